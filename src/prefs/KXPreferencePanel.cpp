@@ -1,0 +1,5 @@
+#include "prefs/KXPreferencePanel.h"
+
+KXPreferencePanel::KXPreferencePanel (KXCore* core) : mCore (core) {}
+
+KXPreferencePanel::~KXPreferencePanel() = default;

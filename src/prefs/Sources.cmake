@@ -1,0 +1,4 @@
+plinkett_sources(
+    prefs/KXApplicationProperties.cpp
+    prefs/KXPrefs.cpp
+    prefs/TimeStampLogger.cpp)

@@ -1,0 +1,75 @@
+#include "prefs/TimeStampLogger.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace
+{
+// A negative size keeps the file, 0 deletes it first: JUCE's FileLogger trims to this before writing the header.
+constexpr juce::int64 START_WITH_EMPTY_FILE = 0;
+constexpr int MILLIS_DIGITS = 3;
+constexpr juce::int64 MILLIS_PER_SECOND = 1000;
+constexpr juce::int64 NANOS_PER_MILLI = 1000000;
+
+juce::int64 ToMillis (const struct statx_timestamp& t)
+{
+    return (juce::int64) t.tv_sec * MILLIS_PER_SECOND + (juce::int64) t.tv_nsec / NANOS_PER_MILLI;
+}
+} // namespace
+
+//==============================================================================
+TimeStampLogger::TimeStampLogger (const juce::File& file, const juce::String& welcomeMessage)
+    : juce::FileLogger (file, welcomeMessage, START_WITH_EMPTY_FILE)
+{
+}
+
+void TimeStampLogger::logMessage (const juce::String& message)
+{
+    // The time is taken before the base takes its lock, so lines of two threads may carry times out of order.
+    juce::FileLogger::logMessage (FormatLine (juce::Time::currentTimeMillis(), message));
+}
+
+juce::String TimeStampLogger::FormatLine (juce::int64 millisSinceEpoch, const juce::String& message)
+{
+    const juce::Time time (millisSinceEpoch);
+    return time.formatted ("%H:%M:%S") + "."
+           + juce::String (time.getMilliseconds()).paddedLeft ('0', MILLIS_DIGITS) + " " + message;
+}
+
+void TimeStampLogger::RotateFolder (const juce::File& folder)
+{
+    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.txt");
+    if (files.size() < MAX_LOG_FILES)
+        return;
+
+    FileSortByDate newestFirst;
+    files.sort (newestFirst);
+    for (int i = MAX_LOG_FILES - 1; i < files.size(); ++i)
+        files.getReference (i).deleteFile();
+}
+
+juce::File TimeStampLogger::MakeLogFile (const juce::File& folder, juce::Time openedAt)
+{
+    return folder.getNonexistentChildFile ("Log" + openedAt.formatted ("%Y-%m-%d_%H-%M-%S"), ".txt", true);
+}
+
+//==============================================================================
+juce::int64 FileSortByDate::GetCreationTime (const juce::File& file)
+{
+    // JUCE reports the inode change time as creation time on Linux; the birth time needs statx.
+    struct statx info;
+    if (statx (AT_FDCWD, file.getFullPathName().toRawUTF8(), 0, STATX_BTIME | STATX_MTIME, &info) != 0)
+        return 0;
+    if ((info.stx_mask & STATX_BTIME) != 0)
+        return ToMillis (info.stx_btime);
+    if ((info.stx_mask & STATX_MTIME) != 0)
+        return ToMillis (info.stx_mtime);
+    return 0;
+}
+
+int FileSortByDate::compareElements (const juce::File& first, const juce::File& second)
+{
+    const auto a = GetCreationTime (first);
+    const auto b = GetCreationTime (second);
+    return a > b ? -1 : (a < b ? 1 : 0);
+}

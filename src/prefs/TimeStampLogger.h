@@ -1,0 +1,46 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The usage log's writer: JUCE's file logger with every line time-stamped. The file is opened, appended to and
+    closed for each line under the base's lock, so lines from several threads never interleave. Owned by whoever
+    takes it out of JUCE's logger slot (the preferences object). */
+class TimeStampLogger : public juce::FileLogger
+{
+public:
+    //==============================================================================
+    /** Deletes any file at `file`, creates it (with missing parent folders) and writes the header block, without a
+        time stamp: an empty line, a row of asterisks, `welcomeMessage` and "Log started: " with the local time. */
+    TimeStampLogger (const juce::File& file, const juce::String& welcomeMessage);
+
+    /** Appends "HH:MM:SS.mmm " (local time) and `message`, then CR LF. Any thread. */
+    void logMessage (const juce::String& message) override;
+
+    /** The line `logMessage` writes for `message` at `millisSinceEpoch`, without the line end. */
+    static juce::String FormatLine (juce::int64 millisSinceEpoch, const juce::String& message);
+
+    //==============================================================================
+    /** The log folder keeps at most this many ".txt" files, the new log included. */
+    static constexpr int MAX_LOG_FILES = 20;
+
+    /** Makes room for one new log: when `folder` holds MAX_LOG_FILES or more "*.txt" files (its own entries only),
+        deletes all but the MAX_LOG_FILES - 1 newest by creation time. A file that cannot be deleted stays. */
+    static void RotateFolder (const juce::File& folder);
+
+    /** "Log" + `openedAt` as "%Y-%m-%d_%H-%M-%S" + ".txt" in `folder`, or the first free name with "(2)", "(3)"...
+        before the extension. */
+    static juce::File MakeLogFile (const juce::File& folder, juce::Time openedAt);
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimeStampLogger)
+};
+
+/** Orders files by creation time, newest first (JUCE sort comparator). */
+struct FileSortByDate
+{
+    /** The file's birth time in milliseconds since 1970; its modification time where the file system keeps no
+        birth time; 0 when neither can be read. */
+    static juce::int64 GetCreationTime (const juce::File& file);
+
+    static int compareElements (const juce::File& first, const juce::File& second);
+};
