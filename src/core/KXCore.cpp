@@ -1,0 +1,137 @@
+#include "core/KXCore.h"
+
+#include "core/PluginProcessor.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/KXModule.h"
+#include "core/interface/KXResources.h"
+#include "displays/SoundManager.h"
+#include "editor/GuiManager.h"
+#include "gui/KXOpenGL.h"
+#include "gui/KXTooltip.h"
+#include "gui/ResourceManager.h"
+#include "gui/SVNCache.h"
+#include "midi/ControlMappingManager.h"
+#include "midi/MPEManager.h"
+#include "online/KXInternet.h"
+#include "prefs/KXApplicationProperties.h"
+#include "prefs/KXPrefs.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+constexpr int MPE_PITCH_BEND_RANGE = 48;
+
+juce::String WrapperTypeName (const KxpluginAudioProcessor& processor)
+{
+    return juce::AudioProcessor::getWrapperTypeDescription (processor.wrapperType);
+}
+
+bool MainDisplayIsHiDpi()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->scale > 1.0;
+    return false;
+}
+} // namespace
+
+KXCore::KXCore (KxpluginAudioProcessor* processor)
+    : mInstanceNumber (KXPrefs::refCount.load()),
+      mProcessor (processor),
+      mModuleTimer (std::make_unique<ModuleTimer> (*this))
+{
+    ResourceManager::AddInstance();
+    SVNCache::AddInstance();
+    KXInternet::AddInstance();
+
+    if (mInstanceNumber == 1)
+        mTooltipWindow = std::make_unique<ModifiedTooltipWindow>();
+
+    auto* prefs = KXPrefs::get();
+    if (prefs->mSupportsOpenGL)
+    {
+        bool useOpenGL = MainDisplayIsHiDpi();
+        if (auto* settings = prefs->mAppProperties->getUserSettings())
+            useOpenGL = settings->getBoolValue ("UseOpenGL", useOpenGL);
+        prefs->mSettings.UseOpenGL = useOpenGL;
+        if (useOpenGL)
+            mTextureManager = std::make_unique<CorvaneGLManager>();
+    }
+
+    mSoundManager = std::make_unique<KXSoundManager>();
+    mSoundManager->LoadThumbnailCache();
+
+    mGuiManager = std::make_unique<GuiManager> (this);
+    mGuiManager->Initialize();
+
+    mControlMappingManager = std::make_unique<ControlMappingManager> (this);
+    mMPEManager = std::make_unique<MPEManager> (MPE_PITCH_BEND_RANGE);
+
+    LogLifecycle ("STARTING UP");
+}
+
+KXCore::~KXCore()
+{
+    mGuiManager.reset();
+
+    mMPEManager.reset();
+    mControlMappingManager.reset();
+    mSoundManager.reset();
+    mTextureManager.reset();
+
+    KXInternet::ReleaseInstance();
+    SVNCache::ReleaseInstance();
+    ResourceManager::ReleaseInstance();
+
+    mTooltipWindow.reset();
+    mModuleTimer.reset();
+    mResources.reset();
+    mHost.reset();
+}
+
+juce::String KXCore::GetInstanceDescriptor() const
+{
+    if (mProcessor == nullptr)
+        return {};
+    return WrapperTypeName (*mProcessor) + " ID:" + juce::String (mInstanceNumber);
+}
+
+void KXCore::LogLifecycle (const juce::String& what) const
+{
+    if (mProcessor == nullptr)
+        return;
+    juce::Logger::writeToLog ("Instance ID = (" + juce::String (mInstanceNumber) + ") " + what + " "
+                              + mProcessor->getName() + ": wrapper type = " + WrapperTypeName (*mProcessor));
+}
+
+void KXCore::SetOutputFilters (BrickwallFilter* left, BrickwallFilter* right)
+{
+    mLeftFilters = left;
+    mRightFilters = right;
+}
+
+//==============================================================================
+void KXCore::StartModuleTimer (int timerId, int milliseconds)
+{
+    if (timerId == 0)
+        juce::Logger::writeToLog ("Starting GUI timer (" + juce::String (milliseconds) + " ms).");
+    mModuleTimer->startTimer (timerId, milliseconds);
+}
+
+void KXCore::StopModuleTimer (int timerId)
+{
+    if (timerId == 0)
+        juce::Logger::writeToLog ("Stopping GUI timer.");
+    mModuleTimer->stopTimer (timerId);
+}
+
+bool KXCore::IsModuleTimerRunning (int timerId) const
+{
+    return mModuleTimer->isTimerRunning (timerId);
+}
+
+void KXCore::ModuleTimer::timerCallback (int timerId)
+{
+    if (auto* module = core.mModule)
+        module->OnTimer (timerId);
+}

@@ -1,0 +1,6 @@
+#include "core/KXCore.h"
+
+bool KXCore::CreateHost (int)
+{
+    return false;
+}

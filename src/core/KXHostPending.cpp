@@ -1,0 +1,374 @@
+#include "core/KXHostImpl.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_graphics/juce_graphics.h>
+
+// Operations of families whose components have not landed yet. Each answers as for a handle that names no live
+// component: commands do nothing, queries give 0, false, 0.0 or null, create operations give no handle. When a
+// family lands, its group moves out of this file into the family's own file.
+
+// KXModule_
+void KXHostImpl::KXModule_SetSize (int, int) {}
+void KXHostImpl::KXModule_ShowAbout() {}
+bool KXHostImpl::KXModule_CreateUndoNode (const char*, const char*, double, double) { return false; }
+bool KXHostImpl::KXModule_CreateUndoNode (const char*, const char*, const void*, int, const void*, int)
+{ return false; }
+void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool) {}
+void KXHostImpl::KXModule_ShowMessageBox (MessageBoxType, const char*, const char*) {}
+void KXHostImpl::KXModule_ZoomToComponent (KXHandle, double) {}
+void KXHostImpl::KXModule_MoveToToolbar (KXHandle, bool) {}
+int KXHostImpl::KXModule_GetExtendedValue (ExtendedValueCode, double, double, double, int, int, int, void*, void*, void*, void*, void*)
+{ return 0; }
+
+// ModuleComponent_
+void KXHostImpl::ModuleComponent_UpdateGUIValue (KXHandle, double, bool) {}
+bool KXHostImpl::ModuleComponent_AddChildComponent (KXHandle, int) { return false; }
+bool KXHostImpl::ModuleComponent_RemoveChildComponent (KXHandle, int) { return false; }
+void KXHostImpl::ModuleComponent_SetCanBeAutomated (KXHandle, bool) {}
+void KXHostImpl::ModuleComponent_SetZOrder (KXHandle, int) {}
+void KXHostImpl::ModuleComponent_SetTransparency (KXHandle, double) {}
+void KXHostImpl::ModuleComponent_SetSkin (KXHandle, const char*) {}
+void KXHostImpl::ModuleComponent_SetEnabled (KXHandle, bool) {}
+void KXHostImpl::ModuleComponent_SetVisible (KXHandle, bool) {}
+void KXHostImpl::ModuleComponent_SetPosition (KXHandle, int, int) {}
+void KXHostImpl::ModuleComponent_SetSize (KXHandle, int, int) {}
+void KXHostImpl::ModuleComponent_SetWantsMouseNotifications (KXHandle, bool) {}
+void KXHostImpl::ModuleComponent_FreeComponent (KXHandle) {}
+void KXHostImpl::ModuleComponent_SetControllerID (KXHandle, int) {}
+void KXHostImpl::ModuleComponent_DoNotAllowUndo (KXHandle) {}
+
+// ModuleKnob_
+KXHandle KXHostImpl::ModuleKnob_CreateKnobGUIObject (ModuleKnob*, double, double, double) { return 0; }
+void KXHostImpl::ModuleKnob_SetKnobParams (KXHandle, float, float) {}
+void KXHostImpl::ModuleKnob_SetMouseSensitivity (KXHandle, double) {}
+void KXHostImpl::ModuleKnob_SetKnobRange (KXHandle, double, double, double, bool, int) {}
+void KXHostImpl::ModuleKnob_SetRingSkin (KXHandle, const char*) {}
+void KXHostImpl::ModuleKnob_SetKnobAdjustsRing (KXHandle, bool) {}
+void KXHostImpl::ModuleKnob_SetRingValue (KXHandle, double) {}
+void KXHostImpl::ModuleKnob_SetRangeSkewValue (KXHandle, double, bool) {}
+void KXHostImpl::ModuleKnob_SetMidpointValue (KXHandle, double) {}
+double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle) { return 0.0; }
+double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle, double) { return 0.0; }
+double KXHostImpl::ModuleKnob_GetProportionOfLengthToValue (KXHandle, double) { return 0.0; }
+
+// ModuleButton_
+KXHandle KXHostImpl::ModuleButton_CreateButtonGUIObject (ModuleButton*) { return 0; }
+void KXHostImpl::ModuleButton_SetImageOverlay (KXHandle, const char*) {}
+void KXHostImpl::ModuleButton_SetButtonStateImageOverlay (KXHandle, const char*, int) {}
+void KXHostImpl::ModuleButton_SetAutoRepeat (KXHandle, bool) {}
+void KXHostImpl::ModuleButton_ShowOverlay (KXHandle, bool) {}
+void KXHostImpl::ModuleButton_SetOverlayArea (KXHandle, juce::Rectangle<int>) {}
+void KXHostImpl::ModuleButton_SetOverlayTextFont (KXHandle, const char*, int, bool, bool) {}
+void KXHostImpl::ModuleButton_SetOverlayText (KXHandle, const char*) {}
+void KXHostImpl::ModuleButton_SetOverlayTextJustification (KXHandle, TextJustification) {}
+void KXHostImpl::ModuleButton_SetDragMode (KXHandle, bool) {}
+void KXHostImpl::ModuleButton_SetOverlayTextColor (KXHandle, juce::Colour) {}
+void KXHostImpl::ModuleButton_SetOverlayStateTextColor (KXHandle, juce::Colour, int) {}
+
+// ModuleSlider_
+KXHandle KXHostImpl::ModuleSlider_CreateSliderGUIObject (ModuleSlider*, bool, double, double, double, int)
+{ return 0; }
+void KXHostImpl::ModuleSlider_SetRangeSkewValue (KXHandle, double, bool) {}
+void KXHostImpl::ModuleSlider_SetMidpointValue (KXHandle, double) {}
+void KXHostImpl::ModuleSlider_SetSliderRange (KXHandle, double, double, double, int) {}
+void KXHostImpl::ModuleSlider_SetMouseSensitivity (KXHandle, double) {}
+void KXHostImpl::ModuleSlider_SetSliderSize (KXHandle, int, int) {}
+void KXHostImpl::ModuleSlider_SetTrackSize (KXHandle, int) {}
+void KXHostImpl::ModuleSlider_SetMouseDownRelativeDragMode (KXHandle, bool) {}
+void KXHostImpl::ModuleSlider_SetRangeMinBlankPixels (KXHandle, int) {}
+void KXHostImpl::ModuleSlider_SetRangeMaxBlankPixels (KXHandle, int) {}
+double KXHostImpl::ModuleSlider_GetValueToProportionOfLength (KXHandle) { return 0.0; }
+double KXHostImpl::ModuleSlider_GetValueToProportionOfLength (KXHandle, double) { return 0.0; }
+double KXHostImpl::ModuleSlider_GetProportionOfLengthToValue (KXHandle, double) { return 0.0; }
+
+// ModuleSwitch_
+KXHandle KXHostImpl::ModuleSwitch_CreateSwitchGUIObject (ModuleSwitch*, int) { return 0; }
+int KXHostImpl::ModuleSwitch_GetNumStates (KXHandle) { return 0; }
+void KXHostImpl::ModuleSwitch_SetMouseSensitivity (KXHandle, double) {}
+void KXHostImpl::ModuleSwitch_SetInitialState (KXHandle, int) {}
+
+// ModuleLabel_
+KXHandle KXHostImpl::ModuleLabel_CreateLabelGUIObject (ModuleLabel*, const char*) { return 0; }
+void KXHostImpl::ModuleLabel_SetNativeText (KXHandle, const char*) {}
+void KXHostImpl::ModuleLabel_SetTextColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleLabel_SetBackgroundColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleLabel_SetBorderColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleLabel_SetEditBackColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleLabel_SetFont (KXHandle, const char*, int, bool, bool) {}
+void KXHostImpl::ModuleLabel_SetJustificationFlags (KXHandle, juce::Justification) {}
+void KXHostImpl::ModuleLabel_SetTextHoverColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleLabel_SetHasCustomTextHoverColor (KXHandle, bool) {}
+void KXHostImpl::ModuleLabel_SetIsNumberEditor (KXHandle, bool) {}
+void KXHostImpl::ModuleLabel_SetNumberEditorRange (KXHandle, int, int) {}
+void KXHostImpl::ModuleLabel_SetNumberEditorInterval (KXHandle, int) {}
+void KXHostImpl::ModuleLabel_SetNumberEditorUsesMouseWheel (KXHandle, bool) {}
+void KXHostImpl::ModuleLabel_SetEditTextColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleLabel_SetEditOutlineColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleLabel_SetBorderSize (KXHandle, int) {}
+void KXHostImpl::ModuleLabel_SetEditable (KXHandle, bool, bool) {}
+void KXHostImpl::ModuleLabel_SetMultiLineEdit (KXHandle, bool) {}
+void KXHostImpl::ModuleLabel_SetHorizontalScale (KXHandle, double) {}
+void KXHostImpl::ModuleLabel_SetKerning (KXHandle, float) {}
+void KXHostImpl::ModuleLabel_SetLeading (KXHandle, float) {}
+void KXHostImpl::ModuleLabel_SetMaxLines (KXHandle, int) {}
+
+// ModuleLED_
+KXHandle KXHostImpl::ModuleLED_CreateLEDGUIObject (ModuleLED*) { return 0; }
+void KXHostImpl::ModuleLED_SetMomentaryBlink (KXHandle, int) {}
+void KXHostImpl::ModuleLED_SetBlinkEvery (KXHandle, int, int) {}
+void KXHostImpl::ModuleLED_SetStopBlinking (KXHandle) {}
+
+// ModuleAnalogVUMeter_
+KXHandle KXHostImpl::ModuleAnalogVUMeter_CreateAnalogVUMeterGUIObject (ModuleAnalogVUMeter*) { return 0; }
+
+// ModuleDigitalCounter_
+KXHandle KXHostImpl::ModuleDigitalCounter_CreateDigitalCounterGUIObject (ModuleDigitalCounter*, int) { return 0; }
+void KXHostImpl::ModuleDigitalCounter_ClearDigitsBars (KXHandle, int) {}
+void KXHostImpl::ModuleDigitalCounter_SetDigitsBars (KXHandle, int, int) {}
+void KXHostImpl::ModuleDigitalCounter_SetJustificationFlags (KXHandle, TextJustification) {}
+
+// ModuleEllipse_
+KXHandle KXHostImpl::ModuleEllipse_CreateEllipseGUIObject (ModuleEllipse*) { return 0; }
+void KXHostImpl::ModuleEllipse_SetEllipseColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleEllipse_SetBorderColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleEllipse_SetBorderSize (KXHandle, int) {}
+
+// ModuleImage_
+KXHandle KXHostImpl::ModuleImage_CreateImageGUIObject (ModuleImage*, bool) { return 0; }
+void KXHostImpl::ModuleImage_SetCurrentImage (KXHandle, const char*) {}
+void KXHostImpl::ModuleImage_AddNewImage (KXHandle, const char*) {}
+void KXHostImpl::ModuleImage_AddImageFromMemory (KXHandle, const void*, long) {}
+void KXHostImpl::ModuleImage_Clear (KXHandle) {}
+int KXHostImpl::ModuleImage_GetNumberOfFrames (KXHandle) { return 0; }
+void KXHostImpl::ModuleImage_SetCurrentFrame (KXHandle, int) {}
+int KXHostImpl::ModuleImage_GetCurrentFrame (KXHandle) { return 0; }
+void KXHostImpl::ModuleImage_SetAnimationSpeed (KXHandle, int, bool) {}
+void KXHostImpl::ModuleImage_Animate (KXHandle, bool) {}
+void KXHostImpl::ModuleImage_SetAnimateMode (KXHandle, AnimationMode) {}
+void KXHostImpl::ModuleImage_StartAnimation (KXHandle, AnimationMode, bool, int, int) {}
+
+// ModuleKeyboard_
+KXHandle KXHostImpl::ModuleKeyboard_CreateKeyboardGUIObject (ModuleKeyboard*, int) { return 0; }
+void KXHostImpl::ModuleKeyboard_SetKeyboardColors (KXHandle, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour)
+{}
+void KXHostImpl::ModuleKeyboard_SetKeySizes (KXHandle, float, float, float) {}
+void KXHostImpl::ModuleKeyboard_SetKeyRange (KXHandle, int, int) {}
+void KXHostImpl::ModuleKeyboard_SetScrollButtonsVisible (KXHandle, bool) {}
+void KXHostImpl::ModuleKeyboard_SetScrollButtonWidth (KXHandle, int) {}
+void KXHostImpl::ModuleKeyboard_SetVelocity (KXHandle, float, bool) {}
+void KXHostImpl::ModuleKeyboard_SetMidiChannel (KXHandle, int) {}
+bool KXHostImpl::ModuleKeyboard_IsNoteOn (KXHandle, int, int) { return false; }
+void KXHostImpl::ModuleKeyboard_SetNoteOn (KXHandle, int, int, float) {}
+void KXHostImpl::ModuleKeyboard_SetNoteOff (KXHandle, int, int, float) {}
+void KXHostImpl::ModuleKeyboard_SetAllNotesOff (KXHandle, int) {}
+void KXHostImpl::ModuleKeyboard_SetNoteText (KXHandle, int, const char*) {}
+void KXHostImpl::ModuleKeyboard_ClearNoteText (KXHandle, int) {}
+void KXHostImpl::ModuleKeyboard_ClearAllNoteText (KXHandle) {}
+void KXHostImpl::ModuleKeyboard_SetKeyPressForNote (KXHandle, int, int) {}
+void KXHostImpl::ModuleKeyboard_RemoveKeyPressForNote (KXHandle, int) {}
+void KXHostImpl::ModuleKeyboard_SetKeyPressBaseOctave (KXHandle, int) {}
+void KXHostImpl::ModuleKeyboard_SetShowKeyPressMappingsOnKeys (KXHandle, bool) {}
+void KXHostImpl::ModuleKeyboard_SetOctaveForMiddleC (KXHandle, int) {}
+int KXHostImpl::ModuleKeyboard_GetOctaveForMiddleC (KXHandle) { return 0; }
+
+// ModuleLine_
+KXHandle KXHostImpl::ModuleLine_CreateLineGUIObject (ModuleLine*) { return 0; }
+void KXHostImpl::ModuleLine_SetLineColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleLine_SetLineWidth (KXHandle, float) {}
+void KXHostImpl::ModuleLine_SetStartPosition (KXHandle, int, int) {}
+void KXHostImpl::ModuleLine_SetEndPosition (KXHandle, int, int) {}
+void KXHostImpl::ModuleLine_SetPosition (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleLine_SetHasArrow (KXHandle, bool) {}
+void KXHostImpl::ModuleLine_SetArrowWidth (KXHandle, float) {}
+void KXHostImpl::ModuleLine_SetArrowLength (KXHandle, float) {}
+
+// ModuleRectangle_
+KXHandle KXHostImpl::ModuleRectangle_CreateRectangleGUIObject (ModuleRectangle*) { return 0; }
+void KXHostImpl::ModuleRectangle_SetRectangleColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleRectangle_SetBorderColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleRectangle_SetBorderSize (KXHandle, int) {}
+void KXHostImpl::ModuleRectangle_SetCornerSize (KXHandle, int) {}
+
+// ModuleScrollbar_
+KXHandle KXHostImpl::ModuleScrollbar_CreateScrollbarGUIObject (ModuleScrollbar*, bool, bool) { return 0; }
+void KXHostImpl::ModuleScrollbar_SetRange (KXHandle, int, int) {}
+void KXHostImpl::ModuleScrollbar_SetThumbSize (KXHandle, int) {}
+void KXHostImpl::ModuleScrollbar_SetSingleStepSize (KXHandle, int) {}
+void KXHostImpl::ModuleScrollbar_ScrollTo (KXHandle, int) {}
+void KXHostImpl::ModuleScrollbar_SetThumbColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleScrollbar_SetBackgroundColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleScrollbar_SetThumbCornerSize (KXHandle, double) {}
+
+// ModuleSound_
+KXHandle KXHostImpl::ModuleSound_CreateSoundObject (ModuleSound*) { return 0; }
+bool KXHostImpl::ModuleSound_LoadFromMemory (KXHandle, const void*, int) { return false; }
+bool KXHostImpl::ModuleSound_LoadFromFile (KXHandle, const char*) { return false; }
+bool KXHostImpl::ModuleSound_LoadFromResource (KXHandle, const char*) { return false; }
+bool KXHostImpl::ModuleSound_LoadAudioData (KXHandle, float*, float*, int, int) { return false; }
+const char* KXHostImpl::ModuleSound_GetMetaDataValue (KXHandle, const char*) { return nullptr; }
+int KXHostImpl::ModuleSound_ReadSamples (KXHandle, int, float*, float*) { return 0; }
+int KXHostImpl::ModuleSound_NumSamples (KXHandle) { return 0; }
+double KXHostImpl::ModuleSound_SampleRate (KXHandle) { return 0.0; }
+void KXHostImpl::ModuleSound_SetResampling (KXHandle, bool) {}
+bool KXHostImpl::ModuleSound_IsStereo (KXHandle) { return false; }
+int KXHostImpl::ModuleSound_CurrentOffset (KXHandle) { return 0; }
+bool KXHostImpl::ModuleSound_SeekTo (KXHandle, int) { return false; }
+bool KXHostImpl::ModuleSound_Looping (KXHandle) { return false; }
+void KXHostImpl::ModuleSound_SetLooping (KXHandle, bool) {}
+bool KXHostImpl::ModuleSound_IsPlaying (KXHandle) { return false; }
+void KXHostImpl::ModuleSound_Play (KXHandle, bool) {}
+void KXHostImpl::ModuleSound_Stop (KXHandle) {}
+
+// ModuleSoundView_
+KXHandle KXHostImpl::ModuleSoundView_CreateSoundViewObject (ModuleSoundView*, bool, int) { return 0; }
+void KXHostImpl::ModuleSoundView_SetColors (KXHandle, int, int, int, int, int, int, int, int, int, int, int, int) {}
+void KXHostImpl::ModuleSoundView_SetPlayedColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleSoundView_SetUnplayedColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleSoundView_SetBackColor (KXHandle, int, int, int, int) {}
+void KXHostImpl::ModuleSoundView_SetPlayIndicatorColor (KXHandle, int, int, int, int) {}
+
+// ModuleToggle_
+KXHandle KXHostImpl::ModuleToggle_CreateToggleGUIObject (ModuleToggle*, bool, long) { return 0; }
+void KXHostImpl::ModuleToggle_SetButtonToggledStateImageOverlay (KXHandle, const char*, int) {}
+void KXHostImpl::ModuleToggle_SetToggledOverlayStateTextColor (KXHandle, int, int, int, int, int) {}
+
+// ModuleVUMeter_
+KXHandle KXHostImpl::ModuleVUMeter_CreateVUMeterGUIObject (ModuleVUMeter*) { return 0; }
+
+// ModuleCanvas_
+KXHandle KXHostImpl::ModuleCanvas_CreateImageGUIObject (ModuleCanvas*, int, int) { return 0; }
+void KXHostImpl::ModuleCanvas_SetHighDensity (KXHandle, bool) {}
+void KXHostImpl::ModuleCanvas_Invalidate (KXHandle) {}
+void KXHostImpl::ModuleCanvas_InvalidateRect (KXHandle, int, int, int, int) {}
+
+// ModuleJack_
+KXHandle KXHostImpl::ModuleJack_CreateJackGUIObject (ModuleJack*, JackType) { return 0; }
+void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle, long) {}
+
+// ModuleMultiJack_
+KXHandle KXHostImpl::ModuleMultiJack_CreateMultiJackGUIObject (ModuleMultiJack*, JackType) { return 0; }
+
+// ModuleKeyboard_
+void KXHostImpl::ModuleKeyboard_SetOrientation (KXHandle, KeyboardOrientation) {}
+void KXHostImpl::ModuleKeyboard_ProcessMidiBuffer (KXHandle, juce::MidiBuffer*) {}
+
+// ModuleCurve_
+KXHandle KXHostImpl::ModuleCurve_CreateCurveGUIObject (ModuleCurve*) { return 0; }
+void KXHostImpl::ModuleCurve_SetRange (KXHandle, float, float) {}
+void KXHostImpl::ModuleCurve_SetStartValue (KXHandle, float) {}
+void KXHostImpl::ModuleCurve_SetEndValue (KXHandle, float) {}
+void KXHostImpl::ModuleCurve_SetControlPoint1 (KXHandle, float, float, bool) {}
+void KXHostImpl::ModuleCurve_SetControlPoint2 (KXHandle, float, float, bool) {}
+void KXHostImpl::ModuleCurve_SetCurveThickness (KXHandle, float) {}
+void KXHostImpl::ModuleCurve_SetBorderSize (KXHandle, float) {}
+void KXHostImpl::ModuleCurve_SetHasRoundedCorners (KXHandle, bool) {}
+void KXHostImpl::ModuleCurve_SetEditable (KXHandle, bool) {}
+void KXHostImpl::ModuleCurve_SetHorizontal (KXHandle, bool) {}
+void KXHostImpl::ModuleCurve_SetBackgroundColor (KXHandle, juce::Colour, TCurveMouseState) {}
+void KXHostImpl::ModuleCurve_SetCurveColor (KXHandle, juce::Colour, TCurveMouseState) {}
+void KXHostImpl::ModuleCurve_SetBorderColor (KXHandle, juce::Colour, TCurveMouseState) {}
+void KXHostImpl::ModuleCurve_SetDottedLineColor (KXHandle, juce::Colour, TCurveMouseState) {}
+void KXHostImpl::ModuleCurve_SetCurveType (KXHandle, TCurveType) {}
+void KXHostImpl::ModuleCurve_SetControlPoint1EditType (KXHandle, TCurveEditType) {}
+bool KXHostImpl::ModuleCurve_IsEditable (KXHandle) { return false; }
+bool KXHostImpl::ModuleCurve_IsHorizontal (KXHandle) { return false; }
+TCurveEditType KXHostImpl::ModuleCurve_GetControlPt1EditType (KXHandle) { return {}; }
+TCurveType KXHostImpl::ModuleCurve_GetCurveType (KXHandle) { return {}; }
+void KXHostImpl::ModuleCurve_GetControlPoints (KXHandle, juce::Point<float>&, juce::Point<float>&) {}
+void KXHostImpl::ModuleCurve_GetStartAndEndPoints (KXHandle, juce::Point<float>&, juce::Point<float>&) {}
+void KXHostImpl::ModuleCurve_GetNormalizedControlPts (KXHandle, float&, float&, float&, float&) {}
+juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePositionNormalized (KXHandle, float) { return {}; }
+juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePosition (KXHandle, float) { return {}; }
+
+// KXModule_
+int KXHostImpl::KXModule_ShowDropDownMenu (const char**, int, int, long) { return 0; }
+void KXHostImpl::KXModule_SetModuleOversampling (int) {}
+void KXHostImpl::KXModule_ShowQuestionBox (const char*, const char*, const char*) {}
+bool KXHostImpl::KXModule_HasProperty (const char*) { return false; }
+bool KXHostImpl::KXModule_RemoveProperty (const char*) { return false; }
+juce::var KXHostImpl::KXModule_GetProperty (const char*) { return {}; }
+int KXHostImpl::KXModule_GetPropertyDataSize (const char*) { return 0; }
+bool KXHostImpl::KXModule_GetPropertyData (const char*, char*) { return false; }
+void KXHostImpl::KXModule_SetProperty (const char*, juce::var&) {}
+void KXHostImpl::KXModule_SetProperty (const char*, const char*, int) {}
+
+// ModuleComponent_
+void KXHostImpl::ModuleComponent_SendMouseNotificationsWhenDisabled (KXHandle, bool) {}
+
+// ModuleComponentContainer_
+void KXHostImpl::ModuleComponentContainer_AddLayer (KXHandle, const char*) {}
+KXHandle KXHostImpl::ModuleComponentContainer_CreateComponentContainerGUIObject (ModuleComponentContainer*)
+{ return 0; }
+void KXHostImpl::ModuleComponentContainer_RemoveLayer (KXHandle, const char*) {}
+void KXHostImpl::ModuleComponentContainer_ShowLayer (KXHandle, const char*) {}
+void KXHostImpl::ModuleComponentContainer_AddComponentToLayer (KXHandle, long, const char*) {}
+void KXHostImpl::ModuleComponentContainer_RemoveComponentFromLayer (KXHandle, long, const char*) {}
+bool KXHostImpl::ModuleComponentContainer_AddChildComponent (KXHandle, long) { return false; }
+bool KXHostImpl::ModuleComponentContainer_RemoveChildComponent (KXHandle, long) { return false; }
+void KXHostImpl::ModuleComponentContainer_ShowAllChildren (KXHandle) {}
+
+// ModuleImage_
+const char* KXHostImpl::ModuleImage_GetImageResource (KXHandle, const char*, int&) { return nullptr; }
+void KXHostImpl::ModuleImage_FreeImageResource (KXHandle, const char*) {}
+
+// KXModule_
+bool KXHostImpl::KXModule_ShowOpenFileDialog (const char*, const char*, const char*, char*) { return false; }
+bool KXHostImpl::KXModule_ShowSaveFileDialog (const char*, const char*, const char*, char*) { return false; }
+void KXHostImpl::KXModule_GetTextDialog (const char*, MessageBoxType, const char*, const char*, const char*) {}
+
+// ModuleADSRGui_
+KXHandle KXHostImpl::ModuleADSRGui_CreateADSRObject (ModuleADSRGui*) { return 0; }
+void KXHostImpl::ModuleADSRGui_SetAttackRange (KXHandle, double, double) {}
+void KXHostImpl::ModuleADSRGui_SetDecayRange (KXHandle, double, double) {}
+void KXHostImpl::ModuleADSRGui_SetSustainRange (KXHandle, double, double) {}
+void KXHostImpl::ModuleADSRGui_SetReleaseRange (KXHandle, double, double) {}
+void KXHostImpl::ModuleADSRGui_SetAttack (KXHandle, double) {}
+void KXHostImpl::ModuleADSRGui_SetDecay (KXHandle, double) {}
+void KXHostImpl::ModuleADSRGui_SetSustain (KXHandle, double) {}
+void KXHostImpl::ModuleADSRGui_SetRelease (KXHandle, double) {}
+void KXHostImpl::ModuleADSRGui_SetEditable (KXHandle, bool) {}
+void KXHostImpl::ModuleADSRGui_SetSegmentColor (KXHandle, uint8_t, uint8_t, uint8_t, uint8_t) {}
+void KXHostImpl::ModuleADSRGui_SetNodeSkin (KXHandle, const char*) {}
+void KXHostImpl::ModuleADSRGui_SetSegmentThickness (KXHandle, float) {}
+void KXHostImpl::ModuleADSRGui_SetAttackSkew (KXHandle, double) {}
+void KXHostImpl::ModuleADSRGui_SetDecaySkew (KXHandle, double) {}
+void KXHostImpl::ModuleADSRGui_SetSustainSkew (KXHandle, double) {}
+void KXHostImpl::ModuleADSRGui_SetReleaseSkew (KXHandle, double) {}
+void KXHostImpl::ModuleADSRGui_SetAnimationPosition (KXHandle, bool, int, double) {}
+void KXHostImpl::ModuleADSRGui_SetAnimationSkin (KXHandle, const char*) {}
+
+// ModuleImage_
+void KXHostImpl::ModuleImage_SetCurrentImages (KXHandle, const char*, const char*) {}
+void KXHostImpl::ModuleImage_AddNewImagePair (KXHandle, const char*, const char*) {}
+
+// ModuleSlider_
+void KXHostImpl::ModuleSlider_SetVerticalSliderThumbOffsets (KXHandle, int, int) {}
+void KXHostImpl::ModuleSlider_SetVerticalSliderThumbMargins (KXHandle, int, int) {}
+void KXHostImpl::ModuleSlider_SetRestrictHitTestToThumbTrack (KXHandle, bool) {}
+void KXHostImpl::ModuleSlider_SetHitTestAreaMargins (KXHandle, int, int, int, int) {}
+
+// ModuleKnob_
+void KXHostImpl::ModuleKnob_SetLayersRotatable (KXHandle, bool, bool, bool) {}
+
+// ModuleButton_
+bool KXHostImpl::ModuleButton_StartFileDrag (KXHandle, const char*) { return false; }
+
+// ModuleLayout_
+void KXHostImpl::ModuleLayout_CreateLayoutObject (const char*, int, int) {}
+void KXHostImpl::ModuleLayout_FreeLayoutObject (const char*) {}
+bool KXHostImpl::ModuleLayout_AddChildControl (const char*, long, int, int) { return false; }
+void KXHostImpl::ModuleLayout_ShowLayout (const char*) {}
+
+// KXModule_
+void* KXHostImpl::KXModule_CallFunctionOnMessageThread (KXMessageThreadFunction, void*) { return nullptr; }
+void KXHostImpl::KXModule_RegisterDropFileExtension (const char*) {}
+bool KXHostImpl::KXModule_PresetCategoryExists (const char*) { return false; }
+bool KXHostImpl::KXModule_SaveUserPreset (const char*, const char*) { return false; }
+
+// ModuleSound_
+void KXHostImpl::ModuleSound_SetOutputSampleRate (KXHandle, double) {}
+
+// KXPrefs_
+void KXHostImpl::KXPrefs_RegisterPrefsPage (PrefPage*) {}
+void KXHostImpl::KXPrefs_CustomPagesGoBeforeBuiltIn (bool) {}
+void KXHostImpl::KXPrefs_UnregisterPrefsPage (PrefPage*) {}

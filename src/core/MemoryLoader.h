@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Links a library image held in memory and finds its exported functions by name. On Linux the image goes into an
+    anonymous memory file (memfd) that the dynamic loader opens through /proc; nothing touches the disk. The library
+    stays linked until the loader is destroyed. Any thread; one loader links at most one image.
+
+    The operations are virtual in this order; the container reaches `FindFunction` through the table at shutdown. */
+class MemoryLoader
+{
+public:
+    MemoryLoader() = default;
+    /** Unlinks the library, when one is linked; a loader that never linked anything makes no system call. */
+    virtual ~MemoryLoader();                                                            // 0, 1
+
+    /** Links the `size` bytes at `data` as a shared library (an ELF image), resolving every symbol at once. Returns
+        false, with a log line naming the cause, when the bytes are no ELF image, the memory file cannot be made or
+        written, or the dynamic loader refuses the image. */
+    virtual bool LoadMemoryLibrary (void* data, int size);                              // 2
+
+    /** Address of the exported function `name` (no decoration), or null when it is not exported or nothing is
+        linked. */
+    virtual void* FindFunction (char* name);                                            // 3
+
+    /** Always null: no error description is kept (the failure is logged where it happens). */
+    virtual const char* GetLastError();                                                 // 4
+
+    bool IsLinked() const { return moduleHandle != nullptr; }
+
+private:
+    void* moduleHandle = nullptr;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MemoryLoader)
+};

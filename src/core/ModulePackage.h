@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** The module data file "plugindatafile": one binary value tree with the blocks "code" (the module library's ELF
+    image), "libraryLoader" (the signature block, ModuleSignature), "rez" (the resource tree as a binary value tree)
+    and an optional integer "BuildNum". The file comes from outside, so it is read through the bounded value-tree
+    reader and its signature is checked before its resource tree is parsed. Any thread. */
+class ModulePackage
+{
+public:
+    /** Module code is linked only when the library-loader block holds at least this many bytes. */
+    static constexpr size_t MIN_CODE_LOADER_BYTES = 2049;
+    /** Larger files are refused before they are read. */
+    static constexpr juce::int64 MAX_FILE_BYTES = 512 * 1024 * 1024;
+
+    /** Reads and checks the package at `path` in the loader's order: the file exists and is no folder, opens, is a
+        value tree, has binary "code", "libraryLoader" and "rez" blocks, is signed by `trustedKeyHex`, and its "rez"
+        block is a value tree. Each failure logs its line (none when the file cannot be opened) and returns false. */
+    bool Read (const juce::String& path, const juce::String& trustedKeyHex);
+
+    /** True when the library-loader block is large enough for the module code to be linked. */
+    bool ShouldLoadCode() const { return libraryLoader.getSize() >= MIN_CODE_LOADER_BYTES; }
+
+    /** Writes a package whole: to a temporary sibling, then renamed over `file`. A negative `buildNum` leaves
+        "BuildNum" out. Returns false, with a log line, when writing or renaming fails. */
+    static bool Write (const juce::File& file, int buildNum, const juce::MemoryBlock& code,
+                       const juce::MemoryBlock& libraryLoader, const juce::MemoryBlock& rez);
+
+    juce::File file;
+    bool hasBuildNum = false;
+    int buildNum = 0;
+    juce::MemoryBlock code, libraryLoader, rez;
+    juce::ValueTree rezTree;
+};

@@ -1,0 +1,20 @@
+plinkett_sources(
+    core/BoundedValueTreeReader.cpp
+    core/KXContainer.cpp
+    core/KXCore.cpp
+    core/MessageConstants.cpp
+    core/PluginEditor.cpp
+    core/PluginProcessor.cpp
+    core/UtilityFunctions.cpp)
+plinkett_sources(
+    core/KXContainerLoading.cpp
+    core/KXCoreHost.cpp
+    core/KXHostImpl.cpp
+    core/KXHostPending.cpp
+    core/KXResources.cpp
+    core/MemoryLoader.cpp
+    core/ModuleCodeLoader.cpp
+    core/ModuleCrashGuard.cpp
+    core/ModulePackage.cpp
+    core/ModuleSignature.cpp
+    core/ModuleText.cpp)

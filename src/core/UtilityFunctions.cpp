@@ -1,0 +1,94 @@
+#include "core/UtilityFunctions.h"
+
+#include <juce_cryptography/juce_cryptography.h>
+
+namespace
+{
+constexpr int SVG_SNIFF_BYTES = 128;
+constexpr int CIPHER_BLOCK_BYTES = 8;
+
+juce::BlowFish MakeCipher (const juce::String& key)
+{
+    const auto keyBytes = key.toUTF8();
+    return juce::BlowFish (keyBytes.getAddress(), (int) keyBytes.sizeInBytes() - 1);
+}
+} // namespace
+
+bool IsSVG (const void* data, int numBytes)
+{
+    const int n = juce::jmin (numBytes, SVG_SNIFF_BYTES);
+    if (data == nullptr || n <= 0)
+        return false;
+
+    auto* bytes = static_cast<const juce::uint8*> (data);
+    juce::String text;
+    text.preallocateBytes ((size_t) n * 2);
+    for (int i = 0; i < n && bytes[i] != 0; ++i)
+        text += (juce::juce_wchar) bytes[i];
+
+    return text.containsIgnoreCase ("svg");
+}
+
+juce::String EncryptTextToBase64String (const juce::String& text, const juce::String& key)
+{
+    if (text.isEmpty())
+        return {};
+
+    const auto utf8 = text.toUTF8();
+    juce::MemoryBlock block (utf8.getAddress(), utf8.sizeInBytes() - 1);
+
+    // BlowFish::encrypt pads to whole 8-byte blocks (a full block when already aligned) and enciphers each block on
+    // its own, halves read little-endian.
+    MakeCipher (key).encrypt (block);
+    jassert (block.getSize() % CIPHER_BLOCK_BYTES == 0);
+    return block.toBase64Encoding();
+}
+
+juce::String DecryptTextFromBase64String (const juce::String& text, const juce::String& key)
+{
+    if (text.isEmpty())
+        return {};
+
+    juce::MemoryBlock block;
+    if (! block.fromBase64Encoding (text))
+        return {};
+
+    MakeCipher (key).decrypt (block);
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+}
+
+juce::String ReplaceWithNiceMenuChars (const juce::String& text)
+{
+   #if JUCE_MAC
+    struct Row { const char* from; juce::juce_wchar glyph; };
+    static const Row rows[] = {
+        { "command + ", 0x2318 }, { "command +", 0x2318 }, { "[shift]+", 0x21e7 }, { "shift + ", 0x21e7 },
+        { "shift +", 0x21e7 },    { "alt + ", 0x2325 },    { "alt +", 0x2325 },     { "ctrl + ", 0x2303 },
+        { "ctrl +", 0x2303 },     { "control + ", 0x2303 }, { "control +", 0x2303 }, { "backspace", 0x232b },
+        { "delete", 0x2326 },     { "[tab]", 0x21e5 },     { "tab", 0x21e5 },       { "cursor left", 0x2190 },
+        { "cursor right", 0x2192 }
+    };
+
+    auto result = text;
+    for (auto& row : rows)
+    {
+        const juce::String from (row.from);
+        const juce::String glyph = juce::String::charToString (row.glyph);
+        for (int i = result.indexOfIgnoreCase (from); i >= 0; i = result.indexOfIgnoreCase (i + glyph.length(), from))
+            result = result.replaceSection (i, from.length(), glyph);
+    }
+    return result;
+   #else
+    return text;
+   #endif
+}
+
+juce::String GetUserFolder (bool sharedArea, bool makerFolder)
+{
+    const auto base = juce::File::getSpecialLocation (sharedArea ? juce::File::commonDocumentsDirectory
+                                                                 : juce::File::userApplicationDataDirectory);
+    auto path = base.getFullPathName();
+    if (makerFolder)
+        path << "/" << MAKER_FOLDER_NAME;
+    return path;
+}

@@ -1,0 +1,2 @@
+plinkett_sources(
+    displays/SoundManager.cpp)

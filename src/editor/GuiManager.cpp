@@ -1,0 +1,135 @@
+#include "editor/GuiManager.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "editor/Toolbar.h"
+#include "editor/ToolbarFactory.h"
+#include "gui/KXLookAndFeel.h"
+#include "gui/KXTooltip.h"
+#include "gui/SafeDialogManager.h"
+#include "gui/SafeMsgDialog.h"
+#include "gui/ThreadSafeOperations.h"
+#include "online/KXInternet.h"
+#include "prefs/KXPreferencePanel.h"
+#include "prefs/KXPrefs.h"
+#include "presets/PresetManager.h"
+#include "store/Updater.h"
+#include "store/WebStatusNoticeWindow.h"
+
+GuiManager::GuiManager (KXCore* core)
+    : mCore (core),
+      mDeferredQueue (std::make_unique<ThreadSafeCorvaneComponentManager>()),
+      mToolTipManager (std::make_unique<KXToolTipManager>()),
+      mToolbarFactory (std::make_unique<KXToolbarItemFactory>()),
+      mToolbar (std::make_unique<KXToolbar> (*mToolbarFactory))
+{
+    mMessageDialog = std::make_unique<SafeMsgDialog> (nullptr, this);
+    mTextDialog = std::make_unique<SafeMsgDialog> (nullptr, this);
+
+    SafeDialogManager::AddInstance();
+    SafeDialogManager::get()->addActionListener (this);
+}
+
+GuiManager::~GuiManager()
+{
+    if (! mIsShutDown)
+        OnShutDown();
+
+    if (auto* dialogs = SafeDialogManager::getWithoutCreating())
+        dialogs->removeActionListener (this);
+    mMessageDialog.reset();
+    mTextDialog.reset();
+    mToolbar.reset();
+    mToolbarFactory.reset();
+    mToolTipManager.reset();
+    mDeferredQueue.reset();
+    SafeDialogManager::ReleaseInstance();
+}
+
+void GuiManager::Initialize()
+{
+    auto* prefs = KXPrefs::get();
+
+    mLookAndFeel = KXLookAndFeel::Init();
+    setLookAndFeel (mLookAndFeel);
+
+    mContainer = std::make_unique<KXContainer> (mCore);
+    addAndMakeVisible (*mContainer);
+
+    auto* internet = KXInternet::get();
+    internet->mStatusBroadcaster.addActionListener (this);
+    internet->mResultBroadcaster.addActionListener (this);
+    internet->mCatalog.addActionListener (this);
+
+    mPresetManager = std::make_unique<PresetManager> (mCore, prefs->mPresetExtension);
+    mPresetManager->addActionListener (this);
+
+    mUndoManager.addChangeListener (this);
+    mToolbar->Populate();
+
+    mStatusBanner = std::make_unique<WebStatusNoticeWindow>();
+    mSoftwareUpdater = std::make_unique<SoftwareUpdater> (
+        juce::SystemStats::getOperatingSystemType() & juce::SystemStats::MacOSX ? prefs->mMacInstallerProductID
+                                                                                : prefs->mWinInstallerProductID);
+    mPreferencePanel = std::make_unique<KXPreferencePanel> (mCore);
+
+    prefs->addActionListener (this);
+}
+
+void GuiManager::OnShutDown()
+{
+    mIsShutDown = true;
+    juce::Logger::writeToLog ("GuiManager::OnShutDown() ENTER");
+
+    if (auto* dialogs = SafeDialogManager::getWithoutCreating())
+        dialogs->SetZOrderUpdates (false);
+
+    mUndoManager.removeChangeListener (this);
+
+    if (mToolbar != nullptr)
+        mToolbar->Detach (mPresetManager.get());
+
+    if (mContainer != nullptr)
+        mContainer->OnShutDown();
+
+    if (mPresetManager != nullptr)
+        mPresetManager->removeActionListener (this);
+    mPresetManager.reset();
+
+    mToolTipManager->SetRefuseTips (true);
+    mToolTipManager->stopTimer (KXToolTipManager::HOUSEKEEPING_TIMER);
+    mToolTipManager->RemoveAll();
+
+    mStatusBanner.reset();
+    mContainer.reset();
+    mSoftwareUpdater.reset();
+    mPreferencePanel.reset();
+
+    if (auto* internet = KXInternet::getWithoutCreating())
+    {
+        internet->mStatusBroadcaster.removeActionListener (this);
+        internet->mResultBroadcaster.removeActionListener (this);
+        internet->mCatalog.removeActionListener (this);
+    }
+    setLookAndFeel (nullptr);
+    mLookAndFeel = nullptr;
+    if (KXPrefs::refCount == 1)
+        KXLookAndFeel::Delete();
+
+    KXPrefs::get()->removeActionListener (this);
+    juce::Logger::writeToLog ("GuiManager::OnShutDown() EXIT");
+}
+
+void GuiManager::OnSuccessfulCodeRezLoad() {}
+
+void GuiManager::actionListenerCallback (const juce::String&) {}
+
+void GuiManager::changeListenerCallback (juce::ChangeBroadcaster*) {}
+
+void GuiManager::handleAsyncUpdate() {}
+
+void GuiManager::resized()
+{
+    if (mContainer != nullptr)
+        mContainer->setBounds (getLocalBounds());
+}

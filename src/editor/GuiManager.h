@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class KXCore;
+class KXContainer;
+class KXToolbar;
+class KXToolbarItemFactory;
+class KXToolTipManager;
+class KXPreferencePanel;
+class PresetManager;
+class SafeMsgDialog;
+class SoftwareUpdater;
+class ThreadSafeCorvaneComponentManager;
+class WebStatusNoticeWindow;
+
+/** The editor's root component, one per instance, owned by the core. The editor window only borrows it.
+    Message thread. */
+class GuiManager : public juce::Component,
+                   public juce::ActionListener,
+                   public juce::ActionBroadcaster,
+                   public juce::ChangeListener,
+                   public juce::AsyncUpdater
+{
+public:
+    static constexpr int UNDO_MAX_UNITS = 30000;
+    static constexpr int UNDO_MIN_TRANSACTIONS = 30;
+
+    explicit GuiManager (KXCore* core);
+    ~GuiManager() override;
+
+    /** Builds the look and feel, the panel container, the store client, the preset manager, the commands, the
+        toolbar items, the status banner, the software updater and the preferences panel. */
+    void Initialize();
+
+    /** Shuts the editor side of the instance down before the core is deleted. */
+    void OnShutDown();
+
+    /** Brings the editor up to date after a module package has loaded. */
+    void OnSuccessfulCodeRezLoad();
+
+    //==============================================================================
+    KXCore* GetCore() const { return mCore; }
+    KXContainer* GetContainer() const { return mContainer.get(); }
+    PresetManager* GetPresetManager() const { return mPresetManager.get(); }
+    KXToolbar* GetToolbar() const { return mToolbar.get(); }
+    KXToolTipManager* GetToolTipManager() const { return mToolTipManager.get(); }
+    ThreadSafeCorvaneComponentManager* GetDeferredQueue() const { return mDeferredQueue.get(); }
+    juce::UndoManager& GetUndoManager() { return mUndoManager; }
+    juce::ApplicationCommandManager& GetCommandManager() { return mCommandManager; }
+
+    void actionListenerCallback (const juce::String& message) override;
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    void handleAsyncUpdate() override;
+    void resized() override;
+
+    //==============================================================================
+    /** Editor state kept for the plug-in state: side tab window showing, last tab, zoom (1.0 = 100 %). */
+    bool mShowTab = false;
+    int mLastTab = 0;
+    double mZoom = 1.0;
+
+private:
+    KXCore* mCore;
+    std::unique_ptr<ThreadSafeCorvaneComponentManager> mDeferredQueue;
+    juce::UndoManager mUndoManager { UNDO_MAX_UNITS, UNDO_MIN_TRANSACTIONS };
+    std::unique_ptr<KXToolTipManager> mToolTipManager;
+    std::unique_ptr<KXToolbarItemFactory> mToolbarFactory;
+    std::unique_ptr<KXToolbar> mToolbar;
+    juce::ApplicationCommandManager mCommandManager;
+    std::unique_ptr<SafeMsgDialog> mMessageDialog;
+    std::unique_ptr<SafeMsgDialog> mTextDialog;
+
+    std::unique_ptr<KXContainer> mContainer;
+    std::unique_ptr<PresetManager> mPresetManager;
+    std::unique_ptr<WebStatusNoticeWindow> mStatusBanner;
+    std::unique_ptr<SoftwareUpdater> mSoftwareUpdater;
+    std::unique_ptr<KXPreferencePanel> mPreferencePanel;
+    juce::LookAndFeel* mLookAndFeel = nullptr;
+    bool mIsShutDown = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiManager)
+};

@@ -1,0 +1,28 @@
+#include "editor/Toolbar.h"
+
+#include "editor/ToolbarFactory.h"
+
+KXToolbar::KXToolbar (KXToolbarItemFactory& factory)
+    : mFactory (factory)
+{
+}
+
+KXToolbar::~KXToolbar()
+{
+    clear();
+}
+
+void KXToolbar::Populate()
+{
+    addDefaultItems (mFactory);
+}
+
+void KXToolbar::Detach (PresetManager*)
+{
+    clear();
+}
+
+void KXToolbar::UpdateToolbar()
+{
+    repaint();
+}

@@ -1,0 +1,40 @@
+#include "editor/ToolbarFactory.h"
+
+CustomGenericToolbarItem::CustomGenericToolbarItem (int itemId)
+    : juce::ToolbarItemComponent (itemId, {}, false)
+{
+}
+
+bool CustomGenericToolbarItem::getToolbarItemSizes (int toolbarDepth, bool, int& preferredSize, int& minSize,
+                                                    int& maxSize)
+{
+    const int width = mContent != nullptr ? mContent->getWidth() : toolbarDepth;
+    preferredSize = minSize = maxSize = width;
+    return true;
+}
+
+void CustomGenericToolbarItem::paintButtonArea (juce::Graphics&, int, int, bool, bool) {}
+
+void CustomGenericToolbarItem::contentAreaChanged (const juce::Rectangle<int>& newBounds)
+{
+    if (mContent != nullptr)
+        mContent->setBounds (newBounds);
+}
+
+void CustomGenericToolbarItem::SetContent (juce::Component* content)
+{
+    mContent = content;
+    if (content != nullptr)
+        addAndMakeVisible (content);
+}
+
+void KXToolbarItemFactory::getAllToolbarItemIds (juce::Array<int>&) {}
+
+void KXToolbarItemFactory::getDefaultItemSet (juce::Array<int>&) {}
+
+juce::ToolbarItemComponent* KXToolbarItemFactory::createItem (int itemId)
+{
+    if (itemId >= FIRST_GENERIC_ID && itemId <= LAST_GENERIC_ID)
+        return new CustomGenericToolbarItem (itemId);
+    return nullptr;
+}

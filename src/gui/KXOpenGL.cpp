@@ -1,0 +1,7 @@
+#include "gui/KXOpenGL.h"
+
+void CorvaneGLManager::renderOpenGL()
+{
+    if (mRenderTestArmed)
+        mFrameDrawn = true;
+}

@@ -1,0 +1,10 @@
+plinkett_sources(
+    gui/KXLookAndFeel.cpp
+    gui/KXOpenGL.cpp
+    gui/KXTooltip.cpp
+    gui/SafeDialogManager.cpp
+    gui/SafeMsgDialog.cpp
+    gui/SVNCache.cpp
+    gui/ThreadSafeOperations.cpp)
+plinkett_sources(
+    gui/ResourceManager.cpp)

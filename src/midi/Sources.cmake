@@ -1,0 +1,4 @@
+plinkett_sources(
+    midi/AutomationParam.cpp
+    midi/ControlMappingManager.cpp
+    midi/MPEManager.cpp)

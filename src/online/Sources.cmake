@@ -1,0 +1,2 @@
+plinkett_sources(
+    online/KXInternet.cpp)

@@ -1,0 +1,1 @@
+plinkett_sources()

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "presets/TPresetStruct.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class KXCore;
+class PresetDB;
+class PresetSearchHeader;
+class SavePresetWindow;
+
+/** The per-instance preset manager; it attaches to the process-wide preset database. Message thread. */
+class PresetManager : public juce::ActionBroadcaster
+{
+public:
+    PresetManager (KXCore* core, const juce::String& presetExtension);
+    ~PresetManager() override;
+
+    /** Hides the preset-type controls of the save window and the search header (instruments have no FX presets). */
+    void HidePresetTypeControls();
+
+    PresetSearchHeader& GetSearchHeader() { return *mSearchHeader; }
+    SavePresetWindow& GetSaveWindow() { return *mSaveWindow; }
+
+    /** The process-wide preset database; null before the first manager is made and after the last one went. */
+    static PresetDB* presetDB;
+
+    int mCurrentCategory = 0;
+    int mCurrentPreset = -1;
+    bool mLoadingHostState = false;
+
+private:
+    KXCore* mCore;
+    juce::String mPresetExtension;
+    std::unique_ptr<PresetSearchHeader> mSearchHeader;
+    std::unique_ptr<SavePresetWindow> mSaveWindow;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
+};

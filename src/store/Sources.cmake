@@ -1,0 +1,4 @@
+plinkett_sources(
+    store/Catalog.cpp
+    store/Updater.cpp
+    store/WebStatusNoticeWindow.cpp)

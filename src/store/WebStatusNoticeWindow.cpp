@@ -1,0 +1,5 @@
+#include "store/WebStatusNoticeWindow.h"
+
+WebStatusNoticeWindow::WebStatusNoticeWindow() = default;
+
+WebStatusNoticeWindow::~WebStatusNoticeWindow() = default;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** The banner that shows the store client's online status over the panel. */
+class WebStatusNoticeWindow : public juce::Component
+{
+public:
+    WebStatusNoticeWindow();
+    ~WebStatusNoticeWindow() override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebStatusNoticeWindow)
+};

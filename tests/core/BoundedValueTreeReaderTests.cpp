@@ -1,0 +1,95 @@
+#include "core/BoundedValueTreeReader.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::ValueTree SampleTree()
+{
+    juce::ValueTree root ("root");
+    root.setProperty ("int", 42, nullptr);
+    root.setProperty ("int64", (juce::int64) 1 << 40, nullptr);
+    root.setProperty ("double", 2.5, nullptr);
+    root.setProperty ("yes", true, nullptr);
+    root.setProperty ("no", false, nullptr);
+    root.setProperty ("text", juce::String::fromUTF8 ("h\xc3\xa9llo"), nullptr);
+    root.setProperty ("blob", juce::var (juce::MemoryBlock ("\x00\x01\x02", 3)), nullptr);
+    root.setProperty ("list", juce::Array<juce::var> { 1, "two", juce::Array<juce::var> { 3.0 } }, nullptr);
+    juce::ValueTree child ("child");
+    child.setProperty ("name", "c", nullptr);
+    child.appendChild (juce::ValueTree ("grandchild"), nullptr);
+    root.appendChild (child, nullptr);
+    root.appendChild (juce::ValueTree ("second"), nullptr);
+    return root;
+}
+
+juce::MemoryBlock Serialise (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST (BoundedValueTreeReader, ReadsWhatJuceWrites)
+{
+    const auto tree = SampleTree();
+    const auto bytes = Serialise (tree);
+
+    juce::ValueTree read;
+    juce::String error;
+    ASSERT_TRUE (BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), read, error)) << error;
+    EXPECT_TRUE (read.isEquivalentTo (tree));
+}
+
+TEST (BoundedValueTreeReader, RejectsEveryTruncation)
+{
+    const auto bytes = Serialise (SampleTree());
+    for (size_t length = 0; length < bytes.getSize(); ++length)
+    {
+        SCOPED_TRACE (length);
+        juce::ValueTree read;
+        juce::String error;
+        EXPECT_FALSE (BoundedValueTreeReader::Read (bytes.getData(), length, read, error));
+        EXPECT_FALSE (read.isValid());
+    }
+}
+
+TEST (BoundedValueTreeReader, RejectsCountsBeyondTheData)
+{
+    struct Case { const char* name; std::vector<juce::uint8> bytes; };
+    const Case cases[] = {
+        { "property count", { 'r', 0, 4, 0xff, 0xff, 0xff, 0x7f, 0 } },
+        { "child count", { 'r', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f } },
+        { "negative count", { 'r', 0, 0x81, 1, 0 } },
+        { "value size", { 'r', 0, 1, 'p', 0, 4, 0xff, 0xff, 0xff, 0x7f, 5, 0 } },
+        { "int payload", { 'r', 0, 1, 'p', 0, 1, 3, 1, 1, 0, 0 } },
+        { "array count", { 'r', 0, 1, 'p', 0, 1, 7, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0, 0, 0 } },
+        { "empty type", { 0, 0, 0 } },
+        { "oversized int header", { 'r', 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::ValueTree read;
+        juce::String error;
+        EXPECT_FALSE (BoundedValueTreeReader::Read (c.bytes.data(), c.bytes.size(), read, error));
+        EXPECT_TRUE (error.isNotEmpty());
+    }
+}
+
+TEST (BoundedValueTreeReader, LimitsNesting)
+{
+    juce::ValueTree deep ("n");
+    auto leaf = deep;
+    for (int i = 0; i < BoundedValueTreeReader::MAX_DEPTH + 10; ++i)
+    {
+        juce::ValueTree next ("n");
+        leaf.appendChild (next, nullptr);
+        leaf = next;
+    }
+    const auto bytes = Serialise (deep);
+    juce::ValueTree read;
+    juce::String error;
+    EXPECT_FALSE (BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), read, error));
+}

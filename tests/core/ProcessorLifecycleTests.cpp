@@ -1,0 +1,310 @@
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "displays/SoundManager.h"
+#include "editor/GuiManager.h"
+#include "gui/ResourceManager.h"
+#include "gui/SVNCache.h"
+#include "gui/SafeDialogManager.h"
+#include "online/KXInternet.h"
+#include "prefs/KXPrefs.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+#include "presets/PresetSearchHeader.h"
+#include "presets/SavePresetWindow.h"
+#include "support/CapturingLogger.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+/** Number of this process's threads whose name starts with `name` (Linux keeps 15 characters of a name). */
+int CountThreads (const juce::String& name)
+{
+    int count = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (name.startsWith (task.getChildFile ("comm").loadFileAsString().trim()))
+            ++count;
+    return count;
+}
+
+std::unique_ptr<KxpluginAudioProcessor> CreateInstance()
+{
+    return std::unique_ptr<KxpluginAudioProcessor> (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+}
+
+class ProcessorLifecycle : public TempHome
+{
+protected:
+    void TearDown() override
+    {
+        instances.clear();
+        ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+        TempHome::TearDown();
+    }
+
+    juce::File PluginFolder() const { return ProductFolder().getChildFile ("Plugin"); }
+
+    CapturingLogger log;
+    std::map<char, std::unique_ptr<KxpluginAudioProcessor>> instances;
+};
+} // namespace
+
+TEST_F (ProcessorLifecycle, StartUpAndTeardownRunInOrder)
+{
+    auto processor = CreateInstance();
+    const auto lines = log.Lines();
+
+    const char* startUp[] = {
+        "Instance type = Undefined",
+        "Host = ",
+        "Host Path =",
+        "Executable Path = ",
+        "Instance ID = (1) STARTING UP Plinkett 72Q: wrapper type = Undefined",
+        "Brisel Audio Server -> https://",
+        "KxpluginAudioProcessor::HandleCommandLineIfStandalone() - enter",
+        "KxpluginAudioProcessor::HandleCommandLineIfStandalone() - exit",
+        "PresetDB::Load() enter",
+        "PresetDB::Load() exit",
+        "Catalog::ReadCatalog() ",
+        "KXInternet::Start - enter",
+        "KXInternet::Start - exit",
+    };
+    int at = 0;
+    for (auto* prefix : startUp)
+    {
+        SCOPED_TRACE (prefix);
+        const int found = log.IndexOfPrefix (prefix, at);
+        ASSERT_GE (found, at) << lines.joinIntoString ("\n");
+        at = found + 1;
+    }
+
+    EXPECT_EQ (processor->getParameters().size(), KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS);
+    EXPECT_EQ (processor->GetCore()->GetGuiManager()->GetContainer()->mPlaceholderParameters.size(), 512);
+    EXPECT_EQ (processor->GetCore()->GetInstanceDescriptor(), "Undefined ID:1");
+    EXPECT_EQ (KXPrefs::get()->mProductName, "Plinkett 72Q");
+    EXPECT_EQ (KXPrefs::get()->mPresetExtension, "qz731preset");
+    EXPECT_TRUE (KXPrefs::get()->mIsInstrument);
+    EXPECT_FALSE (KXPrefs::get()->mHasCables);
+    EXPECT_TRUE (PluginFolder().isDirectory());
+    EXPECT_TRUE (ProductFolder().getChildFile ("Cache/Images").isDirectory());
+    EXPECT_TRUE (ProductFolder().getChildFile ("Cache/Sounds").isDirectory());
+
+    const auto thumbnailCache = KXSoundManager::GetThumbnailCacheFileLocation();
+    log.Clear();
+    processor.reset();
+
+    const char* teardown[] = {
+        "~KxpluginAudioProcessor Enter",
+        "Instance ID = (1) SHUTTING DOWN Plinkett 72Q: wrapper type = Undefined",
+        "GuiManager::OnShutDown() ENTER",
+        "GuiManager::OnShutDown() EXIT",
+        "~KxpluginAudioProcessor EXIT",
+        "~KXPrefs() Final exit",
+    };
+    at = 0;
+    for (auto* text : teardown)
+    {
+        SCOPED_TRACE (text);
+        const int found = log.IndexOf (text, at);
+        ASSERT_GE (found, at) << log.Lines().joinIntoString ("\n");
+        at = found + 1;
+    }
+    EXPECT_TRUE (thumbnailCache.existsAsFile());
+}
+
+TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
+{
+    // Each step creates (+) or deletes (-) an instance; after it the process-wide state must match.
+    struct Step { char op; char name; bool startsAsFirst; int liveCount; };
+    const Step steps[] = {
+        { '+', 'A', true, 1 },  { '+', 'B', false, 2 }, { '-', 'A', false, 1 }, { '+', 'C', false, 2 },
+        { '-', 'B', false, 1 }, { '-', 'C', false, 0 }, { '+', 'D', true, 1 },  { '+', 'E', false, 2 },
+        { '-', 'E', false, 1 }, { '-', 'D', false, 0 },
+    };
+
+    for (auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String::charToString (step.op) + juce::String::charToString (step.name));
+        log.Clear();
+
+        if (step.op == '+')
+        {
+            instances[step.name] = CreateInstance();
+            EXPECT_EQ (log.Count ("PresetDB::Load() enter"), step.startsAsFirst ? 1 : 0);
+            EXPECT_EQ (log.Count ("KXInternet::Start - enter"), step.startsAsFirst ? 1 : 0);
+            EXPECT_EQ (log.Count ("KxpluginAudioProcessor::HandleCommandLineIfStandalone() - enter"),
+                       step.startsAsFirst ? 1 : 0);
+            EXPECT_EQ (log.IndexOfPrefix ("Instance type = ") >= 0, true);
+
+            auto* core = instances[step.name]->GetCore();
+            EXPECT_EQ (core->HasTooltipWindow(), core->mInstanceNumber == 1);
+            EXPECT_EQ (instances[step.name]->getParameters().size(), 512);
+            EXPECT_FALSE (core->GetGuiManager()->GetPresetManager()->GetSaveWindow().mTypeLabel.isVisible());
+        }
+        else
+        {
+            instances.erase (step.name);
+        }
+
+        const bool alive = step.liveCount > 0;
+        EXPECT_EQ (KXPrefs::refCount.load(), step.liveCount);
+        EXPECT_EQ (KXPrefs::mInstance != nullptr, alive);
+        EXPECT_EQ (KXInternet::getWithoutCreating() != nullptr, alive);
+        EXPECT_EQ (KXInternet::InstanceCount(), step.liveCount);
+        EXPECT_EQ (ResourceManager::getWithoutCreating() != nullptr, alive);
+        EXPECT_EQ (ResourceManager::InstanceCount(), step.liveCount);
+        EXPECT_EQ (SVNCache::InstanceCount(), step.liveCount);
+        EXPECT_EQ (SafeDialogManager::InstanceCount(), step.liveCount);
+        EXPECT_EQ (PresetDB::getWithoutCreating() != nullptr, alive);
+        EXPECT_EQ (CountThreads ("Preset Scanner"), alive ? 1 : 0);
+        if (alive)
+        {
+            // Linux cannot show this 16-character name, so the worker is checked through its owner.
+            EXPECT_TRUE (KXInternet::get()->isThreadRunning());
+            EXPECT_EQ (KXInternet::get()->getThreadName(), "Internet Monitor");
+            EXPECT_TRUE (PresetDB::get()->ScannerWasStarted());
+            EXPECT_EQ (KXInternet::get()->NumPendingStartRequests(), 1);
+        }
+    }
+}
+
+TEST_F (ProcessorLifecycle, PackageThatFailsToLoadIsDeletedAndFetchedAgain)
+{
+    ASSERT_TRUE (PluginFolder().createDirectory());
+    const auto package = PluginFolder().getChildFile ("plugindatafile");
+    ASSERT_TRUE (package.replaceWithText ("not a module package"));
+
+    auto processor = CreateInstance();
+
+    EXPECT_GE (log.IndexOf ("Failed to load module. Deleting and attempting redownload."), 0);
+    EXPECT_FALSE (package.exists());
+    EXPECT_EQ (KXInternet::get()->mCatalog.GetQueuedDownloads(), juce::StringArray ({ "7426" }));
+    EXPECT_EQ (processor->getParameters().size(), 512);
+    EXPECT_EQ (processor->GetCore()->mModule, nullptr);
+}
+
+TEST_F (ProcessorLifecycle, NoPackageLoadsNothingAndFetchesNothing)
+{
+    auto processor = CreateInstance();
+
+    EXPECT_LT (log.IndexOf ("Failed to load module. Deleting and attempting redownload."), 0);
+    EXPECT_TRUE (KXInternet::get()->mCatalog.GetQueuedDownloads().isEmpty());
+    EXPECT_EQ (processor->getParameters().size(), 512);
+}
+
+TEST_F (ProcessorLifecycle, PendingModuleUpdateReplacesThePackage)
+{
+    ASSERT_TRUE (PluginFolder().createDirectory());
+    const auto update = PluginFolder().getChildFile ("plugindatafile_update");
+    ASSERT_TRUE (update.replaceWithText ("new package bytes"));
+
+    auto processor = CreateInstance();
+
+    // The update was moved into place, then failed to load (it is no package) and was deleted for a fresh fetch.
+    EXPECT_FALSE (update.exists());
+    EXPECT_GE (log.IndexOfPrefix ("Catalog: installed module update"), 0);
+    EXPECT_EQ (KXInternet::get()->mCatalog.GetQueuedDownloads(), juce::StringArray ({ "7426" }));
+}
+
+TEST_F (ProcessorLifecycle, DamagedCachesAreIgnored)
+{
+    const auto cache = ProductFolder().getChildFile ("Cache");
+    ASSERT_TRUE (cache.createDirectory());
+
+    struct Case { const char* name; juce::MemoryBlock thumbs; juce::MemoryBlock catalog; };
+    const Case cases[] = {
+        { "empty", {}, {} },
+        { "garbage", juce::MemoryBlock ("\x01\x02\x03garbage", 10), juce::MemoryBlock ("garbage", 7) },
+        { "claims more than it holds", juce::MemoryBlock ("ThmC\xff\xff\x00\x00\x01\x00\x00\x00\x00\x00\x00\x00"
+                                                          "\xff\xff\xff\xff\xff\xff\xff\x7f", 24),
+          juce::MemoryBlock ("catalog\x00\x04\xff\xff\xff\x7f", 12) },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (cache.getChildFile ("KXSoundsThumb.db").replaceWithData (c.thumbs.getData(), c.thumbs.getSize()));
+        ASSERT_TRUE (cache.getChildFile ("Catalog.db").replaceWithData (c.catalog.getData(), c.catalog.getSize()));
+
+        auto processor = CreateInstance();
+        EXPECT_EQ (KXInternet::get()->mCatalog.NumItems(), 0);
+        EXPECT_EQ (processor->getParameters().size(), 512);
+    }
+}
+
+TEST (ThumbnailCache, AcceptsWhatJuceWritesAndRejectsLies)
+{
+    juce::AudioThumbnailCache cache (4);
+    juce::MemoryOutputStream thumb;
+    thumb.write ("jatm", 4);
+    thumb.writeInt (512); thumb.writeInt64 (1024); thumb.writeInt64 (1024);
+    thumb.writeInt (2); thumb.writeInt (1); thumb.writeInt (44100); thumb.writeInt64 (0); thumb.writeInt64 (0);
+    thumb.writeShort (0x1234); thumb.writeShort (0x5678);
+    juce::MemoryInputStream in (thumb.getData(), thumb.getDataSize(), false);
+    juce::AudioFormatManager formats;
+    juce::AudioThumbnail thumbnail (512, formats, cache);
+    ASSERT_TRUE (thumbnail.loadFrom (in));
+    cache.storeThumb (thumbnail, 77);
+
+    juce::MemoryOutputStream written;
+    cache.writeToStream (written);
+    EXPECT_TRUE (KXSoundManager::IsWellFormedThumbnailCache (written.getMemoryBlock()));
+
+    auto lyingSamples = written.getMemoryBlock();
+    // The thumbnail's sample count sits after the entry's hash and length and the blob's first 24 bytes.
+    const size_t sampleCountAt = 8 + 16 + 4 + 4 + 8 + 8;
+    juce::int32 huge = 1 << 28;
+    memcpy (static_cast<char*> (lyingSamples.getData()) + sampleCountAt, &huge, 4);
+    EXPECT_FALSE (KXSoundManager::IsWellFormedThumbnailCache (lyingSamples));
+
+    auto truncated = written.getMemoryBlock();
+    truncated.setSize (truncated.getSize() - 1);
+    EXPECT_FALSE (KXSoundManager::IsWellFormedThumbnailCache (truncated));
+}
+
+TEST_F (ProcessorLifecycle, ModuleTimersLogAndRun)
+{
+    auto processor = CreateInstance();
+    auto* core = processor->GetCore();
+    log.Clear();
+
+    EXPECT_FALSE (core->IsModuleTimerRunning (3));
+    core->StartModuleTimer (0, 100);
+    core->StartModuleTimer (7, 20);
+    EXPECT_TRUE (core->IsModuleTimerRunning (0));
+    EXPECT_TRUE (core->IsModuleTimerRunning (7));
+    EXPECT_EQ (log.Lines(), juce::StringArray ({ "Starting GUI timer (100 ms)." }));
+
+    core->StopModuleTimer (7);
+    core->StopModuleTimer (0);
+    EXPECT_FALSE (core->IsModuleTimerRunning (7));
+    EXPECT_FALSE (core->IsModuleTimerRunning (0));
+    EXPECT_EQ (log.Lines(), juce::StringArray ({ "Starting GUI timer (100 ms).", "Stopping GUI timer." }));
+
+    // A tick without a module object is dropped.
+    core->StartModuleTimer (5, 1);
+    PumpMessagesFor (30);
+}
+
+TEST_F (ProcessorLifecycle, PresetSearchHeaderLosesItsFilterRow)
+{
+    auto processor = CreateInstance();
+    auto& header = processor->GetCore()->GetGuiManager()->GetPresetManager()->GetSearchHeader();
+
+    EXPECT_FALSE (header.mAll.isVisible());
+    EXPECT_FALSE (header.mFX.isVisible());
+    EXPECT_FALSE (header.mInsts.isVisible());
+    EXPECT_EQ (header.mSearch.getY(), 22);
+    EXPECT_EQ (header.mPin.getY(), 22);
+    EXPECT_EQ (header.getHeight(), 43);
+
+    header.HidePresetTypeFilters();
+    EXPECT_EQ (header.mSearch.getY(), 22);
+    EXPECT_EQ (header.getHeight(), 43);
+}

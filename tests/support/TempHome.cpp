@@ -1,0 +1,58 @@
+#include "TempHome.h"
+
+#include <juce_events/juce_events.h>
+
+#include <cstdlib>
+
+namespace juce
+{
+// The Linux message loop's single step; JUCE defines it without declaring it in a header.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+void TempHome::SetUp()
+{
+    savedHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
+    home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+               .getNonexistentChildFile ("plinkett-home", {}, false);
+    ASSERT_TRUE (home.createDirectory());
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_CONFIG_HOME");
+}
+
+void TempHome::TearDown()
+{
+    home.deleteRecursively();
+    if (savedHome.isNotEmpty())
+        setenv ("HOME", savedHome.toRawUTF8(), 1);
+}
+
+juce::File TempHome::MakerFolder() const
+{
+    return home.getChildFile (".config").getChildFile ("BriselAudio");
+}
+
+juce::File TempHome::ProductFolder() const
+{
+    return MakerFolder().getChildFile ("Plinkett 72Q");
+}
+
+bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return done();
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+void PumpMessagesFor (int ms)
+{
+    PumpMessagesUntil ([] { return false; }, ms);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+
+#include <functional>
+
+/** Gives each test a fresh, empty home folder, set before any process-wide object reads a path.
+    Process-wide objects cache paths, so every test must have released them by TearDown. */
+class TempHome : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    /** The maker's folder in the temporary home (~/.config/BriselAudio). */
+    juce::File MakerFolder() const;
+    /** The product folder below the maker's folder. */
+    juce::File ProductFolder() const;
+
+    juce::File home;
+
+private:
+    juce::String savedHome;
+};
+
+/** Runs the message loop of this (the message) thread until `done` returns true or `timeoutMs` passes.
+    Returns the last answer of `done`. */
+bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+
+/** Runs the message loop for `ms` milliseconds, for asynchronous work that has no condition to wait on. */
+void PumpMessagesFor (int ms);
