@@ -1,0 +1,143 @@
+#pragma once
+
+#include "KXInterfaceLayout.h"
+#include "KXInterfaceTypes.h"
+
+#include <cstddef>
+#include <cstdint>
+
+/** The module-side record of every control and display. The module owns it and hands it to a `KXHost` create
+    operation; the host reads the two names when it makes the component and calls the callbacks below by their
+    position in the record's operation table. Positions and offsets are the binary interface: never reorder, insert
+    or remove. Record types add their own callbacks from position 52 and their own fields from byte 1528.
+
+    Names are NUL-terminated 8-bit text: a byte of 0x80 or above is the code point of the same value. */
+class ModuleComponent
+{
+public:
+    ModuleComponent() = default;
+    virtual ~ModuleComponent() = default;                                                          // 0, 1
+
+    virtual void Reserved2() {}                                                                     // 2
+    virtual void Reserved3() {}                                                                     // 3
+    virtual void Reserved4() {}                                                                     // 4
+    virtual void Reserved5() {}                                                                     // 5
+    /** Tooltip text, or null. */
+    virtual const char* GetTooltipText() { return nullptr; }                                        // 6
+    /** The module's current value of the control. */
+    virtual double GetCurrentValue() { return 0.0; }                                                // 7
+    virtual void Reserved8() {}                                                                     // 8
+    /** The user changed the value; `firstChangeOfDrag` marks the first change of one drag. */
+    virtual void ValueChanged (int /*zero*/, bool /*alwaysTrue*/, bool /*firstChangeOfDrag*/, double /*value*/) {} // 9
+    virtual void Reserved10() {}                                                                    // 10
+    virtual void Reserved11() {}                                                                    // 11
+    virtual void Reserved12() {}                                                                    // 12
+    virtual void Reserved13() {}                                                                    // 13
+    virtual void Reserved14() {}                                                                    // 14
+    virtual void Reserved15() {}                                                                    // 15
+    virtual void Reserved16() {}                                                                    // 16
+    virtual void Reserved17() {}                                                                    // 17
+    virtual void Reserved18() {}                                                                    // 18
+    virtual void Reserved19() {}                                                                    // 19
+    virtual void Reserved20() {}                                                                    // 20
+    virtual void Reserved21() {}                                                                    // 21
+    virtual void Reserved22() {}                                                                    // 22
+    virtual void Reserved23() {}                                                                    // 23
+    virtual void Reserved24() {}                                                                    // 24
+    virtual void Reserved25() {}                                                                    // 25
+    virtual void Reserved26() {}                                                                    // 26
+    virtual void Reserved27() {}                                                                    // 27
+    virtual void Reserved28() {}                                                                    // 28
+    virtual void Reserved29() {}                                                                    // 29
+    virtual void Reserved30() {}                                                                    // 30
+    virtual void Reserved31() {}                                                                    // 31
+    virtual void Reserved32() {}                                                                    // 32
+    virtual void Reserved33() {}                                                                    // 33
+    virtual void Reserved34() {}                                                                    // 34
+    virtual void Reserved35() {}                                                                    // 35
+    /** Mouse notifications, sent only when the module asked for them; coordinates are the widget's own,
+        `modifiers` the dependency's raw flag bits (shift 1, control 2, alt 4, command 8, buttons 16/32/64). */
+    virtual void MouseMoved (int /*x*/, int /*y*/, int /*modifiers*/) {}                            // 36
+    virtual void MouseExited (int /*modifiers*/) {}                                                 // 37
+    virtual void LeftButtonDown (int /*x*/, int /*y*/, int /*modifiers*/) {}                        // 38
+    virtual void LeftButtonUp (int /*x*/, int /*y*/, int /*modifiers*/) {}                          // 39
+    virtual void RightButtonDown (int /*x*/, int /*y*/, int /*modifiers*/) {}                       // 40
+    virtual void RightButtonUp (int /*x*/, int /*y*/, int /*modifiers*/) {}                         // 41
+    virtual void LeftDoubleClick (int /*x*/, int /*y*/, int /*modifiers*/) {}                       // 42
+    virtual void Reserved43() {}                                                                    // 43
+    virtual void Reserved44() {}                                                                    // 44
+    virtual void Reserved45() {}                                                                    // 45
+    virtual void Reserved46() {}                                                                    // 46
+    /** The control was given an MPE dimension (true) or lost it (false). */
+    virtual void MPEAssigned (bool /*assigned*/) {}                                                 // 47
+    virtual void Reserved48() {}                                                                    // 48
+    virtual void Reserved49() {}                                                                    // 49
+    virtual void Reserved50() {}                                                                    // 50
+    /** An event of the record's type; the widget families give the codes. */
+    virtual void OnEvent (int /*code*/, int /*a*/, int /*b*/, int /*c*/, double /*d*/, void* /*p*/) {} // 51
+
+    static constexpr int NAME_BYTES = 512;
+
+    char name[NAME_BYTES] = {};                   // 8
+    char displayName[NAME_BYTES] = {};            // 520
+    uint8_t moduleArea[408] = {};                 // 1032: the module's own (a line keeps its bounds at 1224)
+
+    // MPE block, written by the host.
+    uint8_t mpeResetChannelFlags = 0;             // 1440: channel flags are reset when non-zero
+    uint8_t mpeRelativeMode = 0;                  // 1441: 1 when the assignment's relative mode is 1
+    uint8_t mpeAssigned = 0;                      // 1442: the control is MPE-assigned; its highlight is drawn
+    uint8_t padding1443 = 0;
+    uint16_t mpeChannelFlags[16] = {};            // 1444
+    uint8_t padding1476[4] = {};
+    double mpeMinimum = 0.0;                      // 1480
+    double mpeMaximum = 0.0;                      // 1488
+    double mpeAmount = 0.0;                       // 1496
+    uint8_t reserved1504[24] = {};                // 1504
+
+    ModuleComponent (const ModuleComponent&) = delete;
+    ModuleComponent& operator= (const ModuleComponent&) = delete;
+};
+
+KX_BEGIN_LAYOUT_CHECKS
+static_assert (sizeof (ModuleComponent) == 1528, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, name) == 8, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, displayName) == 520, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, moduleArea) == 1032, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, mpeResetChannelFlags) == 1440, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, mpeRelativeMode) == 1441, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, mpeAssigned) == 1442, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, mpeChannelFlags) == 1444, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, mpeMinimum) == 1480, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, mpeMaximum) == 1488, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, mpeAmount) == 1496, "ModuleComponent layout");
+KX_END_LAYOUT_CHECKS
+
+/** Records of the component families. Each family's own callbacks (from position 52) and fields (from byte 1528)
+    are declared here as its control or display lands. */
+class ModuleKnob : public ModuleComponent {};
+class ModuleButton : public ModuleComponent {};
+class ModuleSlider : public ModuleComponent {};
+class ModuleSwitch : public ModuleComponent {};
+class ModuleLabel : public ModuleComponent {};
+class ModuleLED : public ModuleComponent {};
+class ModuleAnalogVUMeter : public ModuleComponent {};
+class ModuleDigitalCounter : public ModuleComponent {};
+class ModuleEllipse : public ModuleComponent {};
+class ModuleImage : public ModuleComponent {};
+class ModuleKeyboard : public ModuleComponent {};
+class ModuleLine : public ModuleComponent {};
+class ModuleRectangle : public ModuleComponent {};
+class ModuleScrollbar : public ModuleComponent {};
+class ModuleSound : public ModuleComponent {};
+class ModuleSoundView : public ModuleComponent {};
+class ModuleToggle : public ModuleComponent {};
+class ModuleVUMeter : public ModuleComponent {};
+class ModuleCanvas : public ModuleComponent {};
+class ModuleJack : public ModuleComponent {};
+class ModuleMultiJack : public ModuleComponent {};
+class ModuleCurve : public ModuleComponent {};
+class ModuleComponentContainer : public ModuleComponent {};
+class ModuleADSRGui : public ModuleComponent {};
+
+/** The module's object for one patch cable (signal and polyphonic cables); declared with the patching family. */
+class ModuleCable;
