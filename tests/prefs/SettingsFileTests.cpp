@@ -1,0 +1,441 @@
+#include "PrefsFixture.h"
+
+#include "core/UtilityFunctions.h"
+#include "online/KXInternet.h"
+#include "prefs/KXApplicationProperties.h"
+#include "support/CapturingLogger.h"
+
+#include <sys/stat.h>
+
+#include <functional>
+
+namespace
+{
+using SettingsFile = PrefsFixture;
+
+/** Every saved key, in the order of the save. */
+const juce::StringArray SAVED_KEYS {
+    "bShowingTab", "lastTabShowing", "LastStandaloneTempo", "LastStandaloneQuality", "TransparencyLevel",
+    "Antensity", "3DCables", "CableShadows", "TransButCurJack", "CablesMoveAway", "CableColor", "AnimateCables",
+    "RandomCableColor", "CableThickness", "bDoJackPlatterAnimations", "ShowingCables", "AddUndoForControls",
+    "DoubleClickToEdit", "LoggingOn", "tooltipDelayMils", "bMouseWheelingOverControlsAdjustsValue", "UseOpenGL",
+    "bProgramChangesChangePresets", "LoadLastPresetStandalone", "LastPresetLoadedForStandalone",
+    "last-preset-collection", "last-preset-category", "last-preset-name", "last-preset-displayName",
+    "last-preset-location", "last-preset-keywords", "last-preset-presetID", "last-preset-bIsEditedFactoryPreset",
+    "last-preset-bIsDeletedFactoryPreset", "last-preset-presetType", "bLastStandaloneShowTab", "UpdateMode",
+    "bShouldShowUpdatesOnToolbar", "lastInstallerBuildWeAskedAbout", "lastPluginBuildNumWeAskedAbout",
+    "lastPrefPage", "lastPluginZoom", "bRememberLastPluginControllerInfo", "activeTheme", "bMPEMode",
+    "bShowMPEHighlitedControls", "bDisplayMPEWarning", "bAskToSave", "bLocalWantsNotifications",
+    "bAwaitingMessageFromServer", "bShowTooltipsWhenAdjustingAControl", "bAllowDraggingOfModulesFromAnySpot",
+    "bShowTooltipsOnMouseDown", "bPinPresetDrop", "KnobStyle", "bDoOpenGLCheck", "audioDeviceSettings", "username",
+    "accessToken", "lastCatalogCheck", "lastProductCheck", "bNewMappingsAreGlobal"
+};
+
+const juce::Time CATALOG_CHECK (1700000000123);
+const juce::Time PRODUCT_CHECK (1710000000456);
+
+/** Gives every setting a value other than its default. */
+void SetEveryField (KXPrefs& prefs)
+{
+    auto& s = prefs.mSettings;
+    auto& c = s.CableSettings;
+    s.AddUndoForControls = false;
+    s.DoubleClickToEdit = false;
+    s.KnobStyle = 5;
+    s.LoggingOn = false;
+    s.tooltipDelayMils = 1234;
+    s.bShowTooltipsOnMouseDown = true;
+    s.bShowTooltipsWhenAdjustingAControl = true;
+    s.bMouseWheelingOverControlsAdjustsValue = true;
+    s.UseOpenGL = true;
+    s.bProgramChangesChangePresets = false;
+    s.bAllowDraggingOfModulesFromAnySpot = true;
+    s.bShowingTab = true;
+    s.bLastStandaloneShowTab = true;
+    s.lastTabShowing = 3;
+    s.LastStandaloneTempo = 97.3f;
+    s.LastStandaloneQuality = 4;
+    s.LoadLastPresetStandalone = false;
+    s.LastPresetLoadedForStandalone = juce::String::fromUTF8 ("/presets/Gl\xc3\xbc" "ck.qz731preset");
+    s.lastStandalonePreset = { "Factory", "Keys", "Glass", "Glass Keys", "/p/Glass.qz731preset", "bright, soft",
+                               "abc-123", 2, true, true };
+    s.lastPrefPage = "Cables";
+    s.bPinPresetDrop = true;
+    s.bDoOpenGLCheck = false;
+    s.lastPluginZoom = 1.5;
+    s.bRememberLastPluginControllerInfo = false;
+    s.bLocalWantsNotifications = false;
+    s.bAwaitingMessageFromServer = true;
+    s.UpdateMode = 2;
+    s.bShouldShowUpdatesOnToolbar = false;
+    s.lastPluginBuildNumWeAskedAbout = 17;
+    s.lastInstallerBuildWeAskedAbout = 23;
+    s.bAskToSave = true;
+    s.bMPEMode = true;
+    s.bShowMPEHighlitedControls = false;
+    s.bDisplayMPEWarning = false;
+    s.activeTheme = "Dark";
+    s.bNewMappingsAreGlobal = false;
+    s.audioDeviceSettings = juce::parseXML ("<DEVICESETUP deviceType=\"ALSA\" audioOutputDeviceName=\"hw:0\"/>");
+    c.TransButCurJack = false;
+    c.Antensity = 0.25;
+    c.CablesMoveAway = true;
+    c.b3DCables = false;
+    c.CableShadows = false;
+    c.CableThickness = 1.75;
+    c.TransparencyLevel = 0.6f;
+    c.AnimateCables = false;
+    c.CableColor = 0x0012ABCD; // alpha 0: written without leading zeros
+    c.RandomCableColor = false;
+    c.bDoJackPlatterAnimations = false;
+    c.ShowingCables = false;
+}
+
+void SetLiveAccount (const juce::String& user, const juce::String& token)
+{
+    auto* internet = KXInternet::get();
+    const juce::ScopedLock sl (internet->mLock);
+    internet->mWebVars.username = user;
+    internet->mWebVars.password = "never-stored-password";
+    internet->mWebVars.accessToken = token;
+    internet->mWebVars.lastCatalogCheck = CATALOG_CHECK;
+    internet->mWebVars.lastProductCheck = PRODUCT_CHECK;
+}
+
+int FileMode (const juce::File& file)
+{
+    struct stat info;
+    return stat (file.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 0777) : -1;
+}
+} // namespace
+
+//==============================================================================
+TEST_F (SettingsFile, EverySettingSurvivesSaveAndLoad)
+{
+    auto* prefs = StartPrefs();
+    prefs->mSupportsMPE = prefs->mSupportsOpenGL = true;
+    SetEveryField (*prefs);
+    const auto token = juce::String::fromUTF8 ("tok-\xc3\xbc-0123456789abcdef");
+    SetLiveAccount ("player@example.com", token);
+    KXInternet::get()->bUseTestServer = true;
+
+    prefs->SaveAppProps();
+    EXPECT_TRUE (prefs->mSettings.UseTestServer) << "the save copies the client's test-server flag";
+
+    const auto saved = ReadSettingsFile();
+    EXPECT_EQ (saved.getAllKeys().joinIntoString (","), SAVED_KEYS.joinIntoString (","))
+        << "every key, in save order, and nothing else";
+    EXPECT_EQ (saved["CableColor"], "12abcd");
+    EXPECT_EQ (saved["KnobStyle"], "1");
+    EXPECT_EQ (saved["LoggingOn"], "0");
+    EXPECT_FALSE (SettingsPath().loadFileAsString().contains ("never-stored-password"));
+
+    // A fresh object reads the file back.
+    ReleaseSingletons();
+    prefs = StartPrefs();
+    prefs->mSupportsMPE = prefs->mSupportsOpenGL = true;
+    prefs->LoadAppProps();
+
+    const auto& s = prefs->mSettings;
+    EXPECT_EQ (s.LastStandaloneTempo, 97.3f);
+    EXPECT_EQ (s.CableSettings.TransparencyLevel, 0.6f);
+    EXPECT_EQ (s.CableSettings.CableColor, 0x0012ABCDu);
+    EXPECT_EQ (s.KnobStyle, 5);
+    EXPECT_EQ (s.LastPresetLoadedForStandalone, juce::String::fromUTF8 ("/presets/Gl\xc3\xbc" "ck.qz731preset"));
+    EXPECT_EQ (s.lastStandalonePreset.id, "abc-123");
+    EXPECT_TRUE (s.lastStandalonePreset.bIsDeletedFactoryPreset);
+    ASSERT_NE (s.audioDeviceSettings, nullptr);
+    EXPECT_EQ (s.audioDeviceSettings->getStringAttribute ("audioOutputDeviceName"), "hw:0");
+    EXPECT_FALSE (s.UseTestServer) << "never written, so it reads as false";
+    EXPECT_EQ (juce::Logger::getCurrentLogger(), nullptr) << "LoggingOn was stored off";
+
+    EXPECT_EQ (s.mWebVars.username, "player@example.com");
+    EXPECT_EQ (s.mWebVars.accessToken, token);
+    EXPECT_EQ (s.mWebVars.lastCatalogCheck, CATALOG_CHECK);
+    EXPECT_EQ (s.mWebVars.lastProductCheck, PRODUCT_CHECK);
+    {
+        auto* internet = KXInternet::getWithoutCreating();
+        ASSERT_NE (internet, nullptr) << "the load hands the account to the store client";
+        const juce::ScopedLock sl (internet->mLock);
+        EXPECT_EQ (internet->mWebVars.accessToken, token);
+        EXPECT_EQ (internet->mWebVars.lastProductCheck, PRODUCT_CHECK);
+        EXPECT_EQ (internet->mLastSignedInUser, "player@example.com");
+    }
+
+    // Saving what was loaded into a new file gives the same file: every key was read into its own field.
+    prefs->mAppProperties->setStorageParameters (prefs->mAppProperties->getStorageParameters());
+    ASSERT_TRUE (SettingsPath().deleteFile());
+    prefs->SaveAppProps();
+    EXPECT_EQ (ReadSettingsFile().getDescription(), saved.getDescription());
+}
+
+TEST_F (SettingsFile, LoadRulesForMissingAndBadValues)
+{
+    using Check = std::function<void (KXPrefs&)>;
+    struct Case
+    {
+        const char* name;
+        juce::StringArray file;          // key, text, key, text ...
+        Check before;                    // field values before the load
+        Check expect;
+    };
+    auto none = [] (KXPrefs&) {};
+
+    const Case cases[] = {
+        { "KnobStyle 7 keeps", { "KnobStyle", "7" }, [] (KXPrefs& p) { p.mSettings.KnobStyle = 4; },
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.KnobStyle, 4); } },
+        { "KnobStyle 2 is style 4", { "KnobStyle", "2" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.KnobStyle, 4); } },
+        { "KnobStyle missing is style 6", {}, [] (KXPrefs& p) { p.mSettings.KnobStyle = 4; },
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.KnobStyle, 6); } },
+        { "tempo 0.5", { "LastStandaloneTempo", "0.5" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.LastStandaloneTempo, 120.0f); } },
+        { "tempo 451", { "LastStandaloneTempo", "451" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.LastStandaloneTempo, 120.0f); } },
+        { "tempo 450", { "LastStandaloneTempo", "450" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.LastStandaloneTempo, 450.0f); } },
+        { "tempo not a number", { "LastStandaloneTempo", "fast" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.LastStandaloneTempo, 120.0f); } },
+        { "tempo missing", {}, [] (KXPrefs& p) { p.mSettings.LastStandaloneTempo = 90.0f; },
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.LastStandaloneTempo, 120.0f); } },
+        { "quality like atoi", { "LastStandaloneQuality", "3x" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.LastStandaloneQuality, 3); } },
+        { "quality without digits", { "LastStandaloneQuality", "x" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.LastStandaloneQuality, 0); } },
+        { "quality missing", {}, [] (KXPrefs& p) { p.mSettings.LastStandaloneQuality = 5; },
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.LastStandaloneQuality, 1); } },
+        { "transparency above 1", { "TransparencyLevel", "1.7" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.CableSettings.TransparencyLevel, 1.0f); } },
+        { "transparency below 0", { "TransparencyLevel", "-0.2" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.CableSettings.TransparencyLevel, 0.0f); } },
+        { "colour half-transparent red", { "CableColor", "80ff0000" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.CableSettings.CableColor, 0x80FF0000u); } },
+        { "colour skips non-hex characters", { "CableColor", "#80-ff-00-00" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.CableSettings.CableColor, 0x80FF0000u); } },
+        { "colour missing keeps", {}, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.CableSettings.CableColor, 0xFFF0EB26u); } },
+        { "bool from a non-zero number", { "bAskToSave", "2" }, none,
+          [] (KXPrefs& p) { EXPECT_TRUE (p.mSettings.bAskToSave); } },
+        { "bool from text is false", { "AddUndoForControls", "yes" }, none,
+          [] (KXPrefs& p) { EXPECT_FALSE (p.mSettings.AddUndoForControls); } },
+        { "bool missing keeps", {}, [] (KXPrefs& p) { p.mSettings.bAskToSave = true; },
+          [] (KXPrefs& p) { EXPECT_TRUE (p.mSettings.bAskToSave); } },
+        { "missing keys with their own default", {},
+          [] (KXPrefs& p) {
+              p.mSettings.LoadLastPresetStandalone = false;
+              p.mSettings.bPinPresetDrop = p.mSettings.UseTestServer = true;
+              p.mSettings.UpdateMode = 3;
+              p.mSettings.mWebVars.username = "someone";
+              p.mSettings.lastStandalonePreset.presetType = 2;
+          },
+          [] (KXPrefs& p) {
+              EXPECT_TRUE (p.mSettings.LoadLastPresetStandalone);
+              EXPECT_FALSE (p.mSettings.bPinPresetDrop || p.mSettings.UseTestServer);
+              EXPECT_EQ (p.mSettings.UpdateMode, 0);
+              EXPECT_TRUE (p.mSettings.mWebVars.username.isEmpty());
+              EXPECT_EQ (p.mSettings.lastStandalonePreset.presetType, 0);
+          } },
+        { "texts missing keep", {}, [] (KXPrefs& p) { p.mSettings.lastPrefPage = p.mSettings.activeTheme = "X"; },
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.lastPrefPage + p.mSettings.activeTheme, "XX"); } },
+        { "device settings that are no XML", { "audioDeviceSettings", "not <xml" },
+          [] (KXPrefs& p) { p.mSettings.audioDeviceSettings = std::make_unique<juce::XmlElement> ("OLD"); },
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.audioDeviceSettings, nullptr); } },
+        { "check time unreadable", { "lastCatalogCheck", "yesterday" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.mWebVars.lastCatalogCheck.toMilliseconds(), 0); } },
+        { "zoom that is no positive number keeps", { "lastPluginZoom", "abc" },
+          [] (KXPrefs& p) { p.mSettings.lastPluginZoom = 1.25; },
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.lastPluginZoom, 1.25); } },
+        { "zoom 2", { "lastPluginZoom", "2" }, none, [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.lastPluginZoom, 2.0); } },
+        { "MPE keys ignored without MPE", { "bMPEMode", "1", "bDisplayMPEWarning", "0" }, none,
+          [] (KXPrefs& p) { EXPECT_TRUE (! p.mSettings.bMPEMode && p.mSettings.bDisplayMPEWarning); } },
+        { "MPE keys read with MPE", { "bMPEMode", "1" }, [] (KXPrefs& p) { p.mSupportsMPE = true; },
+          [] (KXPrefs& p) { EXPECT_TRUE (p.mSettings.bMPEMode); } },
+        { "OpenGL key ignored without OpenGL", { "UseOpenGL", "1" }, none,
+          [] (KXPrefs& p) { EXPECT_FALSE (p.mSettings.UseOpenGL); } },
+        { "credential and key overrides",
+          { "ClientSecret", "s3cret", "AuthCode", "YXV0aA==", "CipherPassPhrase", "other phrase",
+            "TrustedModuleKey", "00ff", "accessToken", EncryptTextToBase64String ("tok", "other phrase") },
+          none,
+          [] (KXPrefs& p) {
+              EXPECT_EQ (p.mClientSecret, "s3cret");
+              EXPECT_EQ (p.mAuthCode, "YXV0aA==");
+              EXPECT_EQ (p.mTrustedModuleKey, "00ff");
+              EXPECT_EQ (p.mSettings.mWebVars.accessToken, "tok") << "deciphered with the overriding phrase";
+          } },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        WriteSettingsFile (c.file);
+        CapturingLogger log; // keeps the usage log closed
+        auto* prefs = StartPrefs();
+        c.before (*prefs);
+        prefs->LoadAppProps();
+        c.expect (*prefs);
+        ReleaseSingletons();
+        SettingsPath().deleteFile();
+    }
+}
+
+TEST_F (SettingsFile, SaveWritesStoredForms)
+{
+    struct Case { int knobStyle; juce::uint32 colour; const char* storedStyle; const char* storedColour; };
+    const Case cases[] = {
+        { 6, 0xFFF0EB26, "0", "fff0eb26" },
+        { 5, 0x00FF0000, "1", "ff0000" },
+        { 4, 0x80FF0000, "2", "80ff0000" },
+        { 3, 0x00000000, "0", "0" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.storedColour);
+        auto* prefs = StartPrefs();
+        prefs->mSettings.KnobStyle = c.knobStyle;
+        prefs->mSettings.CableSettings.CableColor = c.colour;
+        prefs->SaveAppProps();
+        const auto saved = ReadSettingsFile();
+        EXPECT_EQ (saved["KnobStyle"], c.storedStyle);
+        EXPECT_EQ (saved["CableColor"], c.storedColour);
+
+        ReleaseSingletons();
+        CapturingLogger log; // keeps the usage log closed
+        prefs = StartPrefs();
+        prefs->LoadAppProps();
+        EXPECT_EQ (prefs->mSettings.CableSettings.CableColor, c.colour) << "reads back the same";
+        ReleaseSingletons();
+        SettingsPath().deleteFile();
+    }
+}
+
+TEST_F (SettingsFile, SaveLeavesKeysItDoesNotWrite)
+{
+    WriteSettingsFile ({ "UseTestServer", "1", "bMPEMode", "1", "UseOpenGL", "1", "audioDeviceSettings", "not <xml",
+                         "ClientSecret", "s3cret", "CipherPassPhrase", "other phrase", "LoggingOn", "0" });
+    auto* prefs = StartPrefs();
+    prefs->LoadAppProps();
+    EXPECT_TRUE (prefs->mSettings.UseTestServer);
+    prefs->SaveAppProps();
+
+    const auto saved = ReadSettingsFile();
+    EXPECT_EQ (saved["UseTestServer"], "1");
+    EXPECT_EQ (saved["bMPEMode"], "1");
+    EXPECT_EQ (saved["UseOpenGL"], "1");
+    EXPECT_EQ (saved["audioDeviceSettings"], "not <xml");
+    EXPECT_EQ (saved["ClientSecret"], "s3cret");
+    EXPECT_EQ (saved["CipherPassPhrase"], "other phrase");
+    EXPECT_FALSE (saved.containsKey ("AuthCode"));
+    EXPECT_FALSE (saved.containsKey ("TrustedModuleKey"));
+}
+
+TEST_F (SettingsFile, AccessTokenIsStoredEnciphered)
+{
+    auto* prefs = StartPrefs();
+    const juce::String token ("eyJhbGciOi.secret-access-token.42");
+    SetLiveAccount ("player@example.com", token);
+    prefs->SaveAppProps();
+
+    const auto stored = ReadSettingsFile()["accessToken"];
+    const auto fileText = SettingsPath().loadFileAsString();
+    EXPECT_FALSE (fileText.contains (token));
+    EXPECT_FALSE (fileText.contains ("secret-access-token"));
+    EXPECT_TRUE (stored.isNotEmpty());
+    EXPECT_EQ (DecryptTextFromBase64String (stored, prefs->mCipherPassPhrase), token);
+    EXPECT_NE (DecryptTextFromBase64String (stored, "another key"), token);
+}
+
+TEST_F (SettingsFile, FileAndFolderAreOwnerOnly)
+{
+    auto* prefs = StartPrefs();
+    prefs->SaveAppProps();
+    EXPECT_EQ (FileMode (SettingsPath()), 0600);
+    EXPECT_EQ (FileMode (SettingsPath().getParentDirectory()), 0700);
+
+    // Each save replaces the file with a new one: it must be made owner-only again.
+    prefs->mSettings.KnobStyle = 4;
+    prefs->SaveAppProps();
+    EXPECT_EQ (ReadSettingsFile()["KnobStyle"], "2");
+    EXPECT_EQ (FileMode (SettingsPath()), 0600);
+    EXPECT_TRUE (SettingsPath().getParentDirectory().findChildFiles (juce::File::findFiles, false, "*temp*").isEmpty())
+        << "no temporary sibling stays behind";
+}
+
+TEST_F (SettingsFile, MissingEmptyOrDamagedFileGivesDefaults)
+{
+    juce::MemoryBlock binaryForm;
+    {
+        // JUCE's binary properties form is readable by JUCE but is not ours: it counts as damaged.
+        const auto binaryFile = home.getChildFile ("binary.settings");
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsBinary;
+        juce::PropertiesFile file (binaryFile, options);
+        file.setValue ("KnobStyle", 2);
+        ASSERT_TRUE (file.save());
+        binaryFile.loadFileAsData (binaryForm);
+    }
+
+    struct Case { const char* name; bool exists; juce::MemoryBlock content; bool keptAside; };
+    const Case cases[] = {
+        { "missing", false, {}, false },
+        { "empty", true, {}, false },
+        { "not XML", true, juce::MemoryBlock ("KnobStyle=2\x01\x02", 13), true },
+        { "wrong root", true, juce::MemoryBlock ("<SETTINGS><VALUE name=\"KnobStyle\" val=\"2\"/></SETTINGS>", 55), true },
+        { "binary form", true, binaryForm, true },
+    };
+
+    const auto damagedCopy = SettingsPath().getSiblingFile ("Plinkett 72Q.settings.damaged");
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (SettingsPath().getParentDirectory().createDirectory());
+        ASSERT_TRUE (damagedCopy.replaceWithText ("an older damaged file"));
+        if (c.exists)
+        {
+            ASSERT_TRUE (SettingsPath().create().wasOk()
+                         && SettingsPath().appendData (c.content.getData(), c.content.getSize()));
+        }
+
+        CapturingLogger log; // also keeps the usage log closed
+        auto* prefs = StartPrefs();
+        prefs->LoadAppProps();
+        EXPECT_EQ (prefs->mSettings.KnobStyle, 6);
+        EXPECT_TRUE (prefs->mSettings.LoadLastPresetStandalone);
+        EXPECT_EQ (log.IndexOfPrefix ("KXApplicationProperties:"), 0);
+        EXPECT_EQ (log.IndexOfPrefix ("KXApplicationProperties:", 1), -1) << "one line";
+
+        prefs->SaveAppProps();
+        EXPECT_NE (juce::parseXMLIfTagMatches (SettingsPath(), "PROPERTIES"), nullptr) << "a complete new file";
+        if (c.keptAside)
+        {
+            juce::MemoryBlock kept;
+            damagedCopy.loadFileAsData (kept);
+            EXPECT_EQ (kept, c.content) << "the damaged file replaces the older copy, unchanged";
+            EXPECT_GE (log.IndexOfPrefix ("KXApplicationProperties: damaged settings file kept as "), 1);
+        }
+        else
+        {
+            EXPECT_EQ (damagedCopy.loadFileAsString(), "an older damaged file");
+        }
+
+        ReleaseSingletons();
+        SettingsPath().getParentDirectory().deleteRecursively();
+    }
+}
+
+TEST_F (SettingsFile, FailedSaveLogsOneLineNamingTheFile)
+{
+    auto* prefs = StartPrefs();
+    ASSERT_NE (prefs->mAppProperties->getUserSettings(), nullptr);
+
+    // A file where the folder should be: no save can succeed, whatever the user's rights.
+    const auto folder = SettingsPath().getParentDirectory();
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    CapturingLogger log;
+    prefs->SaveAppProps();
+    EXPECT_EQ (log.Lines(),
+               juce::StringArray ("KXApplicationProperties: could not save the settings file "
+                                  + SettingsPath().getFullPathName()));
+    EXPECT_EQ (prefs->mSettings.KnobStyle, 6) << "the settings stay in memory";
+}
