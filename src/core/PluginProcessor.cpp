@@ -203,7 +203,7 @@ void KxpluginAudioProcessor::AddPlaceholderParameters()
 
     for (int i = 0; i < NUM_PLACEHOLDER_PARAMETERS; ++i)
     {
-        auto* parameter = new AutoParameter();
+        auto* parameter = new AutoParameter (i);
         container->mPlaceholderParameters.add (parameter);
         addParameter (parameter);
     }

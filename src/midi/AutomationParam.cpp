@@ -1,5 +1,10 @@
 #include "midi/AutomationParam.h"
 
+AutoParameter::AutoParameter (int automationIndex)
+    : juce::AudioProcessorParameterWithID (juce::ParameterID ("param" + juce::String (automationIndex), 1), {})
+{
+}
+
 juce::String AutoParameter::getName (int maximumStringLength) const
 {
     juce::String name;

@@ -5,11 +5,13 @@
 #include <atomic>
 
 /** One host automation parameter. A placeholder has empty names and no control until the panel container binds it
-    to the control with its automation index. The host calls it from any thread. */
-class AutoParameter : public juce::AudioProcessorParameter
+    to the control with its automation index. The host calls it from any thread.
+    Its id ("param" and the automation index) keeps it apart for hosts that name parameters by id (LV2, VST3): the
+    names may be empty or repeat. */
+class AutoParameter : public juce::AudioProcessorParameterWithID
 {
 public:
-    AutoParameter() = default;
+    explicit AutoParameter (int automationIndex);
     ~AutoParameter() override = default;
 
     float getValue() const override { return mValue; }
