@@ -4,12 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
-
 build="${1:-build}"
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -B "$build" -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --parallel "$(nproc)"
+tools/build.sh "$build"
 
 # The module package goes where the catalog looks for it: ~/.config/BriselAudio/Plinkett 72Q/Plugin/.
 package="$build/module/plugindatafile"

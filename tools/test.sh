@@ -3,12 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-tools/install-deps.sh
-
 build="${1:-build}"
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -B "$build" -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build "$build" --parallel "$(nproc)"
+tools/build.sh "$build"
 
 # Windows (the editor, the Standalone) need a display: start a private Xvfb when none is set.
 if [ -z "${DISPLAY:-}" ]; then

@@ -1,33 +1,20 @@
 #include "online/KXInternet.h"
 
-std::atomic<KXInternet*> KXInternet::instance { nullptr };
-std::atomic<int> KXInternet::instanceCount { 0 };
-
 KXInternet* KXInternet::get()
 {
-    if (instance == nullptr)
-    {
-        auto* client = new KXInternet();
-        instance = client;
-        client->startThread();
-    }
-    return instance;
+    if (auto* existing = getWithoutCreating())
+        return existing;
+
+    auto* client = CountedSingleton<KXInternet>::get();
+    client->startThread();
+    return client;
 }
 
-KXInternet* KXInternet::getWithoutCreating() { return instance; }
-
-void KXInternet::AddInstance() { ++instanceCount; }
-
-void KXInternet::ReleaseInstance()
+void KXInternet::AddInstance()
 {
-    if (--instanceCount <= 0)
-    {
-        instanceCount = 0;
-        delete instance.exchange (nullptr);
-    }
+    // The count may run ahead of the client: the GUI manager's initialisation makes it later.
+    CountedSingleton<KXInternet>::AddInstanceWithoutCreating();
 }
-
-int KXInternet::InstanceCount() { return instanceCount; }
 
 KXInternet::KXInternet() : juce::Thread ("Internet Monitor") {}
 
@@ -62,7 +49,8 @@ int KXInternet::NumPendingStartRequests() const
 
 juce::String KXInternet::GetServerBaseAddress() const
 {
-    return bUseTestServer ? mTestServerAddress : mStoreServerAddress;
+    auto* prefs = KXPrefs::get();
+    return bUseTestServer ? prefs->mTestServerAddress : prefs->mStoreServerAddress;
 }
 
 juce::String KXInternet::GetCleanComputerName()

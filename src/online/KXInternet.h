@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CountedSingleton.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
 
@@ -9,22 +10,19 @@
 #include <atomic>
 #include <memory>
 
-/** The process-wide store client. Its worker thread "Internet Monitor" serves the queued web requests; every core
-    counts itself in `instanceCount` and the core that lowers it to 0 deletes the client. */
-class KXInternet : public juce::Thread
+/** The process-wide store client. Its worker thread "Internet Monitor" serves the queued web requests. */
+class KXInternet : public juce::Thread,
+                   public CountedSingleton<KXInternet>
 {
 public:
     //==============================================================================
-    /** The client, made (and its worker thread started) on first use. Message thread or start-up thread. */
+    /** The client, made (and its worker thread started) on first use. Message thread or start-up thread.
+        Every core counts itself in before the client exists (AddInstance does not make it); the core that lowers
+        the count to 0 deletes it, which stops its thread (up to 30 s). */
     static KXInternet* get();
-    /** The client when it exists, without making it. */
-    static KXInternet* getWithoutCreating();
 
-    /** Raised by every core when it is made (before the client itself may exist). */
+    /** Counts a core in without making the client. */
     static void AddInstance();
-    /** Lowered by every core's teardown; at 0 the client is deleted, which stops its thread (up to 30 s). */
-    static void ReleaseInstance();
-    static int InstanceCount();
 
     ~KXInternet() override;
 
@@ -54,10 +52,6 @@ public:
     TCorvWebVars mWebVars;
     juce::String mLastSignedInUser;
     std::atomic<bool> bUseTestServer { false };
-
-    /** Base addresses of the store server and of its test server. */
-    juce::String mStoreServerAddress { "https://store.briselaudio.com/api/" };
-    juce::String mTestServerAddress { "https://test-store.briselaudio.com/api/" };
     std::atomic<bool> bSignedIn { false };
 
     /** Guards the account record and the request queue. */
@@ -67,14 +61,12 @@ public:
     int NumPendingStartRequests() const;
 
 private:
+    friend class CountedSingleton<KXInternet>;
     KXInternet();
     void run() override;
 
     static constexpr int IDLE_SLEEP_MS = 50;
     static constexpr int STOP_TIMEOUT_MS = 30000;
-
-    static std::atomic<KXInternet*> instance;
-    static std::atomic<int> instanceCount;
 
     struct StartRequest
     {

@@ -24,6 +24,8 @@ namespace
 // Defaults of the credentials; the settings file may override each (see LoadAppProps).
 const char* const CLIENT_SECRET = "Wc70wDq1k1IRv6PubPQI1A8cVCGYQW4KtBKZLqxi";
 const char* const AUTH_CODE = "NTM6V2M3MHdEcTFrMUlSdjZQdWJQUUkxQThjVkNHWVFXNEt0QktaTHF4aQ=="; // Base64 of "53:" + secret
+const char* const STORE_SERVER_ADDRESS = "https://store.briselaudio.com/api/";
+const char* const TEST_SERVER_ADDRESS = "https://test-store.briselaudio.com/api/";
 const char* const CIPHER_PASS_PHRASE = "Plinkett 72Q/account:settings-token";
 
 const char* const LAST_PRESET_PREFIX = "last-preset-";
@@ -172,6 +174,8 @@ KXPrefs::KXPrefs()
       mClientSecret (CLIENT_SECRET),
       mAuthCode (AUTH_CODE),
       mCipherPassPhrase (CIPHER_PASS_PHRASE),
+      mStoreServerAddress (STORE_SERVER_ADDRESS),
+      mTestServerAddress (TEST_SERVER_ADDRESS),
       mTrustedModuleKey (PLINKETT_TRUSTED_MODULE_KEY),
       mMachineLevelFolder (juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory).getFullPathName())
 {
@@ -198,11 +202,13 @@ void KXPrefs::LoadAppProps()
     auto& s = *settings;
     auto& cables = mSettings.CableSettings;
 
-    // Overrides of the built-in credentials and of the trusted key; never written back.
+    // Overrides of the built-in credentials, the server addresses and the trusted key; never written back.
     mClientSecret = ReadText (s, "ClientSecret", mClientSecret);
     mAuthCode = ReadText (s, "AuthCode", mAuthCode);
     mCipherPassPhrase = ReadText (s, "CipherPassPhrase", mCipherPassPhrase);
     mTrustedModuleKey = ReadText (s, "TrustedModuleKey", mTrustedModuleKey);
+    mStoreServerAddress = ReadText (s, "StoreServerAddress", mStoreServerAddress);
+    mTestServerAddress = ReadText (s, "TestServerAddress", mTestServerAddress);
 
     mSettings.bShowingTab = s.getBoolValue ("bShowingTab", mSettings.bShowingTab);
     mSettings.lastTabShowing = s.getIntValue ("lastTabShowing", mSettings.lastTabShowing);

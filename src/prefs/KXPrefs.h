@@ -155,6 +155,11 @@ public:
     juce::String mAuthCode;         // RFC 4648 Base64 of client id, ":" and client secret
     juce::String mCipherPassPhrase; // key of the access token's cipher in the settings file
 
+    /** Base addresses of the store server and its test server; the optional, never-written keys
+        "StoreServerAddress" and "TestServerAddress" override them. */
+    juce::String mStoreServerAddress;
+    juce::String mTestServerAddress;
+
     /** Hex Ed25519 public key trusted for module packages; the build's key unless "TrustedModuleKey" is set. */
     juce::String mTrustedModuleKey;
 

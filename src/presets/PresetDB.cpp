@@ -15,35 +15,6 @@ juce::String WithTrailingSlash (const juce::String& path)
 }
 } // namespace
 
-std::atomic<PresetDB*> PresetDB::instance { nullptr };
-std::atomic<int> PresetDB::instanceCount { 0 };
-
-PresetDB* PresetDB::get()
-{
-    if (instance == nullptr)
-        instance = new PresetDB();
-    return instance;
-}
-
-PresetDB* PresetDB::getWithoutCreating() { return instance; }
-
-void PresetDB::AddInstance()
-{
-    get();
-    ++instanceCount;
-}
-
-void PresetDB::ReleaseInstance()
-{
-    if (--instanceCount <= 0)
-    {
-        instanceCount = 0;
-        delete instance.exchange (nullptr);
-    }
-}
-
-int PresetDB::InstanceCount() { return instanceCount; }
-
 PresetDB::PresetDB() : juce::Thread ("Preset Scanner") {}
 
 PresetDB::~PresetDB()

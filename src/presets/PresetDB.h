@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CountedSingleton.h"
 #include "presets/TPresetStruct.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -20,16 +21,11 @@ struct TPresetCollection
 /** The process-wide preset database and its scanner thread "Preset Scanner". Made by the first preset manager;
     every preset manager counts itself in and the one that lowers the count to 0 stops the thread and deletes it. */
 class PresetDB : public juce::Thread,
-                 public juce::ActionBroadcaster
+                 public juce::ActionBroadcaster,
+                 public CountedSingleton<PresetDB>
 {
 public:
     static constexpr int STOP_TIMEOUT_MS = 10000;
-
-    static PresetDB* get();
-    static PresetDB* getWithoutCreating();
-    static void AddInstance();
-    static void ReleaseInstance();
-    static int InstanceCount();
 
     ~PresetDB() override;
 
@@ -63,11 +59,9 @@ public:
     TPresetCollection GetCollection (int index) const;
 
 private:
+    friend class CountedSingleton<PresetDB>;
     PresetDB();
     void run() override;
-
-    static std::atomic<PresetDB*> instance;
-    static std::atomic<int> instanceCount;
 
     mutable juce::CriticalSection mLock;
     juce::String mUserPresetFolder;

@@ -254,12 +254,15 @@ TEST_F (SettingsFile, LoadRulesForMissingAndBadValues)
           [] (KXPrefs& p) { EXPECT_FALSE (p.mSettings.UseOpenGL); } },
         { "credential and key overrides",
           { "ClientSecret", "s3cret", "AuthCode", "YXV0aA==", "CipherPassPhrase", "other phrase",
-            "TrustedModuleKey", "00ff", "accessToken", EncryptTextToBase64String ("tok", "other phrase") },
+            "TrustedModuleKey", "00ff", "accessToken", EncryptTextToBase64String ("tok", "other phrase"),
+            "StoreServerAddress", "https://127.0.0.1:8443/api/", "TestServerAddress", "http://127.0.0.1:8080/" },
           none,
           [] (KXPrefs& p) {
               EXPECT_EQ (p.mClientSecret, "s3cret");
               EXPECT_EQ (p.mAuthCode, "YXV0aA==");
               EXPECT_EQ (p.mTrustedModuleKey, "00ff");
+              EXPECT_EQ (p.mStoreServerAddress, "https://127.0.0.1:8443/api/");
+              EXPECT_EQ (p.mTestServerAddress, "http://127.0.0.1:8080/");
               EXPECT_EQ (p.mSettings.mWebVars.accessToken, "tok") << "deciphered with the overriding phrase";
           } },
     };
