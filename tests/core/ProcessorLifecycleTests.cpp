@@ -1,6 +1,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
+#include "core/interface/KXModule.h"
 #include "displays/SoundManager.h"
 #include "editor/GuiManager.h"
 #include "gui/ResourceManager.h"
@@ -290,6 +291,52 @@ TEST_F (ProcessorLifecycle, ModuleTimersLogAndRun)
     // A tick without a module object is dropped.
     core->StartModuleTimer (5, 1);
     PumpMessagesFor (30);
+}
+
+namespace
+{
+/** A module object that only records its timer ticks. */
+class TickRecorder : public KXModule
+{
+public:
+    void Start() override {}
+    void Stop() override {}
+    bool Notify (ModuleComponent*, int, int, int, int, double, void*) override { return false; }
+    const char* GetValueText (ModuleComponent*) override { return nullptr; }
+    const void* GetState (int& size) override { size = 0; return nullptr; }
+    void SetState (const void*, int) override {}
+    void OnUndo (const char*, const void*, double) override {}
+    void SetTypedValue (ModuleComponent*, const char*, double) override {}
+    void Process (int, juce::MidiBuffer*, int) override {}
+    ModuleCable* CreateCable (int) override { return nullptr; }
+    void CableDeleted (ModuleCable*) override {}
+    void Prepare (int, double) override {}
+    void Connect (ModuleJack*, ModuleCable*) override {}
+    void Disconnect (ModuleJack*) override {}
+    void OnTimer (int timerId) override { ticks.push_back (timerId); }
+    void BeforeStart (int) override {}
+
+    std::vector<int> ticks;
+};
+} // namespace
+
+TEST_F (ProcessorLifecycle, ModuleTimersTickIntoTheModule)
+{
+    auto processor = CreateInstance();
+    auto* core = processor->GetCore();
+    TickRecorder module;
+    core->mModule = &module;
+
+    core->StartModuleTimer (-3, 5);
+    core->StartModuleTimer (12, 5);
+    const bool ticked = PumpMessagesUntil ([&] {
+        return std::count (module.ticks.begin(), module.ticks.end(), -3) >= 2
+               && std::count (module.ticks.begin(), module.ticks.end(), 12) >= 2;
+    });
+    core->StopModuleTimer (-3);
+    core->StopModuleTimer (12);
+    core->mModule = nullptr;
+    EXPECT_TRUE (ticked);
 }
 
 TEST_F (ProcessorLifecycle, PresetSearchHeaderLosesItsFilterRow)
