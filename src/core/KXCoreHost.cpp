@@ -1,6 +1,25 @@
 #include "core/KXCore.h"
 
-bool KXCore::CreateHost (int)
+#include "core/KXHostImpl.h"
+#include "core/interface/KXResources.h"
+
+bool KXCore::CreateHost (int level)
 {
-    return false;
+    if (level >= 0 && mHost == nullptr)
+        mHost = std::make_unique<KXHostImpl> (this);
+
+    if (mHost != nullptr)
+    {
+        // A later load keeps the host, with its transport fields, flags and layout name; only these are renewed.
+        mHost->createValue0 = 0;
+        mHost->createValue1 = 1;
+        mHost->pluginFile = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+    }
+    else
+    {
+        juce::Logger::writeToLog ("Unable to create host with apiLevel =>" + juce::String (level));
+    }
+
+    mResources = std::make_unique<KXResources> (mHost.get());
+    return mHost != nullptr;
 }

@@ -1,10 +1,17 @@
 #include "core/KXHostImpl.h"
 
 #include "core/BrickwallFilter.h"
+#include "core/ContainerModuleState.h"
+#include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/ModuleText.h"
+#include "core/UtilityFunctions.h"
+#include "editor/GuiManager.h"
+#include "prefs/KXPrefs.h"
 #include "core/interface/KXModule.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
 {
@@ -13,6 +20,9 @@ constexpr const char* PRODUCT_NAME = "Plinkett 72Q";
 /** Module values are five times host samples: inputs are multiplied by 5, outputs divided by 5. */
 constexpr double INPUT_SCALE = 5.0;
 constexpr double STEREO_OUTPUT_SCALE = 0.2;
+/** The module's buffer for the data folder holds at least 2048 bytes and keeps its last byte 0. */
+constexpr size_t DATA_FOLDER_BUFFER_BYTES = 2047;
+
 constexpr double MONO_OUTPUT_SCALE = 0.1;   // the average of left and right, divided by 5
 
 /** One step of a port's second-order low-pass (coefficients a0, a1, a2, b1, b2; state x1, x2, y1, y2). The input is
@@ -155,6 +165,45 @@ bool KXHostImpl::KXModule_IsTimerRunning (int timerId)
     return owner != nullptr && owner->IsModuleTimerRunning (timerId);
 }
 
-void KXHostImpl::KXModule_SetSkin (const char*)
+void KXHostImpl::KXModule_SetSkin (const char* name)
 {
+    if (owner == nullptr || owner->GetGuiManager() == nullptr)
+        return;
+    if (auto* container = owner->GetGuiManager()->GetContainer())
+        SetPanelSkin (*container, FromModuleText (name));
+}
+
+int KXHostImpl::KXModule_GetExtendedValue (ExtendedValueCode code, double, double, double, int, int, int, void* p1,
+                                           void*, void*, void* p4, void*)
+{
+    switch (code)
+    {
+        case EXTENDED_IS_PERFORMING_UNDO_REDO:
+            return owner != nullptr && owner->GetGuiManager() != nullptr
+                           && owner->GetGuiManager()->GetUndoManager().isPerformingUndoRedo()
+                       ? 1 : 0;
+
+        case EXTENDED_LOG_TEXT:
+            if (p1 != nullptr)
+                juce::Logger::writeToLog (juce::String::fromUTF8 (static_cast<const char*> (p1)));
+            return 0;
+
+        case EXTENDED_DATA_FOLDER:
+            if (p4 != nullptr)
+            {
+                const auto folder = GetUserFolder (false, true) + "/" + KXPrefs::get()->mProductFolderName + "/";
+                auto* buffer = static_cast<char*> (p4);
+                std::memset (buffer, 0, DATA_FOLDER_BUFFER_BYTES);
+                folder.copyToUTF8 (buffer, DATA_FOLDER_BUFFER_BYTES);
+            }
+            return 1;
+
+        case EXTENDED_MODIFIER_KEYS:
+            if (p1 != nullptr)
+                *static_cast<int*> (p1) = juce::ModifierKeys::getCurrentModifiersRealtime().getRawFlags();
+            return 0;
+
+        default:
+            return 0;
+    }
 }

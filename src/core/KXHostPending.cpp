@@ -17,8 +17,6 @@ void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool
 void KXHostImpl::KXModule_ShowMessageBox (MessageBoxType, const char*, const char*) {}
 void KXHostImpl::KXModule_ZoomToComponent (KXHandle, double) {}
 void KXHostImpl::KXModule_MoveToToolbar (KXHandle, bool) {}
-int KXHostImpl::KXModule_GetExtendedValue (ExtendedValueCode, double, double, double, int, int, int, void*, void*, void*, void*, void*)
-{ return 0; }
 
 // ModuleComponent_
 void KXHostImpl::ModuleComponent_UpdateGUIValue (KXHandle, double, bool) {}

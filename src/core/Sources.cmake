@@ -17,4 +17,5 @@ plinkett_sources(
     core/ModuleCrashGuard.cpp
     core/ModulePackage.cpp
     core/ModuleSignature.cpp
-    core/ModuleText.cpp)
+    core/ModuleText.cpp
+    core/ResourceTree.cpp)

@@ -7,4 +7,5 @@ plinkett_sources(
     gui/SVNCache.cpp
     gui/ThreadSafeOperations.cpp)
 plinkett_sources(
-    gui/ResourceManager.cpp)
+    gui/ResourceManager.cpp
+    gui/SkinObject.cpp)
