@@ -1,0 +1,173 @@
+#include "PlinkettModule.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cstring>
+
+PlinkettModule::PlinkettModule (KXHost& hostToUse)
+    : host (hostToUse)
+{
+    host.KXModule_SetSkin ("panel");
+    PrepareVoices (host.sampleRate);
+}
+
+PlinkettModule::~PlinkettModule() = default;
+
+void PlinkettModule::Log (const char* text)
+{
+    host.KXModule_GetExtendedValue (EXTENDED_LOG_TEXT, 0.0, 0.0, 0.0, 0, 0, 0, const_cast<char*> (text), nullptr,
+                                    nullptr, nullptr, nullptr);
+}
+
+void PlinkettModule::PrepareVoices (double sampleRate)
+{
+    preparedRate = sampleRate;
+    for (auto& voice : voices)
+        voice.Prepare (sampleRate);
+}
+
+//==============================================================================
+void PlinkettModule::Start()
+{
+    running = true;
+    Log ("Plinkett module: started");
+}
+
+void PlinkettModule::Stop()
+{
+    running = false;
+    AllNotesOff();
+    Log ("Plinkett module: stopped");
+}
+
+bool PlinkettModule::Notify (ModuleComponent*, int code, int, int, int, double, void*)
+{
+    if (code == NOTIFY_RESET)
+    {
+        AllNotesOff();
+        return true;
+    }
+    return false;
+}
+
+const char* PlinkettModule::GetValueText (ModuleComponent*)
+{
+    return nullptr;
+}
+
+const void* PlinkettModule::GetState (int& size)
+{
+    size = (int) sizeof (state);
+    return &state;
+}
+
+void PlinkettModule::SetState (const void* bytes, int size)
+{
+    State restored;
+    if (bytes == nullptr || size != (int) sizeof (restored))
+        return;
+    std::memcpy (&restored, bytes, sizeof (restored));
+    if (restored.version == 1 && restored.gain >= 0.0f && restored.gain <= 4.0f)
+        state = restored;
+}
+
+void PlinkettModule::OnUndo (const char*, const void*, double) {}
+void PlinkettModule::SetTypedValue (ModuleComponent*, const char*, double) {}
+ModuleCable* PlinkettModule::CreateCable (int) { return nullptr; }
+void PlinkettModule::CableDeleted (ModuleCable*) {}
+void PlinkettModule::Connect (ModuleJack*, ModuleCable*) {}
+void PlinkettModule::Disconnect (ModuleJack*) {}
+void PlinkettModule::OnTimer (int) {}
+void PlinkettModule::BeforeStart (int) {}
+
+void PlinkettModule::Prepare (int, double sampleRate)
+{
+    AllNotesOff();
+    PrepareVoices (sampleRate);
+}
+
+//==============================================================================
+void PlinkettModule::NoteOn (int note, float velocity)
+{
+    SynthVoice* chosen = nullptr;
+    for (auto& voice : voices)
+        if (! voice.IsActive())
+        {
+            chosen = &voice;
+            break;
+        }
+
+    // Every voice sounds: take the one started longest ago.
+    if (chosen == nullptr)
+    {
+        chosen = &voices[0];
+        for (auto& voice : voices)
+            if (voice.GetStartOrder() < chosen->GetStartOrder())
+                chosen = &voice;
+    }
+    chosen->Start (note, velocity, ++noteCounter);
+}
+
+void PlinkettModule::NoteOff (int note)
+{
+    for (auto& voice : voices)
+        if (voice.IsHeld() && voice.GetNote() == note)
+            voice.Release();
+}
+
+void PlinkettModule::AllNotesOff()
+{
+    for (auto& voice : voices)
+        voice.Kill();
+}
+
+void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversamplingFactor)
+{
+    if (! running || numSamples <= 0)
+        return;
+
+    const int factor = oversamplingFactor > 1 ? oversamplingFactor : 1;
+    if (host.sampleRate != preparedRate)
+        PrepareVoices (host.sampleRate);
+
+    juce::MidiBufferIterator next {}, end {};
+    if (midi != nullptr)
+    {
+        next = midi->cbegin();
+        end = midi->cend();
+    }
+
+    for (int frame = 0; frame < numSamples; ++frame)
+    {
+        for (; next != end && (*next).samplePosition <= frame; ++next)
+        {
+            const auto message = (*next).getMessage();
+            if (message.isNoteOn())
+                NoteOn (message.getNoteNumber(), message.getFloatVelocity());
+            else if (message.isNoteOff())
+                NoteOff (message.getNoteNumber());
+            else if (message.isAllNotesOff() || message.isAllSoundOff())
+                AllNotesOff();
+        }
+
+        host.sampleIndex = frame;
+
+        // At an oversampling factor of n the voices run n steps per host frame; only the last one is stored, the
+        // others only advance the host's output filters.
+        for (int step = 0; step < factor; ++step)
+        {
+            float left = 0.0f, right = 0.0f;
+            for (size_t i = 0; i < voices.size(); ++i)
+            {
+                const float sample = voices[i].Render();
+                const float pan = (i % 2 == 0) ? 0.4f : 0.6f;
+                left += sample * (1.0f - pan);
+                right += sample * pan;
+            }
+
+            host.skipOutput = step + 1 < factor ? 1 : 0;
+            host.KXModule_SetOutput (0, left * OUTPUT_GAIN * state.gain, right * OUTPUT_GAIN * state.gain);
+        }
+    }
+    host.skipOutput = 0;
+}

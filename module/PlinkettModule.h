@@ -1,0 +1,63 @@
+#pragma once
+
+#include "KXHost.h"
+#include "KXModule.h"
+#include "SynthVoice.h"
+
+#include <array>
+
+/** The project's own module: a small polyphonic instrument. MIDI notes from the block start voices; the mixed voices
+    go out through the host one frame at a time. It sees only the interface headers and asks the host for
+    everything else (skin, logging). */
+class PlinkettModule final : public KXModule
+{
+public:
+    static constexpr int INTERFACE_VERSION = 3;
+    static constexpr int NUM_VOICES = 16;
+
+    explicit PlinkettModule (KXHost& host);
+    ~PlinkettModule() override;
+
+    void Start() override;
+    void Stop() override;
+    bool Notify (ModuleComponent* target, int code, int x, int y, int z, double d, void* p) override;
+    const char* GetValueText (ModuleComponent* record) override;
+    const void* GetState (int& size) override;
+    void SetState (const void* bytes, int size) override;
+    void OnUndo (const char* id, const void* data, double value) override;
+    void SetTypedValue (ModuleComponent* record, const char* utf8Text, double value) override;
+    void Process (int numSamples, juce::MidiBuffer* midi, int oversamplingFactor) override;
+    ModuleCable* CreateCable (int cableType) override;
+    void CableDeleted (ModuleCable* cable) override;
+    void Prepare (int blockSize, double sampleRate) override;
+    void Connect (ModuleJack* jack, ModuleCable* cable) override;
+    void Disconnect (ModuleJack* jack) override;
+    void OnTimer (int timerId) override;
+    void BeforeStart (int value) override;
+
+    /** Writes one line to the host's log. */
+    void Log (const char* text);
+
+private:
+    void NoteOn (int note, float velocity);
+    void NoteOff (int note);
+    void AllNotesOff();
+    void PrepareVoices (double sampleRate);
+
+    /** Module signal scale: the host divides outputs by 5. */
+    static constexpr float OUTPUT_GAIN = 5.0f * 0.4f;
+
+    /** The state blob: a format version and the output gain. */
+    struct State
+    {
+        int32_t version = 1;
+        float gain = 1.0f;
+    };
+
+    KXHost& host;
+    std::array<SynthVoice, NUM_VOICES> voices;
+    uint64_t noteCounter = 0;
+    double preparedRate = 0.0;
+    State state;
+    bool running = false;
+};

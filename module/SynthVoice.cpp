@@ -1,0 +1,106 @@
+#include "SynthVoice.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr double TWO_PI = 6.283185307179586;
+
+/** PolyBLEP correction that takes the step out of a naive saw near its wrap. */
+double PolyBlep (double t, double dt)
+{
+    if (t < dt)
+    {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt)
+    {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
+    return 0.0;
+}
+
+float StepFor (float seconds, double sampleRate)
+{
+    return (float) (1.0 / (seconds * sampleRate));
+}
+} // namespace
+
+void SynthVoice::Prepare (double rate)
+{
+    sampleRate = rate > 0.0 ? rate : 48000.0;
+    attackStep = StepFor (ATTACK_SECONDS, sampleRate);
+    decayStep = StepFor (DECAY_SECONDS, sampleRate) * (1.0f - SUSTAIN_LEVEL);
+    releaseStep = StepFor (RELEASE_SECONDS, sampleRate);
+}
+
+void SynthVoice::Start (int midiNote, float noteVelocity, uint64_t order)
+{
+    note = midiNote;
+    velocity = noteVelocity;
+    startOrder = order;
+    increment = 440.0 * std::pow (2.0, (midiNote - 69) / 12.0) / sampleRate;
+    stage = Stage::attack;
+}
+
+void SynthVoice::Release()
+{
+    if (stage != Stage::idle)
+        stage = Stage::release;
+}
+
+void SynthVoice::Kill()
+{
+    stage = Stage::idle;
+    level = 0.0f;
+    note = -1;
+}
+
+float SynthVoice::Render()
+{
+    switch (stage)
+    {
+        case Stage::idle:
+            return 0.0f;
+        case Stage::attack:
+            level += attackStep;
+            if (level >= 1.0f)
+            {
+                level = 1.0f;
+                stage = Stage::decay;
+            }
+            break;
+        case Stage::decay:
+            level -= decayStep;
+            if (level <= SUSTAIN_LEVEL)
+            {
+                level = SUSTAIN_LEVEL;
+                stage = Stage::sustain;
+            }
+            break;
+        case Stage::sustain:
+            break;
+        case Stage::release:
+            level -= releaseStep;
+            if (level <= 0.0f)
+            {
+                Kill();
+                return 0.0f;
+            }
+            break;
+    }
+
+    const double saw = 2.0 * phase - 1.0 - PolyBlep (phase, increment);
+    const double sub = std::sin (TWO_PI * subPhase);
+
+    phase += increment;
+    if (phase >= 1.0)
+        phase -= 1.0;
+    subPhase += increment * 0.5;
+    if (subPhase >= 1.0)
+        subPhase -= 1.0;
+
+    return (float) ((0.7 * saw + 0.3 * sub) * level * velocity);
+}

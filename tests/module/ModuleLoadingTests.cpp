@@ -1,0 +1,273 @@
+#include "PackageFixture.h"
+
+#include "core/ContainerModuleState.h"
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/KXModule.h"
+#include "core/interface/KXResources.h"
+#include "editor/GuiManager.h"
+#include "gui/ResourceManager.h"
+#include "online/KXInternet.h"
+#include "prefs/KXPrefs.h"
+
+#include <gtest/gtest.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+std::unique_ptr<KxpluginAudioProcessor> CreateInstance()
+{
+    return std::unique_ptr<KxpluginAudioProcessor> (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+}
+
+KXContainer& ContainerOf (KxpluginAudioProcessor& processor)
+{
+    return *processor.GetCore()->GetGuiManager()->GetContainer();
+}
+
+/** Points the core's audio state at `buffer` as a block would: output port 0 is two channels from channel 0. */
+void UseOutputBuffer (KXCore& core, juce::AudioBuffer<float>& buffer)
+{
+    core.mCurrentBuffer = &buffer;
+    core.mOutputPortChannels[0] = 2;
+    core.mOutputPortFirstChannel[0] = 0;
+    core.mTotalOutputChannels = buffer.getNumChannels();
+    core.mIntegerFactor = 1;
+}
+
+class ModuleLoading : public PackageFixture
+{
+protected:
+    void TearDown() override
+    {
+        instances.clear();
+        ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+        PackageFixture::TearDown();
+    }
+
+    /** The package the build made, installed where the catalog looks for it. */
+    juce::File InstallBuiltPackage()
+    {
+        const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+        EXPECT_TRUE (target.getParentDirectory().createDirectory());
+        EXPECT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target));
+        return target;
+    }
+
+    /** A fresh instance that trusts the test's key. */
+    KxpluginAudioProcessor& NewInstanceTrustingTestKey()
+    {
+        instances.push_back (CreateInstance());
+        KXPrefs::get()->mTrustedModuleKey = TrustedKey();
+        log.Clear();
+        return *instances.back();
+    }
+
+    std::vector<std::unique_ptr<KxpluginAudioProcessor>> instances;
+};
+} // namespace
+
+TEST_F (ModuleLoading, PackagedModuleLoadsAtStartUpPlaysAndIsFreedAtShutdown)
+{
+    const auto package = InstallBuiltPackage();
+    instances.push_back (CreateInstance());
+    auto& core = *instances.back()->GetCore();
+
+    ASSERT_NE (core.mModule, nullptr);
+    EXPECT_EQ (core.mInterfaceVersion, 3);
+    const int loading = log.IndexOf ("Loading module code.");
+    EXPECT_GE (loading, 0);
+    EXPECT_GT (log.IndexOf ("Result: 1"), loading);
+    EXPECT_GE (log.IndexOf ("Plinkett module: started"), 0);
+    EXPECT_GE (log.IndexOf ("Module Plinkett 72Q Build: 12"), 0);
+    EXPECT_EQ (core.GetHost()->isLoading, 0);
+    EXPECT_TRUE (package.existsAsFile());
+
+    // The panel skin the module picked is loaded, and its background came out of the store.
+    auto* state = ContainerModuleState::Find (ContainerOf (*instances.back()));
+    ASSERT_NE (state, nullptr);
+    EXPECT_TRUE (state->panelSkin.IsLoaded());
+    EXPECT_EQ (state->background.getWidth(), 700);
+    EXPECT_EQ (state->resourceTree.themeNames, juce::StringArray ("Dark", "Light"));
+    EXPECT_NE (ResourceManager::FindFont ("Plinkett Sans"), nullptr);
+
+    // A note played through the real interface comes out of the host's buffer.
+    juce::AudioBuffer<float> buffer (2, 2048);
+    buffer.clear();
+    UseOutputBuffer (core, buffer);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    core.mModule->Process (buffer.getNumSamples(), &midi, 1);
+    core.mCurrentBuffer = nullptr;
+    EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.05f);
+    EXPECT_LT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 1.0f);
+    EXPECT_GT (buffer.getMagnitude (1, 0, buffer.getNumSamples()), 0.05f);
+
+    instances.clear();
+    const int stopped = log.IndexOf ("Plinkett module: stopped");
+    EXPECT_GE (stopped, 0);
+    EXPECT_GT (log.IndexOf ("Plinkett module: freed"), stopped);
+    EXPECT_EQ (log.Count ("Plinkett module: freed"), 1);
+}
+
+TEST_F (ModuleLoading, TwoInstancesShareResourcesAndGiveEveryReferenceBack)
+{
+    InstallBuiltPackage();
+    // A third holder keeps the store alive, so that what the instances leave behind can be seen.
+    ResourceManager::AddInstance();
+
+    instances.push_back (CreateInstance());
+    std::map<juce::String, int> countsWithOne;
+    for (int i = 0; i < ResourceManager::NumResources(); ++i)
+        countsWithOne[ResourceManager::IdToText (ResourceManager::GetResource (i)->id)] = ResourceManager::GetResource (i)->getReferenceCount();
+    ASSERT_FALSE (countsWithOne.empty());
+
+    instances.push_back (CreateInstance());
+    ASSERT_NE (instances.back()->GetCore()->mModule, nullptr);
+    EXPECT_EQ (ResourceManager::NumResources(), (int) countsWithOne.size());
+    for (int i = 0; i < ResourceManager::NumResources(); ++i)
+    {
+        auto* record = ResourceManager::GetResource (i);
+        EXPECT_EQ (record->getReferenceCount(), 2 * countsWithOne[ResourceManager::IdToText (record->id)]);
+    }
+
+    instances.erase (instances.begin());
+    for (int i = 0; i < ResourceManager::NumResources(); ++i)
+    {
+        auto* record = ResourceManager::GetResource (i);
+        EXPECT_EQ (record->getReferenceCount(), countsWithOne[ResourceManager::IdToText (record->id)]);
+    }
+
+    instances.clear();
+    EXPECT_EQ (ResourceManager::NumResources(), 0);
+    EXPECT_EQ (log.Count ("Plinkett module: freed"), 2);
+    ResourceManager::ReleaseInstance();
+    EXPECT_EQ (ResourceManager::getWithoutCreating(), nullptr);
+}
+
+TEST_F (ModuleLoading, ResourcesOnlyPackageLoadsWithoutCode)
+{
+    auto& container = ContainerOf (NewInstanceTrustingTestKey());
+    const auto file = WriteSigned ("package", FileBytes (PLINKETT_MODULE_PATH), Bytes (SmallRezTree()), 2048);
+
+    EXPECT_TRUE (container.LoadCodeRezFile (file.getFullPathName()));
+    EXPECT_EQ (log.IndexOf ("Loading module code."), -1);
+    EXPECT_EQ (container.mCore->mModule, nullptr);
+    EXPECT_NE (container.mCore->GetHost(), nullptr);
+    EXPECT_EQ (GetRezID (container, "panel", "module"), ResourceManager::IdFromText ("00112233445566778899aabbccddeeff"));
+    EXPECT_EQ (GetRezID (container, "panel", "?"), GetRezID (container, "panel", "module"));
+    EXPECT_TRUE (GetRezID (container, "panel", "image").isNull());
+    EXPECT_NE (ResourceManager::FindResource (GetRezID (container, "panel", "module"), false), nullptr);
+    EXPECT_GE (log.IndexOf ("Module Plinkett 72Q Build: 7"), 0);
+}
+
+TEST_F (ModuleLoading, CodeThatDoesNotLinkIsAFailedLoad)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock code;
+        const char* line;
+    };
+    const Case cases[] = {
+        { "not an ELF image", juce::MemoryBlock ("MZ not a library", 16), "Error: LoadMemoryLibrary: the code block is not an ELF image." },
+        { "an ELF image without GetModule", FileBytes (NO_ENTRY_MODULE_PATH), "Error: LoadCodeRezFile: the module library does not export GetModule." },
+    };
+
+    auto& container = ContainerOf (NewInstanceTrustingTestKey());
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        log.Clear();
+        const auto file = WriteSigned ("package", c.code, Bytes (SmallRezTree()));
+        EXPECT_FALSE (container.LoadCodeRezFile (file.getFullPathName()));
+        EXPECT_EQ (log.Lines(), juce::StringArray ("Loading module code.", c.line, "Result: 0"));
+        EXPECT_EQ (container.mCore->mModule, nullptr);
+        EXPECT_EQ (container.mLoader, nullptr);
+        EXPECT_EQ (container.mCore->GetHost()->isLoading, 0);
+    }
+}
+
+TEST_F (ModuleLoading, ResourceTreeOfAnotherInterfaceLevelIsRefused)
+{
+    auto& container = ContainerOf (NewInstanceTrustingTestKey());
+    const auto file = WriteSigned ("package", FileBytes (PLINKETT_MODULE_PATH), Bytes (SmallRezTree (7)));
+
+    EXPECT_FALSE (container.LoadCodeRezFile (file.getFullPathName()));
+    EXPECT_EQ (log.Lines(), juce::StringArray ("Module API Level 7 does not match Host API Level 8"));
+    EXPECT_EQ (ResourceManager::NumResources(), 0);
+    EXPECT_EQ (container.mCore->GetHost(), nullptr);
+}
+
+TEST_F (ModuleLoading, IndependentModuleFindsEveryFieldAndOperation)
+{
+    auto& processor = NewInstanceTrustingTestKey();
+    auto& container = ContainerOf (processor);
+    const auto file = WriteSigned ("package", FileBytes (RAW_MODULE_PATH), Bytes (SmallRezTree()));
+
+    ASSERT_TRUE (container.LoadCodeRezFile (file.getFullPathName()));
+    EXPECT_EQ (log.Lines().joinIntoString ("\n"),
+               juce::StringArray ("Loading module code.",
+                                  "raw: fields tempo=120.0 signature=4/4 rate=48000.0 created=0/1 channels=0/0 level=8 "
+                                  "constant=-1 prepared=0/1 loading=1 playing=0 midiOut=set layout=\"\"",
+                                  "raw: product=Plinkett 72Q timer=1/1 knob=0.0 switch=0 create=0",
+                                  "raw: before start 2", "raw: start", "Result: 1", "Module Plinkett 72Q Build: 7")
+                   .joinIntoString ("\n"));
+
+    // The panel skin it picked by name through position 6.
+    EXPECT_TRUE (ContainerModuleState::Find (container)->panelSkin.IsLoaded());
+
+    // Output through positions 2 and 3 at the frame the module writes at offset 104.
+    auto& core = *processor.GetCore();
+    juce::AudioBuffer<float> buffer (2, 8);
+    buffer.clear();
+    UseOutputBuffer (core, buffer);
+    core.mModule->Process (buffer.getNumSamples(), nullptr, 1);
+    core.mCurrentBuffer = nullptr;
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        EXPECT_FLOAT_EQ (buffer.getSample (0, i), 0.5f);
+        EXPECT_FLOAT_EQ (buffer.getSample (1, i), -0.5f);
+    }
+
+    log.Clear();
+    instances.clear();
+    const int stopped = log.IndexOf ("raw: stop");
+    EXPECT_GE (stopped, 0);
+    EXPECT_GT (log.IndexOf ("raw: freed"), stopped);
+}
+
+TEST_F (ModuleLoading, CreateHostKeepsTheHostAndRenewsItsCompanion)
+{
+    auto& core = *NewInstanceTrustingTestKey().GetCore();
+    ASSERT_EQ (core.GetHost(), nullptr);
+
+    EXPECT_FALSE (core.CreateHost (-1));
+    EXPECT_EQ (log.Lines(), juce::StringArray ("Unable to create host with apiLevel =>-1"));
+    ASSERT_NE (core.GetResources(), nullptr);
+    EXPECT_EQ (core.GetResources()->host, nullptr);
+
+    ASSERT_TRUE (core.CreateHost (8));
+    auto* host = core.GetHost();
+    EXPECT_EQ (host->owner, &core);
+    EXPECT_EQ (host->tempo, 120.0);
+    EXPECT_EQ (host->sampleRate, 48000.0);
+    EXPECT_EQ (host->interfaceLevel, 8);
+    EXPECT_EQ (host->allBitsSet, -1);
+    ASSERT_NE (host->midiOut, nullptr);
+    EXPECT_TRUE (host->midiOut->isEmpty());
+    EXPECT_EQ (host->pluginFile, juce::File::getSpecialLocation (juce::File::currentExecutableFile));
+
+    host->tempo = 97.0;
+    host->createValue0 = 5;
+    std::strcpy (host->currentLayoutName, "wide");
+    EXPECT_TRUE (core.CreateHost (-1));
+    EXPECT_EQ (core.GetHost(), host);
+    EXPECT_EQ (host->tempo, 97.0);
+    EXPECT_EQ (host->createValue0, 0);
+    EXPECT_STREQ (host->currentLayoutName, "wide");
+    EXPECT_EQ (core.GetResources()->host, host);
+}

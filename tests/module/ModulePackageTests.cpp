@@ -1,0 +1,155 @@
+#include "PackageFixture.h"
+
+#include "core/ModulePackage.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+const juce::MemoryBlock someCode ("\x7f" "ELF fake image", 14);
+
+class ModulePackageReading : public PackageFixture
+{
+protected:
+    juce::ValueTree SignedTree (const juce::MemoryBlock& code, const juce::MemoryBlock& rez, size_t loaderBytes = 2049)
+    {
+        juce::ValueTree tree ("plugindata");
+        tree.setProperty ("BuildNum", 3, nullptr);
+        tree.setProperty ("code", code, nullptr);
+        tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (code, rez, keys.secretKey, loaderBytes), nullptr);
+        tree.setProperty ("rez", rez, nullptr);
+        return tree;
+    }
+};
+
+struct BrokenPackage
+{
+    const char* what;
+    /** Makes the file (or names a path) and returns the path to read. */
+    std::function<juce::String()> make;
+    /** The expected log line; "@" stands for the path. */
+    juce::String line;
+};
+} // namespace
+
+TEST_F (ModulePackageReading, EveryBrokenPackageFailsWithItsLine)
+{
+    const auto rez = Bytes (SmallRezTree());
+    auto signedTree = [&] { return SignedTree (someCode, rez); };
+
+    const BrokenPackage cases[] = {
+        { "empty path", [] { return juce::String(); }, "Unable to load " },
+        { "nothing at the path", [&] { return home.getChildFile ("missing").getFullPathName(); }, "Unable to load @" },
+        { "a folder", [&] { return home.getFullPathName(); }, "Unable to load @" },
+        { "a relative path", [] { return juce::String ("Plugin/plugindatafile"); }, "Unable to load @" },
+        { "not a value tree", [&] {
+              auto file = home.getChildFile ("text");
+              file.replaceWithText ("this is not a package");
+              return file.getFullPathName(); }, "Unable to read file @" },
+        { "truncated", [&] {
+              auto bytes = Bytes (signedTree());
+              auto file = home.getChildFile ("truncated");
+              file.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+              return file.getFullPathName(); }, "Unable to read file @" },
+        { "counts claiming more than the file holds", [&] {
+              // Type "p", then a property count of 0x7fffffff in JUCE's compressed form.
+              const unsigned char bytes[] = { 'p', 0, 4, 0xff, 0xff, 0xff, 0x7f, 'c', 0 };
+              auto file = home.getChildFile ("lying");
+              file.replaceWithData (bytes, sizeof (bytes));
+              return file.getFullPathName(); }, "Unable to read file @" },
+        { "code as text", [&] {
+              auto tree = signedTree();
+              tree.setProperty ("code", "not binary", nullptr);
+              return WriteTree ("code-text", tree).getFullPathName(); }, "Error: LoadCodeRezFile: Invalid codeblock." },
+        { "no library block", [&] {
+              auto tree = signedTree();
+              tree.removeProperty ("libraryLoader", nullptr);
+              return WriteTree ("no-loader", tree).getFullPathName(); }, "Error: LoadCodeRezFile: Invalid library block." },
+        { "no rez block", [&] {
+              auto tree = signedTree();
+              tree.removeProperty ("rez", nullptr);
+              return WriteTree ("no-rez", tree).getFullPathName(); }, "Error: LoadCodeRezFile: Invalid rez block." },
+        { "rez bytes that are no value tree", [&] {
+              return WriteSigned ("bad-rez", someCode, juce::MemoryBlock ("garbage", 7)).getFullPathName(); },
+          "Error: LoadCodeRezFile: Invalid rez block 2." },
+        { "unsigned", [&] {
+              auto tree = signedTree();
+              tree.setProperty ("libraryLoader", juce::MemoryBlock (2049, true), nullptr);
+              return WriteTree ("unsigned", tree).getFullPathName(); },
+          "Error: LoadCodeRezFile: Invalid package signature: the package is not signed." },
+        { "tampered code", [&] {
+              auto tree = signedTree();
+              auto code = someCode;
+              static_cast<char*> (code.getData())[5] ^= 1;
+              tree.setProperty ("code", code, nullptr);
+              return WriteTree ("tampered", tree).getFullPathName(); },
+          "Error: LoadCodeRezFile: Invalid package signature: the signature does not match the package." },
+        { "a resources-only package grown into a code package", [&] {
+              auto tree = SignedTree (someCode, rez, 2048);
+              auto loader = *tree.getProperty ("libraryLoader").getBinaryData();
+              loader.append ("", 1);
+              tree.setProperty ("libraryLoader", loader, nullptr);
+              return WriteTree ("grown", tree).getFullPathName(); },
+          "Error: LoadCodeRezFile: Invalid package signature: the signature does not match the package." },
+        { "signed by another key", [&] {
+              auto other = ModuleSignature::GenerateKeyPair();
+              auto tree = signedTree();
+              tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (someCode, rez, other.secretKey, 2049), nullptr);
+              return WriteTree ("other-key", tree).getFullPathName(); },
+          "Error: LoadCodeRezFile: Invalid package signature: the package is signed by another key." },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        log.Clear();
+        const auto path = c.make();
+        ModulePackage package;
+        EXPECT_FALSE (package.Read (path, TrustedKey()));
+        EXPECT_EQ (log.Lines(), juce::StringArray (c.line.replace ("@", path)));
+    }
+}
+
+TEST_F (ModulePackageReading, NoTrustedKeyTrustsNothing)
+{
+    const auto file = WriteSigned ("package", someCode, Bytes (SmallRezTree()));
+    ModulePackage package;
+    EXPECT_FALSE (package.Read (file.getFullPathName(), {}));
+    EXPECT_EQ (log.Lines(), juce::StringArray ("Error: LoadCodeRezFile: Invalid package signature: no valid trusted key is set."));
+}
+
+TEST_F (ModulePackageReading, CodeIsLinkedFrom2049LoaderBytesOn)
+{
+    const auto rez = Bytes (SmallRezTree());
+    for (auto [loaderBytes, loadsCode] : { std::pair<size_t, bool> { 2048, false }, { 2049, true }, { 4096, true } })
+    {
+        SCOPED_TRACE ((int) loaderBytes);
+        ModulePackage package;
+        ASSERT_TRUE (package.Read (WriteSigned ("package", someCode, rez, loaderBytes).getFullPathName(), TrustedKey()));
+        EXPECT_EQ (package.ShouldLoadCode(), loadsCode);
+        EXPECT_EQ (package.libraryLoader.getSize(), loaderBytes);
+    }
+    EXPECT_TRUE (log.Lines().isEmpty());
+}
+
+TEST_F (ModulePackageReading, WrittenPackageReadsBackWhole)
+{
+    const auto rez = Bytes (SmallRezTree());
+    ModulePackage package;
+    ASSERT_TRUE (package.Read (WriteSigned ("numbered", someCode, rez, 2049, 41).getFullPathName(), TrustedKey()));
+    EXPECT_TRUE (package.hasBuildNum);
+    EXPECT_EQ (package.buildNum, 41);
+    EXPECT_EQ (package.code, someCode);
+    EXPECT_EQ (package.rez, rez);
+    EXPECT_TRUE (package.rezTree.isEquivalentTo (SmallRezTree()));
+
+    ModulePackage unnumbered;
+    ASSERT_TRUE (unnumbered.Read (WriteSigned ("unnumbered", someCode, rez, 2049, -1).getFullPathName(), TrustedKey()));
+    EXPECT_FALSE (unnumbered.hasBuildNum);
+    EXPECT_EQ (unnumbered.buildNum, 0);
+
+    // Writing goes through a temporary sibling: the folder holds only the two packages.
+    EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 2);
+}
