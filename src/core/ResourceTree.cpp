@@ -22,8 +22,8 @@ void RegisterFont (const juce::MemoryBlock& data)
 
     auto typeface = juce::Typeface::createSystemTypefaceFor (buffer.getBinaryData()->getData(),
                                                              buffer.getBinaryData()->getSize());
-    // The platform makes a typeface object even from bytes it cannot read; such a face has no family name.
-    if (typeface == nullptr || typeface->getName().isEmpty())
+    // The platform makes a typeface object even from bytes it cannot read; such a face has no glyphs.
+    if (typeface == nullptr || typeface->getStringWidth ("Ag") <= 0.0f)
         return;
 
     ResourceManager::AddFont (juce::Font (typeface), fontTree.getProperty ("extra font.fileName").toString());
@@ -50,9 +50,17 @@ bool ResourceTree::Load (const juce::ValueTree& tree, const std::function<bool (
     {
         resourceIds.clear();
 
+        // A resource listed twice in one tree is taken once: the list below names it once, so a second reference
+        // would never be given back and the record could never leave the store.
+        juce::Array<juce::Uuid> seen;
+
         for (const auto& child : resources)
         {
             const auto id = ResourceManager::IdFromText (child.getProperty ("id").toString());
+            if (seen.contains (id))
+                continue;
+            seen.add (id);
+
             if (ResourceManager::FindResource (id, true) != nullptr)
                 continue;
 
