@@ -1,5 +1,7 @@
 #include "core/BoundedValueTreeReader.h"
 
+#include "core/ByteReader.h"
+
 namespace
 {
 enum VarMarker : juce::uint8
@@ -8,29 +10,13 @@ enum VarMarker : juce::uint8
     varInt64 = 6, varArray = 7, varBinary = 8, varUndefined = 9
 };
 
-class Cursor
+/** JUCE's stream forms on top of the checked reads. */
+class Cursor : public ByteReader
 {
 public:
-    Cursor (const juce::uint8* d, size_t n) : data (d), size (n) {}
+    using ByteReader::ByteReader;
 
-    size_t Remaining() const { return size - pos; }
-
-    bool Byte (juce::uint8& out)
-    {
-        if (Remaining() < 1)
-            return false;
-        out = data[pos++];
-        return true;
-    }
-
-    bool Bytes (void* out, size_t n)
-    {
-        if (Remaining() < n)
-            return false;
-        memcpy (out, data + pos, n);
-        pos += n;
-        return true;
-    }
+    bool Byte (juce::uint8& out) { return Read (out); }
 
     /** JUCE's compressed int: a byte count (high bit = negative) then that many little-endian bytes. */
     bool CompressedInt (int& out)
@@ -58,23 +44,15 @@ public:
     /** A zero-terminated UTF-8 string. */
     bool String (juce::String& out)
     {
-        const void* start = data + pos;
+        auto* start = Here();
         auto* end = static_cast<const juce::uint8*> (memchr (start, 0, Remaining()));
         if (end == nullptr)
             return false;
-        const auto length = (size_t) (end - (data + pos));
+        const auto length = (size_t) (end - start);
         out = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) length);
-        pos += length + 1;
+        Skip (length + 1);
         return true;
     }
-
-    const juce::uint8* Here() const { return data + pos; }
-    void Skip (size_t n) { pos += n; }
-
-private:
-    const juce::uint8* data;
-    size_t size;
-    size_t pos = 0;
 };
 
 bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error)

@@ -1,5 +1,6 @@
 #include "displays/SoundManager.h"
 
+#include "core/ByteReader.h"
 #include "store/Catalog.h"
 
 namespace
@@ -8,33 +9,6 @@ constexpr int MAX_THUMBNAIL_CHANNELS = 64;
 constexpr juce::int64 MAX_CACHE_FILE_BYTES = 512 * 1024 * 1024;
 constexpr size_t THUMBNAIL_HEADER_BYTES = 4 + 4 + 8 + 8 + 4 + 4 + 4 + 16;
 constexpr size_t BYTES_PER_THUMBNAIL_SAMPLE = 2;
-
-class Reader
-{
-public:
-    explicit Reader (const juce::MemoryBlock& b) : data (static_cast<const juce::uint8*> (b.getData())), size (b.getSize()) {}
-
-    size_t Remaining() const { return size - pos; }
-
-    template <typename T>
-    bool Read (T& out)
-    {
-        if (Remaining() < sizeof (T))
-            return false;
-        memcpy (&out, data + pos, sizeof (T));
-        out = (T) juce::ByteOrder::swapIfBigEndian ((std::make_unsigned_t<T>) out);
-        pos += sizeof (T);
-        return true;
-    }
-
-    const juce::uint8* Here() const { return data + pos; }
-    void Skip (size_t n) { pos += n; }
-
-private:
-    const juce::uint8* data;
-    size_t size;
-    size_t pos = 0;
-};
 
 /** A thumbnail blob ("jatm" header, then samples × channels min/max pairs) whose counts fit its length. */
 bool IsWellFormedThumbnail (const juce::uint8* blob, size_t length)
@@ -71,11 +45,10 @@ juce::File KXSoundManager::GetThumbnailCacheFileLocation()
 
 bool KXSoundManager::IsWellFormedThumbnailCache (const juce::MemoryBlock& bytes)
 {
-    Reader in (bytes);
+    ByteReader in (bytes.getData(), bytes.getSize());
     char magic[4];
-    if (bytes.getSize() < 8 || memcmp (bytes.getData(), "ThmC", 4) != 0)
+    if (! in.Bytes (magic, sizeof (magic)) || memcmp (magic, "ThmC", sizeof (magic)) != 0)
         return false;
-    in.Skip (sizeof (magic));
 
     juce::int32 count;
     if (! in.Read (count) || count < 0)
