@@ -13,9 +13,11 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 void TempHome::SetUp()
 {
     savedHome = juce::SystemStats::getEnvironmentVariable ("HOME", {});
-    home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-               .getNonexistentChildFile ("plinkett-home", {}, false);
-    ASSERT_TRUE (home.createDirectory());
+    // mkdtemp picks and creates the folder in one step, so test processes running in parallel never share one.
+    auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("plinkett-home-XXXXXX").getFullPathName().toStdString();
+    ASSERT_NE (mkdtemp (pattern.data()), nullptr);
+    home = juce::File (pattern);
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_CONFIG_HOME");
 }
