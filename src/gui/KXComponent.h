@@ -1,0 +1,222 @@
+#pragma once
+
+#include "gui/SkinObject.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class KXCore;
+class KXContainer;
+class ModuleComponent;
+class AutoParameter;
+class CorvResource;
+struct TMPEMapping;
+class TSUpdaterBase;
+
+class KXComponent;
+
+/** Told when a component it listens to is destroyed. */
+class KXComponentListener
+{
+public:
+    virtual ~KXComponentListener() = default;
+
+    /** Called from the component's destructor, on the message thread. */
+    virtual void ComponentBeingDestroyed (KXComponent* component) = 0;
+
+private:
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KXComponentListener)
+};
+
+/** The part every control and display of the module's panel shares: the link to the module-side record, the names,
+    the handle by which the module addresses it, the skin and the theme skins, the default value, the automation
+    parameter and the MPE assignment. Concrete classes derive from a JUCE widget class and from this one and hand
+    their widget part to the constructor; classes without widget pass none and every widget operation then does
+    nothing.
+
+    Message thread, except the `thread_safe_` operations, `SetVisible`, `SetEnabled`, `SetPosition` and `LoadSkin`,
+    which any thread may call: off the message thread they queue a deferred action on the instance's queue. */
+class KXComponent : public juce::AsyncUpdater
+{
+public:
+    static constexpr int THEME_MAP_BUCKETS = 101;
+
+    /** Takes the next handle of the process-wide counter. `core` and `widget` may be null. */
+    KXComponent (KXCore* core, juce::Component* widget);
+
+    /** Drops the automation link and the module record, leaves the registry, tells the listeners and empties every
+        weak reference, in that order. */
+    ~KXComponent() override;
+
+    //==============================================================================
+    void handleAsyncUpdate() override {}
+
+    /** Releases the skin; containers delete themselves too. */
+    virtual void Destroy();
+
+    virtual bool ShouldSaveToPresetTree() { return false; }
+    virtual void LoadFromPresetTree (const juce::ValueTree& tree);
+    virtual void SaveToPresetTree (juce::ValueTree& tree);
+
+    /** Appends the resources of the loaded skin, the extra resources and the skins of every theme. */
+    virtual void GetResourcesUsed (juce::Array<CorvResource*>& list);
+    virtual void GetExtraResourcesUsed (juce::Array<CorvResource*>& list);
+
+    /** Subclasses take their art from the freshly loaded skin here. */
+    virtual void OnLoadSkin (SkinObj& loadedSkin);
+
+    /** The skin category of the control ("knob", "button" ...); empty for the base. */
+    virtual juce::String WantsSkinType() { return {}; }
+
+    /** Stores `name` and gives the widget the same component name. */
+    virtual void SetName (const juce::String& newName);
+    virtual void SetDisplayName (const juce::String& newDisplayName);
+
+    /** The module record's tooltip text; empty without record or text. */
+    virtual juce::String GetTooltipText();
+    virtual bool WantsToShowToolTips() { return false; }
+
+    //==============================================================================
+    /** Value operations. `updateWidget`: the widget shows the value; `notifyModule`: the module record hears it. */
+    virtual void SetComponentValue (double value, bool updateWidget, bool notifyModule, bool thirdFlag);
+
+    /** Clamps to 0..1 and passes the value on to `SetComponentValue` with false as third flag. */
+    virtual void SetComponentNormalized (double normalizedValue, bool updateWidget, bool notifyModule,
+                                         bool thirdFlag);
+    virtual void SetDoublePropertyValue (double value, const juce::String& propertyName, bool updateWidget,
+                                         bool notifyModule);
+    virtual double ConvertComponentNormalizedValue (double normalizedValue) { return normalizedValue; }
+
+    /** The current value, normalised to 0..1. */
+    virtual double GetComponentNormalizedValue() { return 0.0; }
+
+    /** A value in the control's own units, normalised to 0..1. */
+    virtual double GetComponentNormalizedValue (double value);
+    virtual double GetComponentValue() { return 0.0; }
+    virtual bool CanRandomizeValue() { return false; }
+    virtual bool CanEditValueDirectly() { return false; }
+    virtual bool ChangingControlCanAdjustOtherControls() { return false; }
+    virtual bool AllowKXComponentPopupMenuForThisControl() { return true; }
+
+    /** The user typed a value: hands the finite value and the text to the module (module object position 11). */
+    virtual void UserEditComponentValue (double value, const juce::String& typedText);
+
+    //==============================================================================
+    /** Takes the size at once, keeping the position. Message thread. */
+    virtual void SetSize (int width, int height);
+
+    /** Takes the position, keeping the size; deferred off the message thread. */
+    virtual void SetPosition (int x, int y);
+
+    /** Appends the child's widget on top of this widget's children; true when both widgets exist. */
+    virtual bool AddChildComponent (KXComponent* child);
+    virtual bool RemoveChildComponent (KXComponent* child);
+
+    virtual bool IsDiscrete() { return false; }
+    virtual int GetNumSteps() { return 0; }
+    virtual bool GetWantsMouseNotifications() { return wantsMouseNotifications; }
+    virtual bool NeedsMouseEvents() { return GetWantsMouseNotifications(); }
+
+    //==============================================================================
+    /** Thread-safe forms: on the message thread they act at once; elsewhere the module hears a value at once (when
+        asked) and the widget follows through the deferred queue. */
+    virtual void thread_safe_notifyhostofparameterchange();
+
+    /** An empty rectangle (width and height 0) means the whole widget. */
+    virtual void thread_safe_repaint (juce::Rectangle<int> area, bool forceDeferred);
+    virtual void thread_safe_SetComponentNormalizedValue (double normalizedValue, bool updateWidget,
+                                                          bool notifyModule, bool thirdFlag);
+    virtual void thread_safe_SetComponentValue (double value, bool updateWidget, bool notifyModule,
+                                                bool ignoredFlag, bool thirdFlag);
+    virtual void thread_safe_SetDoublePropertyValue (double value, const juce::String& propertyName,
+                                                     bool updateWidget, bool notifyModule, bool ignoredFlag);
+
+    /** The identifier of the resource of that skin name in this control's skin category. */
+    virtual juce::Uuid GetSkinIDFromThemeMapValue (const juce::String& skinName);
+
+    /** Writes the area the MIDI-learn and MPE painters outline: 0 for a rectangle (the widget's local bounds),
+        1 for a path, 2 for nothing (no rectangle asked for, or no widget). */
+    virtual int GetMidiLearnBounds (juce::Rectangle<int>* bounds, juce::Path* path);
+
+    //==============================================================================
+    /** Sets the handle; raises the process-wide counter past it so it is never issued again. */
+    void SetID (juce::int64 newId, bool setWidgetId, bool unusedFlag = false);
+
+    /** Mean absolute scale of the widget's own transform; 1.0 without one. */
+    float GetZoom() const;
+
+    /** Deferred off the message thread. */
+    void SetVisible (bool shouldBeVisible);
+    void SetEnabled (bool shouldBeEnabled);
+
+    /** Applies the skin of that name in this control's category; nothing for the current or an unknown name. */
+    void SetSkin (const juce::String& skinName);
+
+    /** Loads a skin by identifier. Off the message thread the load is queued and the answer is true. */
+    bool LoadSkin (const juce::Uuid& skinId);
+
+    /** Applies the theme's skin, or the first skin the control ever had when the theme has no entry. */
+    void SetTheme (const juce::String& themeName);
+
+    /** Keeps a copy of the assignment (none clears it) and mirrors it into the module record. */
+    void SetMPEInfo (const TMPEMapping* mapping);
+
+    /** Reports the current normalised value to the automation parameter when it changed. Message thread. */
+    void NotifyHostOfParameterChange (bool withGesture);
+
+    /** Applies the thread-safe queue's report: as `NotifyHostOfParameterChange` without gesture. */
+    void ReportValueToHost();
+
+    /** The control context menu; shown synchronously, the choice is carried out before it returns. */
+    void DoContextPopupMenu (bool learnOnly, juce::Component* attachTo);
+
+    /** Mouse notifications to the module record, for the widgets' mouse handlers. */
+    void ProcessMouseDownForNotifications (const juce::MouseEvent& e);
+    void ProcessMouseUpForNotifications (const juce::MouseEvent& e);
+
+    void AddListener (KXComponentListener* listener);
+    void RemoveListener (KXComponentListener* listener);
+
+    /** The instance's container, or null without core, GUI manager or container. */
+    KXContainer* GetContainer() const;
+
+    juce::int64 GetID() const { return id; }
+    juce::Component* GetWidget() const { return widget; }
+    KXCore* GetCore() const { return core; }
+    const TMPEMapping* GetMPEMapping() const { return mpeMapping.get(); }
+
+    //==============================================================================
+    ModuleComponent* moduleComponent = nullptr;
+    juce::String name;
+    juce::String displayName;
+    bool wantsMouseNotifications = false;
+    bool mouseNotificationsWhenDisabled = false;
+    bool allowUndo = true;
+    KXCore* core = nullptr;
+    juce::int64 id = 0;
+    juce::Component* widget = nullptr;
+    SkinObj skin;
+    bool isValueControl = false;
+    bool hasDefault = false;
+    double defaultValue = 0.0;
+    juce::String defaultValueText;
+    AutoParameter* autoParameter = nullptr;
+    bool autoParameterCreated = false;
+    bool gestureOpen = false;
+    bool allowPopupMenu = true;
+    bool valueSetByModule = false;
+    std::unique_ptr<TMPEMapping> mpeMapping;
+    int controllerID = -1;
+    juce::Array<juce::WeakReference<KXComponentListener>> listeners;
+    juce::HashMap<juce::String, juce::String> themeMap { THEME_MAP_BUCKETS };
+    juce::String defaultSkinName;
+    juce::String currentSkinName;
+
+private:
+    /** Queues an action on the instance's deferred queue; false when there is no queue. */
+    bool QueueDeferred (TSUpdaterBase* action);
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KXComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXComponent)
+};
