@@ -1,10 +1,11 @@
 #include "core/interface/KXResources.h"
 
 #include "core/ModuleText.h"
+#include "prefs/RealtimeLog.h"
 
 void KXResources::Reserved0 (unsigned int) {}
 
 void KXResources::Log (const char* text)
 {
-    juce::Logger::writeToLog (FromModuleText (text));
+    RealtimeLog::Write (text, FromModuleText);
 }

@@ -3,6 +3,7 @@
 #include "core/UtilityFunctions.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
+#include "prefs/RealtimeLog.h"
 #include "prefs/TimeStampLogger.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -179,12 +180,15 @@ KXPrefs::KXPrefs()
       mTrustedModuleKey (PLINKETT_TRUSTED_MODULE_KEY),
       mMachineLevelFolder (juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory).getFullPathName())
 {
+    if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
+        mRealtimeLogDrain = std::make_unique<RealtimeLogDrain>();
 }
 
 KXPrefs::~KXPrefs()
 {
     mAppProperties.reset();
 
+    mRealtimeLogDrain.reset();
     juce::Logger::writeToLog ("~KXPrefs() Final exit");
 
     // The last instance is going: the threads that log (store client, preset scanner) have been stopped, so the

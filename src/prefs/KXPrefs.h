@@ -10,6 +10,7 @@
 #include <memory>
 
 class KXApplicationProperties;
+class RealtimeLogDrain;
 class TimeStampLogger;
 
 //==============================================================================
@@ -135,6 +136,7 @@ public:
 
     //==============================================================================
     std::unique_ptr<KXApplicationProperties> mAppProperties;
+    std::unique_ptr<RealtimeLogDrain> mRealtimeLogDrain; // writes lines handed over by real-time threads
     PrefSettings mSettings;
 
     // Identity texts: assigned by every processor start-up, never stored in the settings file.

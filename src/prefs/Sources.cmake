@@ -1,4 +1,5 @@
 plinkett_sources(
     prefs/KXApplicationProperties.cpp
     prefs/KXPrefs.cpp
+    prefs/RealtimeLog.cpp
     prefs/TimeStampLogger.cpp)

@@ -1,0 +1,131 @@
+#include "prefs/RealtimeLog.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int DRAIN_INTERVAL_MS = 100;
+
+/** Length of `text` cut to at most `limit` bytes without splitting a UTF-8 sequence. */
+size_t CutAtCharacterBoundary (const char* text, size_t limit) noexcept
+{
+    size_t length = 0;
+    while (length < limit && text[length] != '\0')
+        ++length;
+
+    if (length == limit && text[length] != '\0')
+        while (length > 0 && (static_cast<unsigned char> (text[length]) & 0xC0) == 0x80)
+            --length;
+
+    return length;
+}
+} // namespace
+
+RealtimeLog::Queue::Queue() noexcept
+{
+    for (size_t i = 0; i < SLOT_COUNT; ++i)
+        slots[i].sequence.store (i, std::memory_order_relaxed);
+}
+
+RealtimeLog::Queue& RealtimeLog::GetQueue() noexcept
+{
+    static Queue queue;
+    return queue;
+}
+
+bool RealtimeLog::Post (const char* text, Converter converter) noexcept
+{
+    if (text == nullptr)
+        return true;
+
+    auto& queue = GetQueue();
+    auto position = queue.enqueuePosition.load (std::memory_order_relaxed);
+
+    for (;;)
+    {
+        auto& slot = queue.slots[position % SLOT_COUNT];
+        const auto sequence = slot.sequence.load (std::memory_order_acquire);
+        const auto difference = static_cast<std::ptrdiff_t> (sequence) - static_cast<std::ptrdiff_t> (position);
+
+        if (difference == 0)
+        {
+            if (queue.enqueuePosition.compare_exchange_weak (position, position + 1, std::memory_order_relaxed))
+            {
+                const auto length = CutAtCharacterBoundary (text, SLOT_BYTES - 1);
+                std::memcpy (slot.bytes, text, length);
+                slot.bytes[length] = '\0';
+                slot.converter = converter;
+                slot.sequence.store (position + 1, std::memory_order_release);
+                return true;
+            }
+        }
+        else if (difference < 0)
+        {
+            queue.dropped.fetch_add (1, std::memory_order_relaxed);
+            return false;
+        }
+        else
+        {
+            position = queue.enqueuePosition.load (std::memory_order_relaxed);
+        }
+    }
+}
+
+void RealtimeLog::Write (const char* text, Converter converter)
+{
+    if (text == nullptr)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        juce::Logger::writeToLog (converter != nullptr ? converter (text) : juce::String::fromUTF8 (text));
+    else
+        Post (text, converter);
+}
+
+int RealtimeLog::Drain()
+{
+    auto& queue = GetQueue();
+    int written = 0;
+
+    for (;;)
+    {
+        auto& slot = queue.slots[queue.dequeuePosition % SLOT_COUNT];
+        if (slot.sequence.load (std::memory_order_acquire) != queue.dequeuePosition + 1)
+            break;
+
+        const auto line = slot.converter != nullptr ? slot.converter (slot.bytes)
+                                                    : juce::String::fromUTF8 (slot.bytes);
+        slot.sequence.store (queue.dequeuePosition + SLOT_COUNT, std::memory_order_release);
+        ++queue.dequeuePosition;
+
+        juce::Logger::writeToLog (line);
+        ++written;
+    }
+
+    if (const auto dropped = queue.dropped.exchange (0, std::memory_order_relaxed); dropped > 0)
+        juce::Logger::writeToLog ("Log: " + juce::String (dropped) + " lines from real-time threads were dropped.");
+
+    return written;
+}
+
+juce::uint32 RealtimeLog::GetDroppedCount() noexcept
+{
+    return GetQueue().dropped.load (std::memory_order_relaxed);
+}
+
+//==============================================================================
+RealtimeLogDrain::RealtimeLogDrain()
+{
+    startTimer (DRAIN_INTERVAL_MS);
+}
+
+RealtimeLogDrain::~RealtimeLogDrain()
+{
+    stopTimer();
+    RealtimeLog::Drain();
+}
+
+void RealtimeLogDrain::timerCallback()
+{
+    RealtimeLog::Drain();
+}
