@@ -8,6 +8,7 @@
 #include "core/UtilityFunctions.h"
 #include "editor/GuiManager.h"
 #include "prefs/KXPrefs.h"
+#include "prefs/RealtimeLog.h"
 #include "core/interface/KXModule.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -185,7 +186,7 @@ int KXHostImpl::KXModule_GetExtendedValue (ExtendedValueCode code, double, doubl
 
         case EXTENDED_LOG_TEXT:
             if (p1 != nullptr)
-                juce::Logger::writeToLog (juce::String::fromUTF8 (static_cast<const char*> (p1)));
+                RealtimeLog::Write (static_cast<const char*> (p1));
             return 0;
 
         case EXTENDED_DATA_FOLDER:
