@@ -12,6 +12,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     lv2-dev lilv-utils
     xvfb xauth fonts-liberation
+    clang libclang-rt-14-dev
 )
 
 missing=()
