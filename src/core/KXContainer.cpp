@@ -2,11 +2,399 @@
 
 #include "core/KXCore.h"
 #include "core/MemoryLoader.h"
+#include "core/MessageConstants.h"
+#include "core/PluginProcessor.h"
+#include "core/interface/KXModule.h"
+#include "editor/GuiManager.h"
+#include "editor/Toolbar.h"
+#include "gui/ResourceManager.h"
+#include "midi/AutomationParam.h"
+#include "online/KXInternet.h"
+#include "presets/PresetManager.h"
+#include "prefs/KXPrefs.h"
 
-KXContainer::KXContainer (KXCore* core)
-    : mCore (core)
+namespace
 {
-    setSize (INITIAL_WIDTH, INITIAL_HEIGHT);
+/** Width of the side tab panel and height of the toolbar, which the editor adds around the panel. */
+constexpr int TAB_PANEL_WIDTH = 390;
+constexpr int TOOLBAR_HEIGHT = 37;
+/** Room left around a panel fitted to the screen. */
+constexpr int SCREEN_MARGIN_WIDTH = 15;
+constexpr int SCREEN_MARGIN_HEIGHT = 30;
+constexpr double MINIMUM_SIZE_FACTOR = 0.45;
+constexpr double MAXIMUM_SIZE_FACTOR = 1.7;
+constexpr int BACKGROUND_TILE_SIZE = 100;
+
+const juce::Identifier MODULE_STATE_DATA ("ModuleStateData");
+
+bool HandleIsBelow (const KXComponent* component, juce::int64 handle)
+{
+    return component->id < handle;
 }
 
-KXContainer::~KXContainer() = default;
+/** The user area of the main display; empty without a display. */
+juce::Rectangle<int> MainDisplayUserArea()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+    return {};
+}
+} // namespace
+
+KXContainer::KXContainer (KXCore* core)
+    : KXComponent (core, this),
+      mCore (core),
+      mBackgroundTile (MakeBackgroundTile())
+{
+    setSize (INITIAL_WIDTH, INITIAL_HEIGHT);
+
+    auto* internet = KXInternet::get();
+    internet->mStatusBroadcaster.addActionListener (this);
+    internet->mResultBroadcaster.addActionListener (this);
+}
+
+KXContainer::~KXContainer()
+{
+    if (auto* internet = KXInternet::getWithoutCreating())
+    {
+        internet->mStatusBroadcaster.removeActionListener (this);
+        internet->mResultBroadcaster.removeActionListener (this);
+    }
+    // The processor keeps its parameters beyond the container; none may still reach it.
+    for (auto* parameter : mPlaceholderParameters)
+        parameter->Unbind();
+    mLoader.reset();
+    mLookupKey.reset();
+}
+
+//==============================================================================
+void KXContainer::AddKXComponent (KXComponent* component)
+{
+    if (component == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (mLock);
+        // After every equal handle, as a sorted insertion does.
+        const auto place = std::upper_bound (mComponents.begin(), mComponents.end(), component->id,
+                                             [] (juce::int64 handle, const KXComponent* c) { return handle < c->id; });
+        mComponents.insert ((int) (place - mComponents.begin()), component);
+    }
+
+    if (component->widget != nullptr && component->widget != this)
+        component->widget->addMouseListener (this, true);
+}
+
+void KXContainer::RemoveKXComponent (KXComponent* component)
+{
+    if (component == nullptr)
+        return;
+
+    if (component->widget != nullptr && component->widget != this)
+        component->widget->removeMouseListener (this);
+
+    const juce::ScopedLock sl (mLock);
+    mComponents.removeFirstMatchingValue (component);
+}
+
+juce::WeakReference<KXComponent> KXContainer::GetKXComponent (juce::int64 handle)
+{
+    juce::WeakReference<KXComponent> found;
+    WithKXComponent (handle, [&found] (KXComponent& component) { found = &component; });
+    return found;
+}
+
+bool KXContainer::WithKXComponent (juce::int64 handle, const std::function<void (KXComponent&)>& action)
+{
+    const juce::ScopedLock sl (mLock);
+
+    if (mLookupKey == nullptr)
+        mLookupKey = std::make_unique<KXComponent> (mCore, nullptr);
+    // The key takes the handle as any component would, which keeps the counter past every handle asked for.
+    mLookupKey->SetID (handle, false);
+
+    const auto place = std::lower_bound (mComponents.begin(), mComponents.end(), handle, HandleIsBelow);
+    if (place == mComponents.end() || (*place)->id != handle)
+        return false;
+
+    action (**place);
+    return true;
+}
+
+juce::WeakReference<KXComponent> KXContainer::GetKXComponentByName (const juce::String& componentName)
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+        if (component->name == componentName)
+            return component;
+    return {};
+}
+
+int KXContainer::GetNumKXComponents() const
+{
+    const juce::ScopedLock sl (mLock);
+    return mComponents.size();
+}
+
+juce::WeakReference<KXComponent> KXContainer::GetKXComponentAt (int index) const
+{
+    const juce::ScopedLock sl (mLock);
+    return mComponents[index];
+}
+
+void KXContainer::RepaintAll()
+{
+    for (int i = 0; i < GetNumKXComponents(); ++i)
+        if (auto component = GetKXComponentAt (i))
+            if (component->widget != nullptr)
+                component->thread_safe_repaint ({}, false);
+    thread_safe_repaint ({}, false);
+}
+
+//==============================================================================
+void KXContainer::LoadFromPresetTree (const juce::ValueTree& tree)
+{
+    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+    {
+        auto* gui = mCore->GetGuiManager();
+        auto* presets = gui != nullptr ? gui->GetPresetManager() : nullptr;
+        const int applyingHostState = presets != nullptr && presets->mLoadingHostState ? 1 : 0;
+        module->Notify (nullptr, NOTIFY_BEFORE_PRESET_STATE, 0, applyingHostState, 0, 0.0, nullptr);
+    }
+
+    const bool isDefaultState = tree == mDefaultState;
+
+    // Counted again after every component: loading one may make or free others.
+    for (int i = 0; i < GetNumKXComponents(); ++i)
+    {
+        auto component = GetKXComponentAt (i);
+        if (component == nullptr || ! component->ShouldSaveToPresetTree())
+            continue;
+
+        component->LoadFromPresetTree (tree);
+
+        if (component != nullptr && ! isDefaultState && component->name.isNotEmpty()
+            && ! tree.hasProperty (component->name))
+        {
+            juce::Logger::writeToLog ("Loading default state for control '" + component->name
+                                      + "' missing in preset.");
+            component->LoadFromPresetTree (mDefaultState);
+        }
+    }
+
+    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+    {
+        if (const auto* state = tree.getProperty (MODULE_STATE_DATA).getBinaryData())
+            module->SetState (state->getData(), (int) state->getSize());
+        module->Notify (nullptr, NOTIFY_AFTER_PRESET_STATE, 0, 0, 0, 0.0, nullptr);
+    }
+}
+
+void KXContainer::SaveToPresetTree (juce::ValueTree& tree)
+{
+    for (int i = 0; i < GetNumKXComponents(); ++i)
+        if (auto component = GetKXComponentAt (i))
+            if (component->ShouldSaveToPresetTree())
+                component->SaveToPresetTree (tree);
+
+    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+    {
+        int size = 0;
+        const void* bytes = module->GetState (size);
+        if (size > 0 && bytes != nullptr)
+            tree.setProperty (MODULE_STATE_DATA, juce::var (juce::MemoryBlock (bytes, (size_t) size)), nullptr);
+    }
+}
+
+//==============================================================================
+juce::Rectangle<int> KXContainer::FitPanelToScreen (int width, int height, int screenWidth, int screenHeight,
+                                                    bool tabPanelOpen, bool hasToolbar)
+{
+    const juce::Rectangle<int> panel (0, 0, width, height);
+    // Without a display there is nothing to fit to; fitting to an empty area would give a negative size.
+    if (screenWidth <= 0 || screenHeight <= 0)
+        return panel;
+    if (width <= screenWidth && height - SCREEN_MARGIN_HEIGHT <= screenHeight)
+        return panel;
+
+    const double aspect = (double) (width + (tabPanelOpen ? TAB_PANEL_WIDTH : 0))
+                          / (double) (height + (hasToolbar ? TOOLBAR_HEIGHT : 0));
+    const int availableWidth = screenWidth - SCREEN_MARGIN_WIDTH;
+    const int availableHeight = screenHeight - SCREEN_MARGIN_HEIGHT;
+    const int fullWidthHeight = (int) (availableWidth / aspect);
+
+    if (availableHeight >= fullWidthHeight)
+        return { 0, 0, availableWidth, fullWidthHeight };
+    return { 0, 0, (int) (availableHeight * aspect), availableHeight };
+}
+
+void KXContainer::SetInitialSize (int width, int height, bool layoutChange)
+{
+    if (! mSizingEnabled)
+        return;
+
+    juce::Logger::writeToLog ("Setting plugin content size to " + juce::String (width) + " x "
+                              + juce::String (height));
+
+    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+    const bool tabPanelOpen = gui != nullptr && gui->HasTabPanel();
+    const bool hasToolbar = gui != nullptr && gui->GetToolbar() != nullptr;
+
+    mPanelSize = { 0, 0, width, height };
+    auto size = mPanelSize;
+
+    if (! layoutChange)
+    {
+        const auto screen = MainDisplayUserArea();
+        size = FitPanelToScreen (width, height, screen.getWidth(), screen.getHeight(), tabPanelOpen, hasToolbar);
+        if (size != mPanelSize)
+            juce::Logger::writeToLog (
+                "KXContainer::SetInitialSize() Initial show and fx window was bigger than screen -> resizing to "
+                + juce::String (size.getWidth()) + " x " + juce::String (size.getHeight()));
+    }
+
+    setBounds (getX(), getY(), size.getWidth(), size.getHeight());
+
+    mMinimumSize.setSize ((int) (MINIMUM_SIZE_FACTOR * width), (int) (MINIMUM_SIZE_FACTOR * height));
+    mMaximumSize.setSize ((int) (MAXIMUM_SIZE_FACTOR * width), (int) (MAXIMUM_SIZE_FACTOR * height));
+
+    if (layoutChange)
+    {
+        auto* processor = mCore != nullptr ? mCore->GetProcessor() : nullptr;
+        if (auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr)
+        {
+            const double zoom = gui->GetCurrentZoom();
+            const int naturalHeight = height + (hasToolbar ? TOOLBAR_HEIGHT : 0);
+            editor->setBounds (editor->getX(), editor->getY(), juce::roundToInt (zoom * gui->GetDefaultWidth()),
+                               juce::roundToInt (zoom * naturalHeight));
+        }
+        sendActionMessage (CHANGING_LAYOUT);
+    }
+    else
+    {
+        sendActionMessage (PLUGIN_INITIAL_RESIZE);
+    }
+}
+
+//==============================================================================
+void KXContainer::EngageAutomationParameters (juce::AudioProcessor* processor)
+{
+    if (processor == nullptr)
+        return;
+
+    // The host always sees the same list of parameters: publish it here when the module loads before the
+    // processor has published it.
+    if (mPlaceholderParameters.isEmpty())
+    {
+        if (! processor->getParameters().isEmpty())
+            return;
+        for (int i = 0; i < KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS; ++i)
+        {
+            auto* parameter = new AutoParameter (i);
+            mPlaceholderParameters.add (parameter);
+            processor->addParameter (parameter);
+        }
+    }
+
+    // Controls by automation index; an equal index keeps registry order.
+    juce::Array<juce::WeakReference<KXComponent>> bound;
+    for (int i = 0; i < GetNumKXComponents(); ++i)
+    {
+        auto component = GetKXComponentAt (i);
+        if (component == nullptr || component->controllerID < 0)
+            continue;
+        int place = bound.size();
+        while (place > 0 && bound.getReference (place - 1)->controllerID > component->controllerID)
+            --place;
+        bound.insert (place, component);
+    }
+
+    // Every load binds afresh: nothing stays bound to a control of an earlier module.
+    for (auto* parameter : mPlaceholderParameters)
+        parameter->Unbind();
+
+    int previousIndex = -1;
+    int position = 0;
+    for (auto& component : bound)
+    {
+        const int index = component->controllerID;
+        position += juce::jmax (0, index - previousIndex - 1);
+
+        if (position < mPlaceholderParameters.size())
+        {
+            auto* placeholder = mPlaceholderParameters.getUnchecked (position);
+            if (auto* own = component->autoParameter)
+            {
+                placeholder->SetName (own->GetName());
+                placeholder->SetDisplayName (own->GetDisplayName(), false);
+            }
+            else
+            {
+                placeholder->SetName (component->displayName);
+                placeholder->SetDisplayName (component->displayName, false);
+            }
+            placeholder->SetComponent (component.get());
+        }
+        ++position;
+        previousIndex = index;
+    }
+
+    processor->updateHostDisplay();
+}
+
+//==============================================================================
+void KXContainer::OnLoadSkin (SkinObj&)
+{
+    mBackground = {};
+    mBackgroundHiRes = {};
+
+    auto loadImage = [this] (const char* item, juce::Image& image) {
+        const auto rezId = skin.GetItemRezID ("background", item);
+        if (auto* record = ResourceManager::FindResource (rezId, true))
+        {
+            image = juce::ImageFileFormat::loadFrom (record->data.getData(), record->data.getSize());
+            ResourceManager::UnloadResource (rezId);
+        }
+    };
+    loadImage ("back", mBackground);
+    loadImage ("back hi-res", mBackgroundHiRes);
+}
+
+juce::Uuid KXContainer::GetSkinIDFromThemeMapValue (const juce::String& text)
+{
+    return ResourceManager::IdFromText (text);
+}
+
+//==============================================================================
+void KXContainer::actionListenerCallback (const juce::String& message)
+{
+    if (message == CW_RESULT_LOGGED_IN)
+        KXPrefs::get()->SaveAppProps();
+}
+
+void KXContainer::timerCallback (int) {}
+
+//==============================================================================
+void KXContainer::paint (juce::Graphics& g)
+{
+    const auto& artwork = mBackgroundHiRes.isValid() ? mBackgroundHiRes : mBackground;
+    if (artwork.isValid())
+    {
+        g.drawImage (artwork, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        return;
+    }
+    g.setTiledImageFill (mBackgroundTile, 0, 0, 1.0f);
+    g.fillRect (g.getClipBounds());
+}
+
+juce::Image KXContainer::MakeBackgroundTile()
+{
+    // A plain dark tile with a faint bevel, so that tiles meet without a seam.
+    juce::Image tile (juce::Image::RGB, BACKGROUND_TILE_SIZE, BACKGROUND_TILE_SIZE, false);
+    juce::Graphics g (tile);
+    g.fillAll (juce::Colour (0xff2a272b));
+    g.setColour (juce::Colour (0xff312e33));
+    g.drawHorizontalLine (0, 0.0f, (float) BACKGROUND_TILE_SIZE);
+    g.drawVerticalLine (0, 0.0f, (float) BACKGROUND_TILE_SIZE);
+    return tile;
+}

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "core/ResourceTree.h"
+#include "gui/KXComponent.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class KXCore;
@@ -7,8 +11,15 @@ class AutoParameter;
 class MemoryLoader;
 
 /** The content component in which the module builds its panel. It loads the module data file, keeps the registry
-    of the module's components and binds the automation parameters. Message thread unless noted. */
-class KXContainer : public juce::Component
+    of the module's components by handle, carries preset state between the panel and the module, and binds the
+    host's automation parameters. It is itself a component of the panel (its skin is the background) but not in its
+    own registry. Message thread unless noted. */
+class KXContainer : public juce::Component,
+                    public KXComponent,
+                    public juce::FileDragAndDropTarget,
+                    public juce::ActionBroadcaster,
+                    public juce::ActionListener,
+                    public juce::MultiTimer
 {
 public:
     static constexpr int INITIAL_WIDTH = 700;
@@ -31,14 +42,141 @@ public:
     void OnShutDown();
 
     //==============================================================================
+    /** Registers a component under its handle, keeping the registry sorted; null is ignored. Message thread. */
+    void AddKXComponent (KXComponent* component);
+
+    /** Unregisters a component; null or an unregistered one changes nothing. Message thread. */
+    void RemoveKXComponent (KXComponent* component);
+
+    /** The registered component with that handle, or a null reference. Any thread: takes the container lock. A
+        handle at or past the counter moves the counter past it, so no later component is given that handle. */
+    juce::WeakReference<KXComponent> GetKXComponent (juce::int64 handle);
+
+    /** The first registered component (lowest handle) named exactly `name`, or a null reference. Message thread. */
+    juce::WeakReference<KXComponent> GetKXComponentByName (const juce::String& name);
+
+    /** Runs `action` with the registered component of that handle while holding the container lock, so the
+        component cannot leave the registry meanwhile; nothing for an unknown handle. Any thread. Returns whether
+        the component was found. */
+    bool WithKXComponent (juce::int64 handle, const std::function<void (KXComponent&)>& action);
+
+    int GetNumKXComponents() const;
+    /** The registered component at `index` in handle order, or a null reference. Any thread. */
+    juce::WeakReference<KXComponent> GetKXComponentAt (int index) const;
+
+    /** Repaints every registered component and the container (deferred off the message thread). */
+    void RepaintAll();
+
+    //==============================================================================
+    /** Restores every control that saves to presets from `tree`, a control the tree lacks from the default state
+        tree, then hands the module its state block ("ModuleStateData", module operation 7), between notifications
+        23 and 24. Runs on the caller's thread (message thread or the host's state thread); takes no lock. */
+    void LoadFromPresetTree (const juce::ValueTree& tree) override;
+
+    /** Writes every control that saves to presets into `tree`, then the module's state block (module operation 6)
+        as "ModuleStateData" when the module gives one. Runs on the caller's thread; takes no lock. */
+    void SaveToPresetTree (juce::ValueTree& tree) override;
+
+    /** The state of every control right after the module built its panel. */
+    juce::ValueTree& GetDefaultStateTree() { return mDefaultState; }
+
+    //==============================================================================
+    /** Records the panel size the module asks for and sizes the container and the editor limits. Does nothing
+        while sizing is disabled (during a module reload). */
+    void SetInitialSize (int width, int height, bool layoutChange);
+
+    /** The panel size fitted into a screen user area of `screenWidth` by `screenHeight`, keeping the aspect of the
+        whole editor (side tab panel and toolbar included). An empty screen area fits nothing. */
+    static juce::Rectangle<int> FitPanelToScreen (int width, int height, int screenWidth, int screenHeight,
+                                                  bool tabPanelOpen, bool hasToolbar);
+
+    void SetSizingEnabled (bool enabled) { mSizingEnabled = enabled; }
+    juce::Rectangle<int> GetPanelSize() const { return mPanelSize; }
+    juce::Rectangle<int> GetMinimumSize() const { return mMinimumSize; }
+    juce::Rectangle<int> GetMaximumSize() const { return mMaximumSize; }
+
+    //==============================================================================
+    /** Binds the host's automation parameters to the controls by automation index. Every load binds them again,
+        so no parameter stays bound to a control of a freed module. Message thread or the host's start-up thread. */
+    void EngageAutomationParameters (juce::AudioProcessor* processor);
+
+    //==============================================================================
+    /** Reads a resource tree (interface level, host creation, resources, fonts, lookup, themes). */
+    bool Load (const juce::ValueTree& tree);
+
+    /** The identifier of a named resource; the category "?" searches every category. Unknown names give the null
+        identifier. Any thread once the module runs: the lookup is filled before and not changed after. */
+    juce::Uuid GetRezID (const juce::String& name, const juce::String& category) const;
+
+    /** The theme name at `index`, empty when out of range. */
+    juce::String GetTheme (int index) const { return mResourceTree.GetTheme (index); }
+
+    /** Makes a theme current on the panel and every component and tells the module (notify 47); empty text does
+        nothing. */
+    void SetActiveTheme (const juce::String& name);
+
+    /** Loads the panel skin named `name` (category "module") and builds the background from it; an unknown name does
+        nothing. The container's skin names are not changed. */
+    void SetPanelSkin (const juce::String& name);
+
+    /** Gives every registered component its skin per theme from the resource tree's control themes. */
+    void LoadControlThemeSkins();
+
+    /** Records the module's value text of every control that has a default value. */
+    void ScanDefaultValues();
+
+    //==============================================================================
+    void OnLoadSkin (SkinObj& loadedSkin) override;
+    juce::String WantsSkinType() override { return "module"; }
+    /** The container's theme map holds identifier texts, not names. */
+    juce::Uuid GetSkinIDFromThemeMapValue (const juce::String& text) override;
+
+    /** File drops on the panel are the GUI manager's; the container takes none. */
+    virtual void RegisterFileTypes (juce::String) {}
+    bool isInterestedInFileDrag (const juce::StringArray&) override { return false; }
+    void filesDropped (const juce::StringArray&, int, int) override {}
+    void fileDragExit (const juce::StringArray&) override {}
+    void fileDragEnter (const juce::StringArray&, int, int) override {}
+
+    /** The store client's messages. */
+    void actionListenerCallback (const juce::String& message) override;
+    void timerCallback (int timerId) override;
+
+    void paint (juce::Graphics& g) override;
+
+    //==============================================================================
     KXCore* mCore;
 
-    /** The processor's placeholder automation parameters (owned by the processor), bound to controls by index. */
+    /** The host's automation parameters (owned by the processor), bound to controls by automation index. */
     juce::Array<AutoParameter*> mPlaceholderParameters;
 
     /** The loader of the module library; it goes with the container. */
     std::unique_ptr<MemoryLoader> mLoader;
 
+    /** What the loaded resource tree gave: resources, lookup and themes. */
+    ResourceTree mResourceTree;
+    int mBuildNumber = 0;
+    /** The panel background from the skin: "back" and its full-quality "back hi-res". */
+    juce::Image mBackground, mBackgroundHiRes;
+
 private:
+    static juce::Image MakeBackgroundTile();
+
+    /** Guards the registry against lookups from other threads. Taken inside the host lock by the audio thread;
+        held by host automation while it hands a value to a control. */
+    juce::CriticalSection mLock;
+
+    juce::ValueTree mDefaultState { "default" };
+    /** Sorted by ascending handle; not owned. */
+    juce::Array<KXComponent*> mComponents;
+    /** The search key of handle lookups, made on first use. */
+    std::unique_ptr<KXComponent> mLookupKey;
+    juce::Image mBackgroundTile;
+
+    juce::Rectangle<int> mMinimumSize { 0, 0, 200, 200 };
+    juce::Rectangle<int> mMaximumSize { 0, 0, 3000, 3000 };
+    juce::Rectangle<int> mPanelSize { 0, 0, 800, 500 };
+    bool mSizingEnabled = true;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXContainer)
 };

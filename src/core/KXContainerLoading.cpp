@@ -1,29 +1,21 @@
 #include "core/KXContainer.h"
 
-#include "core/ContainerModuleState.h"
 #include "core/KXCore.h"
 #include "core/MemoryLoader.h"
 #include "core/ModuleCodeLoader.h"
 #include "core/ModulePackage.h"
+#include "core/ModuleText.h"
+#include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
+#include "editor/GuiManager.h"
+#include "editor/Toolbar.h"
 #include "gui/ResourceManager.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
 
-#include <map>
-
 namespace
 {
-using StateMap = std::map<const KXContainer*, std::unique_ptr<ContainerModuleState>>;
-
-/** Never destroyed, so that no destructor runs at namespace scope when the plug-in is unloaded. */
-StateMap& States()
-{
-    static auto* states = new StateMap();
-    return *states;
-}
-
 void Log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
@@ -34,95 +26,85 @@ juce::String PluginFilePath()
     return KXInternet::get()->mCatalog.GetPluginFilePath();
 }
 
-/** Loads the "back" image of the skin's "background" section into `image`, when the store holds it. */
-void LoadBackgroundImage (const SkinObj& skin, const char* item, juce::Image& image)
-{
-    const auto id = skin.GetItemRezID ("background", item);
-    if (auto* record = ResourceManager::FindResource (id, true))
-    {
-        image = juce::ImageFileFormat::loadFrom (record->data.getData(), record->data.getSize());
-        ResourceManager::UnloadResource (id);
-    }
-}
 } // namespace
 
 //==============================================================================
-ContainerModuleState& ContainerModuleState::Of (const KXContainer& container)
+bool KXContainer::Load (const juce::ValueTree& tree)
 {
-    auto& state = States()[&container];
-    if (state == nullptr)
-        state = std::make_unique<ContainerModuleState>();
-    return *state;
+    auto* core = mCore;
+    const bool loaded = mResourceTree.Load (
+        tree, [core] (int level) { return core != nullptr && core->CreateHost (level); },
+        [this] (juce::Array<CorvResource*>& list) { GetResourcesUsed (list); });
+
+    for (const auto& [theme, idText] : mResourceTree.containerThemeMap)
+        themeMap.set (theme, idText);
+    return loaded;
 }
 
-ContainerModuleState* ContainerModuleState::Find (const KXContainer& container)
+juce::Uuid KXContainer::GetRezID (const juce::String& name, const juce::String& category) const
 {
-    const auto found = States().find (&container);
-    return found != States().end() ? found->second.get() : nullptr;
+    return mResourceTree.GetRezID (name, category);
 }
 
-void ContainerModuleState::Forget (const KXContainer& container)
+void KXContainer::SetPanelSkin (const juce::String& skinName)
 {
-    States().erase (&container);
+    const auto rezId = GetRezID (skinName, "module");
+    if (! rezId.isNull())
+        LoadSkin (rezId);
 }
 
-//==============================================================================
-bool LoadResourceTree (KXContainer& container, const juce::ValueTree& tree)
-{
-    auto& state = ContainerModuleState::Of (container);
-    auto* core = container.mCore;
-    return state.resourceTree.Load (
-        tree,
-        [core] (int level) { return core != nullptr && core->CreateHost (level); },
-        [&state] (juce::Array<CorvResource*>& list) {
-            state.panelSkin.GetResourcesUsed (list);
-            for (const auto& [theme, idText] : state.resourceTree.containerThemeMap)
-                if (auto* record = ResourceManager::FindResource (ResourceManager::IdFromText (idText), false))
-                    list.addIfNotAlreadyThere (record);
-        });
-}
-
-juce::Uuid GetRezID (const KXContainer& container, const juce::String& name, const juce::String& category)
-{
-    if (auto* state = ContainerModuleState::Find (container))
-        return state->resourceTree.GetRezID (name, category);
-    return juce::Uuid::null();
-}
-
-void SetPanelSkin (KXContainer& container, const juce::String& name)
-{
-    const auto id = GetRezID (container, name, "module");
-    if (id.isNull())
-        return;
-
-    auto& state = ContainerModuleState::Of (container);
-    state.panelSkin.LoadSkin (id);
-    state.background = {};
-    state.backgroundHiRes = {};
-    LoadBackgroundImage (state.panelSkin, "back", state.background);
-    LoadBackgroundImage (state.panelSkin, "back hi-res", state.backgroundHiRes);
-    container.repaint();
-}
-
-void SetActiveTheme (KXContainer& container, const juce::String& theme)
+void KXContainer::SetActiveTheme (const juce::String& theme)
 {
     if (theme.isEmpty())
         return;
 
-    auto& state = ContainerModuleState::Of (container);
-    state.resourceTree.activeThemeName = theme;
+    mResourceTree.activeThemeName = theme;
 
-    // The container's own skin for the theme is an identifier text.
-    const auto found = state.resourceTree.containerThemeMap.find (theme);
-    if (found != state.resourceTree.containerThemeMap.end())
+    SetTheme (theme);
+    for (int i = 0; i < GetNumKXComponents(); ++i)
+        if (auto component = GetKXComponentAt (i))
+            component->SetTheme (theme);
+
+    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+        module->Notify (nullptr, NOTIFY_THEME_CHANGED, 0, 0, 0, 0.0, &mResourceTree.activeThemeName);
+}
+
+void KXContainer::LoadControlThemeSkins()
+{
+    if (! mResourceTree.controlThemes.isValid())
+        return;
+
+    for (int i = 0; i < GetNumKXComponents(); ++i)
     {
-        const auto id = ResourceManager::IdFromText (found->second);
-        if (! id.isNull() && id != state.panelSkin.GetSkinID())
-            state.panelSkin.LoadSkin (id);
+        auto component = GetKXComponentAt (i);
+        if (component == nullptr || component->name.isEmpty())
+            continue;
+        const auto themes = mResourceTree.controlThemes.getChildWithName (component->name);
+        if (! themes.isValid())
+            continue;
+        for (const auto& theme : mResourceTree.themeNames)
+        {
+            const auto skinName = themes.getProperty (juce::Identifier (theme)).toString();
+            if (skinName.isNotEmpty())
+                component->themeMap.set (theme, skinName);
+        }
     }
+}
 
-    if (auto* module = container.mCore != nullptr ? container.mCore->mModule : nullptr)
-        module->Notify (nullptr, NOTIFY_THEME_CHANGED, 0, 0, 0, 0.0, &state.resourceTree.activeThemeName);
+void KXContainer::ScanDefaultValues()
+{
+    auto* module = mCore != nullptr ? mCore->mModule : nullptr;
+    if (module == nullptr)
+        return;
+
+    const int count = GetNumKXComponents();
+    for (int i = 0; i < count; ++i)
+    {
+        auto component = GetKXComponentAt (i);
+        if (component == nullptr || ! component->hasDefault)
+            continue;
+        component->defaultValueText = FromModuleText (module->GetValueText (component->moduleComponent));
+    }
 }
 
 //==============================================================================
@@ -141,15 +123,17 @@ bool KXContainer::LoadExistingCodeRezFile()
 
 bool KXContainer::LoadCodeRezFile (const juce::String& path)
 {
-    auto& state = ContainerModuleState::Of (*this);
-    state.resourceTree.containerThemeMap.clear();
+    mResourceTree.containerThemeMap.clear();
+    themeMap.clear();
+    defaultSkinName.clear();
+    currentSkinName.clear();
 
     ModulePackage package;
     bool result = package.Read (path, KXPrefs::get()->mTrustedModuleKey);
     if (result)
     {
-        state.buildNumber = package.buildNum;
-        result = LoadResourceTree (*this, package.rezTree);
+        mBuildNumber = package.buildNum;
+        result = Load (package.rezTree);
     }
 
     if (result && package.ShouldLoadCode())
@@ -157,6 +141,7 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path)
         Log ("Loading module code.");
 
         ModuleCodeLoader::Steps steps;
+        steps.afterGetModule = [this] { LoadControlThemeSkins(); };
         steps.storeModule = [this] (KXModule* module, int interfaceVersion) {
             mCore->mModule = module;
             mCore->mInterfaceVersion = interfaceVersion;
@@ -167,25 +152,39 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path)
         Log ("Result: " + juce::String (result ? 1 : 0));
     }
 
+    // The panel state is freshly loaded: the change the load makes to the undo history is no modification.
+    if (auto* gui = mCore->GetGuiManager())
+    {
+        gui->mSkipNextUndoChange = true;
+        if (gui->mPresetModified)
+        {
+            gui->mPresetModified = false;
+            if (auto* toolbar = gui->GetToolbar())
+                toolbar->UpdateToolbar();
+        }
+    }
+
     if (result)
+    {
+        SaveToPresetTree (mDefaultState);
+        LoadFromPresetTree (mDefaultState);
+        ScanDefaultValues();
+        EngageAutomationParameters (mCore->GetProcessor());
         Log ("Module " + KXPrefs::get()->mProductName + " Build: " + juce::String (package.buildNum));
+    }
 
     return result;
 }
 
 void KXContainer::OnShutDown()
 {
-    auto* state = ContainerModuleState::Find (*this);
     auto* module = mCore != nullptr ? mCore->mModule : nullptr;
 
     if (mLoader == nullptr || module != nullptr)
     {
-        if (state != nullptr)
-        {
-            state->resourceTree.ReleaseResources();
-            // Released once: a second shutdown must not give the same references back again.
-            state->resourceTree.resourceIds.clear();
-        }
+        mResourceTree.ReleaseResources();
+        // Released once: a second shutdown must not give the same references back again.
+        mResourceTree.resourceIds.clear();
 
         if (mLoader != nullptr)
         {
@@ -196,12 +195,8 @@ void KXContainer::OnShutDown()
         }
     }
 
-    if (state != nullptr)
-    {
-        state->panelSkin.UnloadSkin();
-        state->background = {};
-        state->backgroundHiRes = {};
-    }
-    ContainerModuleState::Forget (*this);
+    skin.UnloadSkin();
+    mBackground = {};
+    mBackgroundHiRes = {};
     repaint();
 }

@@ -1,9 +1,9 @@
 #include "core/KXHostImpl.h"
 
 #include "core/BrickwallFilter.h"
-#include "core/ContainerModuleState.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/PluginProcessor.h"
 #include "core/ModuleText.h"
 #include "core/UtilityFunctions.h"
 #include "editor/GuiManager.h"
@@ -171,7 +171,15 @@ void KXHostImpl::KXModule_SetSkin (const char* name)
     if (owner == nullptr || owner->GetGuiManager() == nullptr)
         return;
     if (auto* container = owner->GetGuiManager()->GetContainer())
-        SetPanelSkin (*container, FromModuleText (name));
+        container->SetPanelSkin (FromModuleText (name));
+}
+
+void KXHostImpl::KXModule_SetSize (int width, int height)
+{
+    if (owner == nullptr || owner->GetGuiManager() == nullptr)
+        return;
+    if (auto* container = owner->GetGuiManager()->GetContainer())
+        container->SetInitialSize (width, height, false);
 }
 
 int KXHostImpl::KXModule_GetExtendedValue (ExtendedValueCode code, double, double, double, int, int, int, void* p1,

@@ -8,7 +8,6 @@
 // family lands, its group moves out of this file into the family's own file.
 
 // KXModule_
-void KXHostImpl::KXModule_SetSize (int, int) {}
 void KXHostImpl::KXModule_ShowAbout() {}
 bool KXHostImpl::KXModule_CreateUndoNode (const char*, const char*, double, double) { return false; }
 bool KXHostImpl::KXModule_CreateUndoNode (const char*, const char*, const void*, int, const void*, int)

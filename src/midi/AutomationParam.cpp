@@ -1,24 +1,160 @@
 #include "midi/AutomationParam.h"
 
+#include "core/KXContainer.h"
+#include "gui/KXComponent.h"
+
 AutoParameter::AutoParameter (int automationIndex)
     : juce::AudioProcessorParameterWithID (juce::ParameterID ("param" + juce::String (automationIndex), 1), {})
 {
 }
 
-juce::String AutoParameter::getName (int maximumStringLength) const
+//==============================================================================
+bool AutoParameter::WithControl (const std::function<void (KXComponent&)>& action) const
 {
-    juce::String name;
-    if (mDisplayName.isNotEmpty() && mDisplayName != mName)
-        name = mName + " (" + mDisplayName + ")";
-    else if (mDisplayName.isNotEmpty())
-        name = mDisplayName;
-    else
-        name = mName;
-
-    return maximumStringLength <= 0 ? juce::String() : name.substring (0, maximumStringLength);
+    const auto handle = mControlHandle.load();
+    auto* container = mContainer.load();
+    if (handle == 0 || container == nullptr)
+        return false;
+    return container->WithKXComponent (handle, action);
 }
 
-void AutoParameter::SetDisplayName (const juce::String& name, bool)
+void AutoParameter::setValue (float newValue)
 {
-    mDisplayName = name;
+    if (newValue == mValue)
+        return;
+
+    if (mIsButton)
+        newValue = newValue >= 0.5f ? 1.0f : 0.0f;   // not-a-number compares false and gives 0
+
+    if (newValue == mValue)
+        return;
+
+    mValue = newValue;
+    WithControl ([newValue] (KXComponent& control) {
+        control.thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
+    });
+}
+
+float AutoParameter::getDefaultValue() const
+{
+    float result = 0.0f;
+    WithControl ([&result] (KXComponent& control) {
+        result = (float) control.GetComponentNormalizedValue (control.defaultValue);
+    });
+    return result;
+}
+
+juce::String AutoParameter::getName (int maximumStringLength) const
+{
+    if (maximumStringLength <= 0)
+        return {};
+
+    juce::String result;
+    {
+        const juce::SpinLock::ScopedLockType sl (mNameLock);
+        if (mDisplayName.isNotEmpty() && mDisplayName != mName)
+            result = mName + " (" + mDisplayName + ")";
+        else if (mDisplayName.isNotEmpty())
+            result = mDisplayName;
+        else
+            result = mName;
+    }
+    return result.substring (0, maximumStringLength);
+}
+
+int AutoParameter::getNumSteps() const
+{
+    int steps = 0;
+    WithControl ([&steps] (KXComponent& control) { steps = control.GetNumSteps(); });
+    return steps > 0 ? steps : juce::AudioProcessor::getDefaultNumParameterSteps();
+}
+
+bool AutoParameter::isDiscrete() const
+{
+    bool discrete = false;
+    WithControl ([&discrete] (KXComponent& control) { discrete = control.IsDiscrete(); });
+    return discrete;
+}
+
+bool AutoParameter::isMetaParameter() const
+{
+    return WithControl ([] (KXComponent&) {});
+}
+
+//==============================================================================
+void AutoParameter::Clear()
+{
+    Unbind();
+    mIsButton = false;
+    mValue = 0.0f;
+}
+
+void AutoParameter::SetName (const juce::String& newName)
+{
+    const juce::SpinLock::ScopedLockType sl (mNameLock);
+    mName = newName;
+}
+
+void AutoParameter::SetDisplayName (const juce::String& newDisplayName, bool)
+{
+    const juce::SpinLock::ScopedLockType sl (mNameLock);
+    mDisplayName = newDisplayName;
+}
+
+juce::String AutoParameter::GetName() const
+{
+    const juce::SpinLock::ScopedLockType sl (mNameLock);
+    return mName;
+}
+
+juce::String AutoParameter::GetDisplayName() const
+{
+    const juce::SpinLock::ScopedLockType sl (mNameLock);
+    return mDisplayName;
+}
+
+KXComponent* AutoParameter::GetComponent() const
+{
+    KXComponent* found = nullptr;
+    WithControl ([&found] (KXComponent& control) { found = &control; });
+    return found;
+}
+
+void AutoParameter::SetComponent (KXComponent* control)
+{
+    if (control == nullptr)
+    {
+        if (auto* current = GetComponent())
+        {
+            auto* previous = current->autoParameter;
+            current->autoParameter = nullptr;
+            if (previous != nullptr && previous != this && ! previous->IsPublished())
+                delete previous;
+        }
+        mControlHandle = 0;
+        mContainer = nullptr;
+        return;
+    }
+
+    mIsButton = dynamic_cast<juce::Button*> (control->widget) != nullptr;
+
+    auto* previous = control->autoParameter;
+    control->autoParameter = this;
+    control->autoParameterCreated = true;
+    if (previous != nullptr && previous != this && ! previous->IsPublished())
+        delete previous;
+
+    // The host shows the control's value from now on, not what the parameter held before.
+    mValue = (float) control->GetComponentNormalizedValue();
+
+    mContainer = control->GetContainer();
+    mControlHandle = control->id;
+}
+
+void AutoParameter::Unbind()
+{
+    SetComponent (nullptr);
+    const juce::SpinLock::ScopedLockType sl (mNameLock);
+    mName.clear();
+    mDisplayName.clear();
 }

@@ -4,8 +4,17 @@
 
 #include <atomic>
 
-/** One host automation parameter. A placeholder has empty names and no control until the panel container binds it
-    to the control with its automation index. The host calls it from any thread.
+class KXComponent;
+class KXContainer;
+
+/** One host automation parameter, bound to a control of the panel or blank. Host values move the bound control
+    (the module hears them at once, the widget follows on the message thread); the control reports user changes
+    back through it.
+
+    The host calls the parameter operations from any thread; binding (`SetComponent`, `Unbind`, `Clear`, the name
+    setters) runs on the message thread or on the thread that loads the module. Operations that reach the bound
+    control find it by handle under the container lock, so a control that is being freed is never touched.
+
     Its id ("param" and the automation index) keeps it apart for hosts that name parameters by id (LV2, VST3): the
     names may be empty or repeat. */
 class AutoParameter : public juce::AudioProcessorParameterWithID
@@ -14,24 +23,68 @@ public:
     explicit AutoParameter (int automationIndex);
     ~AutoParameter() override = default;
 
+    //==============================================================================
     float getValue() const override { return mValue; }
-    void setValue (float newValue) override { mValue = newValue; }
-    float getDefaultValue() const override { return 0.0f; }
+
+    /** A host value: snapped to 0 or 1 for a button, stored, and handed to the bound control when it changed. */
+    void setValue (float newValue) override;
+
+    /** The bound control's default value, normalised; 0 when unbound. */
+    float getDefaultValue() const override;
+
+    /** "name (display name)" when the two differ, else whichever is set; cut to `maximumStringLength`. */
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override { return {}; }
-    int getNumSteps() const override { return juce::AudioProcessor::getDefaultNumParameterSteps(); }
-    bool isDiscrete() const override { return false; }
-    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
-    bool isMetaParameter() const override { return false; }
 
-    /** Sets the display name. */
-    void SetDisplayName (const juce::String& name, bool notify);
+    /** The bound control's step count when it has one, else the framework's default count. */
+    int getNumSteps() const override;
+    bool isDiscrete() const override;
+    float getValueForText (const juce::String&) const override { return 0.0f; }
 
-    juce::String mName;
-    juce::String mDisplayName;
+    /** True while bound to a live control. */
+    bool isMetaParameter() const override;
+
+    //==============================================================================
+    /** Back to blank: no names, unbound, not a button, value 0. */
+    void Clear();
+
+    void SetName (const juce::String& newName);
+    void SetDisplayName (const juce::String& newDisplayName, bool notifyHost);
+    juce::String GetName() const;
+    juce::String GetDisplayName() const;
+
+    /** Binds to `control` (it takes this parameter as its own; an unpublished parameter it held before is deleted),
+        or unbinds with null (the control's link is cleared). */
+    void SetComponent (KXComponent* control);
+
+    /** Unbinds and empties the names, keeping the value the host set. */
+    void Unbind();
+
+    /** The bound live control, or null. Message thread. */
+    KXComponent* GetComponent() const;
+
+    /** Stores a value without handing it to the control (the control's own reports, mapped MIDI). */
+    void StoreValue (float newValue) { mValue = newValue; }
+
+    /** Whether a processor holds the parameter, and so owns it. */
+    bool IsPublished() const { return getParameterIndex() >= 0; }
+    bool IsButton() const { return mIsButton; }
 
 private:
-    std::atomic<float> mValue { 0.0f };
+    /** Runs `action` with the bound control while it cannot leave the registry; false when there is none. */
+    bool WithControl (const std::function<void (KXComponent&)>& action) const;
 
+    std::atomic<float> mValue { 0.0f };
+    std::atomic<bool> mIsButton { false };
+
+    /** Guards the names, which the host reads from its own threads. */
+    juce::SpinLock mNameLock;
+    juce::String mName, mDisplayName;
+
+    /** The bound control: its handle for other threads, its container for the locked lookup. */
+    std::atomic<juce::int64> mControlHandle { 0 };
+    std::atomic<KXContainer*> mContainer { nullptr };
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (AutoParameter)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoParameter)
 };

@@ -1,6 +1,5 @@
 #include "PackageFixture.h"
 
-#include "core/ContainerModuleState.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
@@ -87,11 +86,10 @@ TEST_F (ModuleLoading, PackagedModuleLoadsAtStartUpPlaysAndIsFreedAtShutdown)
     EXPECT_TRUE (package.existsAsFile());
 
     // The panel skin the module picked is loaded, and its background came out of the store.
-    auto* state = ContainerModuleState::Find (ContainerOf (*instances.back()));
-    ASSERT_NE (state, nullptr);
-    EXPECT_TRUE (state->panelSkin.IsLoaded());
-    EXPECT_EQ (state->background.getWidth(), 700);
-    EXPECT_EQ (state->resourceTree.themeNames, juce::StringArray ("Dark", "Light"));
+    auto& container = ContainerOf (*instances.back());
+    EXPECT_TRUE (container.skin.IsLoaded());
+    EXPECT_EQ (container.mBackground.getWidth(), 700);
+    EXPECT_EQ (container.mResourceTree.themeNames, juce::StringArray ("Dark", "Light"));
     EXPECT_NE (ResourceManager::FindFont ("Plinkett Sans"), nullptr);
 
     // A note played through the real interface comes out of the host's buffer.
@@ -157,10 +155,10 @@ TEST_F (ModuleLoading, ResourcesOnlyPackageLoadsWithoutCode)
     EXPECT_EQ (log.IndexOf ("Loading module code."), -1);
     EXPECT_EQ (container.mCore->mModule, nullptr);
     EXPECT_NE (container.mCore->GetHost(), nullptr);
-    EXPECT_EQ (GetRezID (container, "panel", "module"), ResourceManager::IdFromText ("00112233445566778899aabbccddeeff"));
-    EXPECT_EQ (GetRezID (container, "panel", "?"), GetRezID (container, "panel", "module"));
-    EXPECT_TRUE (GetRezID (container, "panel", "image").isNull());
-    EXPECT_NE (ResourceManager::FindResource (GetRezID (container, "panel", "module"), false), nullptr);
+    EXPECT_EQ (container.GetRezID ("panel", "module"), ResourceManager::IdFromText ("00112233445566778899aabbccddeeff"));
+    EXPECT_EQ (container.GetRezID ("panel", "?"), container.GetRezID ("panel", "module"));
+    EXPECT_TRUE (container.GetRezID ("panel", "image").isNull());
+    EXPECT_NE (ResourceManager::FindResource (container.GetRezID ("panel", "module"), false), nullptr);
     EXPECT_GE (log.IndexOf ("Module Plinkett 72Q Build: 7"), 0);
 }
 
@@ -218,7 +216,7 @@ TEST_F (ModuleLoading, IndependentModuleFindsEveryFieldAndOperation)
                    .joinIntoString ("\n"));
 
     // The panel skin it picked by name through position 6.
-    EXPECT_TRUE (ContainerModuleState::Find (container)->panelSkin.IsLoaded());
+    EXPECT_TRUE (container.skin.IsLoaded());
 
     // Output through positions 2 and 3 at the frame the module writes at offset 104.
     auto& core = *processor.GetCore();
