@@ -1,1 +1,3 @@
-plinkett_sources()
+plinkett_sources(
+    controls/KXHostKnob.cpp
+    controls/KXKnob.cpp)

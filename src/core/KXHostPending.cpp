@@ -17,25 +17,7 @@ void KXHostImpl::KXModule_ShowMessageBox (MessageBoxType, const char*, const cha
 void KXHostImpl::KXModule_ZoomToComponent (KXHandle, double) {}
 void KXHostImpl::KXModule_MoveToToolbar (KXHandle, bool) {}
 
-// ModuleComponent_
-void KXHostImpl::ModuleComponent_UpdateGUIValue (KXHandle, double, bool) {}
-bool KXHostImpl::ModuleComponent_AddChildComponent (KXHandle, int) { return false; }
-bool KXHostImpl::ModuleComponent_RemoveChildComponent (KXHandle, int) { return false; }
-void KXHostImpl::ModuleComponent_SetCanBeAutomated (KXHandle, bool) {}
-void KXHostImpl::ModuleComponent_SetZOrder (KXHandle, int) {}
-void KXHostImpl::ModuleComponent_SetTransparency (KXHandle, double) {}
-void KXHostImpl::ModuleComponent_SetSkin (KXHandle, const char*) {}
-void KXHostImpl::ModuleComponent_SetEnabled (KXHandle, bool) {}
-void KXHostImpl::ModuleComponent_SetVisible (KXHandle, bool) {}
-void KXHostImpl::ModuleComponent_SetPosition (KXHandle, int, int) {}
-void KXHostImpl::ModuleComponent_SetSize (KXHandle, int, int) {}
-void KXHostImpl::ModuleComponent_SetWantsMouseNotifications (KXHandle, bool) {}
-void KXHostImpl::ModuleComponent_FreeComponent (KXHandle) {}
-void KXHostImpl::ModuleComponent_SetControllerID (KXHandle, int) {}
-void KXHostImpl::ModuleComponent_DoNotAllowUndo (KXHandle) {}
-
 // ModuleKnob_
-KXHandle KXHostImpl::ModuleKnob_CreateKnobGUIObject (ModuleKnob*, double, double, double) { return 0; }
 void KXHostImpl::ModuleKnob_SetKnobParams (KXHandle, float, float) {}
 void KXHostImpl::ModuleKnob_SetMouseSensitivity (KXHandle, double) {}
 void KXHostImpl::ModuleKnob_SetKnobRange (KXHandle, double, double, double, bool, int) {}
@@ -288,9 +270,6 @@ int KXHostImpl::KXModule_GetPropertyDataSize (const char*) { return 0; }
 bool KXHostImpl::KXModule_GetPropertyData (const char*, char*) { return false; }
 void KXHostImpl::KXModule_SetProperty (const char*, juce::var&) {}
 void KXHostImpl::KXModule_SetProperty (const char*, const char*, int) {}
-
-// ModuleComponent_
-void KXHostImpl::ModuleComponent_SendMouseNotificationsWhenDisabled (KXHandle, bool) {}
 
 // ModuleComponentContainer_
 void KXHostImpl::ModuleComponentContainer_AddLayer (KXHandle, const char*) {}

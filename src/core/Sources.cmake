@@ -9,6 +9,7 @@ plinkett_sources(
 plinkett_sources(
     core/KXContainerLoading.cpp
     core/KXCoreHost.cpp
+    core/KXHostComponent.cpp
     core/KXHostImpl.cpp
     core/KXHostPending.cpp
     core/KXResources.cpp

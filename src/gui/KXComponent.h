@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 
 class KXCore;
@@ -201,11 +202,14 @@ public:
     bool hasDefault = false;
     double defaultValue = 0.0;
     juce::String defaultValueText;
+    /** The bound automation parameter. Once published it belongs to the processor; a parameter the component made
+        for itself and that was never published goes with the component. */
     AutoParameter* autoParameter = nullptr;
     bool autoParameterCreated = false;
     bool gestureOpen = false;
     bool allowPopupMenu = true;
-    bool valueSetByModule = false;
+    /** Set by the module's value push, possibly off the message thread; cleared by the control's change handler. */
+    std::atomic<bool> valueSetByModule { false };
     std::unique_ptr<TMPEMapping> mpeMapping;
     int controllerID = -1;
     juce::Array<juce::WeakReference<KXComponentListener>> listeners;
@@ -215,7 +219,7 @@ public:
 
 private:
     /** Queues an action on the instance's deferred queue; false when there is no queue. */
-    bool QueueDeferred (TSUpdaterBase* action);
+    bool QueueDeferred (std::unique_ptr<TSUpdaterBase> action);
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KXComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXComponent)

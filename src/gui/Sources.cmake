@@ -1,4 +1,7 @@
 plinkett_sources(
+    gui/KXComponent.cpp
+    gui/KXComponentMouse.cpp
+    gui/KXComponentUndo.cpp
     gui/KXLookAndFeel.cpp
     gui/KXOpenGL.cpp
     gui/KXTooltip.cpp

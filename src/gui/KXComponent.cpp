@@ -1,0 +1,440 @@
+#include "gui/KXComponent.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/MessageConstants.h"
+#include "core/ModuleText.h"
+#include "core/interface/KXModule.h"
+#include "core/interface/ModuleComponent.h"
+#include "editor/GuiManager.h"
+#include "gui/ResourceManager.h"
+#include "gui/ThreadSafeOperations.h"
+#include "midi/AutomationParam.h"
+#include "midi/MPEManager.h"
+
+#include <cmath>
+#include <utility>
+
+namespace
+{
+/** The MPE channels whose flags are raised when the assignment changes; the sixteenth is left alone. */
+constexpr int MPE_FLAGGED_CHANNELS = 15;
+
+bool IsMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+/** Raises the counter to `floor` unless it is already above it; any thread. */
+void RaiseIdGenerator (juce::int64 floor)
+{
+    auto current = idGenerator.load();
+    while (current < floor && ! idGenerator.compare_exchange_weak (current, floor))
+    {
+    }
+}
+
+void RaiseChannelFlags (ModuleComponent& record)
+{
+    for (int channel = 0; channel < MPE_FLAGGED_CHANNELS; ++channel)
+        record.mpeChannelFlags[channel] = 1;
+}
+} // namespace
+
+//==============================================================================
+KXComponent::KXComponent (KXCore* c, juce::Component* w)
+    : core (c),
+      id (idGenerator.fetch_add (1)),
+      widget (w)
+{
+    // Make the weak-reference master now, on the creating thread: other threads then only copy it.
+    juce::WeakReference<KXComponent> makeMaster (this);
+
+    if (widget != nullptr)
+    {
+        widget->setWantsKeyboardFocus (false);
+        widget->setComponentID (juce::String (id));
+    }
+}
+
+KXComponent::~KXComponent()
+{
+    // A published parameter stays with the processor (and reads as unbound); one never published was this
+    // component's own.
+    if (auto* parameter = std::exchange (autoParameter, nullptr); parameter != nullptr && ! parameter->IsPublished())
+        delete parameter;
+    moduleComponent = nullptr;
+    mpeMapping.reset();
+
+    if (auto* container = GetContainer())
+        container->RemoveKXComponent (this);
+
+    for (auto& listener : listeners)
+        if (auto* l = listener.get())
+            l->ComponentBeingDestroyed (this);
+
+    cancelPendingUpdate();
+    masterReference.clear();
+}
+
+KXContainer* KXComponent::GetContainer() const
+{
+    if (core == nullptr)
+        return nullptr;
+    if (auto* gui = core->GetGuiManager())
+        return gui->GetContainer();
+    return nullptr;
+}
+
+//==============================================================================
+void KXComponent::Destroy()
+{
+    skin.UnloadSkin();
+}
+
+void KXComponent::LoadFromPresetTree (const juce::ValueTree&) {}
+void KXComponent::SaveToPresetTree (juce::ValueTree&) {}
+void KXComponent::GetExtraResourcesUsed (juce::Array<CorvResource*>&) {}
+void KXComponent::OnLoadSkin (SkinObj&) {}
+void KXComponent::SetComponentValue (double, bool, bool, bool) {}
+void KXComponent::SetDoublePropertyValue (double, const juce::String&, bool, bool) {}
+
+double KXComponent::GetComponentNormalizedValue (double)
+{
+    return 0.0;
+}
+
+void KXComponent::GetResourcesUsed (juce::Array<CorvResource*>& list)
+{
+    skin.GetResourcesUsed (list);
+    GetExtraResourcesUsed (list);
+
+    for (juce::HashMap<juce::String, juce::String>::Iterator entry (themeMap); entry.next();)
+    {
+        const auto themeSkinId = GetSkinIDFromThemeMapValue (entry.getValue());
+        auto* resource = ResourceManager::FindResource (themeSkinId, false);
+        if (resource == nullptr)
+            continue;
+
+        SkinObj themeSkin;
+        if (themeSkin.LoadSkin (resource->id))
+            themeSkin.GetResourcesUsed (list);
+        themeSkin.UnloadSkin();
+    }
+}
+
+void KXComponent::SetName (const juce::String& newName)
+{
+    name = newName;
+    if (widget != nullptr)
+        widget->setName (newName);
+}
+
+void KXComponent::SetDisplayName (const juce::String& newDisplayName)
+{
+    displayName = newDisplayName;
+}
+
+juce::String KXComponent::GetTooltipText()
+{
+    if (moduleComponent == nullptr)
+        return {};
+    return FromModuleText (moduleComponent->GetTooltipText());
+}
+
+void KXComponent::SetComponentNormalized (double normalizedValue, bool updateWidget, bool notifyModule, bool)
+{
+    SetComponentValue (juce::jlimit (0.0, 1.0, normalizedValue), updateWidget, notifyModule, false);
+}
+
+void KXComponent::UserEditComponentValue (double value, const juce::String& typedText)
+{
+    if (! std::isfinite (value) || moduleComponent == nullptr || core == nullptr || core->mModule == nullptr)
+        return;
+    core->mModule->SetTypedValue (moduleComponent, typedText.toRawUTF8(), value);
+}
+
+//==============================================================================
+void KXComponent::SetSize (int width, int height)
+{
+    if (widget != nullptr)
+        widget->setSize (width, height);
+}
+
+void KXComponent::SetPosition (int x, int y)
+{
+    if (! IsMessageThread())
+    {
+        QueueDeferred (std::make_unique<TSSetPosition> (this, x, y));
+        return;
+    }
+    if (widget != nullptr)
+        widget->setTopLeftPosition (x, y);
+}
+
+bool KXComponent::AddChildComponent (KXComponent* child)
+{
+    if (widget == nullptr || child == nullptr || child->widget == nullptr)
+        return false;
+    widget->addChildComponent (child->widget);
+    return true;
+}
+
+bool KXComponent::RemoveChildComponent (KXComponent* child)
+{
+    if (widget == nullptr || child == nullptr || child->widget == nullptr)
+        return false;
+    widget->removeChildComponent (child->widget);
+    return true;
+}
+
+//==============================================================================
+void KXComponent::thread_safe_notifyhostofparameterchange()
+{
+    if (IsMessageThread())
+        ReportValueToHost();
+    else
+        QueueDeferred (std::make_unique<TSNotifyHost> (this));
+}
+
+void KXComponent::thread_safe_repaint (juce::Rectangle<int> area, bool forceDeferred)
+{
+    const bool wholeWidget = area.getWidth() == 0 && area.getHeight() == 0;
+
+    if (IsMessageThread() && ! forceDeferred)
+    {
+        if (widget != nullptr && widget->isShowing())
+        {
+            const auto local = widget->getLocalBounds();
+            const auto clipped = wholeWidget ? local : area.getIntersection (local);
+            if (! clipped.isEmpty())
+                widget->repaint (clipped);
+        }
+        return;
+    }
+
+    // Off the message thread the widget's bounds may be read while it moves; a repaint rectangle is all that is at
+    // stake, and the action clips it again on the message thread.
+    if (wholeWidget && widget != nullptr)
+        area = widget->getLocalBounds();
+    QueueDeferred (std::make_unique<TSRepainter> (this, area));
+}
+
+void KXComponent::thread_safe_SetComponentNormalizedValue (double normalizedValue, bool updateWidget,
+                                                           bool notifyModule, bool thirdFlag)
+{
+    if (IsMessageThread())
+    {
+        SetComponentNormalized (normalizedValue, updateWidget, notifyModule, thirdFlag);
+        return;
+    }
+    if (notifyModule)
+        SetComponentNormalized (normalizedValue, false, true, true);
+    QueueDeferred (std::make_unique<TSSetNormalizedValue> (this, normalizedValue, updateWidget, thirdFlag));
+}
+
+void KXComponent::thread_safe_SetComponentValue (double value, bool updateWidget, bool notifyModule, bool,
+                                                 bool thirdFlag)
+{
+    if (IsMessageThread())
+    {
+        SetComponentValue (value, updateWidget, notifyModule, thirdFlag);
+        return;
+    }
+    if (notifyModule)
+        SetComponentValue (value, false, true, thirdFlag);
+    QueueDeferred (std::make_unique<TSSetValue> (this, value, updateWidget));
+}
+
+void KXComponent::thread_safe_SetDoublePropertyValue (double value, const juce::String& propertyName,
+                                                      bool updateWidget, bool notifyModule, bool)
+{
+    if (IsMessageThread())
+    {
+        SetDoublePropertyValue (value, propertyName, updateWidget, notifyModule);
+        return;
+    }
+    if (notifyModule)
+        SetDoublePropertyValue (value, propertyName, false, true);
+    QueueDeferred (std::make_unique<TSSetDoublePropertyValue> (this, value, updateWidget, propertyName));
+}
+
+juce::Uuid KXComponent::GetSkinIDFromThemeMapValue (const juce::String& skinName)
+{
+    if (auto* container = GetContainer())
+        return container->GetRezID (skinName, WantsSkinType());
+    return juce::Uuid::null();
+}
+
+int KXComponent::GetMidiLearnBounds (juce::Rectangle<int>* bounds, juce::Path*)
+{
+    if (bounds == nullptr || widget == nullptr)
+        return 2;
+    *bounds = widget->getLocalBounds();
+    return 0;
+}
+
+//==============================================================================
+void KXComponent::SetID (juce::int64 newId, bool setWidgetId, bool)
+{
+    id = newId;
+    if (widget != nullptr && setWidgetId)
+        widget->setComponentID (juce::String (newId));
+    RaiseIdGenerator (newId + 1);
+}
+
+float KXComponent::GetZoom() const
+{
+    if (widget == nullptr || ! widget->isTransformed())
+        return 1.0f;
+
+    const auto t = widget->getTransform();
+    return (std::abs (t.mat00) + std::abs (t.mat11)) * 0.5f;
+}
+
+void KXComponent::SetVisible (bool shouldBeVisible)
+{
+    if (! IsMessageThread())
+    {
+        QueueDeferred (std::make_unique<TSSetVisible> (this, shouldBeVisible));
+        return;
+    }
+    if (widget != nullptr)
+        widget->setVisible (shouldBeVisible);
+}
+
+void KXComponent::SetEnabled (bool shouldBeEnabled)
+{
+    if (! IsMessageThread())
+    {
+        QueueDeferred (std::make_unique<TSEnable> (this, shouldBeEnabled));
+        return;
+    }
+    if (widget != nullptr)
+        widget->setEnabled (shouldBeEnabled);
+}
+
+void KXComponent::SetSkin (const juce::String& skinName)
+{
+    if (skinName == currentSkinName)
+        return;
+
+    const auto skinId = GetSkinIDFromThemeMapValue (skinName);
+    if (skinId.isNull())
+        return;
+
+    if (LoadSkin (skinId))
+    {
+        if (defaultSkinName.isEmpty())
+            defaultSkinName = skinName;
+        currentSkinName = skinName;
+    }
+}
+
+bool KXComponent::LoadSkin (const juce::Uuid& skinId)
+{
+    if (! IsMessageThread())
+    {
+        QueueDeferred (std::make_unique<TSUpdateSkin> (this, skinId));
+        return true;
+    }
+
+    if (skinId == skin.GetSkinID())
+        return true;
+    if (! skin.LoadSkin (skinId))
+        return false;
+
+    OnLoadSkin (skin);
+    if (widget != nullptr)
+        widget->repaint();
+    return true;
+}
+
+void KXComponent::SetTheme (const juce::String& themeName)
+{
+    const auto skinName = themeMap.contains (themeName) ? themeMap[themeName] : defaultSkinName;
+    if (skinName.isNotEmpty() && skinName != currentSkinName)
+        SetSkin (skinName);
+}
+
+void KXComponent::SetMPEInfo (const TMPEMapping* mapping)
+{
+    mpeMapping.reset();
+
+    if (mapping == nullptr)
+    {
+        if (moduleComponent != nullptr)
+            moduleComponent->MPEAssigned (false);
+        return;
+    }
+
+    mpeMapping = std::make_unique<TMPEMapping> (*mapping);
+    if (moduleComponent == nullptr)
+        return;
+
+    auto& record = *moduleComponent;
+    record.MPEAssigned (true);
+    record.mpeRelativeMode = mapping->relativeMode == MPE_ABSOLUTE ? 1 : 0;
+
+    if (record.mpeResetChannelFlags != 0)
+        RaiseChannelFlags (record);
+
+    const auto mirror = [&record] (double& field, double value)
+    {
+        if (field != value)
+        {
+            field = value;
+            RaiseChannelFlags (record);
+        }
+    };
+    mirror (record.mpeMinimum, mapping->min);
+    mirror (record.mpeMaximum, mapping->max);
+    mirror (record.mpeAmount, mapping->amount);
+}
+
+void KXComponent::NotifyHostOfParameterChange (bool withGesture)
+{
+    if (autoParameter == nullptr)
+        return;
+
+    const auto normalized = (float) GetComponentNormalizedValue();
+    if (normalized == autoParameter->getValue())
+        return;
+
+    if (withGesture)
+        autoParameter->beginChangeGesture();
+    autoParameter->StoreValue (normalized);
+    autoParameter->setValue (normalized);
+    autoParameter->sendValueChangedMessageToListeners (normalized);
+    if (withGesture)
+        autoParameter->endChangeGesture();
+}
+
+void KXComponent::ReportValueToHost()
+{
+    NotifyHostOfParameterChange (false);
+}
+
+void KXComponent::AddListener (KXComponentListener* listener)
+{
+    if (listener != nullptr)
+        listeners.addIfNotAlreadyThere (listener);
+}
+
+void KXComponent::RemoveListener (KXComponentListener* listener)
+{
+    listeners.removeAllInstancesOf (listener);
+}
+
+bool KXComponent::QueueDeferred (std::unique_ptr<TSUpdaterBase> action)
+{
+    if (core == nullptr)
+        return false;
+    auto* gui = core->GetGuiManager();
+    auto* queue = gui != nullptr ? gui->GetDeferredQueue() : nullptr;
+    if (queue == nullptr)
+        return false;
+    queue->AddThreadSafeAction (std::move (action));
+    return true;
+}

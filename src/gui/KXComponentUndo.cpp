@@ -1,0 +1,46 @@
+#include "gui/KXComponentUndo.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "editor/GuiManager.h"
+#include "gui/KXComponent.h"
+
+KXComponentUndo::KXComponentUndo (KXCore* c, KXComponent* component, double oldV, double newV, bool skipFirst)
+    : core (c),
+      componentName (component != nullptr ? component->name : juce::String()),
+      oldValue (oldV),
+      newValue (newV),
+      skipNextPerform (skipFirst)
+{
+}
+
+bool KXComponentUndo::perform()
+{
+    if (skipNextPerform)
+    {
+        skipNextPerform = false;
+        return true;
+    }
+    Apply (newValue);
+    return true;
+}
+
+bool KXComponentUndo::undo()
+{
+    Apply (oldValue);
+    return true;
+}
+
+void KXComponentUndo::Apply (double value) const
+{
+    // An unnamed control cannot be told apart from other unnamed ones.
+    if (core == nullptr || componentName.isEmpty())
+        return;
+    auto* gui = core->GetGuiManager();
+    auto* container = gui != nullptr ? gui->GetContainer() : nullptr;
+    if (container == nullptr)
+        return;
+
+    if (auto* component = container->GetKXComponentByName (componentName).get())
+        component->SetComponentValue (value, true, true, false);
+}
