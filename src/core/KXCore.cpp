@@ -65,7 +65,7 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
     mGuiManager->Initialize();
 
     mControlMappingManager = std::make_unique<ControlMappingManager> (this);
-    mMPEManager = std::make_unique<MPEManager> (MPE_PITCH_BEND_RANGE);
+    mMPEManager = std::make_unique<MPEManager> (this, MPE_PITCH_BEND_RANGE);
 
     LogLifecycle ("STARTING UP");
 }

@@ -1,14 +1,62 @@
 #include "gui/SVNCache.h"
 
-const juce::Drawable* SVNCache::GetDrawable (const juce::String& key, const juce::MemoryBlock& svgBytes)
+juce::DrawableComposite* SVNCache::getFromMemory (const void* bytes, size_t numBytes)
 {
-    auto found = drawables.find (key);
-    if (found != drawables.end())
-        return found->second.get();
+    if (bytes == nullptr || numBytes == 0)
+        return nullptr;
 
-    auto drawable = juce::Drawable::createFromImageData (svgBytes.getData(), svgBytes.getSize());
-    auto* result = drawable.get();
-    if (drawable != nullptr)
-        drawables.emplace (key, std::move (drawable));
-    return result;
+    const juce::MD5 digest (bytes, numBytes);
+    for (auto& entry : entries)
+    {
+        if (entry.numBytes == numBytes && entry.digest == digest)
+        {
+            ++entry.useCount;
+            return entry.drawable.get();
+        }
+    }
+
+    juce::MemoryInputStream stream (bytes, numBytes, false);
+    auto parsed = juce::Drawable::createFromImageDataStream (stream);
+    auto* composite = dynamic_cast<juce::DrawableComposite*> (parsed.get());
+    if (composite == nullptr)
+        return nullptr;
+
+    parsed.release();
+    entries.push_back ({ std::unique_ptr<juce::DrawableComposite> (composite), digest, numBytes, 1 });
+    return composite;
+}
+
+int SVNCache::IndexOf (const juce::DrawableComposite* drawable) const
+{
+    for (int i = (int) entries.size(); --i >= 0;)
+        if (entries[(size_t) i].drawable.get() == drawable)
+            return i;
+    return -1;
+}
+
+juce::DrawableComposite* SVNCache::IncrementUse (juce::DrawableComposite* drawable)
+{
+    const int index = drawable != nullptr ? IndexOf (drawable) : -1;
+    if (index < 0)
+        return nullptr;
+    ++entries[(size_t) index].useCount;
+    return drawable;
+}
+
+void SVNCache::ReleaseUse (juce::DrawableComposite* drawable)
+{
+    const int index = drawable != nullptr ? IndexOf (drawable) : -1;
+    if (index < 0)
+        return;
+    auto& entry = entries[(size_t) index];
+    if (entry.useCount < 2)
+        entries.erase (entries.begin() + index);
+    else
+        --entry.useCount;
+}
+
+int SVNCache::UseCount (const juce::DrawableComposite* drawable) const
+{
+    const int index = IndexOf (drawable);
+    return index < 0 ? 0 : entries[(size_t) index].useCount;
 }

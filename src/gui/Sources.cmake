@@ -7,6 +7,7 @@ plinkett_sources(
     gui/KXTooltip.cpp
     gui/SafeDialogManager.cpp
     gui/SafeMsgDialog.cpp
+    gui/StateImage.cpp
     gui/SVNCache.cpp
     gui/ThreadSafeOperations.cpp)
 plinkett_sources(

@@ -1,10 +1,467 @@
 #include "midi/ControlMappingManager.h"
 
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "editor/GuiManager.h"
+#include "gui/KXComponent.h"
+
+namespace
+{
+constexpr int MIDDLE_C_OCTAVE = 4;
+constexpr int OVERLAY_MAX_LINES = 3;
+constexpr int BADGE_MAX_WIDTH = 25;
+constexpr float WASH_OPACITY = 0.3f;
+
+bool IsNote (const juce::MidiMessage& m)         { return m.getRawDataSize() >= 1 && (m.getRawData()[0] & 0xE0) == 0x80; }
+bool IsController (const juce::MidiMessage& m)   { return m.getRawDataSize() >= 1 && (m.getRawData()[0] & 0xF0) == 0xB0; }
+bool IsPressure (const juce::MidiMessage& m)     { return m.getRawDataSize() >= 1 && (m.getRawData()[0] & 0xF0) == 0xD0; }
+
+/** Machine control: F0 7F <device> 06 <command> ..., at least six bytes. */
+bool IsMachineControl (const juce::MidiMessage& m)
+{
+    const auto* bytes = m.getRawData();
+    return m.getRawDataSize() >= 6 && bytes[0] == 0xF0 && bytes[1] == 0x7F && bytes[3] == 0x06;
+}
+
+int SecondByte (const juce::MidiMessage& m) { return m.getRawDataSize() >= 2 ? m.getRawData()[1] : 0; }
+} // namespace
+
+//==============================================================================
+CorvaneMapping::MapData::MapData (const MapData& other)
+{
+    *this = other;
+}
+
+CorvaneMapping::MapData& CorvaneMapping::MapData::operator= (const MapData& other)
+{
+    if (this == &other)
+        return *this;
+    controlType = other.controlType;
+    message = other.message != nullptr ? std::make_unique<juce::MidiMessage> (*other.message) : nullptr;
+    keycode = other.keycode;
+    perfControllerName = other.perfControllerName;
+    isGlobal = other.isGlobal;
+    controlName = other.controlName;
+    controlID = other.controlID;
+    min = other.min;
+    max = other.max;
+    curve = other.curve;
+    return *this;
+}
+
+CorvaneMapping::CorvaneMapping (KXCore* owner)
+    : core (owner)
+{
+    typeNames.add ({});
+    for (auto* typeName : { "MIDI", "Keyboard", "Perform", "Param" })
+        typeNames.add (juce::translate (typeName));
+}
+
+CorvaneMapping::CorvaneMapping (const CorvaneMapping& other) : CorvaneMapping (other.core)
+{
+    data = other.data;
+}
+
+void CorvaneMapping::SetMessage (const juce::MidiMessage* newMessage)
+{
+    data.message = newMessage != nullptr ? std::make_unique<juce::MidiMessage> (*newMessage) : nullptr;
+}
+
+bool CorvaneMapping::HasMapping (const juce::MidiMessage& incoming) const
+{
+    if (data.controlType != MAP_TYPE_MIDI || data.message == nullptr)
+        return false;
+    const auto& stored = *data.message;
+
+    if (IsNote (incoming))
+        return IsNote (stored) && SecondByte (stored) == SecondByte (incoming);
+    if (IsController (incoming))
+        return IsController (stored) && SecondByte (stored) == SecondByte (incoming);
+    if (IsMachineControl (incoming))
+        return IsMachineControl (stored) && stored.getRawData()[4] == incoming.getRawData()[4];
+    if (IsPressure (incoming))
+        return IsPressure (stored);
+    return false;
+}
+
+juce::String CorvaneMapping::GetTypeString() const
+{
+    if (! juce::isPositiveAndBelow (data.controlType, typeNames.size()))
+        return {};
+    auto text = typeNames[data.controlType];
+    if (data.controlType != MAP_TYPE_MIDI || data.message == nullptr)
+        return text;
+
+    const auto& m = *data.message;
+    if (IsNote (m))                 return text + " " + juce::translate ("Note");
+    if (IsController (m))           return text + " " + juce::translate ("CC");
+    if (IsMachineControl (m))       return text + " " + juce::translate ("MMC");
+    if (IsPressure (m))             return text + " " + juce::translate ("Pressure");
+    return text;
+}
+
+juce::String CorvaneMapping::GetDataDisplayString (bool shortForm) const
+{
+    switch (data.controlType)
+    {
+        case MAP_TYPE_PERFORM:
+            return data.perfControllerName;
+        case MAP_TYPE_KEYBOARD:
+            return juce::KeyPress (data.keycode).getTextDescription();
+        case MAP_TYPE_MIDI:
+            break;
+        default:
+            return {};
+    }
+    if (data.message == nullptr)
+        return {};
+
+    const auto& m = *data.message;
+    if (IsNote (m))
+        return juce::MidiMessage::getMidiNoteName (SecondByte (m), true, true, MIDDLE_C_OCTAVE);
+    if (IsController (m))
+    {
+        const int number = SecondByte (m);
+        const juce::String controllerName (juce::MidiMessage::getControllerName (number));
+        if (shortForm || controllerName.isEmpty())
+            return juce::String (number);
+        return juce::String (number) + " (" + controllerName + ")";
+    }
+    if (IsPressure (m))
+        return "Pressure";
+    if (IsMachineControl (m))
+        return GetMMCString (m.getRawData()[4]);
+    return m.getDescription();
+}
+
+juce::String CorvaneMapping::GetMMCString (int command)
+{
+    switch (command)
+    {
+        case 1: return "Stop";
+        case 2: return "Play";
+        case 3: return "Deferred Play";
+        case 4: return "Fast Forward";
+        case 5: return "Rewind";
+        case 6: return "Record Start";
+        case 7: return "Record Stop";
+        case 9: return "Pause";
+        default: return {};
+    }
+}
+
+//==============================================================================
 ControlMappingManager::ControlMappingManager (KXCore* core) : mCore (core) {}
 
-ControlMappingManager::~ControlMappingManager() = default;
+ControlMappingManager::~ControlMappingManager()
+{
+    cancelPendingUpdate();
+    const juce::ScopedLock sl (mLock);
+    mappingList.clear();
+}
 
-int ControlMappingManager::getNumRows() { return 0; }
+bool ControlMappingManager::IsLearnable (const KXComponent* control)
+{
+    return control != nullptr && control->isValueControl && control->controllerID >= 0;
+}
+
+KXComponent* ControlMappingManager::FindControlByName (const juce::String& controlName) const
+{
+    if (mCore == nullptr || mCore->GetGuiManager() == nullptr || mCore->GetGuiManager()->GetContainer() == nullptr)
+        return nullptr;
+    return mCore->GetGuiManager()->GetContainer()->GetKXComponentByName (controlName).get();
+}
+
+KXComponent* ControlMappingManager::FindControlById (juce::int64 controlId) const
+{
+    if (mCore == nullptr || mCore->GetGuiManager() == nullptr || mCore->GetGuiManager()->GetContainer() == nullptr)
+        return nullptr;
+    return mCore->GetGuiManager()->GetContainer()->GetKXComponent (controlId).get();
+}
+
+void ControlMappingManager::RepaintEditorDeferred()
+{
+    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+    if (gui == nullptr)
+        return;
+    juce::Component::SafePointer<juce::Component> target (gui);
+    juce::MessageManager::callAsync ([target] {
+        if (auto* component = target.getComponent())
+            component->repaint();
+    });
+}
+
+void ControlMappingManager::SetLearnMode (bool on)
+{
+    {
+        const juce::ScopedLock sl (mLock);
+        if (on == learnMode)
+            return;
+        learnMode = on;
+        learnTargetName.clear();
+        learnTargetID = 0;
+        learnOneShot = false;
+    }
+    if (auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr)
+        if (juce::MessageManager::existsAndIsCurrentThread())
+            gui->repaint();
+    RepaintEditorDeferred();
+    sendChangeMessage();
+}
+
+bool ControlMappingManager::SetLearnControl (KXComponent* control, bool oneShot)
+{
+    if (! IsLearnable (control))
+        return false;
+
+    {
+        const juce::ScopedLock sl (mLock);
+        if (oneShot)
+        {
+            learnMode = true;
+            learnOneShot = true;
+        }
+        if (learnTargetID != 0)
+            if (auto* previous = FindControlById (learnTargetID))
+                previous->thread_safe_repaint ({}, false);
+        control->thread_safe_repaint ({}, false);
+        learnTargetName = control->name;
+        learnTargetID = control->id;
+    }
+    RepaintEditorDeferred();
+    sendChangeMessage();
+    return true;
+}
+
+bool ControlMappingManager::IsLearning() const
+{
+    const juce::ScopedLock sl (mLock);
+    return learnMode;
+}
+
+juce::int64 ControlMappingManager::GetLearnTargetID() const
+{
+    const juce::ScopedLock sl (mLock);
+    return learnTargetID;
+}
+
+//==============================================================================
+void ControlMappingManager::RecordRemoveStep (const CorvaneMapping::MapData& record)
+{
+    if (mCore == nullptr || mCore->GetGuiManager() == nullptr)
+        return;
+    mCore->GetGuiManager()->GetUndoManager().perform (
+        new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, record));
+}
+
+void ControlMappingManager::UnlearnControl (KXComponent* control, bool)
+{
+    if (control == nullptr)
+        return;
+    {
+        const juce::ScopedLock sl (mLock);
+        int index = -1;
+        for (int i = 0; i < mappingList.size() && index < 0; ++i)
+            if (mappingList.getUnchecked (i)->data.controlName == control->name)
+                index = i;
+        if (index < 0)
+            return;
+
+        RecordRemoveStep (mappingList.getUnchecked (index)->data);
+        control->thread_safe_repaint ({}, true);
+        mappingList.remove (index);
+    }
+    triggerAsyncUpdate();
+    sendChangeMessage();
+}
+
+void ControlMappingManager::UnlearnAll()
+{
+    {
+        const juce::ScopedLock sl (mLock);
+        for (auto* mapping : mappingList)
+            RecordRemoveStep (mapping->data);
+        mappingList.clear();
+    }
+    triggerAsyncUpdate();
+    sendChangeMessage();
+}
+
+void ControlMappingManager::ClearMappings (bool nonGlobalOnly)
+{
+    {
+        const juce::ScopedLock sl (mLock);
+        if (! nonGlobalOnly)
+            mappingList.clear();
+        else
+            for (int i = mappingList.size(); --i >= 0;)
+                if (mappingList.getUnchecked (i)->data.controlType != MAP_TYPE_NONE
+                    && ! mappingList.getUnchecked (i)->data.isGlobal)
+                    mappingList.remove (i);
+    }
+    triggerAsyncUpdate();
+}
+
+void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
+{
+    {
+        const juce::ScopedLock sl (mLock);
+        auto* mapping = mappingList.add (new CorvaneMapping (mCore));
+        mapping->data = record;
+    }
+    triggerAsyncUpdate();
+}
+
+void ControlMappingManager::UpdateMapping (const CorvaneMapping::MapData& record)
+{
+    {
+        const juce::ScopedLock sl (mLock);
+        for (int i = mappingList.size(); --i >= 0;)
+        {
+            if (mappingList.getUnchecked (i)->data.controlID == record.controlID)
+            {
+                mappingList.getUnchecked (i)->data = record;
+                break;
+            }
+        }
+    }
+    triggerAsyncUpdate();
+}
+
+void ControlMappingManager::RemoveMapping (const CorvaneMapping::MapData& record)
+{
+    {
+        const juce::ScopedLock sl (mLock);
+        for (int i = mappingList.size(); --i >= 0;)
+        {
+            const auto* mapping = mappingList.getUnchecked (i);
+            if (mapping->data.controlType != record.controlType)
+                continue;
+            bool agrees = false;
+            switch (record.controlType)
+            {
+                case MAP_TYPE_MIDI:     agrees = record.message != nullptr && mapping->HasMapping (*record.message); break;
+                case MAP_TYPE_KEYBOARD: agrees = mapping->data.keycode == record.keycode; break;
+                case MAP_TYPE_PERFORM:  agrees = mapping->data.perfControllerName == record.perfControllerName; break;
+                default: break;
+            }
+            if (agrees)
+            {
+                mappingList.remove (i);
+                break;
+            }
+        }
+    }
+    triggerAsyncUpdate();
+}
+
+int ControlMappingManager::NumMappings() const
+{
+    const juce::ScopedLock sl (mLock);
+    return mappingList.size();
+}
+
+bool ControlMappingManager::GetMapping (int index, CorvaneMapping::MapData& out) const
+{
+    const juce::ScopedLock sl (mLock);
+    if (! juce::isPositiveAndBelow (index, mappingList.size()))
+        return false;
+    out = mappingList.getUnchecked (index)->data;
+    return true;
+}
+
+bool ControlMappingManager::FindNewestMappingOf (juce::int64 controlId, CorvaneMapping& out) const
+{
+    const juce::ScopedLock sl (mLock);
+    for (int i = mappingList.size(); --i >= 0;)
+    {
+        if (mappingList.getUnchecked (i)->data.controlID == controlId)
+        {
+            out.data = mappingList.getUnchecked (i)->data;
+            return true;
+        }
+    }
+    return false;
+}
+
+void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, KXComponent* control)
+{
+    if (control == nullptr || control->controllerID < 0)
+        return;
+
+    juce::String targetName;
+    bool oneShot = false;
+    juce::OwnedArray<CorvaneMapping> copies;
+    {
+        const juce::ScopedLock sl (mLock);
+        targetName = learnTargetName;
+        oneShot = learnOneShot;
+        for (auto* mapping : mappingList)
+            copies.add (new CorvaneMapping (*mapping));
+    }
+
+    const bool isTarget = control->name == targetName;
+    if (! isTarget && oneShot)
+        return;
+
+    juce::Rectangle<int> area;
+    juce::Path outline;
+    const bool usePath = control->GetMidiLearnBounds (&area, &outline) == 1;
+
+    g.setColour ((isTarget ? juce::Colours::blue : juce::Colours::purple).withAlpha (WASH_OPACITY));
+    if (usePath)
+    {
+        if (! outline.isEmpty())
+            g.fillPath (outline);
+    }
+    else
+    {
+        g.fillRect (area);
+    }
+
+    if (isTarget)
+    {
+        g.setColour (juce::Colours::white);
+        if (usePath)
+            g.strokePath (outline, juce::PathStrokeType (1.0f));
+        else
+            g.drawRect (area, 1);
+    }
+
+    juce::Rectangle<int> box = area.reduced (1);
+    if (usePath)
+    {
+        const auto centre = outline.getBounds().getCentre().toInt();
+        box = { centre.x - 25, centre.y - 12, 50, 25 };
+    }
+
+    const CorvaneMapping* first = nullptr;
+    for (auto* mapping : copies)
+        if (mapping->data.controlName == control->name && first == nullptr)
+            first = mapping;
+    if (first == nullptr)
+        return;
+
+    if (box.getHeight() > box.getWidth())
+    {
+        const int d = (box.getHeight() - box.getWidth()) / 2;
+        box = box.withTrimmedTop (d).withHeight (box.getHeight() - 2 * d);
+    }
+    else if (box.getWidth() > BADGE_MAX_WIDTH)
+    {
+        const int d = (box.getWidth() - BADGE_MAX_WIDTH) / 2;
+        box = box.withTrimmedLeft (d).withWidth (box.getWidth() - 2 * d);
+    }
+
+    g.setColour (isTarget ? juce::Colours::yellow : juce::Colours::lightyellow);
+    g.fillRect (box);
+    g.setColour (juce::Colours::black);
+    g.drawRect (box, 1);
+    g.drawFittedText (first->GetDataDisplayString (true), box, juce::Justification::centred, OVERLAY_MAX_LINES);
+}
+
+//==============================================================================
+int ControlMappingManager::getNumRows() { return NumMappings(); }
 
 void ControlMappingManager::paintRowBackground (juce::Graphics&, int, int, int, bool) {}
 
@@ -16,4 +473,52 @@ juce::StringArray ControlMappingManager::MappingTypeNames()
 {
     return { juce::translate ("Unset"), juce::translate ("Note"), juce::translate ("CC"), juce::translate ("MMC"),
              juce::translate ("Pressure"), juce::translate ("Key") };
+}
+
+//==============================================================================
+ControllerMappingUndo::ControllerMappingUndo (KXCore* owner, Kind stepKind, const CorvaneMapping::MapData& record)
+    : core (owner), oldData (std::make_unique<CorvaneMapping::MapData> (record)), kind (stepKind)
+{
+}
+
+ControllerMappingUndo::ControllerMappingUndo (KXCore* owner, const CorvaneMapping::MapData& oldRecord,
+                                              const CorvaneMapping::MapData& newRecord)
+    : core (owner),
+      oldData (std::make_unique<CorvaneMapping::MapData> (oldRecord)),
+      newData (std::make_unique<CorvaneMapping::MapData> (newRecord)),
+      kind (MAPPING_UNDO_UPDATE)
+{
+}
+
+bool ControllerMappingUndo::perform()
+{
+    if (skipFirstPerform)
+    {
+        skipFirstPerform = false;
+        return true;
+    }
+    auto* manager = core != nullptr ? core->GetControlMappingManager() : nullptr;
+    if (manager == nullptr)
+        return true;
+    switch (kind)
+    {
+        case MAPPING_UNDO_ADD:    manager->AddMapping (*oldData); break;
+        case MAPPING_UNDO_REMOVE: manager->RemoveMapping (*oldData); break;
+        case MAPPING_UNDO_UPDATE: manager->UpdateMapping (*newData); break;
+    }
+    return true;
+}
+
+bool ControllerMappingUndo::undo()
+{
+    auto* manager = core != nullptr ? core->GetControlMappingManager() : nullptr;
+    if (manager == nullptr)
+        return true;
+    switch (kind)
+    {
+        case MAPPING_UNDO_ADD:    manager->RemoveMapping (*oldData); break;
+        case MAPPING_UNDO_REMOVE: manager->AddMapping (*oldData); break;
+        case MAPPING_UNDO_UPDATE: manager->UpdateMapping (*oldData); break;
+    }
+    return true;
 }
