@@ -372,7 +372,11 @@ void KXContainer::actionListenerCallback (const juce::String& message)
         KXPrefs::get()->SaveAppProps();
 }
 
-void KXContainer::timerCallback (int) {}
+void KXContainer::timerCallback (int timerId)
+{
+    if (timerId == ModuleProperties::WATCH_TIMER_ID)
+        mProperties.CheckForChanges();
+}
 
 //==============================================================================
 void KXContainer::paint (juce::Graphics& g)

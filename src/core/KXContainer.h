@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ModuleProperties.h"
 #include "core/ResourceTree.h"
 #include "gui/KXComponent.h"
 
@@ -9,6 +10,8 @@
 class KXCore;
 class AutoParameter;
 class MemoryLoader;
+class KXLayout;
+struct TSubMenuStuff;
 
 /** The content component in which the module builds its panel. It loads the module data file, keeps the registry
     of the module's components by handle, carries preset state between the panel and the module, and binds the
@@ -158,6 +161,23 @@ public:
     int mBuildNumber = 0;
     /** The panel background from the skin: "back" and its full-quality "back hi-res". */
     juce::Image mBackground, mBackgroundHiRes;
+
+    //==============================================================================
+    /** The module's "plugin_properties"; timer 1001 runs its watch. */
+    ModuleProperties mProperties { mCore };
+
+    /** The module's named layouts in creation order (KXContainerLayouts.cpp). */
+    juce::OwnedArray<KXLayout> mLayouts;
+    /** The first layout whose non-empty name equals `name` ignoring case; none for an empty name. */
+    KXLayout* GetLayout (const juce::String& name) const;
+
+    /** Drop-down menu tree (KXContainerMenus.cpp): finds or creates the chain of sub-menus that `path` names with
+        leading "{{name}}" marks below `parent`, leaves the item's own text in `itemText` and returns the innermost
+        sub-menu; with `ticked` every sub-menu on the way is marked ticked. */
+    static TSubMenuStuff* FindOrCreateMenu (juce::String& path, TSubMenuStuff* parent, juce::String& itemText,
+                                            bool ticked);
+    /** Fills the popup menus of `node` and its sub-menus from the tree, deepest first. */
+    static void AppendSubMenus (TSubMenuStuff* node);
 
 private:
     static juce::Image MakeBackgroundTile();

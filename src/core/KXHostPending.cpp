@@ -9,13 +9,7 @@
 
 // KXModule_
 void KXHostImpl::KXModule_ShowAbout() {}
-bool KXHostImpl::KXModule_CreateUndoNode (const char*, const char*, double, double) { return false; }
-bool KXHostImpl::KXModule_CreateUndoNode (const char*, const char*, const void*, int, const void*, int)
-{ return false; }
 void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool) {}
-void KXHostImpl::KXModule_ShowMessageBox (MessageBoxType, const char*, const char*) {}
-void KXHostImpl::KXModule_ZoomToComponent (KXHandle, double) {}
-void KXHostImpl::KXModule_MoveToToolbar (KXHandle, bool) {}
 
 // ModuleKnob_
 void KXHostImpl::ModuleKnob_SetKnobParams (KXHandle, float, float) {}
@@ -260,37 +254,11 @@ juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePositionNormalized (KXHandle,
 juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePosition (KXHandle, float) { return {}; }
 
 // KXModule_
-int KXHostImpl::KXModule_ShowDropDownMenu (const char**, int, int, long) { return 0; }
 void KXHostImpl::KXModule_SetModuleOversampling (int) {}
-void KXHostImpl::KXModule_ShowQuestionBox (const char*, const char*, const char*) {}
-bool KXHostImpl::KXModule_HasProperty (const char*) { return false; }
-bool KXHostImpl::KXModule_RemoveProperty (const char*) { return false; }
-juce::var KXHostImpl::KXModule_GetProperty (const char*) { return {}; }
-int KXHostImpl::KXModule_GetPropertyDataSize (const char*) { return 0; }
-bool KXHostImpl::KXModule_GetPropertyData (const char*, char*) { return false; }
-void KXHostImpl::KXModule_SetProperty (const char*, juce::var&) {}
-void KXHostImpl::KXModule_SetProperty (const char*, const char*, int) {}
-
-// ModuleComponentContainer_
-void KXHostImpl::ModuleComponentContainer_AddLayer (KXHandle, const char*) {}
-KXHandle KXHostImpl::ModuleComponentContainer_CreateComponentContainerGUIObject (ModuleComponentContainer*)
-{ return 0; }
-void KXHostImpl::ModuleComponentContainer_RemoveLayer (KXHandle, const char*) {}
-void KXHostImpl::ModuleComponentContainer_ShowLayer (KXHandle, const char*) {}
-void KXHostImpl::ModuleComponentContainer_AddComponentToLayer (KXHandle, long, const char*) {}
-void KXHostImpl::ModuleComponentContainer_RemoveComponentFromLayer (KXHandle, long, const char*) {}
-bool KXHostImpl::ModuleComponentContainer_AddChildComponent (KXHandle, long) { return false; }
-bool KXHostImpl::ModuleComponentContainer_RemoveChildComponent (KXHandle, long) { return false; }
-void KXHostImpl::ModuleComponentContainer_ShowAllChildren (KXHandle) {}
 
 // ModuleImage_
 const char* KXHostImpl::ModuleImage_GetImageResource (KXHandle, const char*, int&) { return nullptr; }
 void KXHostImpl::ModuleImage_FreeImageResource (KXHandle, const char*) {}
-
-// KXModule_
-bool KXHostImpl::KXModule_ShowOpenFileDialog (const char*, const char*, const char*, char*) { return false; }
-bool KXHostImpl::KXModule_ShowSaveFileDialog (const char*, const char*, const char*, char*) { return false; }
-void KXHostImpl::KXModule_GetTextDialog (const char*, MessageBoxType, const char*, const char*, const char*) {}
 
 // ModuleADSRGui_
 KXHandle KXHostImpl::ModuleADSRGui_CreateADSRObject (ModuleADSRGui*) { return 0; }
@@ -328,18 +296,6 @@ void KXHostImpl::ModuleKnob_SetLayersRotatable (KXHandle, bool, bool, bool) {}
 
 // ModuleButton_
 bool KXHostImpl::ModuleButton_StartFileDrag (KXHandle, const char*) { return false; }
-
-// ModuleLayout_
-void KXHostImpl::ModuleLayout_CreateLayoutObject (const char*, int, int) {}
-void KXHostImpl::ModuleLayout_FreeLayoutObject (const char*) {}
-bool KXHostImpl::ModuleLayout_AddChildControl (const char*, long, int, int) { return false; }
-void KXHostImpl::ModuleLayout_ShowLayout (const char*) {}
-
-// KXModule_
-void* KXHostImpl::KXModule_CallFunctionOnMessageThread (KXMessageThreadFunction, void*) { return nullptr; }
-void KXHostImpl::KXModule_RegisterDropFileExtension (const char*) {}
-bool KXHostImpl::KXModule_PresetCategoryExists (const char*) { return false; }
-bool KXHostImpl::KXModule_SaveUserPreset (const char*, const char*) { return false; }
 
 // ModuleSound_
 void KXHostImpl::ModuleSound_SetOutputSampleRate (KXHandle, double) {}

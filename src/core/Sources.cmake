@@ -20,3 +20,11 @@ plinkett_sources(
     core/ModuleSignature.cpp
     core/ModuleText.cpp
     core/ResourceTree.cpp)
+plinkett_sources(
+    core/KXContainerLayouts.cpp
+    core/KXContainerMenus.cpp
+    core/KXHostServices.cpp
+    core/ModuleDialogs.cpp
+    core/ModuleMenu.cpp
+    core/ModuleProperties.cpp
+    core/ModuleUndo.cpp)

@@ -23,8 +23,8 @@ GuiManager::GuiManager (KXCore* core)
       mToolbarFactory (std::make_unique<KXToolbarItemFactory>()),
       mToolbar (std::make_unique<KXToolbar> (*mToolbarFactory))
 {
-    mMessageDialog = std::make_unique<SafeMsgDialog> (nullptr, this);
-    mTextDialog = std::make_unique<SafeMsgDialog> (nullptr, this);
+    mMessageDialog = std::make_unique<SafeMsgDialog> (this, this);
+    mTextDialog = std::make_unique<SafeMsgDialog> (this, this);
 
     SafeDialogManager::AddInstance();
     SafeDialogManager::get()->addActionListener (this);
@@ -55,6 +55,7 @@ void GuiManager::Initialize()
 
     mContainer = std::make_unique<KXContainer> (mCore);
     addAndMakeVisible (*mContainer);
+    StartModuleServices();
 
     auto* internet = KXInternet::get();
     internet->mStatusBroadcaster.addActionListener (this);
@@ -89,6 +90,7 @@ void GuiManager::OnShutDown()
     if (mToolbar != nullptr)
         mToolbar->Detach (mPresetManager.get());
 
+    StopModuleServices();
     if (mContainer != nullptr)
         mContainer->OnShutDown();
 
@@ -130,6 +132,8 @@ void GuiManager::handleAsyncUpdate() {}
 
 void GuiManager::resized()
 {
-    if (mContainer != nullptr)
+    if (mZoomViewport != nullptr)
+        mZoomViewport->setBounds (getLocalBounds());
+    else if (mContainer != nullptr)
         mContainer->setBounds (getLocalBounds());
 }

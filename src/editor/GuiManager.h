@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/SafeDialogListener.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -22,7 +24,8 @@ class GuiManager : public juce::Component,
                    public juce::ActionListener,
                    public juce::ActionBroadcaster,
                    public juce::ChangeListener,
-                   public juce::AsyncUpdater
+                   public juce::AsyncUpdater,
+                   public SafeDialogListener
 {
 public:
     static constexpr int UNDO_MAX_UNITS = 30000;
@@ -62,7 +65,37 @@ public:
     int mLastTab = 0;
     double mZoom = 1.0;
 
+    //==============================================================================
+    // Module services (core/ModuleDialogs.cpp, editor/GuiManagerZoom.cpp).
+    /** Loads the module's properties and starts their watch; called once the panel container exists. */
+    void StartModuleServices();
+    /** Closes the about box and the zoom view before the panel goes. */
+    void StopModuleServices();
+
+    /** Shows the message dialog under `id`: one "OK" button, or No/Yes when `question` is set; `context` comes back
+        with the answer to `OnSafeMsgButtonClicked`. With `showToggle` the box carries a check box. */
+    void DoMsgBox (juce::String id, juce::String title, juce::String message, int icon, bool question,
+                   juce::String context, bool showToggle = false, bool toggleOn = false, juce::String toggleText = {});
+    /** Routes the answers of the GUI manager's boxes by dialog id. */
+    bool OnSafeMsgButtonClicked (juce::String id, int button, juce::var context) override;
+    SafeMsgDialog* GetMessageDialog() const { return mMessageDialog.get(); }
+    SafeMsgDialog* GetTextDialog() const { return mTextDialog.get(); }
+    KXToolbarItemFactory& GetToolbarFactory() { return *mToolbarFactory; }
+
+    /** Zooms the panel onto the component `handle` names at `zoom`, or back out for handle 0 or zoom 1. */
+    void ZoomToComponent (juce::int64 handle, double zoom);
+    juce::Viewport* GetZoomViewport() const { return mZoomViewport.get(); }
+
+    /** Set while a native file chooser is open: the module's boxes are not shown meanwhile. */
+    bool mFileChooserOpen = false;
+    /** File extensions (with the dot) the module accepts by drag and drop; only grows. */
+    juce::StringArray mDropFileExtensions;
+    /** The about box, made on first use. */
+    std::unique_ptr<juce::Component> mAboutBox;
+
 private:
+    std::unique_ptr<juce::Viewport> mZoomViewport;
+
     KXCore* mCore;
     std::unique_ptr<ThreadSafeCorvaneComponentManager> mDeferredQueue;
     juce::UndoManager mUndoManager { UNDO_MAX_UNITS, UNDO_MIN_TRANSACTIONS };

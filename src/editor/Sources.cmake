@@ -3,3 +3,4 @@ plinkett_sources(
     prefs/KXPreferencePanel.cpp
     editor/Toolbar.cpp
     editor/ToolbarFactory.cpp)
+plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp)

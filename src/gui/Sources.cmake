@@ -11,5 +11,10 @@ plinkett_sources(
     gui/SVNCache.cpp
     gui/ThreadSafeOperations.cpp)
 plinkett_sources(
+    gui/KXComponentContainer.cpp
+    gui/KXHostComponentContainer.cpp
+    gui/KXHostLayout.cpp
+    gui/KXLayout.cpp)
+plinkett_sources(
     gui/ResourceManager.cpp
     gui/SkinObject.cpp)

@@ -1,0 +1,225 @@
+#include "core/ModuleProperties.h"
+
+#include "core/BoundedValueTreeReader.h"
+#include "core/KXCore.h"
+#include "core/interface/KXModule.h"
+#include "store/Catalog.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace
+{
+const juce::Identifier TREE_TYPE ("plugin_properties");
+constexpr const char* FILE_NAME = "plugin_properties";
+constexpr size_t WRITE_BUFFER_BYTES = 16384;
+/** No sane settings file comes near this; a larger one is read as damaged. */
+constexpr juce::int64 MAX_FILE_BYTES = 64 * 1024 * 1024;
+
+/** An empty key can name no property of a value tree. */
+bool IsUsableKey (const juce::String& key)
+{
+    return key.isNotEmpty();
+}
+} // namespace
+
+std::function<void()> ModuleProperties::beforeRenameForTests;
+
+ModuleProperties::ModuleProperties (KXCore* c) : core (c) {}
+
+juce::File ModuleProperties::GetPropertiesFile()
+{
+    return juce::File (Catalog::GetSettingsFolder()).getChildFile (FILE_NAME);
+}
+
+juce::int64 ModuleProperties::GetModificationTimeMs (const juce::File& file)
+{
+    struct stat info {};
+    if (stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+        return 0;
+    return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
+}
+
+//==============================================================================
+void ModuleProperties::LoadProperties()
+{
+    const auto file = GetPropertiesFile();
+    const juce::ScopedLock sl (lock);
+    propertiesFile = file.getFullPathName();
+
+    if (! file.existsAsFile())
+        return;
+
+    juce::ValueTree loaded;
+    juce::String error;
+    if (BoundedValueTreeReader::ReadFile (file, loaded, error, MAX_FILE_BYTES) && loaded.isValid())
+    {
+        tree = loaded;
+    }
+    else
+    {
+        juce::Logger::writeToLog ("Invalid plugin_properties file.  Resetting.");
+        tree = juce::ValueTree (TREE_TYPE);
+    }
+
+    propertiesTime = GetModificationTimeMs (file);
+}
+
+bool ModuleProperties::SaveProperties()
+{
+    const auto file = GetPropertiesFile();
+    const juce::ScopedLock sl (lock);
+    EnsureTree();
+
+    if (! file.getParentDirectory().createDirectory())
+    {
+        juce::Logger::writeToLog ("ModuleProperties::SaveProperties: cannot create " + file.getParentDirectory().getFullPathName());
+        return false;
+    }
+
+    juce::TemporaryFile temp (file);
+    {
+        juce::FileOutputStream out (temp.getFile(), WRITE_BUFFER_BYTES);
+        if (! out.openedOk())
+        {
+            juce::Logger::writeToLog ("ModuleProperties::SaveProperties: cannot write " + temp.getFile().getFullPathName()
+                                      + ": " + out.getStatus().getErrorMessage());
+            return false;
+        }
+        tree.writeToStream (out);
+        out.flush();
+        if (out.getStatus().failed())
+        {
+            juce::Logger::writeToLog ("ModuleProperties::SaveProperties: write failed for " + file.getFullPathName()
+                                      + ": " + out.getStatus().getErrorMessage());
+            return false;
+        }
+    }
+
+    if (beforeRenameForTests)
+        beforeRenameForTests();
+
+    if (! temp.overwriteTargetFileWithTemporary())
+    {
+        juce::Logger::writeToLog ("ModuleProperties::SaveProperties: cannot replace " + file.getFullPathName());
+        return false;
+    }
+
+    propertiesFile = file.getFullPathName();
+    propertiesTime = GetModificationTimeMs (file);
+    return true;
+}
+
+void ModuleProperties::CheckForChanges()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    {
+        const juce::ScopedLock sl (lock);
+        if (propertiesFile.isEmpty())
+            return;
+
+        const juce::File file (propertiesFile);
+        if (! file.existsAsFile())
+            return;
+
+        if (GetModificationTimeMs (file) == propertiesTime)
+            return;
+    }
+
+    LoadProperties();
+
+    if (core != nullptr && core->mModule != nullptr)
+        core->mModule->Notify (nullptr, NOTIFY_PROPERTIES_RELOADED, 0, 0, 0, 0.0, nullptr);
+}
+
+//==============================================================================
+void ModuleProperties::EnsureTree()
+{
+    if (! tree.isValid())
+        tree = juce::ValueTree (TREE_TYPE);
+}
+
+bool ModuleProperties::HasProperty (const juce::String& key) const
+{
+    const juce::ScopedLock sl (lock);
+    return IsUsableKey (key) && tree.isValid() && tree.hasProperty (key);
+}
+
+bool ModuleProperties::RemoveProperty (const juce::String& key)
+{
+    const juce::ScopedLock sl (lock);
+    if (! IsUsableKey (key) || ! tree.isValid() || ! tree.hasProperty (key))
+        return false;
+
+    tree.removeProperty (key, nullptr);
+    SaveProperties();
+    return true;
+}
+
+juce::var ModuleProperties::GetProperty (const juce::String& key) const
+{
+    const juce::ScopedLock sl (lock);
+    if (! IsUsableKey (key) || ! tree.isValid())
+        return {};
+    return tree.getProperty (key);
+}
+
+int ModuleProperties::GetPropertyDataSize (const juce::String& key) const
+{
+    const juce::ScopedLock sl (lock);
+    if (! IsUsableKey (key) || ! tree.isValid())
+        return 0;
+    if (const auto* block = tree.getProperty (key).getBinaryData())
+        return (int) block->getSize();
+    return 0;
+}
+
+bool ModuleProperties::GetPropertyData (const juce::String& key, char* dest) const
+{
+    const juce::ScopedLock sl (lock);
+    if (! IsUsableKey (key) || ! tree.isValid())
+        return false;
+
+    const auto* block = tree.getProperty (key).getBinaryData();
+    if (block == nullptr)
+        return false;
+
+    if (block->getSize() > 0 && dest != nullptr)
+        std::memcpy (dest, block->getData(), block->getSize());
+    return true;
+}
+
+void ModuleProperties::SetProperty (const juce::String& key, const juce::var& value)
+{
+    if (! IsUsableKey (key))
+    {
+        juce::Logger::writeToLog ("ModuleProperties::SetProperty: an empty key is refused");
+        return;
+    }
+
+    // Only plain values are kept; objects, arrays, binary data and methods would not survive the file.
+    juce::var stored;
+    if (value.isInt() || value.isBool() || value.isDouble() || value.isInt64() || value.isString())
+        stored = value;
+
+    const juce::ScopedLock sl (lock);
+    EnsureTree();
+    tree.setProperty (key, stored, nullptr);
+    SaveProperties();
+}
+
+void ModuleProperties::SetPropertyData (const juce::String& key, const char* data, int size)
+{
+    if (! IsUsableKey (key) || size < 0 || (size > 0 && data == nullptr))
+    {
+        juce::Logger::writeToLog ("ModuleProperties::SetPropertyData: refused for key '" + key + "', size "
+                                  + juce::String (size));
+        return;
+    }
+
+    const juce::ScopedLock sl (lock);
+    EnsureTree();
+    tree.setProperty (key, juce::var (juce::MemoryBlock (data, (size_t) size)), nullptr);
+    SaveProperties();
+}

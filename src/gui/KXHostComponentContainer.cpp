@@ -1,0 +1,118 @@
+#include "core/KXHostImpl.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/ModuleText.h"
+#include "core/interface/ModuleComponent.h"
+#include "editor/GuiManager.h"
+#include "gui/KXComponentContainer.h"
+#include "prefs/RealtimeLog.h"
+
+// The `ModuleComponentContainer_` family. A first handle that names no live component container (unknown, freed,
+// another instance's, or another kind of component) makes every operation do nothing.
+
+namespace
+{
+KXContainer* PanelOf (KXCore* core)
+{
+    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    return gui != nullptr ? gui->GetContainer() : nullptr;
+}
+
+bool IsMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+/** Runs `action` with the group `h` names and, when `childHandle` is not 0, the child it names; both must be
+    alive. Message thread only: layers are plain lists. */
+template <typename Action>
+void WithGroup (KXCore* core, KXHandle h, const Action& action)
+{
+    auto* panel = PanelOf (core);
+    if (panel == nullptr || ! IsMessageThread())
+        return;
+    auto component = panel->GetKXComponent (h);
+    if (auto* group = dynamic_cast<KXComponentContainer*> (component.get()))
+        action (*group, *panel);
+}
+} // namespace
+
+KXHandle KXHostImpl::ModuleComponentContainer_CreateComponentContainerGUIObject (ModuleComponentContainer* record)
+{
+    auto* panel = PanelOf (owner);
+    if (record == nullptr || panel == nullptr)
+        return 0;
+    if (! IsMessageThread())
+    {
+        RealtimeLog::Write ("ModuleComponentContainer_CreateComponentContainerGUIObject: called off the message "
+                            "thread; nothing made");
+        return 0;
+    }
+
+    // Freed by the module (ModuleComponent_FreeComponent); the panel only shows it.
+    auto* group = new KXComponentContainer (owner);
+    group->moduleComponent = record;
+    group->SetName (FromModuleField (record->name, ModuleComponent::NAME_BYTES));
+    group->SetDisplayName (FromModuleField (record->displayName, ModuleComponent::NAME_BYTES));
+    panel->AddKXComponent (group);
+    panel->addAndMakeVisible (group);
+    return group->id;
+}
+
+void KXHostImpl::ModuleComponentContainer_AddLayer (KXHandle h, const char* layerName)
+{
+    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer&) { group.AddLayer (FromModuleText (layerName)); });
+}
+
+void KXHostImpl::ModuleComponentContainer_RemoveLayer (KXHandle h, const char* layerName)
+{
+    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer&) { group.RemoveLayer (FromModuleText (layerName)); });
+}
+
+void KXHostImpl::ModuleComponentContainer_ShowLayer (KXHandle h, const char* layerName)
+{
+    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer&) { group.ShowLayer (FromModuleText (layerName)); });
+}
+
+void KXHostImpl::ModuleComponentContainer_AddComponentToLayer (KXHandle h, long child, const char* layerName)
+{
+    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
+        if (auto component = panel.GetKXComponent (child))
+            group.AddToLayer (component.get(), FromModuleText (layerName));
+    });
+}
+
+void KXHostImpl::ModuleComponentContainer_RemoveComponentFromLayer (KXHandle h, long child, const char* layerName)
+{
+    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
+        if (auto component = panel.GetKXComponent (child))
+            group.RemoveFromLayer (component.get(), FromModuleText (layerName));
+    });
+}
+
+bool KXHostImpl::ModuleComponentContainer_AddChildComponent (KXHandle h, long child)
+{
+    bool added = false;
+    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
+        if (auto component = panel.GetKXComponent (child))
+            added = group.AddChildComponent (component.get());
+    });
+    return added;
+}
+
+bool KXHostImpl::ModuleComponentContainer_RemoveChildComponent (KXHandle h, long child)
+{
+    bool removed = false;
+    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
+        if (auto component = panel.GetKXComponent (child))
+            removed = group.RemoveChildComponent (component.get());
+    });
+    return removed;
+}
+
+void KXHostImpl::ModuleComponentContainer_ShowAllChildren (KXHandle h)
+{
+    WithGroup (owner, h, [] (KXComponentContainer& group, KXContainer&) { group.ShowAllChildren(); });
+}

@@ -1,0 +1,75 @@
+#include "core/KXHostImpl.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/ModuleText.h"
+#include "editor/GuiManager.h"
+#include "gui/KXLayout.h"
+
+#include <cstring>
+
+// The `ModuleLayout_` family: named layouts of the panel, addressed by name. Message thread only.
+
+namespace
+{
+KXContainer* PanelOf (KXCore* core)
+{
+    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    return gui != nullptr ? gui->GetContainer() : nullptr;
+}
+
+bool IsMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+/** The longest name the host's current layout field holds, its terminator aside. */
+constexpr size_t MAX_LAYOUT_NAME_BYTES = 1023;
+} // namespace
+
+void KXHostImpl::ModuleLayout_CreateLayoutObject (const char* name, int width, int height)
+{
+    auto* panel = PanelOf (owner);
+    if (panel == nullptr || ! IsMessageThread())
+        return;
+    panel->mLayouts.add (new KXLayout (owner, FromModuleText (name), width, height));
+}
+
+void KXHostImpl::ModuleLayout_FreeLayoutObject (const char* name)
+{
+    auto* panel = PanelOf (owner);
+    if (panel == nullptr || ! IsMessageThread())
+        return;
+    if (auto* layout = panel->GetLayout (FromModuleText (name)))
+        panel->mLayouts.removeObject (layout);
+}
+
+bool KXHostImpl::ModuleLayout_AddChildControl (const char* layoutName, long h, int x, int y)
+{
+    auto* panel = PanelOf (owner);
+    if (panel == nullptr || ! IsMessageThread())
+        return false;
+    auto* layout = panel->GetLayout (FromModuleText (layoutName));
+    if (layout == nullptr)
+        return false;
+    if (auto control = panel->GetKXComponent (h))
+        layout->AddChild (control.get(), x, y);
+    return true;
+}
+
+void KXHostImpl::ModuleLayout_ShowLayout (const char* name)
+{
+    if (name == nullptr || name[0] == 0 || ! IsMessageThread())
+        return;
+    const size_t length = std::strlen (name);
+    if (length > MAX_LAYOUT_NAME_BYTES || std::strcmp (name, currentLayoutName) == 0)
+        return;
+
+    // Recorded even when no layout of that name exists yet.
+    std::memcpy (currentLayoutName, name, length + 1);
+
+    if (auto* panel = PanelOf (owner))
+        if (auto* layout = panel->GetLayout (FromModuleText (name)))
+            layout->ShowLayout();
+}
