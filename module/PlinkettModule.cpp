@@ -8,6 +8,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     : host (hostToUse)
 {
     host.KXModule_SetSkin ("panel");
+    knobs.Create();
     PrepareVoices (host.sampleRate);
 }
 
@@ -57,6 +58,7 @@ const char* PlinkettModule::GetValueText (ModuleComponent*)
 
 const void* PlinkettModule::GetState (int& size)
 {
+    state.gain = knobs.GetGain();
     size = (int) sizeof (state);
     return &state;
 }
@@ -68,7 +70,10 @@ void PlinkettModule::SetState (const void* bytes, int size)
         return;
     std::memcpy (&restored, bytes, sizeof (restored));
     if (restored.version == 1 && restored.gain >= 0.0f && restored.gain <= 4.0f)
+    {
         state = restored;
+        knobs.ShowGain (state.gain);
+    }
 }
 
 void PlinkettModule::OnUndo (const char*, const void*, double) {}
@@ -166,7 +171,8 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
             }
 
             host.skipOutput = step + 1 < factor ? 1 : 0;
-            host.KXModule_SetOutput (0, left * OUTPUT_GAIN * state.gain, right * OUTPUT_GAIN * state.gain);
+            const float gain = OUTPUT_GAIN * knobs.GetGain();
+            host.KXModule_SetOutput (0, left * gain, right * gain);
         }
     }
     host.skipOutput = 0;

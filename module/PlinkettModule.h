@@ -2,6 +2,7 @@
 
 #include "KXHost.h"
 #include "KXModule.h"
+#include "PanelKnobs.h"
 #include "SynthVoice.h"
 
 #include <array>
@@ -55,6 +56,7 @@ private:
     };
 
     KXHost& host;
+    PanelKnobs knobs { host };
     std::array<SynthVoice, NUM_VOICES> voices;
     uint64_t noteCounter = 0;
     double preparedRate = 0.0;

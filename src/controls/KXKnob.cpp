@@ -84,6 +84,11 @@ void KXKnob::SetComponentValue (double value, bool updateWidget, bool notifyModu
         setByProgram = true;
         setValue (result, juce::sendNotificationSync);
     }
+    else
+    {
+        // No change follows that would consume the module's mark.
+        valueSetByModule = false;
+    }
     if (notifyModule && moduleComponent != nullptr)
         moduleComponent->ValueChanged (0, true, false, result);
 }
@@ -230,7 +235,9 @@ void KXKnob::sliderValueChanged (juce::Slider*)
         dragJustStarted = false;
     }
 
-    if (isValueControl)
+    // A value the module pushed reaches the host only when the module asks for it (the value push reports it
+    // itself); reporting here would also hand the host stale values while pushes from another thread queue up.
+    if (isValueControl && ! (fromProgram && valueSetByModule))
         NotifyHostOfParameterChange (false);
 
     valueSetByModule = false;

@@ -308,12 +308,13 @@ int ThreadSafeCorvaneComponentManager::NumPending() const
     return (int) pending.size();
 }
 
-int ThreadSafeCorvaneComponentManager::NumPendingFor (const void* targetKey, int kind) const
+int ThreadSafeCorvaneComponentManager::NumPendingFor (const KXComponent* target, int kind) const
 {
+    const void* key = target;
     const juce::ScopedLock sl (lock);
     int count = 0;
     for (auto& action : pending)
-        if (action->GetTargetKey() == targetKey && action->Type() == kind)
+        if (action->GetTargetKey() == key && action->Type() == kind)
             ++count;
     return count;
 }

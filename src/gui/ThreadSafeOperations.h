@@ -211,8 +211,8 @@ public:
     /** Number of waiting actions; any thread. */
     int NumPending() const;
 
-    /** Number of waiting actions made for that component (by address) and of that kind; any thread. */
-    int NumPendingFor (const void* targetKey, int kind) const;
+    /** Number of waiting actions made for that component and of that kind; any thread. */
+    int NumPendingFor (const KXComponent* target, int kind) const;
 
 private:
     /** Guards `pending` only; never held while actions run. */

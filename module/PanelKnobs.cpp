@@ -1,0 +1,60 @@
+#include "PanelKnobs.h"
+
+#include <cstring>
+
+namespace
+{
+constexpr int KNOB_SIZE = 64;
+constexpr int GAIN_X = 24;
+constexpr int GAIN_Y = 24;
+
+void CopyName (char (&field)[ModuleComponent::NAME_BYTES], const char* text)
+{
+    std::strncpy (field, text, ModuleComponent::NAME_BYTES - 1);
+    field[ModuleComponent::NAME_BYTES - 1] = 0;
+}
+} // namespace
+
+PanelKnobs::KnobRecord::KnobRecord (const char* recordName, const char* recordDisplayName, std::atomic<float>& t)
+    : target (t)
+{
+    CopyName (name, recordName);
+    CopyName (displayName, recordDisplayName);
+}
+
+void PanelKnobs::KnobRecord::ValueChanged (int, bool, bool, double value)
+{
+    target = (float) value;
+}
+
+PanelKnobs::PanelKnobs (KXHost& h)
+    : host (h)
+{
+}
+
+PanelKnobs::~PanelKnobs()
+{
+    // The host must not call a record of a module that has gone.
+    if (gainHandle != 0)
+        host.ModuleComponent_FreeComponent (gainHandle);
+}
+
+void PanelKnobs::Create()
+{
+    if (gainHandle != 0)
+        return;
+
+    gainHandle = host.ModuleKnob_CreateKnobGUIObject (&gainRecord, GAIN_MINIMUM, GAIN_MAXIMUM, GAIN_DEFAULT);
+    if (gainHandle == 0)
+        return;
+    host.ModuleComponent_SetSize (gainHandle, KNOB_SIZE, KNOB_SIZE);
+    host.ModuleComponent_SetPosition (gainHandle, GAIN_X, GAIN_Y);
+    host.ModuleComponent_SetControllerID (gainHandle, GAIN_AUTOMATION_INDEX);
+}
+
+void PanelKnobs::ShowGain (float value)
+{
+    gain = value;
+    if (gainHandle != 0)
+        host.ModuleComponent_UpdateGUIValue (gainHandle, value, false);
+}

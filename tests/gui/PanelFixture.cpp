@@ -1,0 +1,65 @@
+#include "PanelFixture.h"
+
+#include "prefs/KXPrefs.h"
+
+#include <cstring>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+RecordingKnob::RecordingKnob (const char* recordName, const char* recordDisplayName)
+{
+    std::strncpy (name, recordName, NAME_BYTES - 1);
+    std::strncpy (displayName, recordDisplayName, NAME_BYTES - 1);
+}
+
+void RecordingKnob::ValueChanged (int, bool, bool firstChangeOfDrag, double value)
+{
+    ++timesHeard;
+    lastHeard = value;
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+        firstFlags.push_back (firstChangeOfDrag);
+}
+
+void PanelTest::SetUp()
+{
+    TempHome::SetUp();
+    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    core = processor->GetCore();
+    ASSERT_NE (core->GetGuiManager()->GetContainer(), nullptr);
+    ASSERT_TRUE (core->CreateHost (8));
+    host = core->GetHost();
+    core->mModule = &module;
+}
+
+void PanelTest::TearDown()
+{
+    for (auto& [handle, record] : made)
+        host->ModuleComponent_FreeComponent (handle);
+    core->mModule = nullptr;
+    processor.reset();
+    ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+    TempHome::TearDown();
+}
+
+KXHandle PanelTest::MakeKnob (const char* name, double minimum, double maximum, double defaultValue,
+                              const char* displayName)
+{
+    auto& record = records.emplace_back (name, displayName);
+    const auto handle = host->ModuleKnob_CreateKnobGUIObject (&record, minimum, maximum, defaultValue);
+    made.emplace_back (handle, &record);
+    return handle;
+}
+
+RecordingKnob& PanelTest::Record (KXHandle handle)
+{
+    for (auto& [h, record] : made)
+        if (h == handle)
+            return *record;
+    ADD_FAILURE() << "no record for handle " << handle;
+    return records.front();
+}
+
+KXKnob* PanelTest::Knob (KXHandle handle)
+{
+    return dynamic_cast<KXKnob*> (Container().GetKXComponent (handle).get());
+}
