@@ -19,7 +19,7 @@
 GuiManager::GuiManager (KXCore* core)
     : mCore (core),
       mDeferredQueue (std::make_unique<ThreadSafeCorvaneComponentManager>()),
-      mToolTipManager (std::make_unique<KXToolTipManager>()),
+      mToolTipManager (std::make_unique<KXToolTipManager> (this)),
       mToolbarFactory (std::make_unique<KXToolbarItemFactory>()),
       mToolbar (std::make_unique<KXToolbar> (*mToolbarFactory))
 {

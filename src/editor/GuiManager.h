@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class KXComponent;
 class KXCore;
 class KXContainer;
 class KXToolbar;
@@ -64,6 +65,15 @@ public:
     bool mShowTab = false;
     int mLastTab = 0;
     double mZoom = 1.0;
+
+    //==============================================================================
+    // Value bubbles (with the tooltip manager, gui/KXTooltip.cpp).
+    /** Opens or refreshes the control's value bubble when the bubble setting for `pressed` is on. */
+    void ShowPopupTip (KXComponent* component, bool pressed, bool stayUntilMoved);
+    /** Opens the control's value bubble for typing a value; no setting is consulted. */
+    void EditPopupTip (KXComponent* component);
+    /** True while a value bubble's text field is open. */
+    bool mEditingValue = false;
 
     //==============================================================================
     // Module services (core/ModuleDialogs.cpp, editor/GuiManagerZoom.cpp).

@@ -1,0 +1,89 @@
+#include "InteractionFixture.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "editor/GuiManager.h"
+#include "gui/KXComponentMouse.h"
+#include "prefs/KXPrefs.h"
+
+#include <cstring>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+bool RecordingModule::Notify (ModuleComponent* target, int code, int x, int y, int z, double d, void* p)
+{
+    notifications.push_back ({ target, code, x, y, z, d });
+    if (code == NOTIFY_MENU_ITEMS_WANTED && p != nullptr && ! menuItems.empty())
+    {
+        auto* list = static_cast<TModuleMenuItems*> (p);
+        list->items = menuItems.data();
+        list->count = (int32_t) menuItems.size();
+    }
+    return true;
+}
+
+void RecordingModule::SetTypedValue (ModuleComponent* record, const char* text, double value)
+{
+    typedValues.push_back ({ record, text, value });
+    if (onTypedValue)
+        onTypedValue (value);
+}
+
+TestControl::TestControl (KXCore* core, const juce::String& controlName) : KXComponent (core, this)
+{
+    isValueControl = true;
+    SetName (controlName);
+    SetDisplayName ("Cutoff " + controlName);
+    setSize (40, 40);
+}
+
+void Interaction::SetUp()
+{
+    TempHome::SetUp();
+    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    ASSERT_NE (Core(), nullptr);
+    ASSERT_NE (Gui().GetContainer(), nullptr);
+    Core()->mModule = &module;
+    Gui().setSize (400, 300);
+}
+
+void Interaction::TearDown()
+{
+    if (processor != nullptr && Core() != nullptr)
+    {
+        Gui().GetUndoManager().clearUndoHistory();
+        for (auto& control : controls)
+            Gui().GetContainer()->RemoveKXComponent (control.get());
+        Core()->mModule = nullptr;
+    }
+    controls.clear();
+    records.clear();
+    processor.reset();
+    TempHome::TearDown();
+}
+
+KXCore* Interaction::Core() const
+{
+    return processor->GetCore();
+}
+
+GuiManager& Interaction::Gui() const
+{
+    return *processor->GetCore()->GetGuiManager();
+}
+
+TestControl& Interaction::AddControl (const juce::String& name, int controllerId)
+{
+    records.push_back (std::make_unique<RecordingRecord>());
+    auto& record = *records.back();
+    std::strncpy (record.name, name.toRawUTF8(), sizeof (record.name) - 1);
+
+    controls.push_back (std::make_unique<TestControl> (Core(), name));
+    auto& control = *controls.back();
+    control.moduleComponent = &record;
+    control.controllerID = controllerId;
+    Gui().GetContainer()->AddKXComponent (&control);
+    Gui().GetContainer()->addAndMakeVisible (control);
+    return control;
+}
