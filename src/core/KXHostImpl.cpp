@@ -174,14 +174,6 @@ void KXHostImpl::KXModule_SetSkin (const char* name)
         container->SetPanelSkin (FromModuleText (name));
 }
 
-void KXHostImpl::KXModule_SetSize (int width, int height)
-{
-    if (owner == nullptr || owner->GetGuiManager() == nullptr)
-        return;
-    if (auto* container = owner->GetGuiManager()->GetContainer())
-        container->SetInitialSize (width, height, false);
-}
-
 int KXHostImpl::KXModule_GetExtendedValue (ExtendedValueCode code, double, double, double, int, int, int, void* p1,
                                            void*, void*, void* p4, void*)
 {
