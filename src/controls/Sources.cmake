@@ -1,3 +1,10 @@
 plinkett_sources(
+    controls/ControlGestures.cpp
+    core/KXHostControls.cpp
     controls/KXHostKnob.cpp
-    controls/KXKnob.cpp)
+    controls/KXButton.cpp
+    controls/KXKnob.cpp
+    controls/KXScrollbar.cpp
+    controls/KXSlider.cpp
+    controls/KXSwitch.cpp
+    controls/KXToggle.cpp)

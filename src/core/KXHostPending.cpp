@@ -24,42 +24,6 @@ double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle) { return 0
 double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle, double) { return 0.0; }
 double KXHostImpl::ModuleKnob_GetProportionOfLengthToValue (KXHandle, double) { return 0.0; }
 
-// ModuleButton_
-KXHandle KXHostImpl::ModuleButton_CreateButtonGUIObject (ModuleButton*) { return 0; }
-void KXHostImpl::ModuleButton_SetImageOverlay (KXHandle, const char*) {}
-void KXHostImpl::ModuleButton_SetButtonStateImageOverlay (KXHandle, const char*, int) {}
-void KXHostImpl::ModuleButton_SetAutoRepeat (KXHandle, bool) {}
-void KXHostImpl::ModuleButton_ShowOverlay (KXHandle, bool) {}
-void KXHostImpl::ModuleButton_SetOverlayArea (KXHandle, juce::Rectangle<int>) {}
-void KXHostImpl::ModuleButton_SetOverlayTextFont (KXHandle, const char*, int, bool, bool) {}
-void KXHostImpl::ModuleButton_SetOverlayText (KXHandle, const char*) {}
-void KXHostImpl::ModuleButton_SetOverlayTextJustification (KXHandle, TextJustification) {}
-void KXHostImpl::ModuleButton_SetDragMode (KXHandle, bool) {}
-void KXHostImpl::ModuleButton_SetOverlayTextColor (KXHandle, juce::Colour) {}
-void KXHostImpl::ModuleButton_SetOverlayStateTextColor (KXHandle, juce::Colour, int) {}
-
-// ModuleSlider_
-KXHandle KXHostImpl::ModuleSlider_CreateSliderGUIObject (ModuleSlider*, bool, double, double, double, int)
-{ return 0; }
-void KXHostImpl::ModuleSlider_SetRangeSkewValue (KXHandle, double, bool) {}
-void KXHostImpl::ModuleSlider_SetMidpointValue (KXHandle, double) {}
-void KXHostImpl::ModuleSlider_SetSliderRange (KXHandle, double, double, double, int) {}
-void KXHostImpl::ModuleSlider_SetMouseSensitivity (KXHandle, double) {}
-void KXHostImpl::ModuleSlider_SetSliderSize (KXHandle, int, int) {}
-void KXHostImpl::ModuleSlider_SetTrackSize (KXHandle, int) {}
-void KXHostImpl::ModuleSlider_SetMouseDownRelativeDragMode (KXHandle, bool) {}
-void KXHostImpl::ModuleSlider_SetRangeMinBlankPixels (KXHandle, int) {}
-void KXHostImpl::ModuleSlider_SetRangeMaxBlankPixels (KXHandle, int) {}
-double KXHostImpl::ModuleSlider_GetValueToProportionOfLength (KXHandle) { return 0.0; }
-double KXHostImpl::ModuleSlider_GetValueToProportionOfLength (KXHandle, double) { return 0.0; }
-double KXHostImpl::ModuleSlider_GetProportionOfLengthToValue (KXHandle, double) { return 0.0; }
-
-// ModuleSwitch_
-KXHandle KXHostImpl::ModuleSwitch_CreateSwitchGUIObject (ModuleSwitch*, int) { return 0; }
-int KXHostImpl::ModuleSwitch_GetNumStates (KXHandle) { return 0; }
-void KXHostImpl::ModuleSwitch_SetMouseSensitivity (KXHandle, double) {}
-void KXHostImpl::ModuleSwitch_SetInitialState (KXHandle, int) {}
-
 // ModuleLabel_
 KXHandle KXHostImpl::ModuleLabel_CreateLabelGUIObject (ModuleLabel*, const char*) { return 0; }
 void KXHostImpl::ModuleLabel_SetNativeText (KXHandle, const char*) {}
@@ -162,16 +126,6 @@ void KXHostImpl::ModuleRectangle_SetBorderColor (KXHandle, int, int, int, int) {
 void KXHostImpl::ModuleRectangle_SetBorderSize (KXHandle, int) {}
 void KXHostImpl::ModuleRectangle_SetCornerSize (KXHandle, int) {}
 
-// ModuleScrollbar_
-KXHandle KXHostImpl::ModuleScrollbar_CreateScrollbarGUIObject (ModuleScrollbar*, bool, bool) { return 0; }
-void KXHostImpl::ModuleScrollbar_SetRange (KXHandle, int, int) {}
-void KXHostImpl::ModuleScrollbar_SetThumbSize (KXHandle, int) {}
-void KXHostImpl::ModuleScrollbar_SetSingleStepSize (KXHandle, int) {}
-void KXHostImpl::ModuleScrollbar_ScrollTo (KXHandle, int) {}
-void KXHostImpl::ModuleScrollbar_SetThumbColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleScrollbar_SetBackgroundColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleScrollbar_SetThumbCornerSize (KXHandle, double) {}
-
 // ModuleSound_
 KXHandle KXHostImpl::ModuleSound_CreateSoundObject (ModuleSound*) { return 0; }
 bool KXHostImpl::ModuleSound_LoadFromMemory (KXHandle, const void*, int) { return false; }
@@ -199,11 +153,6 @@ void KXHostImpl::ModuleSoundView_SetPlayedColor (KXHandle, int, int, int, int) {
 void KXHostImpl::ModuleSoundView_SetUnplayedColor (KXHandle, int, int, int, int) {}
 void KXHostImpl::ModuleSoundView_SetBackColor (KXHandle, int, int, int, int) {}
 void KXHostImpl::ModuleSoundView_SetPlayIndicatorColor (KXHandle, int, int, int, int) {}
-
-// ModuleToggle_
-KXHandle KXHostImpl::ModuleToggle_CreateToggleGUIObject (ModuleToggle*, bool, long) { return 0; }
-void KXHostImpl::ModuleToggle_SetButtonToggledStateImageOverlay (KXHandle, const char*, int) {}
-void KXHostImpl::ModuleToggle_SetToggledOverlayStateTextColor (KXHandle, int, int, int, int, int) {}
 
 // ModuleVUMeter_
 KXHandle KXHostImpl::ModuleVUMeter_CreateVUMeterGUIObject (ModuleVUMeter*) { return 0; }
@@ -285,17 +234,8 @@ void KXHostImpl::ModuleADSRGui_SetAnimationSkin (KXHandle, const char*) {}
 void KXHostImpl::ModuleImage_SetCurrentImages (KXHandle, const char*, const char*) {}
 void KXHostImpl::ModuleImage_AddNewImagePair (KXHandle, const char*, const char*) {}
 
-// ModuleSlider_
-void KXHostImpl::ModuleSlider_SetVerticalSliderThumbOffsets (KXHandle, int, int) {}
-void KXHostImpl::ModuleSlider_SetVerticalSliderThumbMargins (KXHandle, int, int) {}
-void KXHostImpl::ModuleSlider_SetRestrictHitTestToThumbTrack (KXHandle, bool) {}
-void KXHostImpl::ModuleSlider_SetHitTestAreaMargins (KXHandle, int, int, int, int) {}
-
 // ModuleKnob_
 void KXHostImpl::ModuleKnob_SetLayersRotatable (KXHandle, bool, bool, bool) {}
-
-// ModuleButton_
-bool KXHostImpl::ModuleButton_StartFileDrag (KXHandle, const char*) { return false; }
 
 // ModuleSound_
 void KXHostImpl::ModuleSound_SetOutputSampleRate (KXHandle, double) {}

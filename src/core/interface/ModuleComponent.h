@@ -127,7 +127,6 @@ class ModuleImage : public ModuleComponent {};
 class ModuleKeyboard : public ModuleComponent {};
 class ModuleLine : public ModuleComponent {};
 class ModuleRectangle : public ModuleComponent {};
-class ModuleScrollbar : public ModuleComponent {};
 class ModuleSound : public ModuleComponent {};
 class ModuleSoundView : public ModuleComponent {};
 class ModuleToggle : public ModuleComponent {};
@@ -138,6 +137,18 @@ class ModuleMultiJack : public ModuleComponent {};
 class ModuleCurve : public ModuleComponent {};
 class ModuleComponentContainer : public ModuleComponent {};
 class ModuleADSRGui : public ModuleComponent {};
+
+/** The module's object for a scroll bar. The host writes the new start position into `position` before each
+    movement event (code 18). */
+class ModuleScrollbar : public ModuleComponent
+{
+public:
+    int32_t position = 0;                         // 1528
+};
+
+KX_BEGIN_LAYOUT_CHECKS
+static_assert (offsetof (ModuleScrollbar, position) == 1528, "ModuleScrollbar layout");
+KX_END_LAYOUT_CHECKS
 
 /** The module's object for one patch cable (signal and polyphonic cables); declared with the patching family. */
 class ModuleCable;

@@ -1,0 +1,132 @@
+#include "controls/ControlGestures.h"
+
+#include "core/KXCore.h"
+#include "core/interface/ModuleComponent.h"
+#include "editor/GuiManager.h"
+#include "editor/Toolbar.h"
+#include "gui/KXComponent.h"
+#include "gui/KXComponentUndo.h"
+#include "midi/AutomationParam.h"
+#include "midi/ControlMappingManager.h"
+#include "midi/MPEManager.h"
+#include "prefs/KXPrefs.h"
+
+namespace ControlGestures
+{
+GuiManager* GuiOf (const KXComponent& control)
+{
+    return control.core != nullptr ? control.core->GetGuiManager() : nullptr;
+}
+
+bool UndoEnabled()
+{
+    return KXPrefs::get()->mSettings.AddUndoForControls;
+}
+
+void BeginTransaction (KXComponent& control, const char* action)
+{
+    if (auto* gui = GuiOf (control); gui != nullptr && UndoEnabled())
+        gui->GetUndoManager().beginNewTransaction (juce::translate (action) + " " + control.displayName);
+}
+
+void RecordValueChange (KXComponent& control, double oldValue, double newValue)
+{
+    auto* gui = GuiOf (control);
+    if (gui == nullptr)
+        return;
+    if (UndoEnabled())
+        gui->GetUndoManager().perform (new KXComponentUndo (control.core, &control, oldValue, newValue, true));
+    else
+        MarkPresetModified (control);
+}
+
+void MarkPresetModified (KXComponent& control)
+{
+    auto* gui = GuiOf (control);
+    if (gui == nullptr || gui->mPresetModified)
+        return;
+    gui->mPresetModified = true;
+    if (auto* toolbar = gui->GetToolbar())
+        toolbar->UpdateToolbar();
+}
+
+void BeginGesture (KXComponent& control)
+{
+    if (control.autoParameter == nullptr || control.gestureOpen)
+        return;
+    control.autoParameter->beginChangeGesture();
+    control.gestureOpen = true;
+}
+
+void EndGesture (KXComponent& control)
+{
+    if (control.autoParameter == nullptr || ! control.gestureOpen)
+        return;
+    control.autoParameter->endChangeGesture();
+    control.gestureOpen = false;
+}
+
+bool FileChooserOpen (const KXComponent& control)
+{
+    auto* gui = GuiOf (control);
+    return gui != nullptr && gui->mFileChooserOpen;
+}
+
+bool LearnMode (const KXComponent& control)
+{
+    auto* mapping = control.core != nullptr ? control.core->GetControlMappingManager() : nullptr;
+    return mapping != nullptr && mapping->IsLearning();
+}
+
+bool TakenByLearn (KXComponent& control, const juce::MouseEvent& e)
+{
+    if (! e.mods.isLeftButtonDown() || ! control.isValueControl || ! LearnMode (control))
+        return false;
+    return control.core->GetControlMappingManager()->SetLearnControl (&control, false);
+}
+
+bool WantsNotifications (const KXComponent& control)
+{
+    return control.wantsMouseNotifications && control.moduleComponent != nullptr && control.widget != nullptr
+           && control.widget->isEnabled();
+}
+
+void NotifyMoved (KXComponent& control, const juce::MouseEvent& e)
+{
+    if (WantsNotifications (control))
+        control.moduleComponent->MouseMoved (e.x, e.y, e.mods.getRawFlags());
+}
+
+void NotifyExited (KXComponent& control, const juce::MouseEvent& e)
+{
+    if (WantsNotifications (control))
+        control.moduleComponent->MouseExited (e.mods.getRawFlags());
+}
+
+void NotifyDoubleClick (KXComponent& control, const juce::MouseEvent& e)
+{
+    if (WantsNotifications (control) && e.mods.isLeftButtonDown())
+        control.moduleComponent->LeftDoubleClick (e.x, e.y, e.mods.getRawFlags());
+}
+
+void PaintOverlays (juce::Graphics& g, KXComponent& control, bool withMPE)
+{
+    if (control.core == nullptr)
+        return;
+    if (LearnMode (control))
+        control.core->GetControlMappingManager()->PaintLearnModeOnControl (g, &control);
+    if (withMPE && control.moduleComponent != nullptr && control.moduleComponent->mpeAssigned != 0)
+        if (auto* mpe = control.core->GetMPEManager())
+            mpe->PaintMPEHighlight (g, &control);
+}
+
+bool ShowsOnScreen (const juce::Component& widget)
+{
+    if (! widget.isShowing())
+        return false;
+    auto* top = widget.getTopLevelComponent();
+    if (top == nullptr || top == &widget)
+        return true;
+    return top->getLocalBounds().intersects (top->getLocalArea (&widget, widget.getLocalBounds()));
+}
+} // namespace ControlGestures

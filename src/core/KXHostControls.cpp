@@ -1,0 +1,408 @@
+#include "core/KXHostImpl.h"
+
+#include "controls/KXButton.h"
+#include "controls/KXScrollbar.h"
+#include "controls/KXSlider.h"
+#include "controls/KXSwitch.h"
+#include "controls/KXToggle.h"
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/ModuleText.h"
+#include "core/interface/ModuleComponent.h"
+#include "editor/GuiManager.h"
+#include "prefs/RealtimeLog.h"
+
+#include <cstdio>
+
+// The slider, switch, push button, toggle and scroll bar families. Every operation but the create operations finds
+// its control by handle and does nothing (getters answer 0) when no live control of the family bears it. They touch
+// widgets directly and belong to the message thread: called from another thread they log the misuse and do nothing.
+
+namespace
+{
+bool OnMessageThread (const char* operation)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+        return true;
+    char line[128];
+    std::snprintf (line, sizeof (line), "%s: called off the message thread; ignored", operation);
+    RealtimeLog::Write (line);
+    return false;
+}
+
+KXContainer* ContainerOf (KXCore* core)
+{
+    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    return gui != nullptr ? gui->GetContainer() : nullptr;
+}
+
+/** The live control of that handle when it is of type `Control`, or null. Message thread. */
+template <typename Control>
+Control* Find (KXCore* core, KXHandle handle, const char* operation)
+{
+    if (! OnMessageThread (operation))
+        return nullptr;
+    auto* container = ContainerOf (core);
+    return container != nullptr ? dynamic_cast<Control*> (container->GetKXComponent (handle).get()) : nullptr;
+}
+
+/** Names the control from its record, registers it and shows it as the container's topmost child. The module frees
+    it (`ModuleComponent_FreeComponent`); the container only shows it. */
+template <typename Control>
+Control* Place (Control* control, ModuleComponent* record, KXContainer& container)
+{
+    control->moduleComponent = record;
+    control->SetName (FromModuleField (record->name, ModuleComponent::NAME_BYTES));
+    control->SetDisplayName (FromModuleField (record->displayName, ModuleComponent::NAME_BYTES));
+    container.AddKXComponent (control);
+    container.addAndMakeVisible (control);
+    return control;
+}
+
+/** The container a create operation builds in, or null (off the message thread, no record, no container). */
+KXContainer* ContainerForCreate (KXCore* core, const void* record, const char* operation)
+{
+    if (! OnMessageThread (operation) || record == nullptr)
+        return nullptr;
+    return ContainerOf (core);
+}
+
+juce::Colour ColourFromModule (int red, int green, int blue, int alpha)
+{
+    return juce::Colour ((juce::uint8) (red & 255), (juce::uint8) (green & 255), (juce::uint8) (blue & 255),
+                         (juce::uint8) (alpha & 255));
+}
+
+/** An overlay resource: under "overlay", else under "image" when `imageToo`. */
+juce::Uuid OverlayId (KXCore* core, const char* name, bool imageToo)
+{
+    auto* container = ContainerOf (core);
+    if (container == nullptr || name == nullptr)
+        return juce::Uuid::null();
+    const auto text = FromModuleText (name);
+    auto id = container->GetRezID (text, "overlay");
+    if (id.isNull() && imageToo)
+        id = container->GetRezID (text, "image");
+    return id;
+}
+} // namespace
+
+//==============================================================================
+// ModuleSlider_
+KXHandle KXHostImpl::ModuleSlider_CreateSliderGUIObject (ModuleSlider* record, bool vertical, double minimum,
+                                                         double maximum, double defaultValue, int steps)
+{
+    auto* container = ContainerForCreate (owner, record, "ModuleSlider_CreateSliderGUIObject");
+    if (container == nullptr)
+        return 0;
+    auto* slider = Place (new KXSlider (owner, vertical), record, *container);
+    slider->SetSliderRange (minimum, maximum, defaultValue, steps);
+    return slider->id;
+}
+
+void KXHostImpl::ModuleSlider_SetRangeSkewValue (KXHandle h, double skew, bool symmetric)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetRangeSkewValue"); slider != nullptr && skew > 0.0)
+        slider->setSkewFactor (skew, symmetric);
+}
+
+void KXHostImpl::ModuleSlider_SetMidpointValue (KXHandle h, double midpoint)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetMidpointValue"))
+        slider->SetMidpoint (midpoint);
+}
+
+void KXHostImpl::ModuleSlider_SetSliderRange (KXHandle h, double minimum, double maximum, double defaultValue,
+                                              int steps)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetSliderRange"))
+        slider->SetSliderRange (minimum, maximum, defaultValue, steps);
+}
+
+void KXHostImpl::ModuleSlider_SetMouseSensitivity (KXHandle h, double sensitivity)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetMouseSensitivity"))
+        slider->SetMouseSensitivity (sensitivity);
+}
+
+void KXHostImpl::ModuleSlider_SetSliderSize (KXHandle h, int width, int height)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetSliderSize"))
+        slider->SetSliderSize (width, height);
+}
+
+void KXHostImpl::ModuleSlider_SetTrackSize (KXHandle h, int size)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetTrackSize"))
+        slider->SetTrackSize (size);
+}
+
+void KXHostImpl::ModuleSlider_SetMouseDownRelativeDragMode (KXHandle h, bool relative)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetMouseDownRelativeDragMode"))
+        slider->setSliderSnapsToMousePosition (! relative);
+}
+
+void KXHostImpl::ModuleSlider_SetRangeMinBlankPixels (KXHandle h, int pixels)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetRangeMinBlankPixels"))
+        slider->SetBlankPixels (pixels, slider->maxBlankPixels);
+}
+
+void KXHostImpl::ModuleSlider_SetRangeMaxBlankPixels (KXHandle h, int pixels)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetRangeMaxBlankPixels"))
+        slider->SetBlankPixels (slider->minBlankPixels, pixels);
+}
+
+double KXHostImpl::ModuleSlider_GetValueToProportionOfLength (KXHandle h)
+{
+    auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_GetValueToProportionOfLength");
+    return slider != nullptr ? slider->valueToProportionOfLength (slider->getValue()) : 0.0;
+}
+
+double KXHostImpl::ModuleSlider_GetValueToProportionOfLength (KXHandle h, double value)
+{
+    auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_GetValueToProportionOfLength");
+    return slider != nullptr ? slider->valueToProportionOfLength (value) : 0.0;
+}
+
+double KXHostImpl::ModuleSlider_GetProportionOfLengthToValue (KXHandle h, double proportion)
+{
+    auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_GetProportionOfLengthToValue");
+    return slider != nullptr ? slider->proportionOfLengthToValue (proportion) : 0.0;
+}
+
+void KXHostImpl::ModuleSlider_SetVerticalSliderThumbOffsets (KXHandle h, int atMinimum, int atMaximum)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetVerticalSliderThumbOffsets"))
+        slider->SetThumbOffsets (atMinimum, atMaximum);
+}
+
+void KXHostImpl::ModuleSlider_SetVerticalSliderThumbMargins (KXHandle h, int top, int bottom)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetVerticalSliderThumbMargins"))
+        slider->SetThumbMargins (top, bottom);
+}
+
+void KXHostImpl::ModuleSlider_SetRestrictHitTestToThumbTrack (KXHandle h, bool restrict)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetRestrictHitTestToThumbTrack"))
+        slider->SetRestrictHitTest (restrict);
+}
+
+void KXHostImpl::ModuleSlider_SetHitTestAreaMargins (KXHandle h, int left, int right, int top, int bottom)
+{
+    if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetHitTestAreaMargins"))
+        slider->SetHitMargins (left, right, top, bottom);
+}
+
+//==============================================================================
+// ModuleSwitch_
+KXHandle KXHostImpl::ModuleSwitch_CreateSwitchGUIObject (ModuleSwitch* record, int initialPosition)
+{
+    auto* container = ContainerForCreate (owner, record, "ModuleSwitch_CreateSwitchGUIObject");
+    if (container == nullptr)
+        return 0;
+    auto* control = Place (new KXSwitch (owner), record, *container);
+    control->SetInitialPosition (initialPosition);
+    return control->id;
+}
+
+int KXHostImpl::ModuleSwitch_GetNumStates (KXHandle h)
+{
+    auto* control = Find<KXSwitch> (owner, h, "ModuleSwitch_GetNumStates");
+    return control != nullptr ? control->numStates : 0;
+}
+
+void KXHostImpl::ModuleSwitch_SetMouseSensitivity (KXHandle h, double sensitivity)
+{
+    if (auto* control = Find<KXSwitch> (owner, h, "ModuleSwitch_SetMouseSensitivity"))
+        control->SetMouseSensitivity (sensitivity);
+}
+
+void KXHostImpl::ModuleSwitch_SetInitialState (KXHandle h, int position)
+{
+    if (auto* control = Find<KXSwitch> (owner, h, "ModuleSwitch_SetInitialState"))
+        control->SetInitialState (position);
+}
+
+//==============================================================================
+// ModuleButton_ (toggles are buttons too)
+KXHandle KXHostImpl::ModuleButton_CreateButtonGUIObject (ModuleButton* record)
+{
+    auto* container = ContainerForCreate (owner, record, "ModuleButton_CreateButtonGUIObject");
+    if (container == nullptr)
+        return 0;
+    return Place (new KXButton (owner), record, *container)->id;
+}
+
+void KXHostImpl::ModuleButton_SetImageOverlay (KXHandle h, const char* resourceName)
+{
+    if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetImageOverlay"))
+        button->SetNormalOverlayImage (OverlayId (owner, resourceName, true));
+}
+
+void KXHostImpl::ModuleButton_SetButtonStateImageOverlay (KXHandle h, const char* resourceName, int state)
+{
+    auto* button = Find<KXButton> (owner, h, "ModuleButton_SetButtonStateImageOverlay");
+    if (button == nullptr)
+        return;
+    const auto id = OverlayId (owner, resourceName, true);
+    if (id.isNull() && state == 0)
+        return;
+    button->SetOverlayImage (id, state);
+}
+
+void KXHostImpl::ModuleButton_SetAutoRepeat (KXHandle h, bool autoRepeat)
+{
+    if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetAutoRepeat"))
+        button->SetAutoRepeat (autoRepeat);
+}
+
+void KXHostImpl::ModuleButton_ShowOverlay (KXHandle h, bool show)
+{
+    if (auto* button = Find<KXButton> (owner, h, "ModuleButton_ShowOverlay"))
+        button->ShowOverlay (show);
+}
+
+void KXHostImpl::ModuleButton_SetOverlayArea (KXHandle h, juce::Rectangle<int> area)
+{
+    if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayArea"))
+        button->SetOverlayArea (area);
+}
+
+void KXHostImpl::ModuleButton_SetOverlayTextFont (KXHandle h, const char* fontName, int size, bool bold,
+                                                  bool italic)
+{
+    if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayTextFont"))
+        button->SetOverlayTextFont (FromModuleText (fontName), size, bold, italic);
+}
+
+void KXHostImpl::ModuleButton_SetOverlayText (KXHandle h, const char* text)
+{
+    if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayText"))
+        button->SetOverlayText (FromModuleText (text));
+}
+
+void KXHostImpl::ModuleButton_SetOverlayTextJustification (KXHandle h, TextJustification justification)
+{
+    if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayTextJustification"))
+        button->SetOverlayTextJustification ((int) justification);
+}
+
+void KXHostImpl::ModuleButton_SetDragMode (KXHandle h, bool dragMode)
+{
+    if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetDragMode"))
+        button->SetDragButtonMode (dragMode);
+}
+
+void KXHostImpl::ModuleButton_SetOverlayTextColor (KXHandle h, juce::Colour colour)
+{
+    if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayTextColor"))
+        button->SetOverlayTextColour (colour);
+}
+
+void KXHostImpl::ModuleButton_SetOverlayStateTextColor (KXHandle h, juce::Colour colour, int state)
+{
+    if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayStateTextColor"))
+        button->SetOverlayStateTextColour (colour, state);
+}
+
+bool KXHostImpl::ModuleButton_StartFileDrag (KXHandle h, const char* filePath)
+{
+    auto* button = Find<KXButton> (owner, h, "ModuleButton_StartFileDrag");
+    if (button == nullptr || filePath == nullptr)
+        return false;
+    return button->StartFileDrag (FromModuleText (filePath));
+}
+
+//==============================================================================
+// ModuleToggle_
+KXHandle KXHostImpl::ModuleToggle_CreateToggleGUIObject (ModuleToggle* record, bool initialState, long radioGroupId)
+{
+    auto* container = ContainerForCreate (owner, record, "ModuleToggle_CreateToggleGUIObject");
+    if (container == nullptr)
+        return 0;
+    // The group number is taken as a 32-bit int.
+    auto* toggle = Place (new KXToggle (owner, (int) (juce::int64) radioGroupId), record, *container);
+    toggle->defaultValue = initialState ? 1.0 : 0.0;
+    toggle->hasDefault = true;
+    toggle->setToggleState (initialState, juce::dontSendNotification);
+    toggle->value = initialState ? 1.0 : 0.0;
+    return toggle->id;
+}
+
+void KXHostImpl::ModuleToggle_SetButtonToggledStateImageOverlay (KXHandle h, const char* resourceName, int state)
+{
+    auto* toggle = Find<KXToggle> (owner, h, "ModuleToggle_SetButtonToggledStateImageOverlay");
+    if (toggle == nullptr)
+        return;
+    const auto id = OverlayId (owner, resourceName, false);
+    if ((id.isNull() && state == 0) || state < 0 || state > 3)
+        return;
+    toggle->SetToggledOverlayImage (id, state);
+}
+
+void KXHostImpl::ModuleToggle_SetToggledOverlayStateTextColor (KXHandle h, int red, int green, int blue, int alpha,
+                                                               int state)
+{
+    if (auto* toggle = Find<KXToggle> (owner, h, "ModuleToggle_SetToggledOverlayStateTextColor"))
+        toggle->SetToggledTextColour (ColourFromModule (red, green, blue, alpha), state);
+}
+
+//==============================================================================
+// ModuleScrollbar_
+KXHandle KXHostImpl::ModuleScrollbar_CreateScrollbarGUIObject (ModuleScrollbar* record, bool vertical, bool flag)
+{
+    auto* container = ContainerForCreate (owner, record, "ModuleScrollbar_CreateScrollbarGUIObject");
+    if (container == nullptr)
+        return 0;
+    auto* bar = new KXScrollbar (owner, vertical);
+    if (flag)
+        bar->setAutoHide (true);
+    return Place (bar, record, *container)->id;
+}
+
+void KXHostImpl::ModuleScrollbar_SetRange (KXHandle h, int minimum, int maximum)
+{
+    if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetRange"))
+        bar->SetRange (minimum, maximum);
+}
+
+void KXHostImpl::ModuleScrollbar_SetThumbSize (KXHandle h, int size)
+{
+    if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetThumbSize"))
+        bar->SetThumbSize (size);
+}
+
+void KXHostImpl::ModuleScrollbar_SetSingleStepSize (KXHandle h, int step)
+{
+    if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetSingleStepSize"))
+        bar->setSingleStepSize (step);
+}
+
+void KXHostImpl::ModuleScrollbar_ScrollTo (KXHandle h, int position)
+{
+    if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_ScrollTo"))
+        bar->ScrollTo (position);
+}
+
+void KXHostImpl::ModuleScrollbar_SetThumbColor (KXHandle h, int red, int green, int blue, int alpha)
+{
+    if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetThumbColor"))
+        bar->SetThumbColour (ColourFromModule (red, green, blue, alpha));
+}
+
+void KXHostImpl::ModuleScrollbar_SetBackgroundColor (KXHandle h, int red, int green, int blue, int alpha)
+{
+    if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetBackgroundColor"))
+        bar->SetBackgroundColour (ColourFromModule (red, green, blue, alpha));
+}
+
+void KXHostImpl::ModuleScrollbar_SetThumbCornerSize (KXHandle h, double size)
+{
+    if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetThumbCornerSize"))
+        bar->SetThumbCornerSize (size);
+}
