@@ -4,11 +4,12 @@
 
 namespace
 {
-/** The part of `area` inside the component's local bounds; an empty area stands for all of it. */
+/** The part of `area` inside the component's local bounds; an area of width and height 0 stands for all of it. */
 void RepaintInside (juce::Component& component, juce::Rectangle<int> area)
 {
     const auto local = component.getLocalBounds();
-    const auto clipped = area.isEmpty() ? local : area.getIntersection (local);
+    const bool whole = area.getWidth() == 0 && area.getHeight() == 0;
+    const auto clipped = whole ? local : area.getIntersection (local);
     if (! clipped.isEmpty())
         component.repaint (clipped);
 }
