@@ -25,6 +25,7 @@ public:
     void ShowGain (float gain);
 
     float GetGain() const { return gain.load(); }
+    KXHandle GetGainHandle() const { return gainHandle; }
 
 private:
     /** A knob record that keeps the value the user sets. */

@@ -1,5 +1,7 @@
 #include "PlinkettModule.h"
 
+#include "PanelArtwork.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <cstring>
@@ -9,6 +11,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
 {
     host.KXModule_SetSkin ("panel");
     knobs.Create();
+    PanelArtwork::SkinKnob (host, knobs.GetGainHandle());
     PrepareVoices (host.sampleRate);
 }
 

@@ -5,6 +5,8 @@
 #include "editor/GuiManager.h"
 #include "editor/Toolbar.h"
 #include "gui/KXComponentUndo.h"
+#include "midi/ControlMappingManager.h"
+#include "midi/MPEManager.h"
 #include "midi/AutomationParam.h"
 #include "prefs/KXPrefs.h"
 
@@ -138,6 +140,52 @@ double KXKnob::GetComponentNormalizedValue (double value)
         return span > 0.0 ? juce::jlimit (0.0, 1.0, (value - getMinimum()) / span) : 0.0;
     }
     return Span() > 0.0 ? valueToProportionOfLength (value) : 0.0;
+}
+
+//==============================================================================
+void KXKnob::OnLoadSkin (SkinObj& loadedSkin)
+{
+    const std::pair<StateImage*, const char*> layers[] = { { &backImage, "knobBack" },
+                                                           { &topImage, "knobTop" },
+                                                           { &topmostImage, "knobToppermost" } };
+    for (const auto& [image, section] : layers)
+    {
+        image->Load (loadedSkin, section);
+        image->roundVeil = true;
+    }
+    setRepaintsOnMouseActivity (true);
+}
+
+void KXKnob::paint (juce::Graphics& g)
+{
+    if (! backImage.HasArt() && ! topImage.HasArt() && ! topmostImage.HasArt())
+    {
+        juce::Slider::paint (g);
+        return;
+    }
+
+    const auto rotary = getRotaryParameters();
+    const auto position = (float) GetComponentNormalizedValue();
+    const float angle = rotary.startAngleRadians + position * (rotary.endAngleRadians - rotary.startAngleRadians);
+
+    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    const bool typingValue = gui != nullptr && gui->mEditingValue;
+    const auto state = ! isEnabled() ? IMAGE_STATE_DISABLED
+                       : (isMouseOverOrDragging() && ! typingValue) ? IMAGE_STATE_HOVER
+                                                                     : IMAGE_STATE_NORMAL;
+    const auto area = getLocalBounds();
+    backImage.Paint (g, state, backRotates, backRotates ? angle : 0.0f, &area);
+    topImage.Paint (g, state, topRotates, topRotates ? angle : 0.0f, &area);
+    if (topmostImage.HasArt())
+        topmostImage.Paint (g, state, topmostRotates, topmostRotates ? angle : 0.0f, &area);
+
+    if (core != nullptr)
+    {
+        if (auto* mapping = core->GetControlMappingManager(); mapping != nullptr && isValueControl && mapping->IsLearning())
+            mapping->PaintLearnModeOnControl (g, this);
+        if (auto* mpe = core->GetMPEManager(); mpe != nullptr && moduleComponent != nullptr && moduleComponent->mpeAssigned != 0)
+            mpe->PaintMPEHighlight (g, this);
+    }
 }
 
 //==============================================================================

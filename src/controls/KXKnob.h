@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/KXComponent.h"
+#include "gui/StateImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,6 +26,9 @@ public:
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
     juce::String WantsSkinType() override { return "knob"; }
+
+    /** Takes the layers "knobBack", "knobTop" and "knobToppermost" from the skin. */
+    void OnLoadSkin (SkinObj& loadedSkin) override;
     bool WantsToShowToolTips() override { return true; }
 
     /** Ignored while the mouse holds the knob. The value is clamped into the range and snapped to the interval. */
@@ -48,7 +52,18 @@ public:
     void startedDragging() override;
     void stoppedDragging() override;
 
+    /** Paints the skin's layers in the knob's state, the rotating ones turned to the value; without art, the
+        slider's own drawing. */
+    void paint (juce::Graphics& g) override;
+
     bool IsMouseHeld() const { return mouseHeld; }
+
+    StateImage backImage { this, {} };
+    StateImage topImage { this, {} };
+    StateImage topmostImage { this, {} };
+    bool backRotates = false;
+    bool topRotates = true;
+    bool topmostRotates = false;
 
 private:
     void sliderValueChanged (juce::Slider* slider) override;
