@@ -65,7 +65,10 @@ bool KXHostImpl::KXModule_CreateUndoNode (const char* id, const char* name, doub
     if (gui == nullptr || ! IsMessageThread())
         return false;
 
+    // The history keeps no step made while it replays one; asking first spares it a recursive perform.
     auto& history = gui->GetUndoManager();
+    if (history.isPerformingUndoRedo())
+        return false;
     history.beginNewTransaction (FromModuleText (name));
     return history.perform (new ModuleUndo (owner, FromModuleText (id), oldValue, newValue));
 }
@@ -77,7 +80,10 @@ bool KXHostImpl::KXModule_CreateUndoNode (const char* id, const char* name, cons
     if (gui == nullptr || ! IsMessageThread())
         return false;
 
+    // The history keeps no step made while it replays one; asking first spares it a recursive perform.
     auto& history = gui->GetUndoManager();
+    if (history.isPerformingUndoRedo())
+        return false;
     history.beginNewTransaction (FromModuleText (name));
     return history.perform (new ModuleUndo (owner, FromModuleText (id), oldData, oldSize, newData, newSize));
 }

@@ -1,0 +1,127 @@
+#include "ServicesFixture.h"
+
+#include "editor/Toolbar.h"
+#include "editor/ToolbarFactory.h"
+#include "presets/PresetManager.h"
+
+#include <thread>
+
+class GeneralServices : public ServicesTest
+{
+protected:
+    KXHost& Host() { return *First().host; }
+
+    int Extended (int code, void* p1, void* p4)
+    {
+        return Host().KXModule_GetExtendedValue ((ExtendedValueCode) code, 0, 0, 0, 0, 0, 0, p1, nullptr, nullptr,
+                                                 p4, nullptr);
+    }
+};
+
+TEST_F (GeneralServices, ExtendedValueCodes)
+{
+    // Code 4: the product's data folder, NUL-filled to 2047 bytes; the module's last byte stays its own.
+    std::vector<char> buffer (2048, 'z');
+    EXPECT_EQ (Extended (EXTENDED_DATA_FOLDER, nullptr, buffer.data()), 1);
+    const auto expected = ProductFolder().getFullPathName() + "/";
+    EXPECT_EQ (juce::String::fromUTF8 (buffer.data()), expected);
+    for (size_t i = (size_t) expected.getNumBytesAsUTF8(); i < 2047; ++i)
+        ASSERT_EQ (buffer[i], 0) << "byte " << i;
+    EXPECT_EQ (buffer[2047], 'z');
+    EXPECT_EQ (Extended (EXTENDED_DATA_FOLDER, nullptr, nullptr), 1);
+
+    // Code 3 logs the text; code 5 reports the modifier keys; unknown codes answer 0.
+    char text[] = "module says hello";
+    EXPECT_EQ (Extended (EXTENDED_LOG_TEXT, text, nullptr), 0);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return log.IndexOf ("module says hello") >= 0; }));
+    int modifiers = -1;
+    EXPECT_EQ (Extended (EXTENDED_MODIFIER_KEYS, &modifiers, nullptr), 0);
+    EXPECT_GE (modifiers, 0);
+    EXPECT_EQ (Extended (6, &modifiers, buffer.data()), 0);
+}
+
+TEST_F (GeneralServices, ProductName)
+{
+    EXPECT_STREQ (Host().KXModule_GetProductName(), "Plinkett 72Q");
+}
+
+TEST_F (GeneralServices, DropExtensionsOnlyGrow)
+{
+    Host().KXModule_RegisterDropFileExtension (".wav");
+    Host().KXModule_RegisterDropFileExtension (".wav");
+    Host().KXModule_RegisterDropFileExtension (nullptr);
+    EXPECT_EQ (First().Gui().mDropFileExtensions, (juce::StringArray { ".wav", ".wav" }));
+}
+
+TEST_F (GeneralServices, CallFunctionOnMessageThreadReturnsItsResult)
+{
+    static auto twice = [] (void* arg) -> void* { return (void*) ((intptr_t) arg * 2); };
+    EXPECT_EQ ((intptr_t) Host().KXModule_CallFunctionOnMessageThread (twice, (void*) 21), 42);
+
+    // From another thread the call waits until the message thread has run it.
+    std::atomic<intptr_t> answer { 0 };
+    std::atomic<bool> ranOnMessageThread { false };
+    static std::atomic<bool>* flag = &ranOnMessageThread;
+    auto whereAmI = [] (void* arg) -> void* {
+        *flag = juce::MessageManager::getInstance()->isThisTheMessageThread();
+        return arg;
+    };
+    std::thread other ([&] { answer = (intptr_t) Host().KXModule_CallFunctionOnMessageThread (whereAmI, (void*) 7); });
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return answer == 7; }));
+    other.join();
+    EXPECT_TRUE (ranOnMessageThread);
+}
+
+TEST_F (GeneralServices, PresetCategoryCheckIgnoresCase)
+{
+    auto& presets = *First().Gui().GetPresetManager();
+    presets.mCategories.push_back ({ "User Presets", {} });
+    EXPECT_TRUE (Host().KXModule_PresetCategoryExists ("user presets"));
+    EXPECT_FALSE (Host().KXModule_PresetCategoryExists ("Bass"));
+    EXPECT_FALSE (Host().KXModule_PresetCategoryExists (nullptr));
+    presets.mCategories.push_back ({ "", {} });
+    EXPECT_TRUE (Host().KXModule_PresetCategoryExists (nullptr));
+}
+
+TEST_F (GeneralServices, SetSizeSizesThePanel)
+{
+    Host().KXModule_SetSize (640, 360);
+    EXPECT_EQ (First().Panel().GetPanelSize(), juce::Rectangle<int> (0, 0, 640, 360));
+}
+
+TEST_F (GeneralServices, ComponentsMovedToTheToolbarLandAfterHelpInCallOrder)
+{
+    auto& toolbar = *First().Gui().GetToolbar();
+    int help = -1;
+    for (int i = 0; i < toolbar.getNumItems(); ++i)
+        if (toolbar.getItemId (i) == 23)
+            help = i;
+
+    const auto a = MakeKnob (First(), "A");
+    const auto b = MakeKnob (First(), "B");
+    Host().KXModule_MoveToToolbar (a, true);
+    Host().KXModule_MoveToToolbar (999999, true);
+    Host().KXModule_MoveToToolbar (b, true);
+
+    EXPECT_EQ (toolbar.getItemId (help + 1), KXToolbarItemFactory::FIRST_GENERIC_ID);
+    EXPECT_EQ (toolbar.getItemId (help + 2), KXToolbarItemFactory::FIRST_GENERIC_ID + 1);
+    auto* widget = Component (First(), b)->widget;
+    EXPECT_EQ (widget->getParentComponent(), toolbar.getItemComponent (help + 2));
+}
+
+TEST_F (GeneralServices, ZoomJumpsThenScrollsAndZoomsOut)
+{
+    auto& gui = First().Gui();
+    const auto a = MakeKnob (First(), "A");
+    Host().ModuleComponent_SetPosition (a, 300, 200);
+
+    Host().KXModule_ZoomToComponent (a, 2.0);
+    ASSERT_NE (gui.GetZoomViewport(), nullptr);
+    EXPECT_EQ (gui.GetZoomViewport()->getViewedComponent(), &First().Panel());
+    EXPECT_FLOAT_EQ (First().Panel().getTransform().mat00, 2.0f);
+
+    Host().KXModule_ZoomToComponent (0, 2.0);
+    EXPECT_EQ (gui.GetZoomViewport(), nullptr);
+    EXPECT_EQ (First().Panel().getParentComponent(), &gui);
+    EXPECT_TRUE (First().Panel().getTransform().isIdentity());
+}

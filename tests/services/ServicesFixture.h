@@ -1,0 +1,104 @@
+#pragma once
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/KXModule.h"
+#include "core/interface/ModuleComponent.h"
+#include "editor/GuiManager.h"
+#include "support/CapturingLogger.h"
+#include "support/TempHome.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** A module object that records what the host tells it: notifications with their texts, and undo calls with a copy
+    of the data they point at. */
+class RecordingModule : public KXModule
+{
+public:
+    struct Notice
+    {
+        int code;
+        double d;
+        juce::StringArray texts;
+    };
+
+    struct UndoCall
+    {
+        juce::String id;
+        bool hasData;
+        juce::MemoryBlock data;
+        double value;
+    };
+
+    void Start() override {}
+    void Stop() override {}
+    bool Notify (ModuleComponent*, int code, int, int, int, double d, void* p) override;
+    const char* GetValueText (ModuleComponent*) override { return nullptr; }
+    const void* GetState (int& size) override
+    {
+        size = 0;
+        return nullptr;
+    }
+    void SetState (const void*, int) override {}
+    void OnUndo (const char* id, const void* data, double value) override;
+    void SetTypedValue (ModuleComponent*, const char*, double) override {}
+    void Process (int, juce::MidiBuffer*, int) override {}
+    ModuleCable* CreateCable (int) override { return nullptr; }
+    void CableDeleted (ModuleCable*) override {}
+    void Prepare (int, double) override {}
+    void Connect (ModuleJack*, ModuleCable*) override {}
+    void Disconnect (ModuleJack*) override {}
+    void OnTimer (int) override {}
+    void BeforeStart (int) override {}
+
+    int Count (int code) const;
+
+    std::vector<Notice> notices;
+    std::vector<UndoCall> undoCalls;
+    /** Bytes of the data an undo call hands over; the module knows its own sizes. */
+    int undoDataBytes = 0;
+    /** Runs inside `OnUndo`, as a module's own reaction would. */
+    std::function<void()> duringUndo;
+};
+
+/** Plug-in instances without a module package, each with its host interface and a recording module, in one
+    temporary home. Controls are made through the host's create operations and freed at teardown. */
+class ServicesTest : public TempHome
+{
+protected:
+    struct Instance
+    {
+        std::unique_ptr<KxpluginAudioProcessor> processor;
+        KXCore* core = nullptr;
+        KXHost* host = nullptr;
+        RecordingModule module;
+        std::vector<KXHandle> made;
+
+        GuiManager& Gui() { return *core->GetGuiManager(); }
+        KXContainer& Panel() { return *core->GetGuiManager()->GetContainer(); }
+    };
+
+    void SetUp() override;
+    void TearDown() override;
+
+    Instance& AddInstance();
+    Instance& First() { return *instances.front(); }
+
+    /** A knob from the host's create operation, with a record of that name. */
+    KXHandle MakeKnob (Instance& instance, const char* name);
+    /** A component container from the host's create operation. */
+    KXHandle MakeGroup (Instance& instance, const char* name);
+    KXComponent* Component (Instance& instance, KXHandle handle);
+
+    CapturingLogger log;
+    std::vector<std::unique_ptr<Instance>> instances;
+
+private:
+    std::deque<ModuleKnob> knobRecords;
+    std::deque<ModuleComponentContainer> groupRecords;
+};
