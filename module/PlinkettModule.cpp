@@ -44,11 +44,17 @@ void PlinkettModule::Stop()
     Log ("Plinkett module: stopped");
 }
 
-bool PlinkettModule::Notify (ModuleComponent*, int code, int, int, int, double, void*)
+bool PlinkettModule::Notify (ModuleComponent*, int code, int, int y, int, double, void*)
 {
     if (code == NOTIFY_RESET)
     {
         AllNotesOff();
+        return true;
+    }
+    if (code == NOTIFY_BEFORE_PRESET_STATE)
+    {
+        Log (y != 0 ? "Plinkett module: state follows (host restore: 1)"
+                    : "Plinkett module: state follows (host restore: 0)");
         return true;
     }
     return false;

@@ -93,14 +93,14 @@ float SynthVoice::Render()
     }
 
     const double saw = 2.0 * phase - 1.0 - PolyBlep (phase, increment);
-    const double sub = std::sin (TWO_PI * subPhase);
+    const double sine = std::sin (TWO_PI * sinePhase);
 
     phase += increment;
     if (phase >= 1.0)
         phase -= 1.0;
-    subPhase += increment * 0.5;
-    if (subPhase >= 1.0)
-        subPhase -= 1.0;
+    sinePhase += increment;
+    if (sinePhase >= 1.0)
+        sinePhase -= 1.0;
 
-    return (float) ((0.7 * saw + 0.3 * sub) * level * velocity);
+    return (float) ((0.7 * saw + 0.3 * sine) * level * velocity);
 }

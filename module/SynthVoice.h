@@ -2,8 +2,9 @@
 
 #include <cstdint>
 
-/** One voice of the instrument: a band-limited saw with a sine an octave below, shaped by a linear ADSR envelope.
-    Plain arithmetic, no allocation: rendered on the audio thread. */
+/** One voice of the instrument: a band-limited saw with a sine at the same pitch (so the note's fundamental is the
+    lowest partial), shaped by a linear ADSR envelope. Plain arithmetic, no allocation: rendered on the audio
+    thread. */
 class SynthVoice
 {
 public:
@@ -31,7 +32,7 @@ private:
     static constexpr float RELEASE_SECONDS = 0.3f;
 
     double sampleRate = 48000.0;
-    double phase = 0.0, subPhase = 0.0, increment = 0.0;
+    double phase = 0.0, sinePhase = 0.0, increment = 0.0;
     float level = 0.0f, velocity = 0.0f;
     float attackStep = 0.0f, decayStep = 0.0f, releaseStep = 0.0f;
     Stage stage = Stage::idle;

@@ -25,21 +25,6 @@ constexpr double STEREO_OUTPUT_SCALE = 0.2;
 constexpr size_t DATA_FOLDER_BUFFER_BYTES = 2047;
 
 constexpr double MONO_OUTPUT_SCALE = 0.1;   // the average of left and right, divided by 5
-
-/** One step of a port's second-order low-pass (coefficients a0, a1, a2, b1, b2; state x1, x2, y1, y2). The input is
-    scaled by 0.2 and the output by 5, which cancel for this linear filter. */
-double FilterStep (BrickwallFilter& filter, double value)
-{
-    auto& c = filter.coefficients;
-    auto& s = filter.state;
-    const double x = value * STEREO_OUTPUT_SCALE;
-    const double y = c[0] * x + c[1] * s[0] + c[2] * s[1] - c[3] * s[2] - c[4] * s[3];
-    s[1] = s[0];
-    s[0] = x;
-    s[3] = s[2];
-    s[2] = y;
-    return y * INPUT_SCALE;
-}
 } // namespace
 
 KXHostImpl::KXHostImpl (KXCore* core)
@@ -115,9 +100,9 @@ void KXHostImpl::KXModule_SetOutput (int port, double left, double right)
             return;
 
         // The filters' state advances even while the skip-output flag keeps the results from being stored.
-        firstValue = FilterStep (owner->mLeftFilters[port], firstValue);
+        firstValue = owner->mLeftFilters[port].ProcessSample (firstValue);
         if (! mono)
-            secondValue = FilterStep (owner->mRightFilters[port], secondValue);
+            secondValue = owner->mRightFilters[port].ProcessSample (secondValue);
 
         if (skipOutput != 0)
             return;
@@ -138,7 +123,14 @@ juce::MidiBuffer* KXHostImpl::KXModule_GetMIDIMessages()
 void KXHostImpl::KXModule_OutputMidiToHost (juce::MidiMessage* message)
 {
     if (midiOut != nullptr && message != nullptr)
-        midiOut->addEvent (*message, (int) sampleIndex);
+        midiOut->addEvent (message->getRawData(), message->getRawDataSize(), (int) sampleIndex);
+}
+
+void KXHostImpl::KXModule_SetModuleOversampling (int factor)
+{
+    if (owner != nullptr)
+        if (auto* processor = owner->GetProcessor())
+            processor->SetModuleOversampling (factor);
 }
 
 //==============================================================================

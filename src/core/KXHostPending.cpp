@@ -202,9 +202,6 @@ void KXHostImpl::ModuleCurve_GetNormalizedControlPts (KXHandle, float&, float&, 
 juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePositionNormalized (KXHandle, float) { return {}; }
 juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePosition (KXHandle, float) { return {}; }
 
-// KXModule_
-void KXHostImpl::KXModule_SetModuleOversampling (int) {}
-
 // ModuleImage_
 const char* KXHostImpl::ModuleImage_GetImageResource (KXHandle, const char*, int&) { return nullptr; }
 void KXHostImpl::ModuleImage_FreeImageResource (KXHandle, const char*) {}

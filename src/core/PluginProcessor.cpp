@@ -1,21 +1,36 @@
 #include "core/PluginProcessor.h"
 
+#include "core/BoundedValueTreeReader.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginEditor.h"
+#include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
 #include "editor/GuiManager.h"
 #include "midi/AutomationParam.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
+#include "prefs/RealtimeLog.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 #include "store/Catalog.h"
 
+#include <cstdio>
+#include <cstring>
+
 namespace
 {
 const char* const PRODUCT_NAME = "Plinkett 72Q";
+
+/** A play head that moves by more than this many samples between blocks while playing has jumped. */
+constexpr double MAX_TRANSPORT_DRIFT = 30.0;
+/** Output ports whose filters follow the module's own oversampling factor. */
+constexpr int MODULE_FILTER_PORTS = 8;
+/** How long a host thread waits for the message thread to handle the plug-in state before it does so itself. */
+constexpr int STATE_THREAD_WAIT_MS = 5000;
+/** MIDI bytes reserved for a block's buffers, so that a block's MIDI does not allocate on the audio thread. */
+constexpr int MIDI_BYTES_RESERVED = 8192;
 
 juce::PropertiesFile::Options SettingsFileOptions (const KXPrefs& prefs)
 {
@@ -214,23 +229,310 @@ const juce::String KxpluginAudioProcessor::getName() const { return PRODUCT_NAME
 
 void KxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
 {
-    const juce::ScopedLock sl (mProcessorLock);
-    mSampleRate = sampleRate;
-    mBlockSize = samplesPerBlock;
+    juce::Logger::writeToLog ("Reset: Sample rate = " + juce::String (sampleRate));
+    juce::Logger::writeToLog ("Reset: Samples per block = " + juce::String (samplesPerBlock));
+
+    {
+        const juce::ScopedLock sl (mProcessorLock);
+        auto* core = mCore.get();
+        auto* host = core != nullptr ? core->GetHost() : nullptr;
+        auto* module = core != nullptr ? core->mModule : nullptr;
+
+        const bool changed = sampleRate != mSampleRate || mPreparedFactor != mOversampling
+                             || samplesPerBlock != mBlockSize;
+        if (changed && module != nullptr)
+        {
+            if (host != nullptr)
+                host->sampleRate = mOversampling * sampleRate;
+            if (core->mInterfaceVersion > 0)
+                module->Prepare ((int) (samplesPerBlock * mOversampling), mOversampling * sampleRate);
+        }
+
+        if (core != nullptr)
+        {
+            core->mHostSampleRate = sampleRate;
+            if (host != nullptr)
+            {
+                host->preparedValue = 0;
+                host->preparedFlag = 1;
+                // Room for the module's MIDI of a block, so that sending it does not allocate on the audio thread.
+                if (host->midiOut != nullptr)
+                    host->midiOut->ensureSize (MIDI_BYTES_RESERVED);
+            }
+            core->mRunningBeatPosition = 0.0;
+        }
+        mSampleRate = sampleRate;
+        mPreparedFactor = (int) mOversampling;
+        mBlockSize = samplesPerBlock;
+        mKeptMidi.ensureSize (MIDI_BYTES_RESERVED);
+
+        if (module != nullptr)
+            module->Notify (nullptr, NOTIFY_RESET, 0, 0, 0, 0.0, nullptr);
+
+        for (auto* filters : { mLeftFilters.data(), mRightFilters.data() })
+            for (int port = 0; port < NUM_OUTPUT_PORTS; ++port)
+                filters[port].Reset();
+    }
+
+    juce::Logger::writeToLog ("Reset: Number of input channels = " + juce::String (getTotalNumInputChannels()));
+    juce::Logger::writeToLog ("Reset: Number of output channels = " + juce::String (getTotalNumOutputChannels()));
+    RebuildPortTables();
 }
 
 void KxpluginAudioProcessor::releaseResources() {}
 
-void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void KxpluginAudioProcessor::RebuildPortTables()
 {
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+    const juce::ScopedLock sl (mProcessorLock);
+    auto* core = mCore.get();
+    if (core == nullptr)
+        return;
+
+    auto fill = [this] (bool input, std::array<int, KXCore::MAX_PORTS>& channels,
+                        std::array<int, KXCore::MAX_PORTS>& firstChannels) {
+        int first = 0;
+        for (int port = 0; port < KXCore::MAX_PORTS; ++port)
+        {
+            const int count = port < getBusCount (input) ? getChannelCountOfBus (input, port) : 0;
+            channels[(size_t) port] = count;
+            firstChannels[(size_t) port] = first;
+            first += count;
+        }
+    };
+    fill (true, core->mInputPortChannels, core->mInputPortFirstChannel);
+    fill (false, core->mOutputPortChannels, core->mOutputPortFirstChannel);
+}
+
+void KxpluginAudioProcessor::UpdateTransport (KXCore& core, KXHost& host, int numSamples)
+{
+    if (auto* playHead = getPlayHead())
+    {
+        double tempo = 120.0, seconds = 0.0, quarterNotes = 0.0;
+        int numerator = 4, denominator = 4;
+        juce::int64 samplePosition = 0;
+        bool playing = false;
+
+        if (const auto position = playHead->getPosition())
+        {
+            tempo = position->getBpm().orFallback (tempo);
+            if (const auto signature = position->getTimeSignature())
+            {
+                numerator = signature->numerator;
+                denominator = signature->denominator;
+            }
+            samplePosition = position->getTimeInSamples().orFallback (samplePosition);
+            seconds = position->getTimeInSeconds().orFallback (seconds);
+            quarterNotes = position->getPpqPosition().orFallback (quarterNotes);
+            playing = position->getIsPlaying();
+        }
+
+        if (tempo != host.tempo)
+        {
+            host.tempo = tempo;
+            core.mStandaloneTempo = tempo;
+        }
+        if (numerator != host.timeSignatureNumerator || denominator != host.timeSignatureDenominator)
+        {
+            host.timeSignatureNumerator = numerator;
+            host.timeSignatureDenominator = denominator;
+        }
+        host.positionSeconds = seconds;
+        host.positionQuarterNotes = quarterNotes;
+
+        if (host.isPlaying != 0 && playing)
+        {
+            const double expected = host.previousBlockStart + host.previousBlockLength;
+            if (std::abs (expected - (double) samplePosition) > MAX_TRANSPORT_DRIFT)
+                if (auto* module = core.mModule)
+                    module->Notify (nullptr, NOTIFY_TRANSPORT_JUMPED, 0, 0, 0, 0.0, nullptr);
+        }
+        host.isPlaying = playing ? 1 : 0;
+        host.previousBlockStart = (double) samplePosition;
+        host.previousBlockLength = numSamples;
+        return;
+    }
+
+    host.tempo = core.mStandaloneTempo;
+    host.isPlaying = 1;
+    host.positionSeconds = core.mRunningTimeMs * 0.001;
+    host.positionQuarterNotes = core.mRunningBeatPosition;
+    const double blockMs = numSamples * 1000.0 / mSampleRate;
+    core.mRunningTimeMs += blockMs;
+    core.mRunningBeatPosition += blockMs / (60000.0 / host.tempo);
+}
+
+void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    auto* core = mCore.get();
+    auto* host = core != nullptr ? core->GetHost() : nullptr;
+    if (host == nullptr || core->mModule == nullptr)
+    {
+        buffer.clear();
+        return;
+    }
+
+    const juce::ScopedLock hostLock (host->lock);
+    if (host->isLoading != 0)
+    {
+        // The host's buffer of an instrument holds no input to pass on.
+        buffer.clear();
+        return;
+    }
+
+    const bool hostSentMidi = midi.data.size() > 0;
+    const juce::ScopedNoDenormals noDenormals;
+
+    const int totalIn = getTotalNumInputChannels();
+    const int totalOut = getTotalNumOutputChannels();
+    if (totalOut == 0)
+        return;
+
+    host->numInputChannels = totalIn;
+    host->numOutputChannels = totalOut;
+    core->mTotalInputChannels = totalIn;
+    core->mTotalOutputChannels = totalOut;
+    core->mCurrentBuffer = &buffer;
+
+    // Output channels without an input counterpart come from the host unspecified; the module writes into them.
+    for (int channel = totalIn; channel < buffer.getNumChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    UpdateTransport (*core, *host, buffer.getNumSamples());
+
+    mPendingMidi.DrainInto (midi, 0);
+    HandleLearnedControls (midi);
+
+    {
+        const juce::ScopedLock processorLock (mProcessorLock);
+        core->mChannelCount = juce::jmax (totalIn, totalOut);
+
+        if (auto* module = core->mModule)
+        {
+            const int factor = mOversampling <= 1.0 ? 1 : (int) mOversampling;
+            module->Process (buffer.getNumSamples(), &midi, factor);
+
+            midi.clear();
+            if (host->midiOut != nullptr && ! host->midiOut->isEmpty())
+                midi.swapWith (*host->midiOut);
+        }
+    }
+
+    if (hostSentMidi)
+        if (auto* gui = core->GetGuiManager())
+            if (gui->mShownInEditor.load() && ! gui->mMidiActivityPending.exchange (true))
+                gui->triggerAsyncUpdate();
 }
 
 void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
 {
-    juce::ScopedNoDenormals noDenormals;
+    // Double precision is not offered, so hosts never call this.
     buffer.clear();
+}
+
+void KxpluginAudioProcessor::HandleLearnedControls (juce::MidiBuffer& midi)
+{
+    auto* core = mCore.get();
+    if (core == nullptr || midi.isEmpty())
+        return;
+
+    auto* gui = core->GetGuiManager();
+    mKeptMidi.clear();
+    for (const auto metadata : midi)
+    {
+        const auto* bytes = metadata.data;
+        if (metadata.numBytes > 1 && (bytes[0] & 0xf0) == 0xc0)
+        {
+            if (gui != nullptr)
+                gui->OnProgramChange (bytes[1]);
+        }
+        mKeptMidi.addEvent (bytes, metadata.numBytes, metadata.samplePosition);
+    }
+    midi.swapWith (mKeptMidi);
+}
+
+//==============================================================================
+void KxpluginAudioProcessor::SetUserOversampling (int factor)
+{
+    if (! IsOfferedOversampling (factor))
+    {
+        juce::Logger::writeToLog ("Oversampling factor " + juce::String (factor) + " is not offered; ignored.");
+        return;
+    }
+
+    const juce::ScopedLock sl (mProcessorLock);
+    mUserOversampling = factor;
+    if (mCore != nullptr)
+        mCore->mQuality = factor;
+    const double effective = factor * mModuleOversampling;
+    if (effective != mOversampling)
+        ApplyOversampling (effective, NUM_OUTPUT_PORTS);
+}
+
+void KxpluginAudioProcessor::SetModuleOversampling (int factor)
+{
+    if (! IsOfferedOversampling (factor))
+    {
+        // The module may call from the audio thread: no allocation for the line.
+        char line[96];
+        std::snprintf (line, sizeof (line), "Module oversampling factor %d is not offered; ignored.", factor);
+        RealtimeLog::Write (line);
+        return;
+    }
+
+    const juce::ScopedLock sl (mProcessorLock);
+    mModuleOversampling = factor;
+    const double effective = factor * mUserOversampling;
+    if (effective != mOversampling)
+        ApplyOversampling (effective, MODULE_FILTER_PORTS);
+}
+
+void KxpluginAudioProcessor::ApplyOversampling (double effective, int ports)
+{
+    mOversampling = effective;
+    if (auto* core = mCore.get())
+    {
+        if (auto* module = core->mModule)
+        {
+            if (auto* host = core->GetHost())
+                host->sampleRate = mSampleRate * effective;
+            if (core->mInterfaceVersion > 0)
+                module->Prepare ((int) (mBlockSize * effective), mSampleRate * effective);
+            mPreparedFactor = (int) effective;
+        }
+        core->mIntegerFactor = (int) effective;
+    }
+
+    for (int port = 0; port < ports; ++port)
+    {
+        mLeftFilters[(size_t) port].Design (effective);
+        mRightFilters[(size_t) port].Design (effective);
+    }
+}
+
+//==============================================================================
+bool PendingMidiQueue::Push (const juce::uint8* bytes, int numBytes) noexcept
+{
+    if (bytes == nullptr || numBytes <= 0 || numBytes > MAX_MESSAGE_BYTES)
+        return false;
+
+    const juce::SpinLock::ScopedLockType sl (producerLock);
+    const auto scope = fifo.write (1);
+    if (scope.blockSize1 + scope.blockSize2 != 1)
+        return false;
+
+    auto& entry = entries[(size_t) (scope.blockSize1 == 1 ? scope.startIndex1 : scope.startIndex2)];
+    std::memcpy (entry.bytes, bytes, (size_t) numBytes);
+    entry.size = numBytes;
+    return true;
+}
+
+void PendingMidiQueue::DrainInto (juce::MidiBuffer& destination, int samplePosition) noexcept
+{
+    const auto scope = fifo.read (fifo.getNumReady());
+    scope.forEach ([&] (int index) {
+        const auto& entry = entries[(size_t) index];
+        destination.addEvent (entry.bytes, entry.size, samplePosition);
+    });
 }
 
 double KxpluginAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -245,27 +547,133 @@ juce::AudioProcessorEditor* KxpluginAudioProcessor::createEditor()
 
 bool KxpluginAudioProcessor::hasEditor() const { return true; }
 
-int KxpluginAudioProcessor::getNumPrograms() { return 1; }
-int KxpluginAudioProcessor::getCurrentProgram() { return 0; }
+int KxpluginAudioProcessor::getNumPrograms()
+{
+    auto* presets = GetPresetManager();
+    return juce::jmax (1, presets != nullptr ? presets->NumPresetsInCurrentCategory() : 0);
+}
+
+int KxpluginAudioProcessor::getCurrentProgram()
+{
+    auto* presets = GetPresetManager();
+    return presets != nullptr ? juce::jmax (0, presets->mCurrentPreset) : 0;
+}
+
 void KxpluginAudioProcessor::setCurrentProgram (int) {}
-const juce::String KxpluginAudioProcessor::getProgramName (int) { return "Default"; }
+
+const juce::String KxpluginAudioProcessor::getProgramName (int index)
+{
+    auto* presets = GetPresetManager();
+    if (presets == nullptr || (size_t) presets->mCurrentCategory >= presets->mCategories.size())
+        return {};
+
+    const auto& category = presets->mCategories[(size_t) presets->mCurrentCategory];
+    return juce::isPositiveAndBelow (index, category.presets.size()) ? category.presets.getReference (index).displayName
+                                                                     : juce::String();
+}
+
 void KxpluginAudioProcessor::changeProgramName (int, const juce::String&) {}
 
-void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
-void KxpluginAudioProcessor::setStateInformation (const void*, int) {}
+PresetManager* KxpluginAudioProcessor::GetPresetManager() const
+{
+    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+    return gui != nullptr ? gui->GetPresetManager() : nullptr;
+}
 
-void KxpluginAudioProcessor::numChannelsChanged() {}
-void KxpluginAudioProcessor::numBusesChanged() {}
+//==============================================================================
+void KxpluginAudioProcessor::RunOnMessageThread (const std::function<void()>& work)
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
+    {
+        work();
+        return;
+    }
+
+    // Whoever claims the job runs it: normally the message thread. If that thread does not come round in time (it
+    // may itself be waiting for this one), the calling thread takes the job back and runs it itself.
+    struct Job
+    {
+        std::atomic<bool> claimed { false };
+        juce::WaitableEvent done;
+        const std::function<void()>* work = nullptr;
+    };
+    auto job = std::make_shared<Job>();
+    job->work = &work;
+
+    const bool posted = juce::MessageManager::callAsync ([job] {
+        if (! job->claimed.exchange (true))
+        {
+            (*job->work)();
+            job->done.signal();
+        }
+    });
+
+    if (posted && job->done.wait (STATE_THREAD_WAIT_MS))
+        return;
+
+    if (! job->claimed.exchange (true))
+    {
+        juce::Logger::writeToLog ("The message thread did not take the plug-in state in time; handled on the host's "
+                                  "thread.");
+        work();
+        return;
+    }
+    job->done.wait (-1);
+}
+
+void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::ValueTree tree ("savedState");
+    RunOnMessageThread ([this, &tree] {
+        if (auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr)
+            gui->SavePluginStateToValueTree (tree);
+    });
+
+    juce::MemoryOutputStream out (destData, false);
+    tree.writeToStream (out);
+}
+
+void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::ValueTree tree;
+    juce::String error;
+    if (data == nullptr || sizeInBytes <= 0
+        || ! BoundedValueTreeReader::Read (data, (size_t) sizeInBytes, tree, error))
+    {
+        // Applying nothing keeps the instance as it is; a broken chunk must not reset it to defaults.
+        juce::Logger::writeToLog ("Plug-in state not readable: " + (error.isEmpty() ? juce::String ("no data") : error));
+        return;
+    }
+
+    RunOnMessageThread ([this, &tree] {
+        auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+        if (gui == nullptr)
+            return;
+        auto* presets = gui->GetPresetManager();
+        if (presets != nullptr)
+            presets->mLoadingHostState = true;
+        gui->LoadPluginStateFromValueTree (tree);
+        if (presets != nullptr)
+            presets->mLoadingHostState = false;
+    });
+}
+
+void KxpluginAudioProcessor::numChannelsChanged() { RebuildPortTables(); }
+void KxpluginAudioProcessor::numBusesChanged() { RebuildPortTables(); }
 
 bool KxpluginAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return layouts.getMainInputChannelSet().isDisabled()
-           && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    const auto output = layouts.getMainOutputChannelSet();
+    return output == juce::AudioChannelSet::mono() || output == juce::AudioChannelSet::stereo() || output.size() == 0;
 }
 
 void KxpluginAudioProcessor::OnMidiMessage (juce::MidiMessage& message)
 {
-    mPendingMidi.addEvent (message.getRawData(), message.getRawDataSize(), 0);
+    if (! mPendingMidi.Push (message.getRawData(), message.getRawDataSize()))
+        juce::Logger::writeToLog ("Keyboard MIDI message dropped (" + juce::String (message.getRawDataSize())
+                                  + " bytes).");
 }
 
 //==============================================================================

@@ -6,9 +6,42 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 class KXCore;
+class KXHost;
+class PresetManager;
+
+/** MIDI of the QWERTY keyboard panel on its way to the audio thread: a bounded single-consumer queue. Producers
+    (the message thread) serialise among themselves with a spin lock the audio thread never takes; the audio thread
+    only drains. Messages longer than an entry (system exclusive) are not carried. */
+class PendingMidiQueue
+{
+public:
+    static constexpr int CAPACITY = 1024;
+    static constexpr int MAX_MESSAGE_BYTES = 16;
+
+    /** Queues the message's bytes; false when it is too long or the queue is full. */
+    bool Push (const juce::uint8* bytes, int numBytes) noexcept;
+
+    /** Appends every queued message to `destination` at `samplePosition` and empties the queue. Audio thread. */
+    void DrainInto (juce::MidiBuffer& destination, int samplePosition) noexcept;
+
+    bool IsEmpty() const noexcept { return fifo.getNumReady() == 0; }
+
+private:
+    struct Entry
+    {
+        juce::uint8 bytes[MAX_MESSAGE_BYTES];
+        int size;
+    };
+
+    juce::AbstractFifo fifo { CAPACITY };
+    std::array<Entry, CAPACITY> entries {};
+    juce::SpinLock producerLock;
+};
 
 /** The plug-in as the host sees it: one per plug-in slot. The constructor only declares the buses; the whole
     start-up of an instance is `Initialize`, which `createPluginFilter` calls right after construction. */
@@ -52,14 +85,33 @@ public:
     void OnMidiMessage (juce::MidiMessage& message) override;
 
     //==============================================================================
+    /** The user's oversampling factor (the quality choice, or a restored state). A factor the quality choice does
+        not offer is ignored with a log line. */
+    void SetUserOversampling (int factor);
+
+    /** The module's oversampling factor; the module may call it from inside its process call. A factor the quality
+        choice does not offer is ignored with a log line. */
+    void SetModuleOversampling (int factor);
+
+    /** The factors the quality choice offers: 1 to 4. */
+    static bool IsOfferedOversampling (int factor) { return factor >= 1 && factor <= MAX_OVERSAMPLING; }
+
+    int GetUserOversampling() const { return (int) mUserOversampling; }
+
+    /** Passes the block's MIDI to the learned controller mappings: consumed events leave the buffer, program
+        changes go to the GUI manager. Audio thread. */
+    void HandleLearnedControls (juce::MidiBuffer& midi);
+
     KXCore* GetCore() const { return mCore.get(); }
+
+    static constexpr int MAX_OVERSAMPLING = 4;
 
     /** The processor lock: the inner lock of the audio path. */
     juce::CriticalSection mProcessorLock;
     double mSampleRate = 48000.0;
     int mPreparedFactor = 1;
     int mBlockSize = 0;
-    juce::MidiBuffer mPendingMidi;
+    PendingMidiQueue mPendingMidi;
     double mUserOversampling = 1.0;
     double mModuleOversampling = 1.0;
     double mOversampling = 1.0;
@@ -67,6 +119,15 @@ public:
     std::array<BrickwallFilter, NUM_OUTPUT_PORTS> mRightFilters {};
 
 private:
+    /** The oversampling setters' shared steps; `ports` is the number of filter ports designed anew. */
+    void ApplyOversampling (double effective, int ports);
+    /** Maps the module's numbered ports onto the current buses. */
+    void RebuildPortTables();
+    void UpdateTransport (KXCore& core, KXHost& host, int numSamples);
+    PresetManager* GetPresetManager() const;
+    /** Runs `work` on the message thread and waits for it; runs it at once on the message thread. */
+    static void RunOnMessageThread (const std::function<void()>& work);
+
     void WriteIdentity();
     void StartFirstInstance();
     void HidePresetTypeControls();
@@ -74,6 +135,8 @@ private:
     void AddPlaceholderParameters();
 
     std::unique_ptr<KXCore> mCore;
+    /** The block's MIDI that the learned mappings leave, reused every block. */
+    juce::MidiBuffer mKeptMidi;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KxpluginAudioProcessor)
 };

@@ -122,13 +122,21 @@ void GuiManager::OnShutDown()
     juce::Logger::writeToLog ("GuiManager::OnShutDown() EXIT");
 }
 
-void GuiManager::OnSuccessfulCodeRezLoad() {}
+void GuiManager::OnSuccessfulCodeRezLoad()
+{
+    if (mKeptPluginState.isValid())
+        triggerAsyncUpdate();
+}
 
 void GuiManager::actionListenerCallback (const juce::String&) {}
 
 void GuiManager::changeListenerCallback (juce::ChangeBroadcaster*) {}
 
-void GuiManager::handleAsyncUpdate() {}
+void GuiManager::handleAsyncUpdate()
+{
+    mMidiActivityPending = false;
+    ApplyKeptPluginState();
+}
 
 void GuiManager::resized()
 {
@@ -136,4 +144,10 @@ void GuiManager::resized()
         mZoomViewport->setBounds (getLocalBounds());
     else if (mContainer != nullptr)
         mContainer->setBounds (getLocalBounds());
+
+    if (mZoomTracking)
+    {
+        mZoom = GetCurrentZoom();
+        KXPrefs::get()->mSettings.lastPluginZoom = mZoom;
+    }
 }

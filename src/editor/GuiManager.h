@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <memory>
 
 class KXComponent;
@@ -65,6 +66,48 @@ public:
     bool mShowTab = false;
     int mLastTab = 0;
     double mZoom = 1.0;
+
+    //==============================================================================
+    // Plug-in state (GuiManagerState.cpp). Both run on the message thread; the processor brings calls from other
+    // threads there.
+    /** Fills a "savedState" tree: editor settings, quality, current preset record and the whole current preset. With
+        no module loaded, the tree takes the state kept from an earlier restore (or stays empty). */
+    void SavePluginStateToValueTree (juce::ValueTree& tree);
+    /** Applies a "savedState" tree, or keeps a copy of it until a module has loaded. */
+    void LoadPluginStateFromValueTree (juce::ValueTree& tree);
+    /** Applies a state kept while no module was loaded; called after a module load. */
+    void ApplyKeptPluginState();
+    juce::ValueTree mKeptPluginState;
+
+    bool mPresetModified = false;
+    bool mSkipNextUndoChange = false;
+    bool mUsingMPEInPreset = false;
+
+    /** A program change from the host's MIDI, for the preset system to load on the message thread. Audio thread. */
+    void OnProgramChange (int program);
+    std::atomic<int> mPendingProgram { -1 };
+
+    /** Host MIDI arrived: the MIDI indicator lights on the next asynchronous update. Set on the audio thread. */
+    std::atomic<bool> mMidiActivityPending { false };
+    /** Whether an editor window shows this GUI manager; read on the audio thread. */
+    std::atomic<bool> mShownInEditor { false };
+
+    //==============================================================================
+    // Sizes for the editor window (GuiManagerState.cpp).
+    static constexpr int TAB_PANEL_WIDTH = 390;
+    static constexpr int TOOLBAR_HEIGHT = 37;
+    /** The panel width, plus the side tab panel while it is shown. */
+    int GetDefaultWidth() const;
+    /** The panel height, plus the toolbar when there is one. */
+    int GetDefaultHeight() const;
+    juce::Rectangle<int> GetMinSize() const;
+    juce::Rectangle<int> GetMaxSize() const;
+    /** (|m00| + |m11|) / 2 of the transform; 1 without one. */
+    double GetCurrentZoom() const;
+    /** The side tab panel exists only while shown. */
+    bool HasTabPanel() const { return false; }
+    /** Once set, every resize records the zoom. */
+    bool mZoomTracking = false;
 
     //==============================================================================
     // Value bubbles (with the tooltip manager, gui/KXTooltip.cpp).

@@ -29,3 +29,10 @@ void PresetManager::HidePresetTypeControls()
     mSaveWindow->HidePresetTypeControls();
     mSearchHeader->HidePresetTypeFilters();
 }
+
+int PresetManager::NumPresetsInCurrentCategory() const
+{
+    if ((size_t) mCurrentCategory >= mCategories.size())
+        return 0;
+    return mCategories[(size_t) mCurrentCategory].presets.size();
+}

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <vector>
 
 class KXCore;
 class PresetDB;
@@ -27,8 +28,22 @@ public:
     /** The process-wide preset database; null before the first manager is made and after the last one went. */
     static PresetDB* presetDB;
 
+    /** One category of the browser's list with its presets, in the category's order. */
+    struct Category
+    {
+        juce::String name;
+        juce::Array<TPresetStruct> presets;
+    };
+
+    /** The number of presets in the current category; 0 when the current category index is outside the list. */
+    int NumPresetsInCurrentCategory() const;
+
+    std::vector<Category> mCategories;
     int mCurrentCategory = 0;
     int mCurrentPreset = -1;
+    /** The current preset's record. */
+    TPresetStruct mCurrentPresetRecord;
+    /** Raised only while the host's plug-in state is being restored. */
     bool mLoadingHostState = false;
 
 private:

@@ -1,0 +1,253 @@
+// The shell's cost per block: processBlock with the project's module loaded from its package, beside the module's
+// DSP (its voices, mix and output filters) called directly into a buffer. Prints the ratio of the two per
+// configuration and counts heap allocations inside the timed loops; any allocation on the shell's path fails the run.
+
+#include "core/BrickwallFilter.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "prefs/KXPrefs.h"
+
+#include "SynthVoice.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <new>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+//==============================================================================
+// Heap allocations, counted only while `countingAllocations` is set.
+namespace
+{
+std::atomic<bool> countingAllocations { false };
+std::atomic<long> allocations { 0 };
+
+void* Allocate (std::size_t size)
+{
+    if (countingAllocations.load (std::memory_order_relaxed))
+        allocations.fetch_add (1, std::memory_order_relaxed);
+    if (auto* p = std::malloc (size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+} // namespace
+
+void* operator new (std::size_t size) { return Allocate (size); }
+void* operator new[] (std::size_t size) { return Allocate (size); }
+void operator delete (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+
+namespace
+{
+constexpr double RATE = 48000.0;
+constexpr int NOTES[] = { 48, 55, 60, 64, 67, 72, 76, 79 };
+
+/** A temporary home with the built package installed where the shell looks for it. */
+struct BenchHome
+{
+    BenchHome()
+    {
+        char pattern[] = "/tmp/plinkett-bench-XXXXXX";
+        if (mkdtemp (pattern) == nullptr)
+            std::abort();
+        folder = juce::File (pattern);
+        setenv ("HOME", pattern, 1);
+        unsetenv ("XDG_CONFIG_HOME");
+        const auto target = folder.getChildFile (".config/BriselAudio/Plinkett 72Q/Plugin/plugindatafile");
+        target.getParentDirectory().createDirectory();
+        if (! juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target))
+            std::abort();
+    }
+    ~BenchHome() { folder.deleteRecursively(); }
+
+    juce::File folder;
+};
+
+juce::MidiBuffer NoteOns()
+{
+    juce::MidiBuffer midi;
+    for (const int note : NOTES)
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, 0.7f), 0);
+    return midi;
+}
+
+//==============================================================================
+/** The module's DSP without the host interface: the same voices, mix, gain and output filters, written straight
+    into the buffer. */
+class DirectSynth
+{
+public:
+    void Prepare (int factor)
+    {
+        oversampling = factor;
+        for (auto& voice : voices)
+            voice.Prepare (RATE * factor);
+        left.Design (factor);
+        right.Design (factor);
+        left.Reset();
+        right.Reset();
+        for (size_t i = 0; i < std::size (NOTES); ++i)
+            voices[i].Start (NOTES[i], 0.7f, i + 1);
+    }
+
+    void Render (juce::AudioBuffer<float>& buffer)
+    {
+        auto* outLeft = buffer.getWritePointer (0);
+        auto* outRight = buffer.getWritePointer (1);
+        for (int frame = 0; frame < buffer.getNumSamples(); ++frame)
+        {
+            for (int step = 0; step < oversampling; ++step)
+            {
+                float l = 0.0f, r = 0.0f;
+                for (size_t i = 0; i < voices.size(); ++i)
+                {
+                    const float sample = voices[i].Render();
+                    const float pan = (i % 2 == 0) ? 0.4f : 0.6f;
+                    l += sample * (1.0f - pan);
+                    r += sample * pan;
+                }
+                double outL = l * GAIN * 0.2, outR = r * GAIN * 0.2;
+                if (oversampling >= 2)
+                {
+                    outL = left.ProcessSample (outL);
+                    outR = right.ProcessSample (outR);
+                }
+                if (step + 1 == oversampling)
+                {
+                    outLeft[frame] = (float) outL;
+                    outRight[frame] = (float) outR;
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr float GAIN = 5.0f * 0.4f;
+    std::array<SynthVoice, 16> voices;
+    BrickwallFilter left, right;
+    int oversampling = 1;
+};
+
+//==============================================================================
+std::unique_ptr<BenchHome> home;
+std::unique_ptr<KxpluginAudioProcessor> processor;
+std::map<std::string, double> nanosecondsPerBlock;
+long shellAllocations = 0;
+
+void BM_Shell (benchmark::State& state)
+{
+    const int block = (int) state.range (0), factor = (int) state.range (1);
+    if (processor == nullptr || processor->GetCore()->mModule == nullptr)
+    {
+        state.SkipWithError ("the module did not load");
+        return;
+    }
+
+    processor->SetUserOversampling (factor);
+    processor->prepareToPlay (RATE, block);
+    juce::AudioBuffer<float> buffer (2, block);
+    auto notes = NoteOns();
+    processor->processBlock (buffer, notes);
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (1024);
+    allocations = 0;
+    countingAllocations = true;
+    for (auto _ : state)
+    {
+        processor->processBlock (buffer, midi);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    countingAllocations = false;
+
+    shellAllocations += allocations.load();
+    state.counters["allocations"] = (double) allocations.load();
+}
+
+void BM_Direct (benchmark::State& state)
+{
+    const int block = (int) state.range (0), factor = (int) state.range (1);
+    DirectSynth synth;
+    synth.Prepare (factor);
+    juce::AudioBuffer<float> buffer (2, block);
+
+    allocations = 0;
+    countingAllocations = true;
+    for (auto _ : state)
+    {
+        synth.Render (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+    }
+    countingAllocations = false;
+    state.counters["allocations"] = (double) allocations.load();
+}
+
+BENCHMARK (BM_Shell)->ArgNames ({ "block", "factor" })->ArgsProduct ({ { 128, 512 }, { 1, 2, 4 } });
+BENCHMARK (BM_Direct)->ArgNames ({ "block", "factor" })->ArgsProduct ({ { 128, 512 }, { 1, 2, 4 } });
+
+/** The console report, plus the time per block of every run by name, for the ratio table. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+            if (! run.error_occurred)
+                nanosecondsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        home = std::make_unique<BenchHome>();
+        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+
+        RatioReporter reporter;
+        benchmark::RunSpecifiedBenchmarks (&reporter);
+
+        std::printf ("\nshell / direct, time per block:\n");
+        for (const int block : { 128, 512 })
+            for (const int factor : { 1, 2, 4 })
+            {
+                const auto suffix = "/block:" + std::to_string (block) + "/factor:" + std::to_string (factor);
+                const auto shell = nanosecondsPerBlock.find ("BM_Shell" + suffix);
+                const auto direct = nanosecondsPerBlock.find ("BM_Direct" + suffix);
+                if (shell != nanosecondsPerBlock.end() && direct != nanosecondsPerBlock.end() && direct->second > 0)
+                    std::printf ("  block %3d, factor %d: %.3f%s\n", block, factor, shell->second / direct->second,
+                                 factor == 1 ? "  (goal: at most 1.15)" : "");
+            }
+
+        if (processor == nullptr || processor->GetCore()->mModule == nullptr)
+        {
+            std::printf ("the module did not load\n");
+            result = 1;
+        }
+        if (shellAllocations != 0)
+        {
+            std::printf ("the audio path allocated %ld times\n", shellAllocations);
+            result = 1;
+        }
+
+        processor.reset();
+        home.reset();
+    }
+    benchmark::Shutdown();
+    return result;
+}

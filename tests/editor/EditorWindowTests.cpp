@@ -1,0 +1,203 @@
+#include "FakeModuleFixture.h"
+
+#include "core/KXContainer.h"
+#include "core/PluginEditor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace
+{
+class EditorWindow : public ProcessorWithFakeModule
+{
+protected:
+    void SetUp() override
+    {
+        if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+            GTEST_SKIP() << "no display";
+        ProcessorWithFakeModule::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (processor == nullptr)
+            return;
+        editor.reset();
+        ProcessorWithFakeModule::TearDown();
+    }
+
+    KxpluginAudioProcessorEditor& Open()
+    {
+        // As a host embeds it: the host's own window holds the editor (none here).
+        editor.reset (static_cast<KxpluginAudioProcessorEditor*> (processor->createEditor()));
+        editor->setVisible (true);
+        return *editor;
+    }
+
+    std::vector<FakeModule::Notification> Resizes() const
+    {
+        std::vector<FakeModule::Notification> found;
+        for (const auto& n : module.notifications)
+            if (n.code == NOTIFY_EDITOR_RESIZED)
+                found.push_back (n);
+        return found;
+    }
+
+    std::unique_ptr<KxpluginAudioProcessorEditor> editor;
+};
+} // namespace
+
+TEST_F (EditorWindow, OpensAtTheNaturalSizeOfThePanelWithItsAspectRatio)
+{
+    ASSERT_EQ (Gui().GetContainer()->GetPanelSize().getWidth(), 800);
+    ASSERT_EQ (Gui().GetContainer()->GetPanelSize().getHeight(), 500);
+    auto& window = Open();
+
+    EXPECT_EQ (window.getWidth(), 800);
+    EXPECT_EQ (window.getHeight(), 537) << "the panel and the toolbar";
+    EXPECT_DOUBLE_EQ (window.getConstrainer()->getFixedAspectRatio(), 800.0 / 537.0);
+    EXPECT_EQ (Gui().getParentComponent(), &window);
+    EXPECT_TRUE (Gui().mShownInEditor.load());
+    EXPECT_DOUBLE_EQ (Gui().GetCurrentZoom(), 1.0);
+    EXPECT_NE (log.IndexOfPrefix ("KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor() EXIT instance ("), -1);
+}
+
+TEST_F (EditorWindow, OpensAtTheRecordedZoom)
+{
+    Gui().mZoom = 1.5;
+    auto& window = Open();
+
+    EXPECT_EQ (window.getWidth(), 1200);
+    EXPECT_EQ (window.getHeight(), 805) << "537 x 1.5 truncated";
+    EXPECT_NE (log.IndexOf ("KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor() lastZoom = 1.5 adjusting "
+                            "width and height to (1200,805)"), -1);
+    EXPECT_NEAR (Gui().GetCurrentZoom(), 1.5, 0.002);
+}
+
+TEST_F (EditorWindow, AResizeScalesTheGuiManagerRecordsTheZoomAndTellsTheModule)
+{
+    auto& window = Open();
+    module.notifications.clear();
+    window.setSize (1600, 1074);
+
+    const auto transform = Gui().getTransform();
+    EXPECT_FLOAT_EQ (transform.mat00, 2.0f);
+    EXPECT_FLOAT_EQ (transform.mat11, 2.0f);
+    EXPECT_EQ (Gui().getBounds(), juce::Rectangle<int> (0, 0, 800, 537)) << "the scaled GUI manager covers the window";
+    EXPECT_DOUBLE_EQ (Gui().mZoom, 2.0);
+    EXPECT_DOUBLE_EQ (KXPrefs::get()->mSettings.lastPluginZoom, 2.0);
+
+    const auto resizes = Resizes();
+    ASSERT_FALSE (resizes.empty());
+    EXPECT_EQ (resizes.back().x, 0);
+    EXPECT_EQ (resizes.back().y, 1600);
+    EXPECT_EQ (resizes.back().z, 1074);
+}
+
+TEST_F (EditorWindow, WithoutModuleTheWindowIsPlainAndTheModuleHearsNothing)
+{
+    core->mModule = nullptr;
+    auto& window = Open();
+    EXPECT_EQ (window.getWidth(), KxpluginAudioProcessorEditor::EMPTY_WIDTH);
+    EXPECT_EQ (window.getHeight(), KxpluginAudioProcessorEditor::EMPTY_HEIGHT);
+    EXPECT_EQ (window.getConstrainer()->getFixedAspectRatio(), 0.0);
+
+    window.setSize (900, 600);
+    EXPECT_FALSE (Gui().isTransformed());
+    EXPECT_TRUE (Resizes().empty());
+}
+
+TEST_F (EditorWindow, ClosingDetachesTheGuiManagerAndReopeningShowsItAgain)
+{
+    auto* gui = &Gui();
+    Open();
+    KXPrefs::get()->mSettings.bShowingTab = true;
+    editor.reset();
+
+    EXPECT_EQ (core->GetGuiManager(), gui);
+    EXPECT_EQ (gui->getParentComponent(), nullptr);
+    EXPECT_FALSE (gui->mShownInEditor.load());
+    EXPECT_FALSE (KXPrefs::get()->mSettings.bShowingTab) << "the tab state is stored at closing";
+    EXPECT_NE (log.IndexOfPrefix ("KxpluginAudioProcessorEditor::~KxpluginAudioProcessorEditor() EXIT instance ("),
+               -1);
+
+    auto& again = Open();
+    EXPECT_EQ (gui->getParentComponent(), &again);
+}
+
+TEST (EditorFit, AWindowTooBigForTheScreenIsFittedKeepingItsAspect)
+{
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> size;
+        double aspect;
+        bool tabPanel;
+        juce::Point<int> expected;
+    };
+    const double natural = 800.0 / 537.0;
+    const Case cases[] = {
+        { "fits", { 800, 537 }, natural, false, { 800, 537 } },
+        { "too wide", { 1600, 1074 }, natural, false, { 1270, 852 } },
+        { "too tall", { 800, 1200 }, 0.5, false, { 497, 994 } },
+        { "height within the 30 px allowance", { 800, 1054 }, natural, false, { 800, 1054 } },
+        { "wide only with the tab panel", { 1650, 900 }, 1650.0 / 900.0, true, { 1650, 900 } },
+        { "too wide without the tab panel", { 1650, 900 }, 1650.0 / 900.0, false, { 1270, 692 } },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (KxpluginAudioProcessorEditor::FitToScreen (c.size, c.aspect, 1280, 1024, c.tabPanel), c.expected)
+            << c.name;
+}
+
+TEST_F (EditorWindow, StateSavedAndRestoredFromAnotherThreadWhileTheEditorIsOpenLosesNothing)
+{
+    Open();
+
+    // Two states that differ in the quality and the module's state.
+    std::array<juce::MemoryBlock, 2> chunks;
+    for (int i = 0; i < 2; ++i)
+    {
+        processor->SetUserOversampling (i + 2);
+        module.state = juce::MemoryBlock (i == 0 ? "first" : "second", i == 0 ? 5 : 6);
+        processor->getStateInformation (chunks[(size_t) i]);
+    }
+
+    std::atomic<bool> done { false };
+    std::atomic<int> lost { 0 };
+    std::thread hostThread ([&] {
+        for (int round = 0; round < 100; ++round)
+        {
+            const auto& chunk = chunks[(size_t) (round % 2)];
+            processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+
+            juce::MemoryBlock saved;
+            processor->getStateInformation (saved);
+            const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+            const auto* blob = tree.getChildWithName ("pt").getChildWithName ("pd").getProperty ("ModuleStateData")
+                                   .getBinaryData();
+            const bool kept = (int) tree.getProperty ("quality") == 2 + round % 2 && blob != nullptr
+                              && blob->toString() == (round % 2 == 0 ? "first" : "second");
+            lost += kept ? 0 : 1;
+        }
+        done = true;
+    });
+
+    // The message thread keeps the editor busy meanwhile.
+    int size = 0;
+    EXPECT_TRUE (PumpMessagesUntil ([&] {
+        editor->setSize (800 + (size % 3) * 100, 537 + (size % 3) * 67);
+        ++size;
+        return done.load();
+    }, 60000));
+    hostThread.join();
+
+    EXPECT_EQ (lost.load(), 0);
+    EXPECT_EQ (module.restored.toString(), "second");
+    EXPECT_EQ (processor->GetUserOversampling(), 3);
+    EXPECT_EQ (log.Count ("The message thread did not take the plug-in state in time; handled on the host's thread."),
+               0);
+}
