@@ -24,31 +24,6 @@ double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle) { return 0
 double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle, double) { return 0.0; }
 double KXHostImpl::ModuleKnob_GetProportionOfLengthToValue (KXHandle, double) { return 0.0; }
 
-// ModuleLabel_
-KXHandle KXHostImpl::ModuleLabel_CreateLabelGUIObject (ModuleLabel*, const char*) { return 0; }
-void KXHostImpl::ModuleLabel_SetNativeText (KXHandle, const char*) {}
-void KXHostImpl::ModuleLabel_SetTextColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleLabel_SetBackgroundColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleLabel_SetBorderColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleLabel_SetEditBackColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleLabel_SetFont (KXHandle, const char*, int, bool, bool) {}
-void KXHostImpl::ModuleLabel_SetJustificationFlags (KXHandle, juce::Justification) {}
-void KXHostImpl::ModuleLabel_SetTextHoverColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleLabel_SetHasCustomTextHoverColor (KXHandle, bool) {}
-void KXHostImpl::ModuleLabel_SetIsNumberEditor (KXHandle, bool) {}
-void KXHostImpl::ModuleLabel_SetNumberEditorRange (KXHandle, int, int) {}
-void KXHostImpl::ModuleLabel_SetNumberEditorInterval (KXHandle, int) {}
-void KXHostImpl::ModuleLabel_SetNumberEditorUsesMouseWheel (KXHandle, bool) {}
-void KXHostImpl::ModuleLabel_SetEditTextColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleLabel_SetEditOutlineColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleLabel_SetBorderSize (KXHandle, int) {}
-void KXHostImpl::ModuleLabel_SetEditable (KXHandle, bool, bool) {}
-void KXHostImpl::ModuleLabel_SetMultiLineEdit (KXHandle, bool) {}
-void KXHostImpl::ModuleLabel_SetHorizontalScale (KXHandle, double) {}
-void KXHostImpl::ModuleLabel_SetKerning (KXHandle, float) {}
-void KXHostImpl::ModuleLabel_SetLeading (KXHandle, float) {}
-void KXHostImpl::ModuleLabel_SetMaxLines (KXHandle, int) {}
-
 // ModuleLED_
 KXHandle KXHostImpl::ModuleLED_CreateLEDGUIObject (ModuleLED*) { return 0; }
 void KXHostImpl::ModuleLED_SetMomentaryBlink (KXHandle, int) {}

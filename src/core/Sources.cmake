@@ -11,6 +11,7 @@ plinkett_sources(
     core/KXCoreHost.cpp
     core/KXHostComponent.cpp
     core/KXHostImpl.cpp
+    core/KXHostLabel.cpp
     core/KXHostPending.cpp
     core/KXResources.cpp
     core/MemoryLoader.cpp

@@ -1,2 +1,4 @@
 plinkett_sources(
+    displays/CNumberEditor.cpp
+    displays/KXLabel.cpp
     displays/SoundManager.cpp)

@@ -5,6 +5,7 @@ plinkett_sources(
     gui/KXLookAndFeel.cpp
     gui/KXOpenGL.cpp
     gui/KXTooltip.cpp
+    gui/SafeDialog.cpp
     gui/SafeDialogManager.cpp
     gui/SafeMsgDialog.cpp
     gui/StateImage.cpp

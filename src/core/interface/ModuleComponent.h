@@ -118,7 +118,6 @@ class ModuleKnob : public ModuleComponent {};
 class ModuleButton : public ModuleComponent {};
 class ModuleSlider : public ModuleComponent {};
 class ModuleSwitch : public ModuleComponent {};
-class ModuleLabel : public ModuleComponent {};
 class ModuleLED : public ModuleComponent {};
 class ModuleAnalogVUMeter : public ModuleComponent {};
 class ModuleDigitalCounter : public ModuleComponent {};
@@ -137,6 +136,27 @@ class ModuleMultiJack : public ModuleComponent {};
 class ModuleCurve : public ModuleComponent {};
 class ModuleComponentContainer : public ModuleComponent {};
 class ModuleADSRGui : public ModuleComponent {};
+
+/** The module's object for a label or number entry. The host copies every committed text into `text` and then
+    calls `TextChanged` and the event callback (code 17) with a pointer to it. */
+class ModuleLabel : public ModuleComponent
+{
+public:
+    virtual void Reserved52() {}                                                                    // 52
+    /** The user committed a new text; `text` points to the record's own text field. */
+    virtual void TextChanged (char* /*text*/) {}                                                    // 53
+
+    /** Capacity of `text` in bytes, terminator included. The host never writes more: a longer text is cut at a
+        UTF-8 character boundary. */
+    static constexpr int TEXT_BYTES = 1024;
+
+    char text[TEXT_BYTES] = {};                   // 1528: NUL-terminated UTF-8
+};
+
+KX_BEGIN_LAYOUT_CHECKS
+static_assert (offsetof (ModuleLabel, text) == 1528, "ModuleLabel layout");
+static_assert (sizeof (ModuleLabel) == 1528 + ModuleLabel::TEXT_BYTES, "ModuleLabel layout");
+KX_END_LAYOUT_CHECKS
 
 /** The module's object for a scroll bar. The host writes the new start position into `position` before each
     movement event (code 18). */

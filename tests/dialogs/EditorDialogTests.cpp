@@ -1,0 +1,235 @@
+#include "DialogFixtures.h"
+#include "XTestInput.h"
+
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "editor/GuiManager.h"
+#include "gui/SafeDialogManager.h"
+#include "gui/SafeMsgDialog.h"
+#include "prefs/KXPrefs.h"
+#include "support/TempHome.h"
+
+#include <memory>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+/** Counts the presses that reach it. */
+class Probe : public juce::Component
+{
+public:
+    void mouseDown (const juce::MouseEvent&) override { ++presses; }
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xFF30A0F0)); }
+    int presses = 0;
+};
+
+/** Writes a picture of `c` to the build folder's "screenshots" folder, when the test run names the build folder. */
+void SaveSnapshot (juce::Component& c, const juce::String& name)
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable ("PLINKETT_BUILD_DIR", {});
+    if (folder.isEmpty())
+        return;
+    const auto file = juce::File (folder).getChildFile ("screenshots").getChildFile (name);
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    if (out.openedOk())
+        juce::PNGImageFormat().writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out);
+}
+} // namespace
+
+/** The real editor of an instance that loaded the built module package, on the display named by DISPLAY, driven by
+    real X input. Skipped without a display or the X test extension. */
+class EditorDialogs : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        if (! input.IsAvailable())
+            GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
+
+        const auto package = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+        ASSERT_TRUE (package.getParentDirectory().createDirectory());
+        ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (package));
+
+        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+        ASSERT_NE (processor->GetCore(), nullptr);
+        editor.reset (processor->createEditor());
+        ASSERT_NE (editor, nullptr);
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing(); }));
+        gui = processor->GetCore()->GetGuiManager();
+        ASSERT_NE (gui, nullptr);
+        PumpMessagesFor (200); // first paint
+    }
+
+    void TearDown() override
+    {
+        if (auto* manager = SafeDialogManager::getWithoutCreating())
+            manager->CloseAllModalDialogs();
+        box.reset();
+        editor.reset();
+        processor.reset();
+        EXPECT_EQ (KXPrefs::mInstance, nullptr);
+        TempHome::TearDown();
+    }
+
+    /** Waits until the owner has heard `count` answers or close requests. */
+    bool WaitForAnswers (size_t count)
+    {
+        return PumpMessagesUntil ([&] { return owner.answers.size() + owner.closeRequests.size() >= count; });
+    }
+
+    void ClickOn (juce::Component& c)
+    {
+        const auto p = c.getScreenBounds().getCentre();
+        input.Click (p.x, p.y);
+    }
+
+    /** The colour of the editor at a point of the GUI manager, as drawn. */
+    juce::Colour PixelAt (juce::Point<int> inGui)
+    {
+        const auto snapshot = editor->createComponentSnapshot (editor->getLocalBounds());
+        const auto p = editor->getLocalPoint (gui, inGui);
+        return snapshot.getPixelAt (p.x, p.y);
+    }
+
+    XTestInput input;
+    std::unique_ptr<KxpluginAudioProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    GuiManager* gui = nullptr;
+    RecordingOwner owner;
+    std::unique_ptr<SafeMsgDialog> box;
+};
+
+TEST_F (EditorDialogs, YesNoCancelBoxAnswersByClickAndByKey)
+{
+    box = std::make_unique<SafeMsgDialog> (&owner, gui);
+
+    struct Case
+    {
+        const char* what;
+        const char* button; // clicked, or
+        const char* key;    // pressed
+        int result;
+    };
+    const Case cases[] = {
+        { "click Yes", "Yes", nullptr, 3 },   { "click No", "No", nullptr, 2 },   { "click Cancel", "Cancel", nullptr, 0 },
+        { "key y", nullptr, "y", 3 },         { "key n", nullptr, "n", 2 },       { "key c", nullptr, "c", 0 },
+    };
+
+    bool pictureTaken = false;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto before = owner.answers.size();
+        box->showYesNoCancelBox ("discard", SafeMsgDialog::QuestionIcon, "Unsaved changes",
+                                 "The preset \"Warm Pad\" has changes. Save them before loading another preset?",
+                                 {}, {}, {}, juce::var (7));
+        auto* frame = box->GetDialog();
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return frame->isShowing() && frame->hasKeyboardFocus (true); }));
+
+        if (! pictureTaken)
+        {
+            SaveSnapshot (*editor, "yes-no-cancel.png");
+            pictureTaken = true;
+        }
+
+        if (c.button != nullptr)
+        {
+            juce::Button* target = nullptr;
+            for (auto* b : box->buttons)
+                if (b->isShowing() && b->getButtonText() == c.button)
+                    target = b;
+            ASSERT_NE (target, nullptr);
+            ClickOn (*target);
+        }
+        else
+        {
+            const auto centre = frame->getScreenBounds().getCentre();
+            input.MoveTo (centre.x, centre.y);
+            input.PressKey (c.key);
+        }
+
+        ASSERT_TRUE (WaitForAnswers (before + 1));
+        ASSERT_EQ (owner.answers.size(), before + 1);
+        EXPECT_EQ (owner.answers.back().dialogID, "discard");
+        EXPECT_EQ (owner.answers.back().result, c.result);
+        EXPECT_EQ (owner.answers.back().userData, juce::var (7));
+        EXPECT_FALSE (frame->isShowing());
+    }
+}
+
+TEST_F (EditorDialogs, TextBoxTakesTypingAndReturnAnswersOk)
+{
+    box = std::make_unique<SafeMsgDialog> (&owner, gui);
+    juce::String seen;
+    owner.whileAnswering = [&] { seen = box->GetTextResult(); };
+    box->showGetTextBox ("rename", SafeMsgDialog::NoIcon, "Rename preset", "New name:", "Old name", {}, {});
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return box->GetTextEditor()->hasKeyboardFocus (false); }));
+
+    const auto centre = box->GetDialog()->getScreenBounds().getCentre();
+    input.MoveTo (centre.x, centre.y);
+    for (auto* key : { "b", "a", "s", "s", "Return" })
+        input.PressKey (key);
+
+    ASSERT_TRUE (WaitForAnswers (1));
+    ASSERT_EQ (owner.answers.size(), 1u);
+    EXPECT_EQ (owner.answers[0].result, 1);
+    EXPECT_EQ (seen, "bass") << "typing replaced the selected initial text";
+}
+
+TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)
+{
+    Probe probe;
+    probe.setBounds (20, 60, 80, 40);
+    gui->addAndMakeVisible (probe);
+    const juce::Point<int> insideProbe (60, 90); // a bright colour shows the dimming best
+    PumpMessagesFor (100);
+    const auto undimmed = PixelAt (insideProbe);
+    ASSERT_EQ (undimmed, juce::Colour (0xFF30A0F0));
+
+    ClickOn (probe);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return probe.presses == 1; }));
+
+    Probe contentButton;
+    contentButton.setSize (320, 160);
+    SafeDialog dialog (true, false, false);
+    dialog.listener = &owner;
+    dialog.ShowCentered (gui, &contentButton, "Settings", "Settings");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return dialog.isShowing() && owner.shows == 1; }));
+    PumpMessagesFor (100);
+    SaveSnapshot (*editor, "modal-dialog.png");
+
+    // Dimmed: 0x555555 at 0.6 over what was there.
+    const auto dimmed = PixelAt (insideProbe);
+    const auto expected = undimmed.interpolatedWith (juce::Colour (0xFF555555), 0.6f);
+    EXPECT_NEAR (dimmed.getRed(), expected.getRed(), 3);
+    EXPECT_NEAR (dimmed.getGreen(), expected.getGreen(), 3);
+    EXPECT_NEAR (dimmed.getBlue(), expected.getBlue(), 3);
+
+    // A press on the editor behind does not reach it; a press on the dialog does (and proves the first one was
+    // handled, as X delivers in order).
+    ClickOn (probe);
+    ClickOn (contentButton);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return contentButton.presses == 1; }));
+    EXPECT_EQ (probe.presses, 1);
+
+    // Escape goes to the frame's close button, which asks the owner.
+    const auto centre = dialog.getScreenBounds().getCentre();
+    input.MoveTo (centre.x, centre.y);
+    input.PressKey ("Escape");
+    ASSERT_TRUE (WaitForAnswers (1));
+    EXPECT_EQ (owner.closeRequests, std::vector<juce::String> { "Settings" });
+    EXPECT_FALSE (dialog.isShowing());
+
+    ClickOn (probe);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return probe.presses == 2; }));
+    EXPECT_EQ (PixelAt (insideProbe), undimmed);
+    gui->removeChildComponent (&probe);
+}

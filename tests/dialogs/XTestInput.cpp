@@ -1,0 +1,92 @@
+#include "XTestInput.h"
+
+#if PLINKETT_HAS_XTEST
+ #include <X11/Xlib.h>
+ #include <X11/extensions/XTest.h>
+
+ #include <cstdlib>
+
+namespace
+{
+::Display* D (void* d)
+{
+    return static_cast<::Display*> (d);
+}
+
+/** Xlib's default handler ends the process on any protocol error. A plug-in's host installs its own; JUCE does so
+    only in standalone applications. Without a window manager, JUCE sets window properties whose atoms do not
+    exist, which is harmless, so this test process, standing in for the host, ignores protocol errors. */
+int IgnoreXErrors (::Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
+XTestInput::XTestInput()
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        return;
+
+    XSetErrorHandler (IgnoreXErrors);
+
+    auto* d = XOpenDisplay (nullptr);
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (d != nullptr && ! XTestQueryExtension (d, &eventBase, &errorBase, &major, &minor))
+    {
+        XCloseDisplay (d);
+        d = nullptr;
+    }
+    display = d;
+}
+
+XTestInput::~XTestInput()
+{
+    if (display != nullptr)
+        XCloseDisplay (D (display));
+}
+
+void XTestInput::Sync()
+{
+    XSync (D (display), False);
+}
+
+void XTestInput::MoveTo (int x, int y)
+{
+    if (display == nullptr)
+        return;
+    XTestFakeMotionEvent (D (display), -1, x, y, CurrentTime);
+    Sync();
+}
+
+void XTestInput::Click (int x, int y)
+{
+    if (display == nullptr)
+        return;
+    MoveTo (x, y);
+    XTestFakeButtonEvent (D (display), 1, True, CurrentTime);
+    Sync();
+    XTestFakeButtonEvent (D (display), 1, False, CurrentTime);
+    Sync();
+}
+
+void XTestInput::PressKey (const char* keysymName)
+{
+    if (display == nullptr)
+        return;
+    const auto code = XKeysymToKeycode (D (display), XStringToKeysym (keysymName));
+    XTestFakeKeyEvent (D (display), code, True, CurrentTime);
+    Sync();
+    XTestFakeKeyEvent (D (display), code, False, CurrentTime);
+    Sync();
+}
+
+#else
+
+XTestInput::XTestInput() = default;
+XTestInput::~XTestInput() = default;
+void XTestInput::Sync() {}
+void XTestInput::MoveTo (int, int) {}
+void XTestInput::Click (int, int) {}
+void XTestInput::PressKey (const char*) {}
+
+#endif

@@ -1,0 +1,24 @@
+#pragma once
+
+/** Real input on the X display named by DISPLAY, through the X test extension: the events take the whole input path
+    of the program under test, key state included. Screen coordinates. */
+class XTestInput
+{
+public:
+    XTestInput();
+    ~XTestInput();
+
+    /** False when there is no display or no test extension. */
+    bool IsAvailable() const { return display != nullptr; }
+
+    void MoveTo (int x, int y);
+    void Click (int x, int y);
+
+    /** Presses and releases the key of a keysym name ("y", "Escape", "Return"). */
+    void PressKey (const char* keysymName);
+
+private:
+    void Sync();
+
+    void* display = nullptr;
+};
