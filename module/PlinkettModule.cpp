@@ -12,6 +12,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     host.KXModule_SetSkin ("panel");
     knobs.Create();
     PanelArtwork::SkinKnob (host, knobs.GetGainHandle());
+    services.Create (knobs.GetGainHandle());
     PrepareVoices (host.sampleRate);
 }
 
@@ -44,8 +45,10 @@ void PlinkettModule::Stop()
     Log ("Plinkett module: stopped");
 }
 
-bool PlinkettModule::Notify (ModuleComponent*, int code, int, int y, int, double, void*)
+bool PlinkettModule::Notify (ModuleComponent*, int code, int, int y, int, double d, void* p)
 {
+    if (services.OnNotify (code, d, p))
+        return true;
     if (code == NOTIFY_RESET)
     {
         AllNotesOff();

@@ -3,6 +3,7 @@
 #include "KXHost.h"
 #include "KXModule.h"
 #include "PanelKnobs.h"
+#include "PanelServices.h"
 #include "SynthVoice.h"
 
 #include <array>
@@ -57,6 +58,7 @@ private:
 
     KXHost& host;
     PanelKnobs knobs { host };
+    PanelServices services { host };
     std::array<SynthVoice, NUM_VOICES> voices;
     uint64_t noteCounter = 0;
     double preparedRate = 0.0;
