@@ -107,10 +107,12 @@ void KXSwitch::OnLoadSkin (SkinObj& loadedSkin)
         sendLookAndFeelChange();
     }
 
+    // The range limits the position, so the test for a position past the frames comes first.
     numStates = (int) stateFrames.size();
+    const bool pastTheFrames = ! (getValue() < numStates);
     if (numStates >= 2)
         setRange (0.0, numStates - 1, 1.0);
-    if (! (getValue() < numStates))
+    if (pastTheFrames)
     {
         setValue (0.0, juce::dontSendNotification);
         SetInitialState (0);

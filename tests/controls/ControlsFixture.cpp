@@ -1,0 +1,112 @@
+#include "ControlsFixture.h"
+
+#include "gui/KXComponent.h"
+#include "gui/ResourceManager.h"
+#include "prefs/KXPrefs.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+void ControlsTest::SetUp()
+{
+    TempHome::SetUp();
+    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    core = processor->GetCore();
+    ASSERT_NE (core->GetGuiManager()->GetContainer(), nullptr);
+    ASSERT_TRUE (core->CreateHost (8));
+    host = core->GetHost();
+    core->mModule = &module;
+    Container().setSize (600, 400);
+}
+
+void ControlsTest::TearDown()
+{
+    for (auto handle : handles)
+        host->ModuleComponent_FreeComponent (handle);
+    core->mModule = nullptr;
+    processor.reset();
+    ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+    TempHome::TearDown();
+}
+
+KXHandle ControlsTest::Made (KXHandle handle)
+{
+    if (handle != 0)
+        handles.push_back (handle);
+    return handle;
+}
+
+juce::String ControlsTest::AddImage (const juce::String& id, int width, int height, juce::Colour colour)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics (image).fillAll (colour);
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    ResourceManager::AddResource (new CorvResource (ResourceManager::IdFromText (id), CorvResource::TYPE_IMAGE,
+                                                    out.getMemoryBlock()));
+    return id;
+}
+
+juce::ValueTree ControlsTest::SkinWithSections (const juce::String& skinId, const juce::StringArray& sections,
+                                                int size, juce::Colour colour)
+{
+    juce::ValueTree skin ("skin");
+    skin.setProperty ("ID", skinId, nullptr);
+    skin.setProperty ("Name", skinId, nullptr);
+    juce::ValueTree sectionsNode ("Sections");
+    int n = 0;
+    for (auto& sectionName : sections)
+    {
+        const auto imageId = skinId + juce::String::toHexString (++n).paddedLeft ('0', 4);
+        AddImage (imageId, size, size, colour);
+        juce::ValueTree section (sectionName);
+        juce::ValueTree item ("normal");
+        item.setProperty ("Type", "image", nullptr);
+        item.setProperty ("ID", imageId, nullptr);
+        section.appendChild (item, nullptr);
+        sectionsNode.appendChild (section, nullptr);
+    }
+    skin.appendChild (sectionsNode, nullptr);
+    return skin;
+}
+
+bool ControlsTest::GiveSkin (KXComponent& control, const juce::String& id, const juce::ValueTree& skinTree)
+{
+    juce::MemoryOutputStream out;
+    skinTree.writeToStream (out);
+    const auto uuid = ResourceManager::IdFromText (id);
+    ResourceManager::AddResource (new CorvResource (uuid, CorvResource::TYPE_SKIN, out.getMemoryBlock()));
+    return control.LoadSkin (uuid);
+}
+
+juce::MouseEvent ControlsTest::Event (juce::Component& widget, juce::Point<int> at, juce::Point<int> pressedAt,
+                                      juce::ModifierKeys mods, bool wasDragged, int clicks)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &widget, &widget, now, pressedAt.toFloat(), now, clicks, wasDragged);
+}
+
+void ControlsTest::Press (juce::Component& widget, juce::Point<int> at, juce::ModifierKeys mods)
+{
+    pressPoint = lastPoint = at;
+    dragged = false;
+    widget.mouseDown (Event (widget, at, at, mods));
+}
+
+void ControlsTest::DragTo (juce::Component& widget, juce::Point<int> at, juce::ModifierKeys mods)
+{
+    lastPoint = at;
+    dragged = dragged || at != pressPoint;
+    widget.mouseDrag (Event (widget, at, pressPoint, mods, dragged));
+}
+
+void ControlsTest::Release (juce::Component& widget, juce::ModifierKeys mods)
+{
+    widget.mouseUp (Event (widget, lastPoint, pressPoint, mods, dragged));
+}
+
+void ControlsTest::Click (juce::Component& widget, juce::ModifierKeys mods)
+{
+    Press (widget, widget.getLocalBounds().getCentre(), mods);
+    Release (widget, mods);
+}

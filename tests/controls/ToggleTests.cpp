@@ -1,0 +1,126 @@
+#include "ControlsFixture.h"
+
+#include "controls/KXToggle.h"
+#include "midi/AutomationParam.h"
+
+namespace
+{
+using Heard = HeardLog;
+}
+
+class RadioGroupTest : public ControlsTest
+{
+protected:
+    void SetUp() override
+    {
+        ControlsTest::SetUp();
+        for (auto [name, on] : { std::pair ("A", true), std::pair ("B", false), std::pair ("C", false) })
+        {
+            auto& record = NewRecord<ModuleToggle> (name, name);
+            record.lastValue = on ? 1.0 : 0.0;
+            toggles.push_back (Get<KXToggle> (Made (host->ModuleToggle_CreateToggleGUIObject (&record, on, 7))));
+            toggles.back()->setBounds (10 + 30 * (int) toggles.size(), 10, 20, 20);
+        }
+        Undo().clearUndoHistory();
+    }
+
+    std::vector<bool> States() const
+    {
+        std::vector<bool> states;
+        for (auto* toggle : toggles)
+            states.push_back (toggle->getToggleState());
+        return states;
+    }
+
+    std::vector<KXToggle*> toggles;
+};
+
+TEST_F (RadioGroupTest, OneClickIsOneTransactionThatUndoAndRedoReplayToTheModule)
+{
+    Click (*toggles[1]);
+    EXPECT_EQ (States(), (std::vector<bool> { false, true, false }));
+    EXPECT_EQ (heard, (Heard { "B 1", "A 0" })) << "B is reported at the press, then A as it is switched off";
+    EXPECT_EQ (Undo().getNumActionsInCurrentTransaction(), 2);
+    EXPECT_EQ (Undo().getUndoDescription(), "Push B");
+
+    heard.clear();
+    ASSERT_TRUE (Undo().undo());
+    EXPECT_EQ (States(), (std::vector<bool> { true, false, false }));
+    EXPECT_EQ (heard, (Heard { "B 0", "A 1" }));
+    EXPECT_TRUE (Undo().canRedo()) << "the undo recorded steps of its own";
+
+    heard.clear();
+    ASSERT_TRUE (Undo().redo());
+    EXPECT_EQ (States(), (std::vector<bool> { false, true, false }));
+    EXPECT_EQ (heard, (Heard { "A 0", "B 1" }));
+}
+
+TEST_F (RadioGroupTest, ClickingTheMemberThatIsOnKeepsItOnThroughUndo)
+{
+    Click (*toggles[0]);
+    EXPECT_EQ (States(), (std::vector<bool> { true, false, false }));
+    EXPECT_EQ (heard, (Heard { "A 1" }));
+    ASSERT_TRUE (Undo().undo());
+    EXPECT_EQ (States(), (std::vector<bool> { true, false, false })) << "a radio member ignores the value 0";
+}
+
+TEST_F (RadioGroupTest, ProgramValuesSwitchOthersOffButNeverSwitchAMemberOff)
+{
+    toggles[2]->SetComponentValue (1.0, true, true, false);
+    EXPECT_EQ (States(), (std::vector<bool> { false, false, true }));
+    toggles[2]->SetComponentValue (0.0, true, true, false);
+    toggles[2]->SetComponentNormalized (0.2, true, true, false);
+    EXPECT_EQ (States(), (std::vector<bool> { false, false, true }));
+}
+
+TEST_F (RadioGroupTest, APresetWithEveryMemberOffLeavesNoneOn)
+{
+    juce::ValueTree preset ("pd");
+    for (auto name : { "A", "B", "C" })
+        preset.setProperty (name, false, nullptr);
+    for (auto* toggle : toggles)
+        toggle->LoadFromPresetTree (preset);
+    EXPECT_EQ (States(), (std::vector<bool> { false, false, false }));
+    EXPECT_EQ (heard, (Heard { "A 0" }));
+}
+
+TEST_F (ControlsTest, PlainToggleFlipsAtThePressAndReportsAtTheRelease)
+{
+    auto& record = NewRecord<ModuleToggle> ("mute", "Mute");
+    const auto handle = Made (host->ModuleToggle_CreateToggleGUIObject (&record, false, 0));
+    host->ModuleComponent_SetControllerID (handle, 0);
+    auto* toggle = Get<KXToggle> (handle);
+    toggle->setBounds (0, 0, 20, 20);
+    ParameterListener parameter;
+    toggle->autoParameter->addListener (&parameter);
+
+    Press (*toggle, { 5, 5 });
+    EXPECT_TRUE (toggle->getToggleState());
+    EXPECT_TRUE (heard.empty());
+    EXPECT_EQ (Undo().getUndoDescription(), "Push Mute");
+    Release (*toggle);
+    EXPECT_EQ (heard, (Heard { "mute 1" }));
+    EXPECT_EQ (parameter.values, (std::vector<float> { 1.0f }));
+
+    heard.clear();
+    ASSERT_TRUE (Undo().undo());
+    EXPECT_FALSE (toggle->getToggleState());
+    EXPECT_EQ (heard, (Heard { "mute 0" }));
+    toggle->autoParameter->removeListener (&parameter);
+}
+
+TEST_F (ControlsTest, ToggleCreationTakesTheGroupNumberAsThirtyTwoBitsAndDragModeOnlyOutsideGroups)
+{
+    auto& first = NewRecord<ModuleToggle> ("first");
+    auto& second = NewRecord<ModuleToggle> ("second");
+    auto* a = Get<KXToggle> (Made (host->ModuleToggle_CreateToggleGUIObject (&first, true, 4294967297L)));
+    auto* b = Get<KXToggle> (Made (host->ModuleToggle_CreateToggleGUIObject (&second, true, 1)));
+    EXPECT_EQ (a->getRadioGroupId(), 1);
+    EXPECT_FALSE (a->getToggleState()) << "the later member created on switches the earlier off";
+    EXPECT_TRUE (b->getToggleState());
+    EXPECT_DOUBLE_EQ (b->defaultValue, 1.0);
+    EXPECT_TRUE (heard.empty());
+
+    host->ModuleButton_SetDragMode (b->id, true);
+    EXPECT_FALSE (b->dragButtonMode);
+}
