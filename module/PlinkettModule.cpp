@@ -11,6 +11,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
 {
     host.KXModule_SetSkin ("panel");
     knobs.Create();
+    labels.Create();
     PanelArtwork::SkinKnob (host, knobs.GetGainHandle());
     services.Create (knobs.GetGainHandle());
     PrepareVoices (host.sampleRate);
@@ -160,9 +161,13 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
         {
             const auto message = (*next).getMessage();
             if (message.isNoteOn())
-                NoteOn (message.getNoteNumber(), message.getFloatVelocity());
+            {
+                auto& sounding = soundingNotes[(size_t) message.getNoteNumber()];
+                sounding = juce::jlimit (0, 127, message.getNoteNumber() + labels.GetTranspose());
+                NoteOn (sounding, message.getFloatVelocity());
+            }
             else if (message.isNoteOff())
-                NoteOff (message.getNoteNumber());
+                NoteOff (soundingNotes[(size_t) message.getNoteNumber()]);
             else if (message.isAllNotesOff() || message.isAllSoundOff())
                 AllNotesOff();
         }

@@ -3,6 +3,7 @@
 #include "KXHost.h"
 #include "KXModule.h"
 #include "PanelKnobs.h"
+#include "PanelLabels.h"
 #include "PanelServices.h"
 #include "SynthVoice.h"
 
@@ -60,6 +61,9 @@ private:
     PanelKnobs knobs { host };
     PanelServices services { host };
     std::array<SynthVoice, NUM_VOICES> voices;
+    PanelLabels labels { host };
+    /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
+    std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;
     double preparedRate = 0.0;
     State state;

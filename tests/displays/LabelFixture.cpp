@@ -100,7 +100,7 @@ void LabelTest::TypeAndCommit (KXHandle handle, const juce::String& text)
     PressReturn (label);
 }
 
-void LabelTest::PressReturn (KXLabel& label)
+void PressReturn (KXLabel& label)
 {
     auto* editor = label.getCurrentTextEditor();
     ASSERT_NE (editor, nullptr);

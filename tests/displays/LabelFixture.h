@@ -29,6 +29,9 @@ public:
     bool pointersWereOwnField = true;
 };
 
+/** Presses Return in the label's open editor and waits until the editor has gone. */
+void PressReturn (KXLabel& label);
+
 /** A real plug-in instance without a module package, in a temporary home, with its host interface made, and labels
     created through that interface. */
 class LabelTest : public TempHome
@@ -47,9 +50,6 @@ protected:
 
     /** Opens the label's editor, types `text` over its content and presses Return. */
     void TypeAndCommit (KXHandle handle, const juce::String& text);
-
-    /** Presses Return in the label's open editor and waits until the editor has gone. */
-    static void PressReturn (KXLabel& label);
 
     static juce::MouseEvent MouseAt (juce::Component& c, juce::Point<int> position, juce::ModifierKeys mods,
                                      juce::Point<int> downPosition, bool dragged = false, int clicks = 1);
