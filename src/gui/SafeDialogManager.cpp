@@ -15,6 +15,12 @@ void SafeBackground::paint (juce::Graphics& g)
     g.fillRect (g.getClipBounds());
 }
 
+void SafeBackground::parentSizeChanged()
+{
+    if (auto* stage = getParentComponent())
+        setSize (stage->getWidth(), stage->getHeight());
+}
+
 //==============================================================================
 SafeDialogManager::~SafeDialogManager()
 {

@@ -18,6 +18,9 @@ public:
 
     void paint (juce::Graphics& g) override;
 
+    /** Follows the stage's size, keeping its position, so the whole editor stays dimmed and blocked. */
+    void parentSizeChanged() override;
+
     float opacity = DEFAULT_OPACITY;
 
 private:

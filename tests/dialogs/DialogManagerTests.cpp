@@ -68,8 +68,10 @@ TEST_F (DialogManager, ModalDialogDimsTheStageAndHidesModelessOnesUntilItCloses)
         EXPECT_EQ (box.dialog.getParentComponent(), backdrop);
         EXPECT_FALSE (keyboard.dialog.isVisible());
 
-        // Presses that miss the dialog land on the backdrop, not on what lies beneath.
+        // Presses that miss the dialog land on the backdrop, not on what lies beneath, also after the stage grew.
         EXPECT_EQ (stage.getComponentAt (5, 5), backdrop);
+        stage.setSize (1000, 700);
+        EXPECT_EQ (stage.getComponentAt (990, 690), backdrop);
         EXPECT_EQ (stage.getComponentAt (box.dialog.getBounds().getCentre()), &box.content);
 
         box.dialog.CloseDialog();

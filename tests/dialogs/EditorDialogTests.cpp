@@ -196,6 +196,9 @@ TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)
 
     ClickOn (probe);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return probe.presses == 1; }));
+    probe.setWantsKeyboardFocus (true);
+    probe.grabKeyboardFocus();
+    ASSERT_TRUE (probe.hasKeyboardFocus (false));
 
     Probe contentButton;
     contentButton.setSize (320, 160);
@@ -227,9 +230,28 @@ TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)
     ASSERT_TRUE (WaitForAnswers (1));
     EXPECT_EQ (owner.closeRequests, std::vector<juce::String> { "Settings" });
     EXPECT_FALSE (dialog.isShowing());
+    EXPECT_TRUE (probe.hasKeyboardFocus (false)) << "focus returns to where it was before the show";
 
     ClickOn (probe);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return probe.presses == 2; }));
     EXPECT_EQ (PixelAt (insideProbe), undimmed);
     gui->removeChildComponent (&probe);
+}
+
+TEST_F (EditorDialogs, FocusedButtonsGetThePurpleOutline)
+{
+    juce::TextButton button ("Focus");
+    button.setBounds (20, 120, 80, 24);
+    gui->addAndMakeVisible (button);
+    button.grabKeyboardFocus();
+    ASSERT_TRUE (button.hasKeyboardFocus (true));
+
+    juce::Image image (juce::Image::ARGB, 80, 24, true);
+    {
+        juce::Graphics g (image);
+        button.getLookAndFeel().drawButtonBackground (g, button, {}, false, false);
+    }
+    EXPECT_EQ (image.getPixelAt (0, 12), juce::Colour (0xFF896AA8));
+    EXPECT_EQ (image.getPixelAt (40, 12), juce::Colour (0xFF7A7A7A));
+    gui->removeChildComponent (&button);
 }
