@@ -14,6 +14,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     labels.Create();
     PanelArtwork::SkinKnob (host, knobs.GetGainHandle());
     services.Create (knobs.GetGainHandle());
+    controls.Create (voices);
     PrepareVoices (host.sampleRate);
 }
 

@@ -2,6 +2,7 @@
 
 #include "KXHost.h"
 #include "KXModule.h"
+#include "PanelControls.h"
 #include "PanelKnobs.h"
 #include "PanelLabels.h"
 #include "PanelServices.h"
@@ -61,6 +62,7 @@ private:
     PanelKnobs knobs { host };
     PanelServices services { host };
     std::array<SynthVoice, NUM_VOICES> voices;
+    PanelControls controls { host };
     PanelLabels labels { host };
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};

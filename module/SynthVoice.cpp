@@ -43,12 +43,16 @@ void SynthVoice::Start (int midiNote, float noteVelocity, uint64_t order)
     startOrder = order;
     increment = 440.0 * std::pow (2.0, (midiNote - 69) / 12.0) / sampleRate;
     stage = Stage::attack;
+    if (settings != nullptr)
+        attackStep = StepFor (settings->attackSeconds.load(), sampleRate);
 }
 
 void SynthVoice::Release()
 {
     if (stage != Stage::idle)
         stage = Stage::release;
+    if (settings != nullptr)
+        releaseStep = StepFor (settings->releaseSeconds.load(), sampleRate);
 }
 
 void SynthVoice::Kill()
@@ -92,15 +96,25 @@ float SynthVoice::Render()
             break;
     }
 
-    const double saw = 2.0 * phase - 1.0 - PolyBlep (phase, increment);
+    double sawShare = 0.7, sineShare = 0.3, step = increment;
+    if (settings != nullptr)
+    {
+        sawShare = settings->sawMix.load (std::memory_order_relaxed);
+        sineShare = settings->sineOn.load (std::memory_order_relaxed) ? 1.0 - sawShare : 0.0;
+        step = std::fmin (increment * settings->pitchRatio.load (std::memory_order_relaxed), 0.5);
+    }
+
+    const double saw = 2.0 * phase - 1.0 - PolyBlep (phase, step);
     const double sine = std::sin (TWO_PI * sinePhase);
 
-    phase += increment;
+    phase += step;
     if (phase >= 1.0)
         phase -= 1.0;
-    sinePhase += increment;
+    sinePhase += step;
     if (sinePhase >= 1.0)
         sinePhase -= 1.0;
 
-    return (float) ((0.7 * saw + 0.3 * sine) * level * velocity);
+    if (settings != nullptr && settings->muted.load (std::memory_order_relaxed))
+        return 0.0f;
+    return (float) ((sawShare * saw + sineShare * sine) * level * velocity);
 }

@@ -1,6 +1,18 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+
+/** Sound settings shared by every voice: written from the panel on the message thread, read while rendering. */
+struct VoiceSettings
+{
+    std::atomic<double> sawMix { 0.7 };          // the saw's share; the sine takes the rest
+    std::atomic<bool> sineOn { true };
+    std::atomic<float> pitchRatio { 1.0f };
+    std::atomic<float> attackSeconds { 0.005f };  // taken when a note starts
+    std::atomic<float> releaseSeconds { 0.3f };   // taken when a note is released
+    std::atomic<bool> muted { false };
+};
 
 /** One voice of the instrument: a band-limited saw with a sine at the same pitch (so the note's fundamental is the
     lowest partial), shaped by a linear ADSR envelope. Plain arithmetic, no allocation: rendered on the audio
@@ -14,6 +26,9 @@ public:
     void Release();
     /** Silences at once (all notes off). */
     void Kill();
+
+    /** Settings that replace the built-in sound; null returns to it. They must outlive the voice's use of them. */
+    void SetSettings (const VoiceSettings* shared) { settings = shared; }
 
     /** The next sample, before panning. */
     float Render();
@@ -38,4 +53,5 @@ private:
     Stage stage = Stage::idle;
     int note = -1;
     uint64_t startOrder = 0;
+    const VoiceSettings* settings = nullptr;
 };

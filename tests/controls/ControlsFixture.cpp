@@ -78,8 +78,8 @@ bool ControlsTest::GiveSkin (KXComponent& control, const juce::String& id, const
     return control.LoadSkin (uuid);
 }
 
-juce::MouseEvent ControlsTest::Event (juce::Component& widget, juce::Point<int> at, juce::Point<int> pressedAt,
-                                      juce::ModifierKeys mods, bool wasDragged, int clicks)
+juce::MouseEvent MakeMouseEvent (juce::Component& widget, juce::Point<int> at, juce::Point<int> pressedAt,
+                                 juce::ModifierKeys mods, bool wasDragged, int clicks)
 {
     const auto now = juce::Time::getCurrentTime();
     return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f, 0.0f,

@@ -99,6 +99,10 @@ struct ParameterListener : juce::AudioProcessorParameter::Listener
     std::vector<bool> gestures;
 };
 
+/** A mouse event on a widget, positions in its own coordinates. */
+juce::MouseEvent MakeMouseEvent (juce::Component& widget, juce::Point<int> at, juce::Point<int> pressedAt,
+                                 juce::ModifierKeys mods, bool dragged = false, int clicks = 1);
+
 /** A real plug-in instance (no module package) in a temporary home, whose host interface makes the controls under
     test. Records live as long as the test; every control made is freed at teardown. */
 class ControlsTest : public TempHome
@@ -143,7 +147,10 @@ protected:
     //==============================================================================
     /** Mouse events on a widget, positions in its own coordinates. */
     static juce::MouseEvent Event (juce::Component& widget, juce::Point<int> at, juce::Point<int> pressedAt,
-                                   juce::ModifierKeys mods, bool dragged = false, int clicks = 1);
+                                   juce::ModifierKeys mods, bool wasDragged = false, int clicks = 1)
+    {
+        return MakeMouseEvent (widget, at, pressedAt, mods, wasDragged, clicks);
+    }
     void Click (juce::Component& widget, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
     void Press (juce::Component& widget, juce::Point<int> at,
                 juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
