@@ -24,6 +24,44 @@ public:
     int presses = 0;
 };
 
+/** A small settings page: what a real modal dialog of the editor holds. */
+class SettingsPage : public juce::Component
+{
+public:
+    SettingsPage()
+    {
+        quality.addItemList ({ "Normal", "High (2x)", "Ultra (4x)" }, 1);
+        quality.setSelectedId (2, juce::dontSendNotification);
+        animate.getProperties().set ("style", "custom_checkbox_slider");
+        animate.setToggleState (true, juce::dontSendNotification);
+        for (auto* radio : { &dark, &light })
+            radio->setRadioGroupId (1);
+        dark.setToggleState (true, juce::dontSendNotification);
+        done.onClick = [this] { ++presses; };
+        for (auto* c : std::initializer_list<juce::Component*> { &qualityLabel, &quality, &animateLabel, &animate, &dark,
+                                                                   &light, &done })
+            addAndMakeVisible (c);
+        setSize (320, 160);
+    }
+
+    void resized() override
+    {
+        qualityLabel.setBounds (12, 12, 110, 24);
+        quality.setBounds (130, 12, 170, 24);
+        animateLabel.setBounds (12, 48, 110, 24);
+        animate.setBounds (130, 52, 31, 17);
+        dark.setBounds (12, 84, 90, 24);
+        light.setBounds (110, 84, 90, 24);
+        done.setBounds (230, 124, 70, 24);
+    }
+
+    juce::Label qualityLabel { {}, "Quality" }, animateLabel { {}, "Animations" };
+    juce::ComboBox quality;
+    juce::ToggleButton animate, dark { "Dark" }, light { "Light" };
+    juce::TextButton done { "OK" };
+    int presses = 0;
+};
+
 /** Writes a picture of `c` to the build folder's "screenshots" folder, when the test run names the build folder. */
 void SaveSnapshot (juce::Component& c, const juce::String& name)
 {
@@ -200,11 +238,10 @@ TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)
     probe.grabKeyboardFocus();
     ASSERT_TRUE (probe.hasKeyboardFocus (false));
 
-    Probe contentButton;
-    contentButton.setSize (320, 160);
+    SettingsPage page;
     SafeDialog dialog (true, false, false);
     dialog.listener = &owner;
-    dialog.ShowCentered (gui, &contentButton, "Settings", "Settings");
+    dialog.ShowCentered (gui, &page, "Settings", "Settings");
     ASSERT_TRUE (PumpMessagesUntil ([&] { return dialog.isShowing() && owner.shows == 1; }));
     PumpMessagesFor (100);
     SaveSnapshot (*editor, "modal-dialog.png");
@@ -219,8 +256,8 @@ TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)
     // A press on the editor behind does not reach it; a press on the dialog does (and proves the first one was
     // handled, as X delivers in order).
     ClickOn (probe);
-    ClickOn (contentButton);
-    ASSERT_TRUE (PumpMessagesUntil ([&] { return contentButton.presses == 1; }));
+    ClickOn (page.done);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return page.presses == 1; }));
     EXPECT_EQ (probe.presses, 1);
 
     // Escape goes to the frame's close button, which asks the owner.
