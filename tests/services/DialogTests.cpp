@@ -1,6 +1,8 @@
 #include "ServicesFixture.h"
 
 #include "core/ModuleDialogs.h"
+#include "editor/AboutBox.h"
+#include "gui/SafeDialog.h"
 #include "gui/SafeMsgDialog.h"
 
 #include <thread>
@@ -154,4 +156,19 @@ TEST_F (ModuleBoxes, MenuCallsOffTheMessageThreadOrWithoutItemsAnswerMinusOne)
     EXPECT_EQ (Host().KXModule_ShowDropDownMenu (items, 0, 0, 0), -1);
     const char* onlySkipped[] = { "{skip}" };
     EXPECT_EQ (Host().KXModule_ShowDropDownMenu (onlySkipped, 1, 0, 0), -1);
+}
+
+TEST_F (ModuleBoxes, AboutBoxIsMadeOnceAndShownOverTheGuiManager)
+{
+    Host().KXModule_ShowAbout();
+    auto* box = dynamic_cast<AboutBox*> (First().Gui().mAboutBox.get());
+    ASSERT_NE (box, nullptr);
+    ASSERT_NE (box->dialog, nullptr);
+    EXPECT_EQ (box->dialog->GetDialogID(), "aboutBox");
+    EXPECT_EQ (box->dialog->GetTitle(), "About Plinkett 72Q");
+    EXPECT_EQ (box->productLabel.getText(), "Plinkett 72Q");
+    EXPECT_EQ (box->linkButton.getButtonText(), "Learn More");
+
+    Host().KXModule_ShowAbout();
+    EXPECT_EQ (First().Gui().mAboutBox.get(), box);
 }
