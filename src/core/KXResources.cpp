@@ -7,5 +7,6 @@ void KXResources::Reserved0 (unsigned int) {}
 
 void KXResources::Log (const char* text)
 {
-    RealtimeLog::Write (text, FromModuleText);
+    // A null text is an empty line.
+    RealtimeLog::Write (text != nullptr ? text : "", FromModuleText);
 }

@@ -1,5 +1,6 @@
 #include "ServicesFixture.h"
 
+#include "core/interface/KXResources.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
 #include "presets/PresetManager.h"
@@ -40,9 +41,18 @@ TEST_F (GeneralServices, ExtendedValueCodes)
     EXPECT_EQ (Extended (6, &modifiers, buffer.data()), 0);
 }
 
-TEST_F (GeneralServices, ProductName)
+TEST_F (GeneralServices, ProductNameAndModuleLogLines)
 {
     EXPECT_STREQ (Host().KXModule_GetProductName(), "Plinkett 72Q");
+
+    // The module's log text is 8-bit; a null text is an empty line.
+    auto* resources = First().core->GetResources();
+    ASSERT_NE (resources, nullptr);
+    const int emptyLines = log.Count ("");
+    resources->Log ("Caf\xe9 log");
+    resources->Log (nullptr);
+    const juce::String cafe (juce::CharPointer_UTF8 ("Caf\xc3\xa9 log"));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return log.IndexOf (cafe) >= 0 && log.Count ("") == emptyLines + 1; }));
 }
 
 TEST_F (GeneralServices, DropExtensionsOnlyGrow)
@@ -119,6 +129,25 @@ TEST_F (GeneralServices, ZoomJumpsThenScrollsAndZoomsOut)
     ASSERT_NE (gui.GetZoomViewport(), nullptr);
     EXPECT_EQ (gui.GetZoomViewport()->getViewedComponent(), &First().Panel());
     EXPECT_FLOAT_EQ (First().Panel().getTransform().mat00, 2.0f);
+
+    // Centred on the component: ((panel size / zoom - component size) / 2 subtracted from its place) * zoom.
+    auto* knob = Component (First(), a)->widget;
+    const auto centred = [&] (juce::Component& w) {
+        auto& panel = First().Panel();
+        const juce::Point<int> o ((int) ((panel.getWidth() / 2.0 - w.getWidth()) * 0.5),
+                                  (int) ((panel.getHeight() / 2.0 - w.getHeight()) * 0.5));
+        return ((w.getPosition() - o).toDouble() * 2.0).toInt();
+    };
+    EXPECT_EQ (gui.GetZoomViewport()->getViewPosition(), centred (*knob));
+
+    // At the same zoom the view scrolls to the next component instead of jumping.
+    const auto b = MakeKnob (First(), "B");
+    Host().ModuleComponent_SetPosition (b, 400, 300);
+    const auto before = gui.GetZoomViewport()->getViewPosition();
+    Host().KXModule_ZoomToComponent (b, 2.0);
+    EXPECT_EQ (gui.GetZoomViewport()->getViewPosition(), before);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return gui.GetZoomViewport()->getViewPosition()
+                                                  == centred (*Component (First(), b)->widget); }));
 
     Host().KXModule_ZoomToComponent (0, 2.0);
     EXPECT_EQ (gui.GetZoomViewport(), nullptr);
