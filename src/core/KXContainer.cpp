@@ -7,6 +7,7 @@
 #include "core/interface/KXModule.h"
 #include "editor/GuiManager.h"
 #include "editor/Toolbar.h"
+#include "gui/KXLayout.h"
 #include "gui/ResourceManager.h"
 #include "midi/AutomationParam.h"
 #include "online/KXInternet.h"
@@ -93,8 +94,13 @@ void KXContainer::RemoveKXComponent (KXComponent* component)
     if (component->widget != nullptr && component->widget != this)
         component->widget->removeMouseListener (this);
 
-    const juce::ScopedLock sl (mLock);
-    mComponents.removeFirstMatchingValue (component);
+    {
+        const juce::ScopedLock sl (mLock);
+        mComponents.removeFirstMatchingValue (component);
+    }
+
+    for (auto* layout : mLayouts)
+        layout->RemoveChild (component);
 }
 
 juce::WeakReference<KXComponent> KXContainer::GetKXComponent (juce::int64 handle)
@@ -149,6 +155,14 @@ void KXContainer::RepaintAll()
             if (component->widget != nullptr)
                 component->thread_safe_repaint ({}, false);
     thread_safe_repaint ({}, false);
+}
+
+void KXContainer::OnPrefsChanged()
+{
+    const auto& preferred = KXPrefs::get()->mSettings.activeTheme;
+    if (! preferred.equalsIgnoreCase (mResourceTree.activeThemeName) && mCore != nullptr && mCore->mModule != nullptr)
+        SetActiveTheme (preferred);
+    RepaintAll();
 }
 
 //==============================================================================

@@ -70,6 +70,10 @@ public:
     /** Repaints every registered component and the container (deferred off the message thread). */
     void RepaintAll();
 
+    /** Applies changed preferences: the preferred theme when it differs from the active one and a module is
+        loaded, then repaints. */
+    void OnPrefsChanged();
+
     //==============================================================================
     /** Restores every control that saves to presets from `tree`, a control the tree lacks from the default state
         tree, then hands the module its state block ("ModuleStateData", module operation 7), between notifications

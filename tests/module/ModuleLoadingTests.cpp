@@ -212,7 +212,9 @@ TEST_F (ModuleLoading, IndependentModuleFindsEveryFieldAndOperation)
                                   "raw: fields tempo=120.0 signature=4/4 rate=48000.0 created=0/1 channels=0/0 level=8 "
                                   "constant=-1 prepared=0/1 loading=1 playing=0 midiOut=set layout=\"\"",
                                   "raw: product=Plinkett 72Q timer=1/1 knob=0.0 switch=0 create=0",
-                                  "raw: before start 2", "raw: start", "Result: 1", "Module Plinkett 72Q Build: 7")
+                                  "raw: before start 2", "raw: start", "Result: 1",
+                                  // The default state is taken and loaded back, between notifications 23 and 24.
+                                  "raw: notify 23", "raw: notify 24", "Module Plinkett 72Q Build: 7")
                    .joinIntoString ("\n"));
 
     // The panel skin it picked by name through position 6.

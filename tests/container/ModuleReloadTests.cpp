@@ -1,0 +1,130 @@
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/KXModule.h"
+#include "editor/GuiManager.h"
+#include "midi/AutomationParam.h"
+#include "prefs/KXPrefs.h"
+#include "support/CapturingLogger.h"
+#include "support/TempHome.h"
+
+#include <cstring>
+#include <thread>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+/** The project's module puts its gain knob at automation index 0, on a range of 0 to 4. */
+constexpr int GAIN_INDEX = 0;
+constexpr double GAIN_MAXIMUM = 4.0;
+/** The module's state block: a 32-bit version, then the gain as a float. */
+constexpr size_t STATE_GAIN_OFFSET = 4;
+
+class ModuleReload : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+        ASSERT_TRUE (target.getParentDirectory().createDirectory());
+        ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target));
+        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+        ASSERT_NE (Core().mModule, nullptr);
+    }
+
+    void TearDown() override
+    {
+        processor.reset();
+        ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+        TempHome::TearDown();
+    }
+
+    KXCore& Core() { return *processor->GetCore(); }
+    KXContainer& Container() { return *Core().GetGuiManager()->GetContainer(); }
+
+    /** Unloads the module and loads it again from the same package, as the editor's reload does. */
+    void ReloadModule()
+    {
+        auto& host = *Core().GetHost();
+        {
+            const juce::ScopedLock sl (host.lock);
+            host.isLoading = 1;
+        }
+        Core().mModule->Stop();
+        Container().SetSizingEnabled (false);
+        Container().OnShutDown();
+        ASSERT_EQ (Core().mModule, nullptr);
+        ASSERT_TRUE (Container().LoadExistingCodeRezFile());
+        Container().SetSizingEnabled (true);
+        host.isLoading = 0;
+    }
+
+    /** The gain the module itself holds, read from its state block. */
+    float ModuleGain()
+    {
+        juce::ValueTree tree ("pd");
+        Container().SaveToPresetTree (tree);
+        const auto* block = tree.getProperty ("ModuleStateData").getBinaryData();
+        float gain = -1.0f;
+        if (block != nullptr && block->getSize() >= STATE_GAIN_OFFSET + sizeof (gain))
+            std::memcpy (&gain, static_cast<const char*> (block->getData()) + STATE_GAIN_OFFSET, sizeof (gain));
+        return gain;
+    }
+
+    /** Automates the host's parameter at `index` from a thread of its own and checks that the module hears the
+        value at once and the knob follows on the message thread. */
+    void ExpectAutomationMovesTheGainKnob (float normalized)
+    {
+        auto* parameter = processor->getParameters()[GAIN_INDEX];
+        std::thread host ([&] { parameter->setValue (normalized); });
+        host.join();
+
+        const auto expected = normalized * GAIN_MAXIMUM;
+        EXPECT_NEAR (ModuleGain(), expected, 1.0e-5);
+
+        auto knob = Container().GetKXComponentByName ("gain");
+        ASSERT_NE (knob, nullptr);
+        EXPECT_TRUE (PumpMessagesUntil ([&] {
+            return knob != nullptr && std::abs (knob->GetComponentValue() - expected) < 1.0e-5;
+        })) << "the knob shows " << (knob != nullptr ? knob->GetComponentValue() : -1.0);
+    }
+
+    CapturingLogger log;
+    std::unique_ptr<KxpluginAudioProcessor> processor;
+};
+} // namespace
+
+TEST_F (ModuleReload, HostAutomationMovesTheBoundKnobBeforeAndAfterAReload)
+{
+    auto* parameter = processor->getParameters()[GAIN_INDEX];
+    EXPECT_EQ (processor->getParameters().size(), KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS);
+    EXPECT_EQ (parameter->getName (100), "Gain");
+    const auto firstHandle = Container().GetKXComponentByName ("gain")->id;
+
+    ExpectAutomationMovesTheGainKnob (0.5f);
+
+    auto* gui = Core().GetGuiManager();
+    gui->mPresetModified = true;
+    gui->mSkipNextUndoChange = false;
+
+    ReloadModule();
+
+    // A load leaves the panel unmodified and its default state filled.
+    EXPECT_FALSE (gui->mPresetModified);
+    EXPECT_TRUE (gui->mSkipNextUndoChange);
+    EXPECT_TRUE (Container().GetDefaultStateTree().hasProperty ("ModuleStateData"));
+
+    // The same parameter object, now on the new module's knob.
+    EXPECT_EQ (processor->getParameters()[GAIN_INDEX], parameter);
+    EXPECT_EQ (processor->getParameters().size(), KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS);
+    EXPECT_EQ (parameter->getName (100), "Gain");
+    EXPECT_EQ (Container().GetNumKXComponents(), 1);
+    EXPECT_NE (Container().GetKXComponentByName ("gain")->id, firstHandle);
+    EXPECT_EQ (Container().GetKXComponentByName ("gain")->autoParameter, parameter);
+
+    ExpectAutomationMovesTheGainKnob (0.75f);
+    ExpectAutomationMovesTheGainKnob (0.125f);
+}
