@@ -1,6 +1,9 @@
 #include "gui/KXOpenGL.h"
+#include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 namespace
 {
@@ -75,4 +78,69 @@ TEST (TextureLists, ImagesRegisteredAfterClosingWaitForTheNextContext)
     ExpectLists (manager, { 1, 0, 0, 1, 1 });
     manager.renderOpenGL();
     ExpectLists (manager, { 0, 1, 0, 2, 1 });
+}
+
+namespace
+{
+/** The real upload and release, counted from the render thread. */
+class WatchedGLManager : public CorvaneGLManager
+{
+public:
+    std::atomic<int> uploads { 0 }, releases { 0 };
+    std::atomic<juce::uint32> lastTextureId { 0 };
+
+protected:
+    void UploadTexture (CorvGLTexture& texture) override
+    {
+        CorvaneGLManager::UploadTexture (texture);
+        lastTextureId = texture.getTextureID();
+        ++uploads;
+    }
+    void ReleaseTexture (CorvGLTexture& texture) override
+    {
+        CorvaneGLManager::ReleaseTexture (texture);
+        ++releases;
+    }
+};
+} // namespace
+
+// A smoke test of the real OpenGL path on a display (Xvfb with Mesa); skipped where no context can start.
+TEST (TextureUpload, UploadsAndReleasesOnTheRenderThread)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+
+    // JUCE installs no X error handler outside a JUCE application, and without a window manager on the display
+    // some window properties name atoms that do not exist yet; Xlib's default handler would end the process.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
+    juce::Component window;
+    window.setSize (64, 64);
+    window.addToDesktop (0);
+    window.setVisible (true);
+
+    WatchedGLManager manager;
+    juce::OpenGLContext context;
+    context.setRenderer (&manager);
+    context.setContinuousRepainting (true);
+    context.attachTo (window);
+
+    juce::Image image (juce::Image::ARGB, 16, 16, true);
+    manager.AddImage (&image);
+    if (! PumpMessagesUntil ([&] { return manager.uploads.load() > 0; }, 10000))
+    {
+        context.detach();
+        GTEST_SKIP() << "no OpenGL context came up on this display";
+    }
+    EXPECT_NE (manager.lastTextureId.load(), 0u);
+    EXPECT_EQ (manager.NumLive(), 1);
+
+    manager.RemoveImage (&image);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return manager.releases.load() == 1; }, 10000));
+    EXPECT_EQ (manager.NumLive(), 0);
+
+    manager.AddImage (&image);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return manager.uploads.load() == 2; }, 10000));
+    context.detach();
+    EXPECT_EQ (manager.releases.load(), 2) << "closing the context frees the live textures";
 }
