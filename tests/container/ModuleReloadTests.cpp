@@ -103,6 +103,7 @@ TEST_F (ModuleReload, HostAutomationMovesTheBoundKnobBeforeAndAfterAReload)
     EXPECT_EQ (processor->getParameters().size(), KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS);
     EXPECT_EQ (parameter->getName (100), "Gain");
     const auto firstHandle = Container().GetKXComponentByName ("gain")->id;
+    const int panelComponents = Container().GetNumKXComponents();
 
     ExpectAutomationMovesTheGainKnob (0.5f);
 
@@ -121,7 +122,8 @@ TEST_F (ModuleReload, HostAutomationMovesTheBoundKnobBeforeAndAfterAReload)
     EXPECT_EQ (processor->getParameters()[GAIN_INDEX], parameter);
     EXPECT_EQ (processor->getParameters().size(), KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS);
     EXPECT_EQ (parameter->getName (100), "Gain");
-    EXPECT_EQ (Container().GetNumKXComponents(), 1);
+    // The old module's components have gone; only the new ones are registered.
+    EXPECT_EQ (Container().GetNumKXComponents(), panelComponents);
     EXPECT_NE (Container().GetKXComponentByName ("gain")->id, firstHandle);
     EXPECT_EQ (Container().GetKXComponentByName ("gain")->autoParameter, parameter);
 
