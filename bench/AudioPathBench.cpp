@@ -193,7 +193,8 @@ void BM_Direct (benchmark::State& state)
 BENCHMARK (BM_Shell)->ArgNames ({ "block", "factor" })->ArgsProduct ({ { 128, 512 }, { 1, 2, 4 } });
 BENCHMARK (BM_Direct)->ArgNames ({ "block", "factor" })->ArgsProduct ({ { 128, 512 }, { 1, 2, 4 } });
 
-/** The console report, plus the time per block of every run by name, for the ratio table. */
+/** The console report, plus the CPU time per block of every run by name, for the ratio table (CPU time, so that
+    other load on the machine does not tilt it). */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -202,7 +203,7 @@ public:
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
             if (! run.error_occurred)
-                nanosecondsPerBlock[run.benchmark_name()] = run.GetAdjustedRealTime();
+                nanosecondsPerBlock[run.benchmark_name()] = run.GetAdjustedCPUTime();
     }
 };
 } // namespace
@@ -222,7 +223,7 @@ int main (int argc, char** argv)
         RatioReporter reporter;
         benchmark::RunSpecifiedBenchmarks (&reporter);
 
-        std::printf ("\nshell / direct, time per block:\n");
+        std::printf ("\nshell / direct, CPU time per block:\n");
         for (const int block : { 128, 512 })
             for (const int factor : { 1, 2, 4 })
             {

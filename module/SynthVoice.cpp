@@ -116,5 +116,7 @@ float SynthVoice::Render()
 
     if (settings != nullptr && settings->muted.load (std::memory_order_relaxed))
         return 0.0f;
-    return (float) ((sawShare * saw + sineShare * sine) * level * velocity);
+    // The rising saw's fundamental is a negative sine: the sine joins it in phase, so the fundamental stays the
+    // strongest partial.
+    return (float) ((sawShare * saw - sineShare * sine) * level * velocity);
 }

@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -27,7 +28,7 @@ const char* const PRODUCT_NAME = "Plinkett 72Q";
 constexpr double MAX_TRANSPORT_DRIFT = 30.0;
 /** Output ports whose filters follow the module's own oversampling factor. */
 constexpr int MODULE_FILTER_PORTS = 8;
-/** How long a host thread waits for the message thread to handle the plug-in state before it does so itself. */
+/** How long a host thread waits for the message thread to take work before it does the work itself. */
 constexpr int STATE_THREAD_WAIT_MS = 5000;
 /** MIDI bytes reserved for a block's buffers, so that a block's MIDI does not allocate on the audio thread. */
 constexpr int MIDI_BYTES_RESERVED = 8192;
@@ -56,6 +57,12 @@ KxpluginAudioProcessor::KxpluginAudioProcessor()
 }
 
 KxpluginAudioProcessor::~KxpluginAudioProcessor()
+{
+    // The teardown takes the editor side down: on the message thread, like the start-up.
+    RunOnMessageThread ([this] { Shutdown(); });
+}
+
+void KxpluginAudioProcessor::Shutdown()
 {
     juce::Logger::writeToLog ("~KxpluginAudioProcessor Enter");
     KXPrefs::get()->SaveAppProps();
@@ -615,8 +622,7 @@ void KxpluginAudioProcessor::RunOnMessageThread (const std::function<void()>& wo
 
     if (! job->claimed.exchange (true))
     {
-        juce::Logger::writeToLog ("The message thread did not take the plug-in state in time; handled on the host's "
-                                  "thread.");
+        juce::Logger::writeToLog ("The message thread did not take the work in time; done on the calling thread.");
         work();
         return;
     }
@@ -651,12 +657,23 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
         auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
         if (gui == nullptr)
             return;
+        // Controls take restored values without reporting them; the host hears of every parameter that moved.
+        const auto& parameters = getParameters();
+        std::vector<float> before;
+        before.reserve ((size_t) parameters.size());
+        for (auto* parameter : parameters)
+            before.push_back (parameter->getValue());
+
         auto* presets = gui->GetPresetManager();
         if (presets != nullptr)
             presets->mLoadingHostState = true;
         gui->LoadPluginStateFromValueTree (tree);
         if (presets != nullptr)
             presets->mLoadingHostState = false;
+
+        for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
+            if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])
+                parameters[i]->sendValueChangedMessageToListeners (value);
     });
 }
 
@@ -680,6 +697,8 @@ void KxpluginAudioProcessor::OnMidiMessage (juce::MidiMessage& message)
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     auto* processor = new KxpluginAudioProcessor();
-    processor->Initialize();
+    // The start-up builds the editor side and the module's panel. In a plug-in on Linux, JUCE runs its message
+    // thread apart from the host's thread that creates the instance, so the start-up is taken there.
+    KxpluginAudioProcessor::RunOnMessageThread ([processor] { processor->Initialize(); });
     return processor;
 }

@@ -104,6 +104,10 @@ public:
 
     KXCore* GetCore() const { return mCore.get(); }
 
+    /** Runs `work` on the message thread and waits for it; at once when called there (or under the message manager's
+        lock). When the message thread does not take the work within a few seconds, the calling thread runs it. */
+    static void RunOnMessageThread (const std::function<void()>& work);
+
     static constexpr int MAX_OVERSAMPLING = 4;
 
     /** The processor lock: the inner lock of the audio path. */
@@ -125,8 +129,7 @@ private:
     void RebuildPortTables();
     void UpdateTransport (KXCore& core, KXHost& host, int numSamples);
     PresetManager* GetPresetManager() const;
-    /** Runs `work` on the message thread and waits for it; runs it at once on the message thread. */
-    static void RunOnMessageThread (const std::function<void()>& work);
+    void Shutdown();
 
     void WriteIdentity();
     void StartFirstInstance();

@@ -198,6 +198,5 @@ TEST_F (EditorWindow, StateSavedAndRestoredFromAnotherThreadWhileTheEditorIsOpen
     EXPECT_EQ (lost.load(), 0);
     EXPECT_EQ (module.restored.toString(), "second");
     EXPECT_EQ (processor->GetUserOversampling(), 3);
-    EXPECT_EQ (log.Count ("The message thread did not take the plug-in state in time; handled on the host's thread."),
-               0);
+    EXPECT_EQ (log.Count ("The message thread did not take the work in time; done on the calling thread."), 0);
 }

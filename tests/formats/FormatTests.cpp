@@ -19,46 +19,41 @@ constexpr double SAMPLE_RATE = 48000.0;
 
 enum class Format { vst3, lv2 };
 
-/** The fundamental frequency of `samples` by normalised autocorrelation: the shortest lag whose correlation comes
-    within 10 % of the best one (so that no multiple of the period wins), refined by a parabola through its
-    neighbours. 0 for silence. */
+/** The frequency of the strongest partial of `samples` between 40 Hz and 2 kHz: the magnitude of the Hann-windowed
+    signal's transform, scanned in 1 Hz steps and then refined to 0.01 Hz around the best step. 0 for silence. */
 double EstimatePitch (const float* samples, int count, double sampleRate)
 {
-    const int minLag = (int) (sampleRate / 2000.0), maxLag = (int) (sampleRate / 40.0);
-    if (count < 2 * maxLag)
-        return 0.0;
+    const double pi = juce::MathConstants<double>::pi;
+    std::vector<double> windowed ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        windowed[(size_t) i] = samples[i] * (0.5 - 0.5 * std::cos (2.0 * pi * i / (count - 1)));
 
-    std::vector<double> correlation ((size_t) maxLag + 2, 0.0);
-    const int window = count - maxLag - 1;
-    double energy = 0.0;
-    for (int i = 0; i < window; ++i)
-        energy += (double) samples[i] * samples[i];
-    if (energy < 1e-9)
-        return 0.0;
-
-    double best = 0.0;
-    for (int lag = minLag; lag <= maxLag + 1; ++lag)
-    {
-        double sum = 0.0;
-        for (int i = 0; i < window; ++i)
-            sum += (double) samples[i] * samples[i + lag];
-        correlation[(size_t) lag] = sum / energy;
-        if (lag <= maxLag)
-            best = std::max (best, correlation[(size_t) lag]);
-    }
-
-    for (int lag = minLag + 1; lag < maxLag; ++lag)
-    {
-        const double r = correlation[(size_t) lag];
-        if (r >= 0.9 * best && r >= correlation[(size_t) lag - 1] && r >= correlation[(size_t) lag + 1])
+    auto magnitude = [&] (double hz) {
+        const double step = 2.0 * pi * hz / sampleRate;
+        double re = 0.0, im = 0.0;
+        for (int i = 0; i < count; ++i)
         {
-            const double a = correlation[(size_t) lag - 1], c = correlation[(size_t) lag + 1];
-            const double denominator = a - 2.0 * r + c;
-            const double shift = denominator != 0.0 ? 0.5 * (a - c) / denominator : 0.0;
-            return sampleRate / (lag + shift);
+            re += windowed[(size_t) i] * std::cos (step * i);
+            im -= windowed[(size_t) i] * std::sin (step * i);
         }
-    }
-    return 0.0;
+        return std::sqrt (re * re + im * im);
+    };
+
+    auto scan = [&] (double from, double to, double step) {
+        double best = 0.0, bestHz = 0.0;
+        for (double hz = from; hz <= to; hz += step)
+            if (const double m = magnitude (hz); m > best)
+            {
+                best = m;
+                bestHz = hz;
+            }
+        return std::make_pair (bestHz, best);
+    };
+
+    const auto [coarse, strength] = scan (40.0, 2000.0, 1.0);
+    if (strength < 1e-6)
+        return 0.0;
+    return scan (coarse - 1.0, coarse + 1.0, 0.01).first;
 }
 
 /** Each test loads the plug-in with a fresh, empty home folder, as on a new machine. */
@@ -117,7 +112,8 @@ protected:
         plugin.prepareToPlay (SAMPLE_RATE, BLOCK_SIZE);
     }
 
-    /** Renders `blocks` blocks with a note-on of `note` at the start; returns channel 0 of everything rendered. */
+    /** Renders `blocks` blocks with a note-on of `note` (none when negative) at the start; returns the sum of both
+        channels. */
     static std::vector<float> PlayNote (juce::AudioPluginInstance& plugin, int note, int blocks)
     {
         std::vector<float> out;
@@ -132,8 +128,20 @@ protected:
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 0; i < BLOCK_SIZE; ++i)
                     EXPECT_TRUE (std::isfinite (buffer.getSample (ch, i)));
-            out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + BLOCK_SIZE);
+            for (int i = 0; i < BLOCK_SIZE; ++i)
+                out.push_back (buffer.getSample (0, i) + buffer.getSample (1, i));
         }
+
+        // Release the note and let it fade, so that the next render starts from silence (VST3 carries no
+        // all-notes-off controller).
+        if (note >= 0)
+            for (int block = 0; block * BLOCK_SIZE < (int) (0.5 * SAMPLE_RATE); ++block)
+            {
+                juce::MidiBuffer midi;
+                if (block == 0)
+                    midi.addEvent (juce::MidiMessage::noteOff (1, note), 0);
+                plugin.processBlock (buffer, midi);
+            }
         return out;
     }
 
@@ -143,6 +151,14 @@ protected:
         for (size_t i = from; i < samples.size(); ++i)
             peak = std::max (peak, std::abs (samples[i]));
         return peak;
+    }
+
+    static float Rms (const std::vector<float>& samples, size_t from)
+    {
+        double sum = 0.0;
+        for (size_t i = from; i < samples.size(); ++i)
+            sum += (double) samples[i] * samples[i];
+        return samples.size() > from ? (float) std::sqrt (sum / (double) (samples.size() - from)) : 0.0f;
     }
 
     /** The gain control's host parameter: the first one the instrument has. */
@@ -228,7 +244,6 @@ TEST_P (EachFormat, PlaysANoteAtItsPitch)
     for (const auto& c : { Case { 69, 440.0 }, Case { 57, 220.0 }, Case { 76, 659.2551 } })
     {
         SCOPED_TRACE (c.note);
-        plugin->prepareToPlay (SAMPLE_RATE, BLOCK_SIZE);   // all notes off between the cases
         const auto out = PlayNote (*plugin, c.note, 12);
         ASSERT_GT (Peak (out, 4 * BLOCK_SIZE), 0.01f) << "the note sounds";
         const auto tail = out.size() - 6 * BLOCK_SIZE;
@@ -242,15 +257,21 @@ TEST_P (EachFormat, StateComesBackInAFreshInstance)
 {
     InstallPackage();
     juce::MemoryBlock state;
-    float gain = 0.0f;
+    float gain = 0.0f, defaultLevel = 0.0f;
     {
         auto plugin = Load (GetParam());
         ASSERT_NE (plugin, nullptr);
         Prepare (*plugin);
+        defaultLevel = Rms (PlayNote (*plugin, 69, 8), 4 * BLOCK_SIZE);
+        ASSERT_GT (defaultLevel, 0.01f);
+
         auto* parameter = GainParameter (*plugin);
         ASSERT_NE (parameter, nullptr);
         parameter->setValue (0.125f);   // gain 0.5 of the range 0 to 4
+        EXPECT_NEAR (Rms (PlayNote (*plugin, 69, 8), 4 * BLOCK_SIZE) / defaultLevel, 0.5f, 0.02f)
+            << "the module hears the host's value";
         gain = parameter->getValue();
+        EXPECT_NEAR (gain, 0.125f, 1e-4);
         plugin->getStateInformation (state);
         EXPECT_GT (state.getSize(), 0u);
     }
@@ -258,16 +279,13 @@ TEST_P (EachFormat, StateComesBackInAFreshInstance)
     auto fresh = Load (GetParam());
     ASSERT_NE (fresh, nullptr);
     Prepare (*fresh);
-    const float defaultPeak = Peak (PlayNote (*fresh, 69, 8), 4 * BLOCK_SIZE);
-    ASSERT_GT (defaultPeak, 0.01f);
 
     fresh->setStateInformation (state.getData(), (int) state.getSize());
+    PlayNote (*fresh, -1, 1);
     EXPECT_NEAR (GainParameter (*fresh)->getValue(), gain, 1e-4) << "the control's value came back";
 
     // The module's state (its gain, half the default) came back too: the same note sounds half as loud.
-    fresh->prepareToPlay (SAMPLE_RATE, BLOCK_SIZE);
-    const float restoredPeak = Peak (PlayNote (*fresh, 69, 8), 4 * BLOCK_SIZE);
-    EXPECT_NEAR (restoredPeak / defaultPeak, 0.5f, 0.05f);
+    EXPECT_NEAR (Rms (PlayNote (*fresh, 69, 8), 4 * BLOCK_SIZE) / defaultLevel, 0.5f, 0.02f);
     fresh.reset();
 
     EXPECT_TRUE (UsageLog().contains ("Plinkett module: state follows (host restore: 1)")) << UsageLog();
