@@ -1,5 +1,6 @@
 #include "gui/StateImage.h"
 
+#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/UtilityFunctions.h"
 #include "editor/GuiManager.h"
@@ -362,7 +363,10 @@ void StateImage::MakeScaledCopy (ImageDrawing& entry, juce::Rectangle<int> targe
     if (! cacheScaledCopies || owner == nullptr || gui == nullptr)
         return;
 
-    const double physical = MainDisplayScale() * TransformZoom (gui->getTransform());
+    // The module's zoom onto a component scales the panel container itself.
+    const auto* container = gui->GetContainer();
+    const double containerZoom = container != nullptr ? TransformZoom (container->getTransform()) : 1.0;
+    const double physical = MainDisplayScale() * TransformZoom (gui->getTransform()) * containerZoom;
     const int copyWidth = (int) (owner->getWidth() * physical);
     const int copyHeight = (int) (owner->getHeight() * physical);
 

@@ -54,6 +54,13 @@ TEST_F (RescaleCache, ScaledCopyIsKeptUntilTheOwnerChangesByMoreThanAPixel)
     ASSERT_NE (art.Entry (IMAGE_STATE_NORMAL, true).scaledCopy, nullptr);
     EXPECT_EQ (art.Entry (IMAGE_STATE_NORMAL, true).scaledCopy->getWidth(), 84) << "the copy has the zoomed size";
     Gui().setTransform ({});
+
+    Gui().GetContainer()->setTransform (juce::AffineTransform::scale (1.5f));
+    art.ResetCachedImages();
+    PaintInto (art, 42);
+    ASSERT_NE (art.Entry (IMAGE_STATE_NORMAL, true).scaledCopy, nullptr);
+    EXPECT_EQ (art.Entry (IMAGE_STATE_NORMAL, true).scaledCopy->getWidth(), 63) << "and the panel's zoom";
+    Gui().GetContainer()->setTransform ({});
     StateImage::SetDisplayScaleForTesting (0.0);
 }
 
