@@ -359,19 +359,18 @@ void KXContainer::EngageAutomationParameters (juce::AudioProcessor* processor)
 //==============================================================================
 void KXContainer::OnLoadSkin (SkinObj&)
 {
-    mBackground = {};
-    mBackgroundHiRes = {};
+    mBackground.ClearAll();
+    mBackground.ownerComponent = this;
 
-    auto loadImage = [this] (const char* item, juce::Image& image) {
+    // Each state entry keeps the reference taken here until the artwork is cleared.
+    auto loadArt = [this] (const char* item, bool full) {
         const auto rezId = skin.GetItemRezID ("background", item);
         if (auto* record = ResourceManager::FindResource (rezId, true))
-        {
-            image = juce::ImageFileFormat::loadFrom (record->data.getData(), record->data.getSize());
-            ResourceManager::UnloadResource (rezId);
-        }
+            if (! mBackground.LoadCorvResourceToState (record, full, rezId))
+                ResourceManager::UnloadResource (rezId);
     };
-    loadImage ("back", mBackground);
-    loadImage ("back hi-res", mBackgroundHiRes);
+    loadArt ("back", false);
+    loadArt ("back hi-res", true);
 }
 
 juce::Uuid KXContainer::GetSkinIDFromThemeMapValue (const juce::String& text)
@@ -395,10 +394,9 @@ void KXContainer::timerCallback (int timerId)
 //==============================================================================
 void KXContainer::paint (juce::Graphics& g)
 {
-    const auto& artwork = mBackgroundHiRes.isValid() ? mBackgroundHiRes : mBackground;
-    if (artwork.isValid())
+    if (mBackground.HasArt())
     {
-        g.drawImage (artwork, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+        mBackground.Paint (g, IMAGE_STATE_NORMAL, false, 0.0f, nullptr);
         return;
     }
     g.setTiledImageFill (mBackgroundTile, 0, 0, 1.0f);

@@ -3,6 +3,7 @@
 #include "core/ModuleProperties.h"
 #include "core/ResourceTree.h"
 #include "gui/KXComponent.h"
+#include "gui/StateImage.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -163,8 +164,9 @@ public:
     /** What the loaded resource tree gave: resources, lookup and themes. */
     ResourceTree mResourceTree;
     int mBuildNumber = 0;
-    /** The panel background from the skin: "back" and its full-quality "back hi-res". */
-    juce::Image mBackground, mBackgroundHiRes;
+    /** The panel background from the skin: "back" as the low-quality and "back hi-res" as the full art of the
+        normal state. */
+    StateImage mBackground { this, "background" };
 
     //==============================================================================
     /** The module's "plugin_properties"; timer 1001 runs its watch. */

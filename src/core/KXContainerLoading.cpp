@@ -196,7 +196,7 @@ void KXContainer::OnShutDown()
     }
 
     skin.UnloadSkin();
-    mBackground = {};
-    mBackgroundHiRes = {};
+    if (mBackground.HasArt())
+        mBackground.ClearAll();
     repaint();
 }

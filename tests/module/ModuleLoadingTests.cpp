@@ -88,7 +88,8 @@ TEST_F (ModuleLoading, PackagedModuleLoadsAtStartUpPlaysAndIsFreedAtShutdown)
     // The panel skin the module picked is loaded, and its background came out of the store.
     auto& container = ContainerOf (*instances.back());
     EXPECT_TRUE (container.skin.IsLoaded());
-    EXPECT_EQ (container.mBackground.getWidth(), 700);
+    ASSERT_NE (container.mBackground.Entry (IMAGE_STATE_NORMAL, false).image, nullptr);
+    EXPECT_EQ (container.mBackground.Entry (IMAGE_STATE_NORMAL, false).image->getWidth(), 700);
     EXPECT_EQ (container.mResourceTree.themeNames, juce::StringArray ("Dark", "Light"));
     EXPECT_NE (ResourceManager::FindFont ("Plinkett Sans"), nullptr);
 
