@@ -256,7 +256,18 @@ bool KXLabel::ShouldSaveToPresetTree()
 
 void KXLabel::SaveToPresetTree (juce::ValueTree& tree)
 {
-    tree.setProperty (name, getText(), nullptr);
+    juce::String text;
+    {
+        const juce::ScopedLock sl (presetLock);
+        text = shownText;
+    }
+    tree.setProperty (name, text, nullptr);
+}
+
+void KXLabel::textWasChanged()
+{
+    const juce::ScopedLock sl (presetLock);
+    shownText = getText();
 }
 
 void KXLabel::LoadFromPresetTree (const juce::ValueTree& tree)

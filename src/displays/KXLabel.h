@@ -89,6 +89,7 @@ public:
 protected:
     juce::TextEditor* createEditorComponent() override;
     void textWasEdited() override;
+    void textWasChanged() override;
     using juce::Label::editorShown;
 
 private:
@@ -102,9 +103,11 @@ private:
 
     juce::Font labelFont;
     bool multiLineEdit = false;
-    juce::CriticalSection presetLock; // guards presetText and presetTextPending
+    juce::CriticalSection presetLock; // guards presetText, presetTextPending and shownText
     juce::String presetText;
     bool presetTextPending = false;
+    /** The text on show, for preset saves from the host's state thread, which must not read the widget. */
+    juce::String shownText;
     float leading = 0.0f;
     juce::Colour hoverTextColour { DEFAULT_TEXT_COLOUR };
     juce::Colour textColour { DEFAULT_TEXT_COLOUR };
