@@ -3,6 +3,7 @@ plinkett_sources(
     core/KXContainer.cpp
     core/KXCore.cpp
     core/MessageConstants.cpp
+    core/PendingMidiQueue.cpp
     core/PluginEditor.cpp
     core/PluginProcessor.cpp
     core/UtilityFunctions.cpp)
