@@ -34,8 +34,10 @@ MPEManager::~MPEManager()
 //==============================================================================
 int MPEManager::IndexOf (const KXComponent* control) const
 {
+    // The handle as well: a control made later at a freed control's address must not inherit its assignment.
     for (int i = 0; i < mappings.size(); ++i)
-        if (mappings.getReference (i).component == control)
+        if (mappings.getReference (i).component == control && control != nullptr
+            && mappings.getReference (i).controlID == control->id)
             return i;
     return -1;
 }

@@ -322,3 +322,25 @@ TEST_F (ContextMenu, UnlearnAllAsksFirstThenUndoesAsOneStep)
     ASSERT_TRUE (Undo().undo());
     EXPECT_EQ (Mapping().NumMappings(), 2);
 }
+
+TEST_F (ContextMenu, MPEUndoFindsAControlMadeAgainUnderItsName)
+{
+    auto& first = AddControl ("k");
+    EnableMPE (first);
+    Choose (first, KXContextMenu::MPE_Y);
+    ASSERT_EQ (MPE().NumMappings(), 1);
+
+    // The module frees the control and makes it again; the old assignment stays behind in the list.
+    Gui().GetContainer()->RemoveKXComponent (&first);
+    controls.pop_back();
+    auto& second = AddControl ("k");
+    TMPEMapping assignment;
+    EXPECT_FALSE (MPE().GetItem (&second, assignment)) << "a new control inherits nothing, wherever it lives";
+
+    // Undo and redo act on whichever control now bears the name.
+    ASSERT_TRUE (Undo().undo());
+    ASSERT_TRUE (Undo().redo());
+    ASSERT_TRUE (MPE().GetItem (&second, assignment));
+    EXPECT_EQ (assignment.paramType, MPE_PARAM_Y);
+    EXPECT_EQ (assignment.controlID, second.id);
+}
