@@ -1,5 +1,6 @@
 #include "core/KXContainer.h"
 
+#include "controls/KXKnob.h"
 #include "core/KXCore.h"
 #include "core/MemoryLoader.h"
 #include "core/MessageConstants.h"
@@ -159,6 +160,12 @@ void KXContainer::RepaintAll()
 
 void KXContainer::OnPrefsChanged()
 {
+    const auto knobStyle = static_cast<juce::Slider::SliderStyle> (KXPrefs::get()->mSettings.KnobStyle);
+    for (int i = 0; i < GetNumKXComponents(); ++i)
+        if (auto component = GetKXComponentAt (i))
+            if (auto* knob = dynamic_cast<KXKnob*> (component.get()))
+                knob->setSliderStyle (knobStyle);
+
     const auto& preferred = KXPrefs::get()->mSettings.activeTheme;
     if (! preferred.equalsIgnoreCase (mResourceTree.activeThemeName) && mCore != nullptr && mCore->mModule != nullptr)
         SetActiveTheme (preferred);

@@ -71,8 +71,8 @@ public:
     /** Repaints every registered component and the container (deferred off the message thread). */
     void RepaintAll();
 
-    /** Applies changed preferences: the preferred theme when it differs from the active one and a module is
-        loaded, then repaints. */
+    /** Applies changed preferences: the knob style to every knob, the preferred theme when it differs from the
+        active one and a module is loaded, then repaints. */
     void OnPrefsChanged();
 
     //==============================================================================

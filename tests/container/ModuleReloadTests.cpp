@@ -130,3 +130,16 @@ TEST_F (ModuleReload, HostAutomationMovesTheBoundKnobBeforeAndAfterAReload)
     ExpectAutomationMovesTheGainKnob (0.75f);
     ExpectAutomationMovesTheGainKnob (0.125f);
 }
+
+TEST_F (ModuleReload, ChangedPreferencesReachTheKnobs)
+{
+    auto* knob = dynamic_cast<juce::Slider*> (Container().GetKXComponentByName ("gain").get());
+    ASSERT_NE (knob, nullptr);
+
+    for (auto style : { juce::Slider::Rotary, juce::Slider::RotaryHorizontalDrag, juce::Slider::RotaryVerticalDrag })
+    {
+        KXPrefs::get()->mSettings.KnobStyle = (int) style;
+        Container().OnPrefsChanged();
+        EXPECT_EQ (knob->getSliderStyle(), style);
+    }
+}
