@@ -172,3 +172,64 @@ TEST_F (ModuleBoxes, AboutBoxIsMadeOnceAndShownOverTheGuiManager)
     Host().KXModule_ShowAbout();
     EXPECT_EQ (First().Gui().mAboutBox.get(), box);
 }
+
+namespace
+{
+bool HasDisplay()
+{
+    return juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty();
+}
+
+/** Presses keys in the open menu window once the message loop runs inside the menu call. */
+void PressInMenuSoon (std::vector<int> keyCodes)
+{
+    juce::MessageManager::callAsync ([keyCodes] {
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* window = juce::Desktop::getInstance().getComponent (i))
+                if (window->getName() == "menu")
+                {
+                    for (auto key : keyCodes)
+                        window->keyPressed (juce::KeyPress (key));
+                    return;
+                }
+        ADD_FAILURE() << "no menu window is open";
+    });
+}
+} // namespace
+
+TEST_F (ModuleBoxes, MenuAnswersTheChosenIndexOrMinusOneWhenDismissed)
+{
+    if (! HasDisplay())
+        GTEST_SKIP() << "a menu window needs a display";
+
+    const auto knob = MakeKnob (First(), "Anchor");
+    const char* items[] = { "A", "{skip}", "C" };
+
+    juce::MessageManager::callAsync ([] { juce::PopupMenu::dismissAllActiveMenus(); });
+    EXPECT_EQ (Host().KXModule_ShowDropDownMenu (items, 3, 2, knob), -1);
+
+    // Down twice reaches C past the skipped index; Return chooses it. An unknown handle opens at the mouse.
+    PressInMenuSoon ({ juce::KeyPress::downKey, juce::KeyPress::downKey, juce::KeyPress::returnKey });
+    EXPECT_EQ (Host().KXModule_ShowDropDownMenu (items, 3, 2, 999999), 2);
+}
+
+TEST_F (ModuleBoxes, ChooserWaitsForItsAnswerAndFlagsItselfMeanwhile)
+{
+    if (! HasDisplay())
+        GTEST_SKIP() << "a chooser window needs a display";
+    if (juce::File ("/usr/bin/zenity").exists() || juce::File ("/usr/bin/kdialog").exists())
+        GTEST_SKIP() << "the system's own chooser runs as another process";
+
+    bool flagWhileOpen = false;
+    // Runs inside the chooser call, while the chooser is on screen: the user cancels it.
+    juce::MessageManager::callAsync ([&] {
+        flagWhileOpen = First().Gui().mFileChooserOpen;
+        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+    });
+
+    char result[4096] = "unchanged";
+    EXPECT_FALSE (Host().KXModule_ShowSaveFileDialog ("Save", home.getFullPathName().toRawUTF8(), "*.wav", result));
+    EXPECT_TRUE (flagWhileOpen);
+    EXPECT_FALSE (First().Gui().mFileChooserOpen);
+    EXPECT_STREQ (result, "unchanged");
+}
