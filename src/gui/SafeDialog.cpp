@@ -244,9 +244,10 @@ void SafeDialog::UpdateForDefChange (bool force)
     if (h == nullptr)
         return;
 
-    const auto hostArea = h->getBounds().toFloat().transformedBy (h->getTransform().inverted());
-    const int hostW = (int) hostArea.getWidth();
-    const int hostH = (int) hostArea.getHeight();
+    // The dialog lives inside the host, so the host's transform (the editor's zoom) applies to the dialog too:
+    // its place is worked out in the host's own, unzoomed units.
+    const int hostW = h->getWidth();
+    const int hostH = h->getHeight();
     const int w = getWidth();
     const int hgt = getHeight();
     int x = getX();
@@ -254,9 +255,8 @@ void SafeDialog::UpdateForDefChange (bool force)
 
     if (centred && (modal || force))
     {
-        const double s = ScaleOf (*h);
-        x = (int) (juce::jmax (0, hostW / 2 - w / 2) * s);
-        y = (int) (juce::jmax (0, hostH / 2 - (titleHeight + hgt) / 2) * s);
+        x = juce::jmax (0, hostW / 2 - w / 2);
+        y = juce::jmax (0, hostH / 2 - (titleHeight + hgt) / 2);
     }
 
     const int e = KEEP_INSIDE + GetActiveBorder();

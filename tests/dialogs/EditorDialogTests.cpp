@@ -292,3 +292,28 @@ TEST_F (EditorDialogs, FocusedButtonsGetThePurpleOutline)
     EXPECT_EQ (image.getPixelAt (40, 12), juce::Colour (0xFF7A7A7A));
     gui->removeChildComponent (&button);
 }
+
+TEST_F (EditorDialogs, AZoomedEditorCentresTheBoxAndItsButtonsStillAnswer)
+{
+    editor->setSize (editor->getWidth() * 3 / 2, editor->getHeight() * 3 / 2);
+    box = std::make_unique<SafeMsgDialog> (&owner, gui);
+    box->showYesNoBox ("zoomed", SafeMsgDialog::QuestionIcon, "Zoomed", "Still in the middle?", {}, {}, {});
+    auto* frame = box->GetDialog();
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return frame->isShowing(); }));
+
+    const auto onScreen = frame->getScreenBounds();
+    const auto editorArea = editor->getScreenBounds();
+    EXPECT_NEAR (onScreen.getCentreX(), editorArea.getCentreX(), 2);
+    EXPECT_NEAR (onScreen.getCentreY(), editorArea.getCentreY() - SafeDialog::TITLE_HEIGHT * 3 / 4, 4)
+        << "half a title height above the middle, zoomed";
+    EXPECT_GT (onScreen.getWidth(), frame->getWidth()) << "the box is zoomed with the editor";
+
+    juce::Button* yes = nullptr;
+    for (auto* b : box->buttons)
+        if (b->isShowing() && b->getButtonText() == "Yes")
+            yes = b;
+    ASSERT_NE (yes, nullptr);
+    ClickOn (*yes);
+    ASSERT_TRUE (WaitForAnswers (1));
+    EXPECT_EQ (owner.answers[0].result, 3);
+}

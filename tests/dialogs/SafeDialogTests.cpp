@@ -207,6 +207,20 @@ TEST_F (DialogFrame, HostResizeRecentresModalDialogsAndOnlyLimitsOthers)
     modeless.CloseDialog();
 }
 
+TEST_F (DialogFrame, AZoomedHostStillCentresItsDialogs)
+{
+    // The editor's zoom is the host's transform; the dialog, inside the host, is zoomed with it.
+    stage.setTransform (juce::AffineTransform::scale (1.5f));
+    auto content = Content (300, 200);
+    SafeDialog dialog (true, false, false); // 302 by 231
+    dialog.ShowCentered (&stage, content.get(), "Zoomed", "zoom");
+    EXPECT_EQ (dialog.getPosition(), juce::Point<int> (400 - 151, 300 - (T + 231) / 2));
+
+    stage.setSize (1000, 700);
+    EXPECT_EQ (dialog.getPosition(), juce::Point<int> (500 - 151, 350 - (T + 231) / 2));
+    dialog.CloseDialog();
+}
+
 TEST_F (DialogFrame, TrackedContentResizesTheFrameAndScaleToFitShrinksLargeDialogs)
 {
     auto content = Content (200, 100);
