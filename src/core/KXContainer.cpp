@@ -57,6 +57,7 @@ KXContainer::KXContainer (KXCore* core)
 
 KXContainer::~KXContainer()
 {
+    stopTimer (ModuleProperties::WATCH_TIMER_ID);
     if (auto* internet = KXInternet::getWithoutCreating())
     {
         internet->mStatusBroadcaster.removeActionListener (this);
