@@ -422,6 +422,9 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
             if (host->midiOut != nullptr && ! host->midiOut->isEmpty())
                 midi.swapWith (*host->midiOut);
         }
+
+        // The host's buffer is only lent for the block: audio calls outside it find none.
+        core->mCurrentBuffer = nullptr;
     }
 
     if (hostSentMidi)

@@ -152,6 +152,19 @@ TEST_F (AudioPath, InputOfAnUnusablePortIsZero)
     }
 }
 
+TEST_F (AudioPath, AudioCallsOutsideTheBlockTouchNoBuffer)
+{
+    processor->prepareToPlay (RATE, BLOCK);
+    const auto buffer = Render();
+    ASSERT_EQ (core->mCurrentBuffer, nullptr) << "the host's buffer is not kept after the block";
+
+    double left = 7.0, right = 7.0;
+    host->sampleIndex = 0;
+    host->KXModule_GetInput (0, left, right);
+    host->KXModule_SetOutput (0, 1.0, 1.0);   // must not write anywhere
+    EXPECT_EQ (left, 0.0);
+}
+
 TEST_F (AudioPath, FramesOutsideTheBlockAreNeitherReadNorWritten)
 {
     processor->prepareToPlay (RATE, BLOCK);
