@@ -210,6 +210,7 @@ TEST_F (EditorDialogs, TextBoxTakesTypingAndReturnAnswersOk)
     owner.whileAnswering = [&] { seen = box->GetTextResult(); };
     box->showGetTextBox ("rename", SafeMsgDialog::NoIcon, "Rename preset", "New name:", "Old name", {}, {});
     ASSERT_TRUE (PumpMessagesUntil ([&] { return box->GetTextEditor()->hasKeyboardFocus (false); }));
+    SaveSnapshot (*editor, "text-box.png");
 
     const auto centre = box->GetDialog()->getScreenBounds().getCentre();
     input.MoveTo (centre.x, centre.y);
