@@ -8,19 +8,47 @@
 #include "editor/GuiManager.h"
 #include "prefs/RealtimeLog.h"
 
+#include <cstdio>
+
+// The knob family. Every operation but the create operation finds its knob by handle and does nothing (getters
+// answer 0) when no live knob bears it. They touch the widget directly and belong to the message thread: called
+// from another thread they log the misuse and do nothing.
+
+namespace
+{
+bool OnMessageThread (const char* operation)
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    if (mm != nullptr && mm->isThisTheMessageThread())
+        return true;
+    char line[128];
+    std::snprintf (line, sizeof (line), "%s: called off the message thread; ignored", operation);
+    RealtimeLog::Write (line);
+    return false;
+}
+
+KXContainer* ContainerOf (KXCore* core)
+{
+    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    return gui != nullptr ? gui->GetContainer() : nullptr;
+}
+
+KXKnob* FindKnob (KXCore* core, KXHandle handle, const char* operation)
+{
+    if (! OnMessageThread (operation))
+        return nullptr;
+    auto* container = ContainerOf (core);
+    return container != nullptr ? dynamic_cast<KXKnob*> (container->GetKXComponent (handle).get()) : nullptr;
+}
+} // namespace
+
 KXHandle KXHostImpl::ModuleKnob_CreateKnobGUIObject (ModuleKnob* record, double minimum, double maximum,
                                                      double defaultValue)
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm == nullptr || ! mm->isThisTheMessageThread())
-    {
-        RealtimeLog::Write ("ModuleKnob_CreateKnobGUIObject: called off the message thread; no knob made");
+    if (! OnMessageThread ("ModuleKnob_CreateKnobGUIObject") || record == nullptr)
         return 0;
-    }
-
-    auto* gui = owner != nullptr ? owner->GetGuiManager() : nullptr;
-    auto* container = gui != nullptr ? gui->GetContainer() : nullptr;
-    if (record == nullptr || container == nullptr)
+    auto* container = ContainerOf (owner);
+    if (container == nullptr)
         return 0;
 
     // Freed by the module (ModuleComponent_FreeComponent); the container only shows it.
@@ -32,4 +60,84 @@ KXHandle KXHostImpl::ModuleKnob_CreateKnobGUIObject (ModuleKnob* record, double 
     container->addAndMakeVisible (knob);
     knob->SetInitialRange (minimum, maximum, defaultValue);
     return knob->id;
+}
+
+void KXHostImpl::ModuleKnob_SetKnobParams (KXHandle h, float startDegrees, float endDegrees)
+{
+    if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetKnobParams"))
+        knob->SetKnobParams (startDegrees, endDegrees);
+}
+
+void KXHostImpl::ModuleKnob_SetMouseSensitivity (KXHandle h, double sensitivity)
+{
+    if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetMouseSensitivity"))
+        knob->SetMouseSensitivity (sensitivity);
+}
+
+void KXHostImpl::ModuleKnob_SetKnobRange (KXHandle h, double minimum, double maximum, double defaultValue,
+                                          bool panLike, int steps)
+{
+    if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetKnobRange"))
+        knob->SetKnobRange (minimum, maximum, defaultValue, panLike, steps);
+}
+
+void KXHostImpl::ModuleKnob_SetRingSkin (KXHandle h, const char* skinName)
+{
+    auto* knob = FindKnob (owner, h, "ModuleKnob_SetRingSkin");
+    auto* container = ContainerOf (owner);
+    if (knob == nullptr || container == nullptr || skinName == nullptr)
+        return;
+    knob->SetRingSkin (container->GetRezID (FromModuleText (skinName), "dial-ring"));
+}
+
+void KXHostImpl::ModuleKnob_SetKnobAdjustsRing (KXHandle h, bool adjusts)
+{
+    if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetKnobAdjustsRing"))
+        knob->knobAdjustsRing = adjusts;
+}
+
+void KXHostImpl::ModuleKnob_SetRingValue (KXHandle h, double value)
+{
+    if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetRingValue"))
+        knob->SetRingValue (value);
+}
+
+void KXHostImpl::ModuleKnob_SetRangeSkewValue (KXHandle h, double skew, bool symmetric)
+{
+    if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetRangeSkewValue"))
+        knob->SetSkew (skew, symmetric);
+}
+
+void KXHostImpl::ModuleKnob_SetMidpointValue (KXHandle h, double midpoint)
+{
+    if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetMidpointValue"))
+        knob->SetMidpoint (midpoint);
+}
+
+double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle h)
+{
+    auto* knob = FindKnob (owner, h, "ModuleKnob_GetValueToProportionOfLength");
+    return knob != nullptr ? knob->valueToProportionOfLength (knob->getValue()) : 0.0;
+}
+
+double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle h, double value)
+{
+    auto* knob = FindKnob (owner, h, "ModuleKnob_GetValueToProportionOfLength");
+    return knob != nullptr ? knob->valueToProportionOfLength (value) : 0.0;
+}
+
+double KXHostImpl::ModuleKnob_GetProportionOfLengthToValue (KXHandle h, double proportion)
+{
+    auto* knob = FindKnob (owner, h, "ModuleKnob_GetProportionOfLengthToValue");
+    return knob != nullptr ? knob->proportionOfLengthToValue (proportion) : 0.0;
+}
+
+void KXHostImpl::ModuleKnob_SetLayersRotatable (KXHandle h, bool back, bool top, bool topmost)
+{
+    if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetLayersRotatable"))
+    {
+        knob->backRotates = back;
+        knob->topRotates = top;
+        knob->topmostRotates = topmost;
+    }
 }

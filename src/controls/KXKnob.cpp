@@ -1,34 +1,72 @@
 #include "controls/KXKnob.h"
 
+#include "controls/ControlGestures.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
-#include "editor/Toolbar.h"
-#include "gui/KXComponentUndo.h"
-#include "midi/ControlMappingManager.h"
-#include "midi/MPEManager.h"
-#include "midi/AutomationParam.h"
+#include "gui/KXComponentMouse.h"
 #include "prefs/KXPrefs.h"
 
 #include <cmath>
 #include <utility>
+
+namespace
+{
+constexpr float TWO_PI = juce::MathConstants<float>::twoPi;
+constexpr float RING_EPSILON = 0.01f;
+constexpr float RING_OVERLAP = 0.05f;
+
+double IntervalForSteps (double minimum, double maximum, int steps)
+{
+    if (steps <= 0)
+        return 0.0;
+    if (steps == 1)
+        return maximum - minimum;
+    return (maximum - minimum) / (steps - 1);
+}
+} // namespace
 
 KXKnob::KXKnob (KXCore* c)
     : KXComponent (c, this)
 {
     setSliderStyle (juce::Slider::RotaryVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    if (auto* prefs = KXPrefs::mInstance)
-        setSliderStyle ((juce::Slider::SliderStyle) prefs->mSettings.KnobStyle);
+    ApplyPreferredStyle();
     setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::commandModifier);
     setBufferedToImage (true);
     isValueControl = true;
+    setLookAndFeel (this);
     addListener (this);
+    setRepaintsOnMouseActivity (true);
+    for (auto* image : { &backImage, &topImage, &topmostImage, &ringOffImage, &ringOnImage })
+        image->ownerComponent = this;
+    for (auto* image : { &backImage, &topImage, &topmostImage })
+        image->roundVeil = true;
 }
 
 KXKnob::~KXKnob()
 {
     removeListener (this);
+    setLookAndFeel (nullptr);
+    ringSkin.UnloadSkin();
+}
+
+void KXKnob::ApplyPreferredStyle()
+{
+    if (auto* prefs = KXPrefs::mInstance)
+    {
+        const auto style = (juce::Slider::SliderStyle) prefs->mSettings.KnobStyle;
+        if (style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag
+            || style == juce::Slider::RotaryVerticalDrag)
+            setSliderStyle (style);
+    }
+    repaint();
+}
+
+//==============================================================================
+void KXKnob::SetValueSilently (double value)
+{
+    setValue (value, juce::dontSendNotification);
 }
 
 void KXKnob::SetInitialRange (double minimum, double maximum, double newDefault)
@@ -41,14 +79,112 @@ void KXKnob::SetInitialRange (double minimum, double maximum, double newDefault)
     }
     if (! std::isfinite (newDefault))
         newDefault = minimum;
+    setSkewFactor (1.0, false);
     setRange (minimum, juce::jmax (minimum, maximum), 0.0);
+    ringValue = juce::jlimit (getMinimum(), getMaximum(), ringValue);
     setDoubleClickReturnValue (true, newDefault);
-    setValue (newDefault, juce::dontSendNotification);
+    panLike = false;
+    SetValueSilently (newDefault);
+}
+
+void KXKnob::SetKnobRange (double minimum, double maximum, double newDefault, bool newPanLike, int steps)
+{
+    if (! std::isfinite (minimum) || ! std::isfinite (maximum))
+        return;
+    if (! std::isfinite (newDefault))
+        newDefault = minimum;
+
+    maximum = juce::jmax (minimum, maximum);
+    setRange (minimum, maximum, juce::jmax (0.0, IntervalForSteps (minimum, maximum, steps)));
+    ringValue = juce::jlimit (minimum, maximum, ringValue);
+    setDoubleClickReturnValue (true, newDefault);
+    panLike = newPanLike;
+    SetValueSilently (newDefault);
+    defaultValue = newDefault;
+    hasDefault = true;
+}
+
+void KXKnob::SetRange (double minimum, double value, bool newPanLike)
+{
+    setRange (minimum, juce::jmax (minimum, 1.0), 0.0);
+    ringValue = juce::jlimit (getMinimum(), getMaximum(), ringValue);
+    setDoubleClickReturnValue (true, value);
+    panLike = newPanLike;
+    SetValueSilently (value);
+}
+
+void KXKnob::SetKnobParams (float startDegrees, float endDegrees)
+{
+    const float start = startDegrees * TWO_PI / 360.0f;
+    const float end = (startDegrees < endDegrees ? endDegrees : endDegrees + 360.0f) * TWO_PI / 360.0f;
+    setRotaryParameters (start, end, true);
+}
+
+void KXKnob::SetMouseSensitivity (double sensitivity)
+{
+    int extent = MIN_DRAG_EXTENT;
+    if (sensitivity > 0.0)
+    {
+        const auto pixels = std::trunc (FULL_RANGE_PIXELS / sensitivity);
+        if (std::isfinite (pixels))
+            extent = (int) juce::jlimit ((double) MIN_DRAG_EXTENT, (double) MAX_DRAG_EXTENT, pixels);
+    }
+    setMouseDragSensitivity (extent);
+}
+
+void KXKnob::SetRingSkin (const juce::Uuid& skinId)
+{
+    if (skinId.isNull())
+        return;
+    ringSkin.UnloadSkin();
+    ringOffImage.ClearAll();
+    ringOnImage.ClearAll();
+    if (ringSkin.LoadSkin (skinId))
+    {
+        ringOffImage.Load (ringSkin, "dialOff");
+        ringOnImage.Load (ringSkin, "dialOn");
+        ringSize = (float) (double) ringSkin.GetSkinProperty ("dialSize");
+        panLike = (bool) ringSkin.GetSkinProperty ("panlike");
+    }
+    repaint();
+}
+
+void KXKnob::SetRingValue (double value)
+{
+    if (value == ringValue)
+        return;
+    ringValue = value;
+    repaint();
+}
+
+void KXKnob::SetSkew (double skew, bool symmetric)
+{
+    if (! (skew > 0.0) || ! std::isfinite (skew))
+        return;
+    setSkewFactor (skew, symmetric);
+    repaint();
+}
+
+void KXKnob::SetMidpoint (double midpoint)
+{
+    const auto minimum = getMinimum(), maximum = getMaximum();
+    if (! (minimum < midpoint && midpoint < maximum))
+        return;
+    setSkewFactor (std::log (0.5) / std::log ((midpoint - minimum) / (maximum - minimum)), false);
+    repaint();
 }
 
 //==============================================================================
+void KXKnob::Destroy()
+{
+    skin.UnloadSkin();
+    delete this;
+}
+
 void KXKnob::LoadFromPresetTree (const juce::ValueTree& tree)
 {
+    if (name.isEmpty())
+        return;
     const juce::Identifier property (name);
     if (tree.hasProperty (property))
         thread_safe_SetComponentValue ((double) tree.getProperty (property), true, true, true, false);
@@ -56,7 +192,22 @@ void KXKnob::LoadFromPresetTree (const juce::ValueTree& tree)
 
 void KXKnob::SaveToPresetTree (juce::ValueTree& tree)
 {
-    tree.setProperty (juce::Identifier (name), getValue(), nullptr);
+    if (name.isNotEmpty())
+        tree.setProperty (juce::Identifier (name), getValue(), nullptr);
+}
+
+void KXKnob::GetResourcesUsed (juce::Array<CorvResource*>& list)
+{
+    KXComponent::GetResourcesUsed (list);
+    ringSkin.GetResourcesUsed (list);
+}
+
+void KXKnob::OnLoadSkin (SkinObj& loadedSkin)
+{
+    backImage.Load (loadedSkin, "knobBack");
+    topImage.Load (loadedSkin, "knobTop");
+    topmostImage.Load (loadedSkin, "knobToppermost");
+    repaint();
 }
 
 double KXKnob::Span() const
@@ -85,6 +236,7 @@ void KXKnob::SetComponentValue (double value, bool updateWidget, bool notifyModu
     {
         setByProgram = true;
         setValue (result, juce::sendNotificationSync);
+        setByProgram = false;
     }
     else
     {
@@ -111,10 +263,11 @@ void KXKnob::SetComponentNormalized (double normalizedValue, bool updateWidget, 
         {
             setByProgram = true;
             setValue (value, juce::sendNotificationSync);
+            setByProgram = false;
         }
         else
         {
-            setValue (value, juce::dontSendNotification);
+            SetValueSilently (value);
         }
     }
     if (notifyModule && moduleComponent != nullptr)
@@ -143,60 +296,30 @@ double KXKnob::GetComponentNormalizedValue (double value)
 }
 
 //==============================================================================
-void KXKnob::OnLoadSkin (SkinObj& loadedSkin)
+void KXKnob::mouseMove (const juce::MouseEvent& e)
 {
-    const std::pair<StateImage*, const char*> layers[] = { { &backImage, "knobBack" },
-                                                           { &topImage, "knobTop" },
-                                                           { &topmostImage, "knobToppermost" } };
-    for (const auto& [image, section] : layers)
-    {
-        image->Load (loadedSkin, section);
-        image->roundVeil = true;
-    }
-    setRepaintsOnMouseActivity (true);
-}
-
-void KXKnob::paint (juce::Graphics& g)
-{
-    if (! backImage.HasArt() && ! topImage.HasArt() && ! topmostImage.HasArt())
-    {
-        juce::Slider::paint (g);
+    if (! isEnabled())
         return;
-    }
-
-    const auto rotary = getRotaryParameters();
-    const auto position = (float) GetComponentNormalizedValue();
-    const float angle = rotary.startAngleRadians + position * (rotary.endAngleRadians - rotary.startAngleRadians);
-
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    const bool typingValue = gui != nullptr && gui->mEditingValue;
-    const auto state = ! isEnabled() ? IMAGE_STATE_DISABLED
-                       : (isMouseOverOrDragging() && ! typingValue) ? IMAGE_STATE_HOVER
-                                                                     : IMAGE_STATE_NORMAL;
-    const auto area = getLocalBounds();
-    backImage.Paint (g, state, backRotates, backRotates ? angle : 0.0f, &area);
-    topImage.Paint (g, state, topRotates, topRotates ? angle : 0.0f, &area);
-    if (topmostImage.HasArt())
-        topmostImage.Paint (g, state, topmostRotates, topmostRotates ? angle : 0.0f, &area);
-
-    if (core != nullptr)
-    {
-        if (auto* mapping = core->GetControlMappingManager(); mapping != nullptr && isValueControl && mapping->IsLearning())
-            mapping->PaintLearnModeOnControl (g, this);
-        if (auto* mpe = core->GetMPEManager(); mpe != nullptr && moduleComponent != nullptr && moduleComponent->mpeAssigned != 0)
-            mpe->PaintMPEHighlight (g, this);
-    }
+    juce::Slider::mouseMove (e);
+    ControlGestures::NotifyMoved (*this, e);
 }
 
-//==============================================================================
+void KXKnob::mouseExit (const juce::MouseEvent& e)
+{
+    juce::Slider::mouseExit (e);
+    ControlGestures::NotifyExited (*this, e);
+}
+
 void KXKnob::mouseDown (const juce::MouseEvent& e)
 {
     if (! isEnabled())
         return;
 
     mouseHeld = true;
+    doubleClicked = false;
     dragStartValue = getValue();
-    juce::Slider::mouseDown (e);
+    if (! ControlGestures::TakenByLearn (*this, e))
+        juce::Slider::mouseDown (e);
     ProcessMouseDownForNotifications (e);
 }
 
@@ -207,8 +330,7 @@ void KXKnob::mouseDrag (const juce::MouseEvent& e)
 
     mouseDragged = true;
     juce::Slider::mouseDrag (e);
-    if (wantsMouseNotifications && moduleComponent != nullptr)
-        moduleComponent->MouseMoved (e.x, e.y, e.mods.getRawFlags());
+    ControlGestures::NotifyMoved (*this, e);
 }
 
 void KXKnob::mouseUp (const juce::MouseEvent& e)
@@ -217,30 +339,59 @@ void KXKnob::mouseUp (const juce::MouseEvent& e)
         return;
 
     mouseDragged = false;
+    const bool isTouch = e.source.getType() == juce::MouseInputSource::InputSourceType::touch;
     if (AllowKXComponentPopupMenuForThisControl() && ! e.mouseWasDraggedSinceMouseDown()
-        && e.mods.isPopupMenu())
+        && MouseGesture::IsRightClickRelease (e.mods.getRawFlags(), isTouch, e.getDistanceFromDragStart(),
+                                              (e.eventTime - e.mouseDownTime).inMilliseconds()))
     {
         mouseHeld = false;
         DoContextPopupMenu (false, nullptr);
     }
     juce::Slider::mouseUp (e);
     mouseHeld = false;
+    doubleClicked = false;
     ProcessMouseUpForNotifications (e);
 }
 
+void KXKnob::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (! isEnabled())
+        return;
+
+    mouseHeld = false;
+    doubleClicked = true;
+    auto* gui = ControlGestures::GuiOf (*this);
+    if (gui != nullptr && KXPrefs::get()->mSettings.DoubleClickToEdit)
+    {
+        gui->EditPopupTip (this);
+    }
+    else
+    {
+        if (gui != nullptr)
+            gui->ShowPopupTip (this, false, true);
+        juce::Slider::mouseDoubleClick (e);
+    }
+    ControlGestures::NotifyDoubleClick (*this, e);
+}
+
+void KXKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! KXPrefs::get()->mSettings.bMouseWheelingOverControlsAdjustsValue || ! isEnabled())
+        return;
+
+    auto details = wheel;
+    if (e.mods.isCtrlDown())
+        details.deltaY *= 1.0f / (float) juce::jmax (1, getMouseDragSensitivity());
+    juce::Slider::mouseWheelMove (e, details);
+}
+
+//==============================================================================
 void KXKnob::startedDragging()
 {
     dragStartValue = getValue();
-
-    if (core != nullptr)
-        if (auto* gui = core->GetGuiManager(); gui != nullptr && KXPrefs::get()->mSettings.AddUndoForControls)
-            gui->GetUndoManager().beginNewTransaction (juce::translate ("Set") + " " + displayName);
-
-    if (isValueControl && autoParameter != nullptr)
-    {
-        autoParameter->beginChangeGesture();
-        gestureOpen = true;
-    }
+    ControlGestures::BeginTransaction (*this, "Set");
+    if (isValueControl)
+        ControlGestures::BeginGesture (*this);
     dragJustStarted = true;
 }
 
@@ -248,28 +399,10 @@ void KXKnob::stoppedDragging()
 {
     const auto current = getValue();
     // An unordered comparison (NaN) counts as a change.
-    if (! (current == dragStartValue) && core != nullptr)
-    {
-        if (auto* gui = core->GetGuiManager())
-        {
-            if (KXPrefs::get()->mSettings.AddUndoForControls)
-            {
-                gui->GetUndoManager().perform (new KXComponentUndo (core, this, dragStartValue, current, true));
-            }
-            else if (! gui->mPresetModified)
-            {
-                gui->mPresetModified = true;
-                if (auto* toolbar = gui->GetToolbar())
-                    toolbar->UpdateToolbar();
-            }
-        }
-    }
-
-    if (isValueControl && autoParameter != nullptr && gestureOpen)
-    {
-        autoParameter->endChangeGesture();
-        gestureOpen = false;
-    }
+    if (! (current == dragStartValue))
+        ControlGestures::RecordValueChange (*this, dragStartValue, current);
+    if (isValueControl)
+        ControlGestures::EndGesture (*this);
     dragJustStarted = false;
 }
 
@@ -288,5 +421,72 @@ void KXKnob::sliderValueChanged (juce::Slider*)
     if (isValueControl && ! (fromProgram && valueSetByModule))
         NotifyHostOfParameterChange (false);
 
+    if (core != nullptr && ControlGestures::ShowsOnScreen (*this) && ! (mouseHeld && ! mouseDragged)
+        && ! valueSetByModule)
+        if (auto* gui = ControlGestures::GuiOf (*this))
+            gui->ShowPopupTip (this, mouseHeld, doubleClicked);
     valueSetByModule = false;
+}
+
+//==============================================================================
+void KXKnob::drawRotarySlider (juce::Graphics& g, int, int, int, int, float position, float startAngle,
+                               float endAngle, juce::Slider&)
+{
+    const int W = getWidth(), H = getHeight();
+    const float knobAngle = startAngle + position * (endAngle - startAngle);
+    const float ringAngle = knobAdjustsRing
+                                ? knobAngle
+                                : startAngle
+                                      + (endAngle - startAngle)
+                                            * (float) (Span() > 0.0 ? juce::jlimit (0.0, 1.0, valueToProportionOfLength (
+                                                                                                  ringValue))
+                                                                    : 0.0);
+
+    juce::Rectangle<int> layers (0, 0, W, H);
+    if (ringOffImage.HasArt() || ringOnImage.HasArt())
+    {
+        float a = startAngle, b = ringAngle;
+        if (panLike)
+        {
+            const float mid = startAngle + 0.5f * (endAngle - startAngle);
+            a = juce::jmin (mid, ringAngle);
+            b = juce::jmax (mid, ringAngle);
+        }
+        const auto whole = juce::Rectangle<float> (0.0f, 0.0f, (float) W, (float) H);
+
+        if (ringOffImage.HasArt() && std::abs (b - (a + TWO_PI)) > RING_EPSILON)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            juce::Path pie;
+            pie.addPieSegment (whole, b, a > b ? a : a + TWO_PI, 0.0f);
+            g.reduceClipRegion (pie);
+            ringOffImage.Paint (g, IMAGE_STATE_NORMAL, false, 0.0f, nullptr);
+        }
+        if (ringOnImage.HasArt() && std::abs (a - b) > RING_EPSILON)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            juce::Path pie;
+            pie.addPieSegment (whole, a - RING_OVERLAP, b + RING_OVERLAP, 0.0f);
+            g.reduceClipRegion (pie);
+            ringOnImage.Paint (g, IMAGE_STATE_NORMAL, false, 0.0f, nullptr);
+        }
+
+        // Ring art with only a low-quality set measures by that set.
+        const auto& ring = ringOffImage.HasArt() ? ringOffImage : ringOnImage;
+        const int artWidth = ring.hasFull ? ring.fullBounds.getWidth() : ring.lowBounds.getWidth();
+        const int inset = artWidth > 0 ? (int) ((float) W / (float) artWidth * ringSize) : 0;
+        layers = { inset, inset, juce::jmax (0, W - 2 * inset), juce::jmax (0, H - 2 * inset) };
+    }
+
+    auto* gui = ControlGestures::GuiOf (*this);
+    const bool typingValue = gui != nullptr && gui->mEditingValue;
+    const auto state = ! isEnabled() ? IMAGE_STATE_DISABLED
+                       : (isMouseOverOrDragging() && ! typingValue) ? IMAGE_STATE_HOVER
+                                                                     : IMAGE_STATE_NORMAL;
+    backImage.Paint (g, state, backRotates, backRotates ? knobAngle : 0.0f, &layers);
+    topImage.Paint (g, state, topRotates, topRotates ? knobAngle : 0.0f, &layers);
+    if (topmostImage.HasArt())
+        topmostImage.Paint (g, state, topmostRotates, topmostRotates ? knobAngle : 0.0f, &layers);
+
+    ControlGestures::PaintOverlays (g, *this, true);
 }

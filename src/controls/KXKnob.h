@@ -1,30 +1,62 @@
 #pragma once
 
 #include "gui/KXComponent.h"
+#include "gui/SkinObject.h"
 #include "gui/StateImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class KXCore;
 
-/** The rotary control the module places on its panel. The user's changes reach the module record, the automation
-    parameter and the undo history; values set by the program move it without being reported back to the module.
-    Message thread. */
+/** The rotary control the module places on its panel, drawn from up to three stacked layers of skin art that can
+    turn with the value and an optional ring whose lit arc follows the value (or a ring value of its own). The
+    user's changes reach the module record, the automation parameter, the undo history and the value bubble; values
+    set by the program move it without being reported back to the module. Message thread. */
 class KXKnob : public juce::Slider,
                public KXComponent,
-               private juce::Slider::Listener
+               private juce::Slider::Listener,
+               private juce::LookAndFeel_V4
 {
 public:
+    static constexpr int MIN_DRAG_EXTENT = 25;
+    static constexpr int MAX_DRAG_EXTENT = 1000;
+    static constexpr double FULL_RANGE_PIXELS = 250.0;
+
     explicit KXKnob (KXCore* core);
     ~KXKnob() override;
 
-    /** Range minimum..maximum without steps; the value becomes `defaultValue` without any notification. */
+    /** Range minimum..maximum without steps and skew 1; the value becomes `defaultValue` without any notification;
+        the double-click and alt-click value is `defaultValue`. */
     void SetInitialRange (double minimum, double maximum, double defaultValue);
 
+    /** Range, step, default (also the component default), pan-like ring; the value becomes the default silently.
+        `steps` ≤ 0 is continuous, 1 gives two values, n gives n values. */
+    void SetKnobRange (double minimum, double maximum, double defaultValue, bool panLike, int steps);
+
+    /** For the MPE table: range minimum..1 without step, moved to `value` silently. */
+    void SetRange (double minimum, double value, bool panLike);
+
+    /** The rotary arc in degrees clockwise from twelve o'clock; an end not above the start goes round once more. */
+    void SetKnobParams (float startDegrees, float endDegrees);
+
+    /** Drag extent = trunc(250 / sensitivity) pixels, limited to 25..1000. */
+    void SetMouseSensitivity (double sensitivity);
+
+    /** Replaces the ring by the skin of that identifier; the null identifier changes nothing. */
+    void SetRingSkin (const juce::Uuid& skinId);
+    void SetRingValue (double value);
+    void SetSkew (double skew, bool symmetric);
+    void SetMidpoint (double midpoint);
+
+    /** Gives the knob the drag style of the preferences ("KnobStyle") and repaints. */
+    void ApplyPreferredStyle();
+
     //==============================================================================
+    void Destroy() override;
     bool ShouldSaveToPresetTree() override { return true; }
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
+    void GetResourcesUsed (juce::Array<CorvResource*>& list) override;
     juce::String WantsSkinType() override { return "knob"; }
 
     /** Takes the layers "knobBack", "knobTop" and "knobToppermost" from the skin. */
@@ -46,35 +78,48 @@ public:
     bool NeedsMouseEvents() override { return true; }
 
     //==============================================================================
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     void startedDragging() override;
     void stoppedDragging() override;
-
-    /** Paints the skin's layers in the knob's state, the rotating ones turned to the value; without art, the
-        slider's own drawing. */
-    void paint (juce::Graphics& g) override;
+    juce::String getTooltip() override { return GetTooltipText(); }
 
     bool IsMouseHeld() const { return mouseHeld; }
 
-    StateImage backImage { this, {} };
-    StateImage topImage { this, {} };
-    StateImage topmostImage { this, {} };
+    //==============================================================================
+    StateImage backImage { this, "knobBack" };
+    StateImage topImage { this, "knobTop" };
+    StateImage topmostImage { this, "knobToppermost" };
+    StateImage ringOffImage { this, "dialOff" };
+    StateImage ringOnImage { this, "dialOn" };
+    float ringSize = 0.0f;
+    bool panLike = false;
+    SkinObj ringSkin;
+    bool knobAdjustsRing = true;
+    double ringValue = 0.0;
     bool backRotates = false;
     bool topRotates = true;
     bool topmostRotates = false;
 
 private:
     void sliderValueChanged (juce::Slider* slider) override;
+    void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
+                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
     /** Clamps into the range and snaps to the interval when there is one. */
     double Snap (double value) const;
     double Span() const;
+    void SetValueSilently (double value);
 
     double dragStartValue = 0.0;
     bool mouseHeld = false;
     bool mouseDragged = false;
+    bool doubleClicked = false;
     bool setByProgram = false;
     bool dragJustStarted = false;
 

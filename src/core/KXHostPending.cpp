@@ -11,19 +11,6 @@
 void KXHostImpl::KXModule_ShowAbout() {}
 void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool) {}
 
-// ModuleKnob_
-void KXHostImpl::ModuleKnob_SetKnobParams (KXHandle, float, float) {}
-void KXHostImpl::ModuleKnob_SetMouseSensitivity (KXHandle, double) {}
-void KXHostImpl::ModuleKnob_SetKnobRange (KXHandle, double, double, double, bool, int) {}
-void KXHostImpl::ModuleKnob_SetRingSkin (KXHandle, const char*) {}
-void KXHostImpl::ModuleKnob_SetKnobAdjustsRing (KXHandle, bool) {}
-void KXHostImpl::ModuleKnob_SetRingValue (KXHandle, double) {}
-void KXHostImpl::ModuleKnob_SetRangeSkewValue (KXHandle, double, bool) {}
-void KXHostImpl::ModuleKnob_SetMidpointValue (KXHandle, double) {}
-double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle) { return 0.0; }
-double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle, double) { return 0.0; }
-double KXHostImpl::ModuleKnob_GetProportionOfLengthToValue (KXHandle, double) { return 0.0; }
-
 // ModuleLED_
 KXHandle KXHostImpl::ModuleLED_CreateLEDGUIObject (ModuleLED*) { return 0; }
 void KXHostImpl::ModuleLED_SetMomentaryBlink (KXHandle, int) {}
@@ -205,9 +192,6 @@ void KXHostImpl::ModuleADSRGui_SetAnimationSkin (KXHandle, const char*) {}
 // ModuleImage_
 void KXHostImpl::ModuleImage_SetCurrentImages (KXHandle, const char*, const char*) {}
 void KXHostImpl::ModuleImage_AddNewImagePair (KXHandle, const char*, const char*) {}
-
-// ModuleKnob_
-void KXHostImpl::ModuleKnob_SetLayersRotatable (KXHandle, bool, bool, bool) {}
 
 // ModuleSound_
 void KXHostImpl::ModuleSound_SetOutputSampleRate (KXHandle, double) {}
