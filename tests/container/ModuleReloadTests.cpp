@@ -143,3 +143,24 @@ TEST_F (ModuleReload, ChangedPreferencesReachTheKnobs)
         EXPECT_EQ (knob->getSliderStyle(), style);
     }
 }
+
+TEST_F (ModuleReload, AutomationDuringReloadsNeverReachesAFreedKnob)
+{
+    auto* parameter = processor->getParameters()[GAIN_INDEX];
+    std::atomic<bool> stop { false };
+    std::thread host ([&] {
+        for (int i = 0; ! stop; ++i)
+            parameter->setValue ((float) (i % 100) / 100.0f);
+    });
+
+    for (int round = 0; round < 3; ++round)
+    {
+        ReloadModule();
+        PumpMessagesFor (60);
+    }
+    stop = true;
+    host.join();
+    PumpMessagesFor (60);
+
+    ExpectAutomationMovesTheGainKnob (0.625f);
+}
