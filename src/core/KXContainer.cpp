@@ -17,9 +17,9 @@
 
 namespace
 {
-/** Width of the side tab panel and height of the toolbar, which the editor adds around the panel. */
-constexpr int TAB_PANEL_WIDTH = 390;
-constexpr int TOOLBAR_HEIGHT = 37;
+/** The side tab panel and the toolbar, which the editor adds around the panel. */
+constexpr int TAB_PANEL_WIDTH = GuiManager::TAB_PANEL_WIDTH;
+constexpr int TOOLBAR_HEIGHT = GuiManager::TOOLBAR_HEIGHT;
 /** Room left around a panel fitted to the screen. */
 constexpr int SCREEN_MARGIN_WIDTH = 15;
 constexpr int SCREEN_MARGIN_HEIGHT = 30;
