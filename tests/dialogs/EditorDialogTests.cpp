@@ -1,12 +1,15 @@
 #include "DialogFixtures.h"
 #include "XTestInput.h"
 
+#include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "displays/KXLabel.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
 #include "gui/SafeDialogManager.h"
 #include "gui/SafeMsgDialog.h"
 #include "prefs/KXPrefs.h"
+#include "support/CapturingLogger.h"
 #include "support/TempHome.h"
 
 #include <memory>
@@ -317,4 +320,36 @@ TEST_F (EditorDialogs, AZoomedEditorCentresTheBoxAndItsButtonsStillAnswer)
     ClickOn (*yes);
     ASSERT_TRUE (WaitForAnswers (1));
     EXPECT_EQ (owner.answers[0].result, 3);
+}
+
+TEST_F (EditorDialogs, ThePanelsLabelsTakeRealEditingAndDragging)
+{
+    CapturingLogger log;
+    auto* container = gui->GetContainer();
+    auto* title = dynamic_cast<KXLabel*> (container->GetKXComponentByName ("title").get());
+    auto* transpose = dynamic_cast<KXLabel*> (container->GetKXComponentByName ("transpose").get());
+    ASSERT_NE (title, nullptr);
+    ASSERT_NE (transpose, nullptr);
+
+    // Double-click the title, type over it, press Return: the module hears the new title.
+    const auto titleCentre = title->getScreenBounds().getCentre();
+    input.Click (titleCentre.x, titleCentre.y);
+    input.Click (titleCentre.x, titleCentre.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return title->getCurrentTextEditor() != nullptr
+                                                 && title->getCurrentTextEditor()->hasKeyboardFocus (false); }));
+    title->getCurrentTextEditor()->selectAll();
+    for (auto* key : { "d", "u", "s", "k", "Return" })
+        input.PressKey (key);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return log.IndexOf ("Plinkett module: title dusk") >= 0; }));
+    EXPECT_EQ (title->getText(), "dusk");
+
+    // Drag the transpose entry upwards: 200 pixels sweep its whole range of 48 semitones.
+    const auto entry = transpose->getScreenBounds().getCentre();
+    input.MoveTo (entry.x, entry.y);
+    input.Press();
+    for (int step = 1; step <= 5; ++step)
+        input.MoveTo (entry.x, entry.y - step * 10);
+    input.Release();
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return log.IndexOf ("Plinkett module: transpose 12") >= 0; }));
+    EXPECT_EQ (transpose->getText(), "12");
 }

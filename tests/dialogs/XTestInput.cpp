@@ -69,6 +69,22 @@ void XTestInput::Click (int x, int y)
     Sync();
 }
 
+void XTestInput::Press()
+{
+    if (display == nullptr)
+        return;
+    XTestFakeButtonEvent (D (display), 1, True, CurrentTime);
+    Sync();
+}
+
+void XTestInput::Release()
+{
+    if (display == nullptr)
+        return;
+    XTestFakeButtonEvent (D (display), 1, False, CurrentTime);
+    Sync();
+}
+
 void XTestInput::PressKey (const char* keysymName)
 {
     if (display == nullptr)
@@ -87,6 +103,8 @@ XTestInput::~XTestInput() = default;
 void XTestInput::Sync() {}
 void XTestInput::MoveTo (int, int) {}
 void XTestInput::Click (int, int) {}
+void XTestInput::Press() {}
+void XTestInput::Release() {}
 void XTestInput::PressKey (const char*) {}
 
 #endif

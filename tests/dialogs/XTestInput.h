@@ -13,6 +13,9 @@ public:
 
     void MoveTo (int x, int y);
     void Click (int x, int y);
+    /** The left button alone, for drags. */
+    void Press();
+    void Release();
 
     /** Presses and releases the key of a keysym name ("y", "Escape", "Return"). */
     void PressKey (const char* keysymName);
