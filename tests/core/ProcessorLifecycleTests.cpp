@@ -163,7 +163,11 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
         EXPECT_EQ (SVNCache::InstanceCount(), step.liveCount);
         EXPECT_EQ (SafeDialogManager::InstanceCount(), step.liveCount);
         EXPECT_EQ (PresetDB::getWithoutCreating() != nullptr, alive);
-        EXPECT_EQ (CountThreads ("Preset Scanner"), alive ? 1 : 0);
+        // A new thread names itself once it runs, so give it a moment to appear (or to be gone).
+        const int expectedScanners = alive ? 1 : 0;
+        for (int tries = 0; tries < 500 && CountThreads ("Preset Scanner") != expectedScanners; ++tries)
+            juce::Thread::sleep (10);
+        EXPECT_EQ (CountThreads ("Preset Scanner"), expectedScanners);
         if (alive)
         {
             // Linux cannot show this 16-character name, so the worker is checked through its owner.
