@@ -235,6 +235,15 @@ void KxpluginAudioProcessorEditor::UpdateMinMaxResizeLimits()
 
     const auto minimum = gui->GetMinSize();
     const auto maximum = gui->GetMaxSize();
+
+    // New limits re-apply the constrainer to the window, so a layout's new aspect ratio has to be in place first.
+    auto* container = gui->GetContainer();
+    if (auto* constrainer = getConstrainer(); constrainer != nullptr && container != nullptr
+                                              && ! container->mLayouts.isEmpty())
+    {
+        const double aspect = GetAspectRatio();
+        constrainer->setFixedAspectRatio (aspect > 0.0 ? aspect : 0.0);
+    }
     setResizeLimits (minimum.getWidth(), minimum.getHeight(), maximum.getWidth(), maximum.getHeight());
 }
 

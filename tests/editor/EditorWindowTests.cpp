@@ -111,6 +111,20 @@ TEST_F (EditorWindow, WithoutModuleTheWindowIsPlainAndTheModuleHearsNothing)
     EXPECT_TRUE (Resizes().empty());
 }
 
+TEST_F (EditorWindow, AModuleThatArrivesWhileTheEditorIsOpenSizesTheWindow)
+{
+    core->mModule = nullptr;
+    auto& window = Open();
+    ASSERT_EQ (window.getWidth(), KxpluginAudioProcessorEditor::EMPTY_WIDTH);
+
+    AttachModule();
+    Gui().GetContainer()->SetInitialSize (600, 400, false);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return window.getWidth() == 600; }));
+    EXPECT_EQ (window.getHeight(), 437);
+    EXPECT_DOUBLE_EQ (window.getConstrainer()->getFixedAspectRatio(), 600.0 / 437.0);
+    EXPECT_NE (log.IndexOf ("KxpluginAudioProcessorEditor::actionListenerCallback message=Plugin_Initial_Resize"), -1);
+}
+
 TEST_F (EditorWindow, ClosingDetachesTheGuiManagerAndReopeningShowsItAgain)
 {
     auto* gui = &Gui();
