@@ -8,7 +8,6 @@
 // family lands, its group moves out of this file into the family's own file.
 
 // KXModule_
-void KXHostImpl::KXModule_ShowAbout() {}
 void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool) {}
 
 // ModuleLED_
