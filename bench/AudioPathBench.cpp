@@ -89,7 +89,10 @@ public:
     {
         oversampling = factor;
         for (auto& voice : voices)
+        {
+            voice.SetSettings (&settings);   // the panel's settings at their defaults, as the module's voices read them
             voice.Prepare (RATE * factor);
+        }
         left.Design (factor);
         right.Design (factor);
         left.Reset();
@@ -131,6 +134,7 @@ public:
 
 private:
     static constexpr float GAIN = 5.0f * 0.4f;
+    VoiceSettings settings;
     std::array<SynthVoice, 16> voices;
     BrickwallFilter left, right;
     int oversampling = 1;
