@@ -170,6 +170,21 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path)
         LoadFromPresetTree (mDefaultState);
         ScanDefaultValues();
         EngageAutomationParameters (mCore->GetProcessor());
+
+        // The package is what is installed: the catalog's revision follows it.
+        if (package.hasBuildNum)
+        {
+            auto& catalog = KXInternet::get()->mCatalog;
+            auto info = catalog.GetPluginModuleInfo();
+            if (info.revisionNumber != package.buildNum)
+            {
+                Log ("Build loaded was not the same as what was in the file. File was " + juce::String (package.buildNum)
+                     + " and db was " + juce::String (info.revisionNumber) + " this has been corrected.");
+                info.revisionNumber = package.buildNum;
+                catalog.UpdateItem (info, false);
+            }
+        }
+
         Log ("Module " + KXPrefs::get()->mProductName + " Build: " + juce::String (package.buildNum));
     }
 

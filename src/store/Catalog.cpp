@@ -68,13 +68,156 @@ juce::String Catalog::GetPluginFilePath() const
 }
 
 //==============================================================================
+namespace
+{
+juce::String TimeText (juce::Time t)
+{
+    return t.toISO8601 (true);
+}
+
+juce::Time TimeFrom (const juce::var& v)
+{
+    const auto text = v.toString();
+    return text.isEmpty() ? juce::Time() : juce::Time::fromISO8601 (text);
+}
+
+juce::StringArray ListFrom (const juce::var& v)
+{
+    juce::StringArray list;
+    const auto text = v.toString();
+    if (text.isNotEmpty())
+        list.addTokens (text, ",", {});
+    return list;
+}
+
+juce::ValueTree ItemToTree (const TCatItem& item, int index)
+{
+    juce::ValueTree t ("i" + juce::String (index));
+    auto set = [&t] (const char* key, const juce::var& value) { t.setProperty (key, value, nullptr); };
+    set ("productID", item.productID);
+    set ("name", item.name);
+    set ("productType", item.productType);
+    set ("description", item.description);
+    set ("shortDescription", item.shortDescription);
+    set ("manufacturer", item.manufacturer);
+    set ("priceInUSCents", item.priceInUSCents);
+    set ("localizedDisplayPrice", item.localizedDisplayPrice);
+    set ("publishedDate", TimeText (item.publishedDate));
+    set ("price", item.price);
+    set ("marketingPrice", item.marketingPrice);
+    set ("basePrice", item.basePrice);
+    set ("bIsOnSale", item.bIsOnSale);
+    set ("saleName", item.saleName);
+    set ("bIsUpgradeForUser", item.bIsUpgradeForUser);
+    set ("saleEndDate", TimeText (item.saleEndDate));
+    set ("ratings", (double) item.ratings);
+    set ("num_reviews", item.num_reviews);
+    set ("bOwnedByUser", item.bOwnedByUser);
+    set ("bIsUnderDevelopment", item.bIsUnderDevelopment);
+    set ("bIsInBeta", item.bIsInBeta);
+    set ("bNeedsApproval", item.bNeedsApproval);
+    set ("revisionNumber", item.revisionNumber);
+    set ("compatibleBuild", item.compatibleBuild);
+    set ("apiLevel", item.apiLevel);
+    set ("revisionNumberOnServer", item.revisionNumberOnServer);
+    set ("localProduct", item.localProduct);
+    set ("not_sold_individually", item.not_sold_individually);
+    set ("category", item.category);
+    set ("serverCategory", item.serverCategory);
+    set ("url", item.url);
+    set ("help_url", item.help_url);
+    set ("filePath", item.filePath);
+    set ("relatedProducts", item.relatedProducts.joinIntoString (","));
+    set ("keywords", item.keywords.joinIntoString (","));
+    set ("imageID", item.imageID);
+    set ("sounds", item.sounds.joinIntoString (","));
+    set ("placeholder_id", item.placeholder_id);
+    set ("manufacturerID", item.manufacturerID);
+    set ("isNewProduct", item.isNewProduct);
+    set ("release_build", item.release_build);
+    set ("bHideProduct", item.bHideProduct);
+    set ("downloadDate", TimeText (item.downloadDate));
+    set ("downloadURL", item.downloadURL);
+    set ("download_size", item.download_size);
+    set ("download_partial_bytes", item.download_partial_bytes);
+    if (item.bOwnedByUser)
+        set ("acquiredDate", TimeText (item.acquiredDate));
+    return t;
+}
+
+TCatItem ItemFromTree (const juce::ValueTree& t)
+{
+    auto get = [&t] (const char* key) { return t.getProperty (key); };
+    auto text = [&get] (const char* key) { return get (key).toString(); };
+    auto int32 = [&get] (const char* key) { return (juce::int32) (int) get (key); };
+    auto int64 = [&get] (const char* key) { return (juce::int64) get (key); };
+    auto flag = [&get] (const char* key) { return (bool) get (key); };
+
+    TCatItem item;
+    item.productID = text ("productID");
+    item.name = text ("name");
+    item.productType = text ("productType");
+    item.description = text ("description");
+    item.shortDescription = text ("shortDescription");
+    item.manufacturer = text ("manufacturer");
+    item.priceInUSCents = int32 ("priceInUSCents");
+    item.localizedDisplayPrice = text ("localizedDisplayPrice");
+    item.publishedDate = TimeFrom (get ("publishedDate"));
+    item.price = text ("price");
+    item.marketingPrice = text ("marketingPrice");
+    item.basePrice = text ("basePrice");
+    item.bIsOnSale = flag ("bIsOnSale");
+    item.saleName = text ("saleName");
+    item.bIsUpgradeForUser = flag ("bIsUpgradeForUser");
+    item.saleEndDate = TimeFrom (get ("saleEndDate"));
+    item.ratings = (float) (double) get ("ratings");
+    item.num_reviews = int32 ("num_reviews");
+    item.bOwnedByUser = flag ("bOwnedByUser");
+    item.bIsUnderDevelopment = flag ("bIsUnderDevelopment");
+    item.bIsInBeta = flag ("bIsInBeta");
+    item.bNeedsApproval = flag ("bNeedsApproval");
+    item.revisionNumber = int32 ("revisionNumber");
+    item.compatibleBuild = int32 ("compatibleBuild");
+    item.apiLevel = int32 ("apiLevel");
+    item.revisionNumberOnServer = int32 ("revisionNumberOnServer");
+    item.localProduct = flag ("localProduct");
+    item.not_sold_individually = flag ("not_sold_individually");
+    item.category = text ("category");
+    item.serverCategory = text ("serverCategory");
+    item.url = text ("url");
+    item.help_url = text ("help_url");
+    item.filePath = text ("filePath");
+    item.relatedProducts = ListFrom (get ("relatedProducts"));
+    item.keywords = ListFrom (get ("keywords"));
+    item.imageID = text ("imageID");
+    item.sounds = ListFrom (get ("sounds"));
+    item.placeholder_id = text ("placeholder_id");
+    item.manufacturerID = int32 ("manufacturerID");
+    item.isNewProduct = flag ("isNewProduct");
+    item.release_build = text ("release_build");
+    item.bHideProduct = flag ("bHideProduct");
+    item.downloadDate = TimeFrom (get ("downloadDate"));
+    item.downloadURL = text ("downloadURL");
+    item.download_size = int64 ("download_size");
+    item.download_partial_bytes = int64 ("download_partial_bytes");
+    item.acquiredDate = TimeFrom (get ("acquiredDate"));
+
+    // An installed file removed since the last run is no longer installed.
+    if (item.filePath.isNotEmpty() && ! juce::File (item.filePath).exists())
+        item.filePath = {};
+    return item;
+}
+} // namespace
+
 void Catalog::Clear()
 {
     const juce::ScopedLock sl (mLock);
     juce::Logger::writeToLog ("Catalog::Clear()");
     catalog_update_date = {};
+    items.clear();
+    manufacturerNames.clear();
+    categories.clear();
     catalog_email = {};
-    mItems.removeAllChildren (nullptr);
 }
 
 void Catalog::ReadCatalog()
@@ -86,27 +229,31 @@ void Catalog::ReadCatalog()
     juce::Logger::writeToLog ("Catalog::ReadCatalog() " + path + " - Enter ");
 
     const juce::File file (path);
-    if (file.existsAsFile())
+    juce::ValueTree root;
+    juce::String error;
+    // The cache is read bounded: a damaged file must not make the reader allocate or loop beyond its bytes.
+    if (file.existsAsFile() && BoundedValueTreeReader::ReadFile (file, root, error) && root.isValid())
     {
-        juce::ValueTree root;
-        juce::String error;
-        if (! BoundedValueTreeReader::ReadFile (file, root, error))
+        catalog_update_date = root.getProperty ("catalog_update_date").toString();
+        catalog_email = root.getProperty ("catalog_email").toString();
+        const auto data = root.getChildWithName ("data");
+        if (data.isValid())
         {
-            juce::Logger::writeToLog ("Catalog::ReadCatalog() ignoring damaged cache: " + error);
-        }
-        else
-        {
-            catalog_update_date = root.getProperty ("catalog_update_date").toString();
-            catalog_email = root.getProperty ("catalog_email").toString();
-            auto data = root.getChildWithName ("data");
-            if (data.isValid())
+            for (const auto& child : data)
             {
-                mItems = data.createCopy();
-                sendActionMessage (CATALOG_READY);
+                const auto item = ItemFromTree (child);
+                if (item.manufacturer.isNotEmpty())
+                    manufacturerNames.addIfNotAlreadyThere (item.manufacturer);
+                if (! item.localProduct && item.category.isNotEmpty() && item.category != "Bundles")
+                    categories.addIfNotAlreadyThere (item.category);
+                InsertSorted (item);
             }
+            sendActionMessage (CATALOG_READY);
         }
     }
     sendActionMessage (CATALOG_READ_FROM_DISK);
+    categories.sortNatural();
+    juce::Logger::writeToLog ("Catalog::ReadCatalog() - Exit ");
 }
 
 bool Catalog::WriteCatalog()
@@ -118,7 +265,10 @@ bool Catalog::WriteCatalog()
     juce::ValueTree root ("catalog");
     root.setProperty ("catalog_update_date", catalog_update_date, nullptr);
     root.setProperty ("catalog_email", catalog_email, nullptr);
-    root.appendChild (mItems.createCopy(), nullptr);
+    juce::ValueTree data ("data");
+    for (int i = 0; i < items.size(); ++i)
+        data.appendChild (ItemToTree (items.getReference (i), i), nullptr);
+    root.appendChild (data, nullptr);
 
     juce::MemoryOutputStream bytes;
     root.writeToStream (bytes);
@@ -136,7 +286,90 @@ bool Catalog::WriteCatalog()
 int Catalog::NumItems() const
 {
     const juce::ScopedLock sl (mLock);
-    return mItems.getNumChildren();
+    return items.size();
+}
+
+//==============================================================================
+int Catalog::FindIndex (const juce::String& id) const
+{
+    const int key = CatItemSortByIDNumericallyLowToHigh::IDNumber (id);
+    auto numberAt = [this] (int i) { return CatItemSortByIDNumericallyLowToHigh::IDNumber (items.getReference (i).productID); };
+
+    int first = 0, end = items.size();
+    while (first < end)
+    {
+        if (numberAt (first) == key)
+            return first;
+        const int middle = (first + end) / 2;
+        if (middle == first)
+            return -1;
+        if (key >= numberAt (middle))
+            first = middle;
+        else
+            end = middle;
+    }
+    return -1;
+}
+
+void Catalog::InsertSorted (const TCatItem& item)
+{
+    const int key = CatItemSortByIDNumericallyLowToHigh::IDNumber (item.productID);
+    auto numberAt = [this] (int i) { return CatItemSortByIDNumericallyLowToHigh::IDNumber (items.getReference (i).productID); };
+
+    int first = 0, end = items.size(), position = -1;
+    while (first < end)
+    {
+        if (key == numberAt (first))
+        {
+            position = first + 1;
+            break;
+        }
+        const int middle = (first + end) / 2;
+        if (middle == first)
+        {
+            position = key >= numberAt (middle) ? first + 1 : first;
+            break;
+        }
+        if (key >= numberAt (middle))
+            first = middle;
+        else
+            end = middle;
+    }
+    items.insert (position < 0 ? first : position, item);
+}
+
+int Catalog::GetItemByID (juce::String id, TCatItem& out)
+{
+    const juce::ScopedLock sl (mLock);
+    out.productID = id;
+    const int index = FindIndex (id);
+    if (index >= 0)
+        out = items.getReference (index);
+    return index;
+}
+
+void Catalog::UpdateItem (TCatItem& item, bool)
+{
+    const juce::ScopedLock sl (mLock);
+    const int index = FindIndex (item.productID);
+    if (index >= 0)
+        items.getReference (index) = item;
+    else
+        InsertSorted (item);
+}
+
+TCatItem Catalog::GetPluginModuleInfo()
+{
+    TCatItem item;
+    GetItemByID (KXPrefs::get()->mModuleProductID, item);
+    return item;
+}
+
+TCatItem Catalog::GetBundleInfo()
+{
+    TCatItem item;
+    GetItemByID (KXPrefs::get()->mBundleProductID, item);
+    return item;
 }
 
 //==============================================================================

@@ -3,6 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "store/TCatItem.h"
+
 /** The product catalog: the store's products and this product's folders. A member of the store client, with its
     own recursive lock. Paths are texts with "/" separators; folder paths end with "/". */
 class Catalog : public juce::ActionBroadcaster
@@ -48,6 +50,20 @@ public:
     int NumItems() const;
 
     //==============================================================================
+    /** Sets `out.productID` to `id`; when a product with the same id number is held, copies it into `out` and
+        returns its index, else returns -1 and leaves the rest of `out` as it was. Takes the catalog lock. */
+    int GetItemByID (juce::String id, TCatItem& out);
+    /** Stores a copy of `item`: replaces the product with the same id number in place, or inserts it in id order.
+        Writes no file; the flag has no effect. Takes the catalog lock. */
+    void UpdateItem (TCatItem& item, bool);
+
+    /** The record of this product's module data, looked up by the module product id of the preferences; a product
+        that is not held gives a default record carrying only that id. */
+    TCatItem GetPluginModuleInfo();
+    /** The same for the bundle product. */
+    TCatItem GetBundleInfo();
+
+    //==============================================================================
     juce::CriticalSection mLock;
 
     juce::String productFolderName;
@@ -64,8 +80,17 @@ public:
     bool bStoreViewReceived = false;
 
 private:
-    /** The items as read from the cache, one child per product. */
-    juce::ValueTree mItems { "data" };
+    /** Index of the product with the same id number as `id`, or -1. Caller holds the lock. */
+    int FindIndex (const juce::String& id) const;
+    /** Inserts `item` at its place in id order, after any product with an equal id number. Caller holds the lock. */
+    void InsertSorted (const TCatItem& item);
+
+    /** Every product, always in CatItemSortByIDNumericallyLowToHigh order. */
+    juce::Array<TCatItem> items;
+    /** Non-empty makers of the held products, once each, in first-seen order. */
+    juce::StringArray manufacturerNames;
+    /** Non-empty categories of held products other than "Bundles" and local products', once each, sorted. */
+    juce::StringArray categories;
     juce::StringArray mQueuedDownloads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Catalog)

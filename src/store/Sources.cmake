@@ -1,4 +1,5 @@
 plinkett_sources(
     store/Catalog.cpp
+    store/TCatItem.cpp
     store/Updater.cpp
     store/WebStatusNoticeWindow.cpp)
