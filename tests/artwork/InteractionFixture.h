@@ -3,7 +3,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
-#include "core/interface/KXModule.h"
+#include "support/NullModule.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
@@ -16,7 +16,7 @@
 #include <vector>
 
 /** A module object that records what the host tells it. */
-class RecordingModule : public KXModule
+class RecordingModule : public NullModule
 {
 public:
     struct NotifyCall
@@ -32,22 +32,9 @@ public:
         double value;
     };
 
-    void Start() override {}
-    void Stop() override {}
     bool Notify (ModuleComponent* target, int code, int x, int y, int z, double d, void* p) override;
     const char* GetValueText (ModuleComponent*) override { return valueText.empty() ? nullptr : valueText.c_str(); }
-    const void* GetState (int& size) override { size = 0; return nullptr; }
-    void SetState (const void*, int) override {}
-    void OnUndo (const char*, const void*, double) override {}
     void SetTypedValue (ModuleComponent* record, const char* text, double value) override;
-    void Process (int, juce::MidiBuffer*, int) override {}
-    ModuleCable* CreateCable (int) override { return nullptr; }
-    void CableDeleted (ModuleCable*) override {}
-    void Prepare (int, double) override {}
-    void Connect (ModuleJack*, ModuleCable*) override {}
-    void Disconnect (ModuleJack*) override {}
-    void OnTimer (int) override {}
-    void BeforeStart (int) override {}
 
     std::vector<NotifyCall> notifications;
     std::vector<TypedValue> typedValues;

@@ -2,7 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/PluginProcessor.h"
-#include "core/interface/KXModule.h"
+#include "support/NullModule.h"
 #include "gui/KXComponent.h"
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
@@ -52,7 +52,7 @@ public:
 };
 
 /** A module object that records what the host asks of it. */
-class RecordingModule : public KXModule
+class RecordingModule : public NullModule
 {
 public:
     struct Notification
@@ -60,22 +60,10 @@ public:
         int code, x, y, z;
     };
 
-    void Start() override {}
-    void Stop() override {}
     bool Notify (ModuleComponent*, int code, int x, int y, int z, double, void*) override;
     const char* GetValueText (ModuleComponent*) override { return valueText; }
     const void* GetState (int& size) override;
     void SetState (const void* bytes, int size) override;
-    void OnUndo (const char*, const void*, double) override {}
-    void SetTypedValue (ModuleComponent*, const char*, double) override {}
-    void Process (int, juce::MidiBuffer*, int) override {}
-    ModuleCable* CreateCable (int) override { return nullptr; }
-    void CableDeleted (ModuleCable*) override {}
-    void Prepare (int, double) override {}
-    void Connect (ModuleJack*, ModuleCable*) override {}
-    void Disconnect (ModuleJack*) override {}
-    void OnTimer (int) override {}
-    void BeforeStart (int) override {}
 
     /** Every call, in order: "notify 23", "set state <text>", "notify 24", "control <name>" ... */
     juce::StringArray calls;

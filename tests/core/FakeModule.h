@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/interface/KXModule.h"
+#include "support/NullModule.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -8,7 +8,7 @@
 #include <vector>
 
 /** A module object that records what the host asks of it; its process call runs `onProcess`. */
-class FakeModule final : public KXModule
+class FakeModule final : public NullModule
 {
 public:
     struct Notification
@@ -16,14 +16,11 @@ public:
         int code, x, y, z;
     };
 
-    void Start() override {}
-    void Stop() override {}
     bool Notify (ModuleComponent*, int code, int x, int y, int z, double, void*) override
     {
         notifications.push_back ({ code, x, y, z });
         return true;
     }
-    const char* GetValueText (ModuleComponent*) override { return nullptr; }
     const void* GetState (int& size) override
     {
         size = (int) state.getSize();
@@ -35,8 +32,6 @@ public:
         restored = juce::MemoryBlock (bytes, (size_t) size);
         state = restored;
     }
-    void OnUndo (const char*, const void*, double) override {}
-    void SetTypedValue (ModuleComponent*, const char*, double) override {}
     void Process (int numSamples, juce::MidiBuffer* midi, int factor) override
     {
         ++processCalls;
@@ -47,13 +42,7 @@ public:
         if (onProcess)
             onProcess (numSamples, midi, factor);
     }
-    ModuleCable* CreateCable (int) override { return nullptr; }
-    void CableDeleted (ModuleCable*) override {}
     void Prepare (int blockSize, double sampleRate) override { prepares.push_back ({ blockSize, sampleRate }); }
-    void Connect (ModuleJack*, ModuleCable*) override {}
-    void Disconnect (ModuleJack*) override {}
-    void OnTimer (int) override {}
-    void BeforeStart (int) override {}
 
     int Count (int code) const
     {

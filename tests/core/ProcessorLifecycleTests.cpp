@@ -1,7 +1,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
-#include "core/interface/KXModule.h"
+#include "support/NullModule.h"
 #include "displays/SoundManager.h"
 #include "editor/GuiManager.h"
 #include "gui/ResourceManager.h"
@@ -300,25 +300,10 @@ TEST_F (ProcessorLifecycle, ModuleTimersLogAndRun)
 namespace
 {
 /** A module object that only records its timer ticks. */
-class TickRecorder : public KXModule
+class TickRecorder : public NullModule
 {
 public:
-    void Start() override {}
-    void Stop() override {}
-    bool Notify (ModuleComponent*, int, int, int, int, double, void*) override { return false; }
-    const char* GetValueText (ModuleComponent*) override { return nullptr; }
-    const void* GetState (int& size) override { size = 0; return nullptr; }
-    void SetState (const void*, int) override {}
-    void OnUndo (const char*, const void*, double) override {}
-    void SetTypedValue (ModuleComponent*, const char*, double) override {}
-    void Process (int, juce::MidiBuffer*, int) override {}
-    ModuleCable* CreateCable (int) override { return nullptr; }
-    void CableDeleted (ModuleCable*) override {}
-    void Prepare (int, double) override {}
-    void Connect (ModuleJack*, ModuleCable*) override {}
-    void Disconnect (ModuleJack*) override {}
     void OnTimer (int timerId) override { ticks.push_back (timerId); }
-    void BeforeStart (int) override {}
 
     std::vector<int> ticks;
 };

@@ -5,7 +5,7 @@
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
-#include "core/interface/KXModule.h"
+#include "support/NullModule.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "gui/ThreadSafeOperations.h"
@@ -35,7 +35,7 @@ public:
 };
 
 /** A module object that records typed values and otherwise does nothing. */
-class TypedValueModule : public KXModule
+class TypedValueModule : public NullModule
 {
 public:
     struct TypedValue
@@ -45,29 +45,10 @@ public:
         double value;
     };
 
-    void Start() override {}
-    void Stop() override {}
-    bool Notify (ModuleComponent*, int, int, int, int, double, void*) override { return false; }
-    const char* GetValueText (ModuleComponent*) override { return nullptr; }
-    const void* GetState (int& size) override
-    {
-        size = 0;
-        return nullptr;
-    }
-    void SetState (const void*, int) override {}
-    void OnUndo (const char*, const void*, double) override {}
     void SetTypedValue (ModuleComponent* record, const char* utf8Text, double value) override
     {
         typed.push_back ({ record, juce::String::fromUTF8 (utf8Text), value });
     }
-    void Process (int, juce::MidiBuffer*, int) override {}
-    ModuleCable* CreateCable (int) override { return nullptr; }
-    void CableDeleted (ModuleCable*) override {}
-    void Prepare (int, double) override {}
-    void Connect (ModuleJack*, ModuleCable*) override {}
-    void Disconnect (ModuleJack*) override {}
-    void OnTimer (int) override {}
-    void BeforeStart (int) override {}
 
     std::vector<TypedValue> typed;
 };
