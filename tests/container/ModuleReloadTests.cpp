@@ -28,9 +28,7 @@ protected:
     void SetUp() override
     {
         TempHome::SetUp();
-        const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
-        ASSERT_TRUE (target.getParentDirectory().createDirectory());
-        ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target));
+        ASSERT_TRUE (InstallBuiltPackage());
         processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
         ASSERT_NE (Core().mModule, nullptr);
     }

@@ -19,9 +19,7 @@ protected:
     void SetUp() override
     {
         TempHome::SetUp();
-        const auto target = ProductFolder().getChildFile ("Plugin/plugindatafile");
-        ASSERT_TRUE (target.getParentDirectory().createDirectory());
-        ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target));
+        ASSERT_TRUE (InstallBuiltPackage());
     }
 
     void TearDown() override

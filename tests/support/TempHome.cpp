@@ -58,3 +58,10 @@ void PumpMessagesFor (int ms)
 {
     PumpMessagesUntil ([] { return false; }, ms);
 }
+
+bool TempHome::InstallBuiltPackage() const
+{
+    const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+    return target.getParentDirectory().createDirectory().wasOk()
+           && juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target);
+}

@@ -18,6 +18,9 @@ protected:
     /** The product folder below the maker's folder. */
     juce::File ProductFolder() const;
 
+    /** Copies the built module package to where the catalog looks for it; false when that fails. */
+    bool InstallBuiltPackage() const;
+
     juce::File home;
 
 private:
