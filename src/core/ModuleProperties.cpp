@@ -198,10 +198,20 @@ void ModuleProperties::SetProperty (const juce::String& key, const juce::var& va
         return;
     }
 
-    // Only plain values are kept; objects, arrays, binary data and methods would not survive the file.
+    // Only plain values are kept; objects, arrays, binary data and methods would not survive the file. The value is
+    // rebuilt from its kind rather than copied: a module's value carries the module's own type functions, which
+    // would still be called to copy, write and destroy it after the module library is unloaded.
     juce::var stored;
-    if (value.isInt() || value.isBool() || value.isDouble() || value.isInt64() || value.isString())
-        stored = value;
+    if (value.isInt())
+        stored = (int) value;
+    else if (value.isBool())
+        stored = (bool) value;
+    else if (value.isDouble())
+        stored = (double) value;
+    else if (value.isInt64())
+        stored = (juce::int64) value;
+    else if (value.isString())
+        stored = juce::String::fromUTF8 (value.toString().toRawUTF8());
 
     const juce::ScopedLock sl (lock);
     EnsureTree();

@@ -114,11 +114,18 @@ void KXLayout::ShowLayout()
     auto* processor = core->GetProcessor();
     auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
 
-    // An open editor has resized itself to the announced layout and given the GUI manager its size.
-    if (editor == nullptr)
+    // An open editor has resized itself to the announced layout and given the GUI manager its size. Without one,
+    // a GUI manager that was never laid out keeps no size to follow: the editor sizes it from the panel when it
+    // opens, and laying it out now would squeeze the panel into its empty bounds.
+    if (editor != nullptr)
+    {
+        gui->resized();
+    }
+    else if (! gui->getLocalBounds().isEmpty())
+    {
         gui->setSize (gui->getWidth() + dw, gui->getHeight() + dh);
-
-    gui->resized();
+        gui->resized();
+    }
 
     if (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName()
             .endsWithIgnoreCase ("aaxplugin"))
