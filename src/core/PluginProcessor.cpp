@@ -8,6 +8,7 @@
 #include "core/interface/KXModule.h"
 #include "editor/GuiManager.h"
 #include "midi/AutomationParam.h"
+#include "midi/ControlMappingManager.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
@@ -446,9 +447,14 @@ void KxpluginAudioProcessor::HandleLearnedControls (juce::MidiBuffer& midi)
         return;
 
     auto* gui = core->GetGuiManager();
+    auto* mapping = core->GetControlMappingManager();
     mKeptMidi.clear();
     for (const auto metadata : midi)
     {
+        // Short messages live inside the message object, so this allocates nothing for them.
+        if (mapping != nullptr && mapping->OnMIDIMessage (metadata.getMessage()))
+            continue;
+
         const auto* bytes = metadata.data;
         if (metadata.numBytes > 1 && (bytes[0] & 0xf0) == 0xc0)
         {

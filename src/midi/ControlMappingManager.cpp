@@ -2,8 +2,13 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "controls/KXToggle.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
+#include "midi/AutomationParam.h"
+#include "prefs/KXPrefs.h"
+
+#include <cmath>
 
 namespace
 {
@@ -24,6 +29,24 @@ bool IsMachineControl (const juce::MidiMessage& m)
 }
 
 int SecondByte (const juce::MidiMessage& m) { return m.getRawDataSize() >= 2 ? m.getRawData()[1] : 0; }
+int ThirdByte (const juce::MidiMessage& m)  { return m.getRawDataSize() >= 3 ? m.getRawData()[2] : 0; }
+
+bool IsNoteOn (const juce::MidiMessage& m) { return (m.getRawData()[0] & 0xF0) == 0x90 && ThirdByte (m) > 0; }
+
+/** Start, continue and stop: learnt like the other sources. */
+bool IsTransportByte (const juce::MidiMessage& m)
+{
+    return m.getRawDataSize() == 1 && m.getRawData()[0] >= 0xFA && m.getRawData()[0] <= 0xFC;
+}
+
+/** The kinds a mapping can learn or drive; everything else passes without the lock. */
+bool IsAdmitted (const juce::MidiMessage& m)
+{
+    return IsNote (m) || IsController (m) || IsMachineControl (m) || IsPressure (m) || IsTransportByte (m);
+}
+
+constexpr int TOGGLE_THRESHOLD = 64;
+constexpr double MIDI_DATA_MAX = 127.0;
 } // namespace
 
 //==============================================================================
@@ -157,6 +180,8 @@ ControlMappingManager::~ControlMappingManager()
 {
     cancelPendingUpdate();
     const juce::ScopedLock sl (mLock);
+    pendingLearnSteps.clear();
+    retiredMappings.clear();
     mappingList.clear();
 }
 
@@ -203,8 +228,8 @@ void ControlMappingManager::SetLearnMode (bool on)
         learnOneShot = false;
     }
     if (auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr)
-        if (juce::MessageManager::existsAndIsCurrentThread())
-            gui->repaint();
+        if (auto* container = gui->GetContainer())
+            container->RepaintAll();
     RepaintEditorDeferred();
     sendChangeMessage();
 }
@@ -246,6 +271,182 @@ juce::int64 ControlMappingManager::GetLearnTargetID() const
 }
 
 //==============================================================================
+bool ControlMappingManager::OnMIDIMessage (const juce::MidiMessage& message)
+{
+    if (message.getRawDataSize() < 1 || ! IsAdmitted (message))
+        return false;
+
+    const juce::ScopedLock sl (mLock);
+    return learnMode ? LearnMIDIMessage (message) : ApplyMIDIMessage (message);
+}
+
+bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
+{
+    if (learnTargetID == 0)
+        return false;
+
+    int existing = -1;
+    for (int i = 0; i < mappingList.size() && existing < 0; ++i)
+        if (mappingList.getUnchecked (i)->data.controlName == learnTargetName)
+            existing = i;
+
+    if (existing < 0 || ! mappingList.getUnchecked (existing)->HasMapping (message))
+    {
+        if (existing >= 0)
+        {
+            // The audio thread deletes nothing: the replaced mapping waits for the message thread.
+            auto* replaced = mappingList.removeAndReturn (existing);
+            QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_REMOVE, replaced->data);
+            retiredMappings.add (replaced);
+            triggerAsyncUpdate();
+        }
+
+        auto* learnt = new CorvaneMapping (mCore);
+        learnt->data.controlType = MAP_TYPE_MIDI;
+        learnt->SetMessage (&message);
+        learnt->data.keycode = 0;
+        learnt->data.controlName = learnTargetName;
+        learnt->data.controlID = learnTargetID;
+        learnt->data.min = 0.0;
+        learnt->data.max = 1.0;
+        learnt->data.curve = 0.0;
+        // The preferences exist as long as any instance does; never made from here.
+        auto* prefs = KXPrefs::mInstance;
+        learnt->data.isGlobal = prefs == nullptr || prefs->mSettings.bNewMappingsAreGlobal;
+        mappingList.add (learnt);
+        QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, learnt->data);
+        triggerAsyncUpdate();
+
+        if (auto* target = FindControlByName (learnTargetName))
+        {
+            const auto handle = target->id;
+            if (auto* container = mCore->GetGuiManager()->GetContainer())
+                container->WithKXComponent (handle, [] (KXComponent& control) {
+                    control.thread_safe_repaint ({}, true);
+                });
+        }
+    }
+
+    if (learnOneShot)
+    {
+        SetLearnMode (false);
+        OnMIDIMessage (message);
+    }
+    return true;
+}
+
+bool ControlMappingManager::ApplyMIDIMessage (const juce::MidiMessage& message)
+{
+    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+    auto* container = gui != nullptr ? gui->GetContainer() : nullptr;
+
+    bool consumed = false;
+    const bool isNote = IsNote (message);
+    for (auto* mapping : mappingList)
+    {
+        if (! mapping->HasMapping (message))
+            continue;
+        if (isNote)
+            consumed = true;
+        if (container == nullptr)
+            continue;
+
+        const auto found = container->GetKXComponentByName (mapping->data.controlName);
+        if (found == nullptr)
+            continue;
+
+        // The control is reached again by handle under the container lock, so it cannot be freed meanwhile.
+        // One captured pointer keeps the callable free of allocation.
+        struct Job
+        {
+            ControlMappingManager* manager;
+            CorvaneMapping* mapping;
+            const juce::MidiMessage* message;
+        } job { this, mapping, &message };
+        container->WithKXComponent (found->id, [&job] (KXComponent& control) {
+            job.manager->ApplyToControl (*job.mapping, control, *job.message);
+        });
+    }
+    return consumed;
+}
+
+void ControlMappingManager::ApplyToControl (CorvaneMapping& mapping, KXComponent& control,
+                                            const juce::MidiMessage& message)
+{
+    auto* toggle = dynamic_cast<KXToggle*> (&control);
+    const bool toggleRule = toggle != nullptr && toggle->getRadioGroupId() == 0;
+    const auto flipped = [toggle] { return toggle->getToggleState() ? 0.0 : 1.0; };
+
+    double v = 0.0;
+    bool apply = true;
+    if (IsController (message))
+    {
+        const int d = ThirdByte (message);
+        if (toggleRule)
+        {
+            apply = d >= TOGGLE_THRESHOLD && mapping.lastCCValue < TOGGLE_THRESHOLD;
+            if (apply)
+                v = flipped();
+        }
+        else
+        {
+            v = d / MIDI_DATA_MAX;
+        }
+        mapping.lastCCValue = d;
+    }
+    else if (IsNote (message))
+    {
+        if (IsNoteOn (message))
+            v = toggleRule ? flipped() : 1.0;
+        else
+            apply = ! toggleRule;
+    }
+    else if (IsPressure (message))
+    {
+        v = SecondByte (message) / MIDI_DATA_MAX;
+    }
+    // Machine control and every other source drive the value 0.
+
+    if (! apply)
+        return;
+
+    const double curve = mapping.data.curve;
+    if (curve != 0.0 && v != 0.0)
+        v = std::pow (v, curve > 0.0 ? 1.0 / (curve + 1.0) : 1.0 - curve);
+
+    const double out = mapping.data.min + v * (mapping.data.max - mapping.data.min);
+    if (auto* parameter = control.autoParameter)
+    {
+        parameter->setValue ((float) out);
+        parameter->StoreValue ((float) out);
+    }
+    control.thread_safe_SetComponentNormalizedValue (out, true, true, true);
+}
+
+void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping::MapData& record)
+{
+    pendingLearnSteps.add (new ControllerMappingUndo (mCore, static_cast<ControllerMappingUndo::Kind> (kind), record));
+}
+
+void ControlMappingManager::handleAsyncUpdate()
+{
+    juce::OwnedArray<CorvaneMapping> retired;
+    juce::OwnedArray<juce::UndoableAction> steps;
+    {
+        const juce::ScopedLock sl (mLock);
+        retired.swapWith (retiredMappings);
+        steps.swapWith (pendingLearnSteps);
+    }
+    retired.clear();
+
+    // Already performed: the undo manager only records them, in the order they were learnt.
+    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+    if (gui == nullptr)
+        return;
+    while (! steps.isEmpty())
+        gui->GetUndoManager().perform (steps.removeAndReturn (0));
+}
+
 void ControlMappingManager::RecordRemoveStep (const CorvaneMapping::MapData& record)
 {
     if (mCore == nullptr || mCore->GetGuiManager() == nullptr)

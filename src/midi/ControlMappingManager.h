@@ -120,6 +120,10 @@ public:
     /** The newest mapping of the control's handle, copied; false when it has none. */
     bool FindNewestMappingOf (juce::int64 controlId, CorvaneMapping& out) const;
 
+    /** Learns or applies one MIDI message; true when it is consumed and must not reach the module. Audio thread:
+        only notes, controllers, machine control, channel pressure and start/continue/stop take the lock. */
+    bool OnMIDIMessage (const juce::MidiMessage& message);
+
     /** Draws the learn overlay over a control: a wash, the target's outline and the first mapping's badge. */
     void PaintLearnModeOnControl (juce::Graphics& g, KXComponent* control);
 
@@ -128,7 +132,8 @@ public:
     void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
     void paintCell (juce::Graphics&, int row, int column, int width, int height, bool selected) override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
-    void handleAsyncUpdate() override {}
+    /** Message thread: deletes retired mappings and hands queued learn steps to the editor's undo manager. */
+    void handleAsyncUpdate() override;
 
     /** The texts of the mapping types, translated. */
     static juce::StringArray MappingTypeNames();
@@ -147,9 +152,18 @@ private:
     KXComponent* FindControlById (juce::int64 controlId) const;
     void RepaintEditorDeferred();
     void RecordRemoveStep (const CorvaneMapping::MapData& record);
+    /** Queues an already-performed learn step for the message thread. Caller holds the lock. */
+    void QueueLearnStep (int kind, const CorvaneMapping::MapData& record);
+    bool LearnMIDIMessage (const juce::MidiMessage& message);
+    bool ApplyMIDIMessage (const juce::MidiMessage& message);
+    void ApplyToControl (CorvaneMapping& mapping, KXComponent& control, const juce::MidiMessage& message);
 
     KXCore* mCore;
     juce::OwnedArray<CorvaneMapping> mappingList;
+    /** Mappings replaced on the audio thread; deleted on the message thread. */
+    juce::OwnedArray<CorvaneMapping> retiredMappings;
+    /** Learn steps made on the audio thread, in order, waiting for the undo manager. */
+    juce::OwnedArray<juce::UndoableAction> pendingLearnSteps;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlMappingManager)
 };
