@@ -215,7 +215,11 @@ TEST_F (ModuleLoading, IndependentModuleFindsEveryFieldAndOperation)
                                   "raw: product=Plinkett 72Q timer=1/1 knob=0.0 switch=0 create=0",
                                   "raw: before start 2", "raw: start", "Result: 1",
                                   // The default state is taken and loaded back, between notifications 23 and 24.
-                                  "raw: notify 23", "raw: notify 24", "Module Plinkett 72Q Build: 7")
+                                  "raw: notify 23", "raw: notify 24",
+                                  // The empty catalog's record says revision 0 and is corrected to the package's.
+                                  "Build loaded was not the same as what was in the file. File was 7 and db was 0 "
+                                  "this has been corrected.",
+                                  "Module Plinkett 72Q Build: 7")
                    .joinIntoString ("\n"));
 
     // The panel skin it picked by name through position 6.
