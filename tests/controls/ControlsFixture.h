@@ -4,7 +4,7 @@
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
-#include "core/interface/KXModule.h"
+#include "support/NullModule.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "support/CapturingLogger.h"
@@ -64,29 +64,9 @@ private:
 };
 
 /** A module object that answers every question with nothing. */
-class QuietModule : public KXModule
+class QuietModule : public NullModule
 {
 public:
-    void Start() override {}
-    void Stop() override {}
-    bool Notify (ModuleComponent*, int, int, int, int, double, void*) override { return false; }
-    const char* GetValueText (ModuleComponent*) override { return nullptr; }
-    const void* GetState (int& size) override
-    {
-        size = 0;
-        return nullptr;
-    }
-    void SetState (const void*, int) override {}
-    void OnUndo (const char*, const void*, double) override {}
-    void SetTypedValue (ModuleComponent*, const char*, double) override {}
-    void Process (int, juce::MidiBuffer*, int) override {}
-    ModuleCable* CreateCable (int) override { return nullptr; }
-    void CableDeleted (ModuleCable*) override {}
-    void Prepare (int, double) override {}
-    void Connect (ModuleJack*, ModuleCable*) override {}
-    void Disconnect (ModuleJack*) override {}
-    void OnTimer (int) override {}
-    void BeforeStart (int) override {}
 };
 
 /** Counts what an automation parameter tells the host. */

@@ -4,7 +4,7 @@
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
-#include "core/interface/KXModule.h"
+#include "support/NullModule.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "support/CapturingLogger.h"
@@ -17,7 +17,7 @@
 
 /** A module object that records what the host tells it: notifications with their texts, and undo calls with a copy
     of the data they point at. */
-class RecordingModule : public KXModule
+class RecordingModule : public NullModule
 {
 public:
     struct Notice
@@ -35,26 +35,8 @@ public:
         double value;
     };
 
-    void Start() override {}
-    void Stop() override {}
     bool Notify (ModuleComponent*, int code, int, int, int, double d, void* p) override;
-    const char* GetValueText (ModuleComponent*) override { return nullptr; }
-    const void* GetState (int& size) override
-    {
-        size = 0;
-        return nullptr;
-    }
-    void SetState (const void*, int) override {}
     void OnUndo (const char* id, const void* data, double value) override;
-    void SetTypedValue (ModuleComponent*, const char*, double) override {}
-    void Process (int, juce::MidiBuffer*, int) override {}
-    ModuleCable* CreateCable (int) override { return nullptr; }
-    void CableDeleted (ModuleCable*) override {}
-    void Prepare (int, double) override {}
-    void Connect (ModuleJack*, ModuleCable*) override {}
-    void Disconnect (ModuleJack*) override {}
-    void OnTimer (int) override {}
-    void BeforeStart (int) override {}
 
     int Count (int code) const;
 
