@@ -129,4 +129,19 @@ bool ShowsOnScreen (const juce::Component& widget)
         return true;
     return top->getLocalBounds().intersects (top->getLocalArea (&widget, widget.getLocalBounds()));
 }
+
+void LoadValueFromPresetTree (KXComponent& control, const juce::ValueTree& tree)
+{
+    if (control.name.isEmpty())
+        return;
+    const juce::Identifier property (control.name);
+    if (tree.hasProperty (property))
+        control.thread_safe_SetComponentValue ((double) tree.getProperty (property), true, true, true, false);
+}
+
+void SaveValueToPresetTree (const KXComponent& control, juce::ValueTree& tree, double value)
+{
+    if (control.name.isNotEmpty())
+        tree.setProperty (juce::Identifier (control.name), value, nullptr);
+}
 } // namespace ControlGestures

@@ -53,4 +53,11 @@ void PaintOverlays (juce::Graphics& g, KXComponent& control, bool withMPE);
 
 /** True when the widget lies at least partly inside its top-level component and is showing. */
 bool ShowsOnScreen (const juce::Component& widget);
+
+/** A preset's value for the control, stored under the control's name: the control takes it (widget and module,
+    through the thread-safe path). Nothing for an unnamed control or a tree without the value. */
+void LoadValueFromPresetTree (KXComponent& control, const juce::ValueTree& tree);
+
+/** Stores `value` under the control's name; nothing for an unnamed control. */
+void SaveValueToPresetTree (const KXComponent& control, juce::ValueTree& tree, double value);
 } // namespace ControlGestures

@@ -183,17 +183,12 @@ void KXKnob::Destroy()
 
 void KXKnob::LoadFromPresetTree (const juce::ValueTree& tree)
 {
-    if (name.isEmpty())
-        return;
-    const juce::Identifier property (name);
-    if (tree.hasProperty (property))
-        thread_safe_SetComponentValue ((double) tree.getProperty (property), true, true, true, false);
+    ControlGestures::LoadValueFromPresetTree (*this, tree);
 }
 
 void KXKnob::SaveToPresetTree (juce::ValueTree& tree)
 {
-    if (name.isNotEmpty())
-        tree.setProperty (juce::Identifier (name), getValue(), nullptr);
+    ControlGestures::SaveValueToPresetTree (*this, tree, getValue());
 }
 
 void KXKnob::GetResourcesUsed (juce::Array<CorvResource*>& list)

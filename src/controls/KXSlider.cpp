@@ -200,17 +200,12 @@ juce::String KXSlider::WantsSkinType()
 
 void KXSlider::LoadFromPresetTree (const juce::ValueTree& tree)
 {
-    if (name.isEmpty())
-        return;
-    const juce::Identifier property (name);
-    if (tree.hasProperty (property))
-        thread_safe_SetComponentValue ((double) tree.getProperty (property), true, true, true, false);
+    ControlGestures::LoadValueFromPresetTree (*this, tree);
 }
 
 void KXSlider::SaveToPresetTree (juce::ValueTree& tree)
 {
-    if (name.isNotEmpty())
-        tree.setProperty (juce::Identifier (name), getValue(), nullptr);
+    ControlGestures::SaveValueToPresetTree (*this, tree, getValue());
 }
 
 void KXSlider::OnLoadSkin (SkinObj& loadedSkin)
