@@ -1,4 +1,5 @@
 #include "core/KXHostImpl.h"
+#include "core/KXHostLookup.h"
 
 #include "controls/KXKnob.h"
 #include "core/KXContainer.h"
@@ -16,29 +17,11 @@
 
 namespace
 {
-bool OnMessageThread (const char* operation)
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-        return true;
-    char line[128];
-    std::snprintf (line, sizeof (line), "%s: called off the message thread; ignored", operation);
-    RealtimeLog::Write (line);
-    return false;
-}
-
-KXContainer* ContainerOf (KXCore* core)
-{
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    return gui != nullptr ? gui->GetContainer() : nullptr;
-}
+using namespace KXHostLookup;
 
 KXKnob* FindKnob (KXCore* core, KXHandle handle, const char* operation)
 {
-    if (! OnMessageThread (operation))
-        return nullptr;
-    auto* container = ContainerOf (core);
-    return container != nullptr ? dynamic_cast<KXKnob*> (container->GetKXComponent (handle).get()) : nullptr;
+    return Find<KXKnob> (core, handle, operation);
 }
 } // namespace
 

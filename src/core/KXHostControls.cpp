@@ -1,4 +1,5 @@
 #include "core/KXHostImpl.h"
+#include "core/KXHostLookup.h"
 
 #include "controls/KXButton.h"
 #include "controls/KXScrollbar.h"
@@ -20,45 +21,7 @@
 
 namespace
 {
-bool OnMessageThread (const char* operation)
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    if (mm != nullptr && mm->isThisTheMessageThread())
-        return true;
-    char line[128];
-    std::snprintf (line, sizeof (line), "%s: called off the message thread; ignored", operation);
-    RealtimeLog::Write (line);
-    return false;
-}
-
-KXContainer* ContainerOf (KXCore* core)
-{
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    return gui != nullptr ? gui->GetContainer() : nullptr;
-}
-
-/** The live control of that handle when it is of type `Control`, or null. Message thread. */
-template <typename Control>
-Control* Find (KXCore* core, KXHandle handle, const char* operation)
-{
-    if (! OnMessageThread (operation))
-        return nullptr;
-    auto* container = ContainerOf (core);
-    return container != nullptr ? dynamic_cast<Control*> (container->GetKXComponent (handle).get()) : nullptr;
-}
-
-/** Names the control from its record, registers it and shows it as the container's topmost child. The module frees
-    it (`ModuleComponent_FreeComponent`); the container only shows it. */
-template <typename Control>
-Control* Place (Control* control, ModuleComponent* record, KXContainer& container)
-{
-    control->moduleComponent = record;
-    control->SetName (FromModuleField (record->name, ModuleComponent::NAME_BYTES));
-    control->SetDisplayName (FromModuleField (record->displayName, ModuleComponent::NAME_BYTES));
-    container.AddKXComponent (control);
-    container.addAndMakeVisible (control);
-    return control;
-}
+using namespace KXHostLookup;
 
 /** The container a create operation builds in, or null (off the message thread, no record, no container). */
 KXContainer* ContainerForCreate (KXCore* core, const void* record, const char* operation)

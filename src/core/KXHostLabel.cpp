@@ -1,4 +1,5 @@
 #include "core/KXHostImpl.h"
+#include "core/KXHostLookup.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -18,19 +19,7 @@
 
 namespace
 {
-KXContainer* ContainerOf (KXCore* core)
-{
-    if (core == nullptr)
-        return nullptr;
-    auto* gui = core->GetGuiManager();
-    return gui != nullptr ? gui->GetContainer() : nullptr;
-}
-
-bool OnMessageThread()
-{
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
-}
+using namespace KXHostLookup;
 
 /** The live label of that handle for a message-thread operation, or null. Off the message thread it logs the
     misuse without allocating (the caller may be the audio thread) and answers null. */

@@ -13,6 +13,7 @@ plinkett_sources(
     core/KXHostComponent.cpp
     core/KXHostImpl.cpp
     core/KXHostLabel.cpp
+    core/KXHostLookup.cpp
     core/KXHostPending.cpp
     core/KXResources.cpp
     core/MemoryLoader.cpp
