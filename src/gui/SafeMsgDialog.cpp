@@ -217,15 +217,20 @@ void SafeMsgDialog::SetUpButton (int slot, const juce::String& text, int result,
         button->addShortcut (juce::KeyPress (keyCode));
 }
 
-void SafeMsgDialog::showMessageBox (juce::String dialogID, AlertIconType iconType, const juce::String& title,
-                                    const juce::String& message, const juce::String& buttonText,
-                                    juce::var data)
+void SafeMsgDialog::Prepare (AlertIconType iconType, const juce::String& message, const juce::var& data)
 {
     userData = data;
     SetIcon (iconType);
     messageLabel.setText (message, juce::dontSendNotification);
     for (auto* b : buttons)
         b->setVisible (false);
+}
+
+void SafeMsgDialog::showMessageBox (juce::String dialogID, AlertIconType iconType, const juce::String& title,
+                                    const juce::String& message, const juce::String& buttonText,
+                                    juce::var data)
+{
+    Prepare (iconType, message, data);
     UpdateCommonStuff();
 
     SetUpButton (0, buttonText.isEmpty() ? TRANS ("OK") : buttonText, RESULT_OK, KEY_O,
@@ -238,11 +243,7 @@ void SafeMsgDialog::showYesNoBox (juce::String dialogID, AlertIconType iconType,
                                   const juce::String& message, const juce::String& yesText,
                                   const juce::String& noText, juce::var data)
 {
-    userData = data;
-    SetIcon (iconType);
-    messageLabel.setText (message, juce::dontSendNotification);
-    for (auto* b : buttons)
-        b->setVisible (false);
+    Prepare (iconType, message, data);
     UpdateCommonStuff();
 
     const int width = WidenForButtons (2);
@@ -257,11 +258,7 @@ void SafeMsgDialog::showYesNoCancelBox (juce::String dialogID, AlertIconType ico
                                         const juce::String& noText, const juce::String& cancelText,
                                         juce::var data)
 {
-    userData = data;
-    SetIcon (iconType);
-    messageLabel.setText (message, juce::dontSendNotification);
-    for (auto* b : buttons)
-        b->setVisible (false);
+    Prepare (iconType, message, data);
     UpdateCommonStuff();
 
     const int width = WidenForButtons (3);
@@ -277,11 +274,7 @@ void SafeMsgDialog::showGetTextBox (juce::String dialogID, AlertIconType iconTyp
                                     const juce::String& message, const juce::String& initialText, juce::var data,
                                     juce::String okText)
 {
-    userData = data;
-    SetIcon (iconType);
-    messageLabel.setText (message, juce::dontSendNotification);
-    for (auto* b : buttons)
-        b->setVisible (false);
+    Prepare (iconType, message, data);
 
     if (textEditor == nullptr)
     {

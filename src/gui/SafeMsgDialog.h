@@ -69,6 +69,8 @@ public:
 
     /** Sets the icon image and sizes the icon to it (0 by 0 for no icon), keeping its position. */
     void SetIcon (AlertIconType type);
+    /** Takes the box's data, icon and message and hides every button; the variants then set up their own. */
+    void Prepare (AlertIconType iconType, const juce::String& message, const juce::var& data);
 
     /** Lays the box out for its current message, text field and check box. The arguments have no effect. */
     void UpdateCommonStuff (bool unused1 = false, bool unused2 = false);
