@@ -6,6 +6,7 @@
 #include "core/MessageConstants.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXModule.h"
+#include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManager.h"
 #include "editor/Toolbar.h"
 #include "gui/KXLayout.h"
@@ -67,6 +68,7 @@ KXContainer::~KXContainer()
     for (auto* parameter : mPlaceholderParameters)
         parameter->Unbind();
     mLoader.reset();
+    mBusyAnimation.reset();
     mLookupKey.reset();
 }
 
@@ -391,6 +393,22 @@ void KXContainer::actionListenerCallback (const juce::String& message)
 {
     if (message == CW_RESULT_LOGGED_IN)
         KXPrefs::get()->SaveAppProps();
+
+    if (mBusyAnimation != nullptr)
+    {
+        if (message == CW_LOGGING_IN || message == CW_CHECKING_LOGIN)
+        {
+            mBusyAnimation->mSigningIn = true;
+            if (! mBusyAnimation->mLayersReady && ! mBusyAnimation->Init())
+                return;
+            mBusyAnimation->Start();
+        }
+        else if (message == CW_RESULT_LOGIN_FAILED)
+        {
+            // The animation keeps running; only the sign-in motion stops.
+            mBusyAnimation->mSigningIn = false;
+        }
+    }
 }
 
 void KXContainer::timerCallback (int timerId)
@@ -409,6 +427,12 @@ void KXContainer::paint (juce::Graphics& g)
     }
     g.setTiledImageFill (mBackgroundTile, 0, 0, 1.0f);
     g.fillRect (g.getClipBounds());
+}
+
+void KXContainer::resized()
+{
+    if (mBusyAnimation != nullptr)
+        mBusyAnimation->setBounds (mBusyAnimation->getX(), mBusyAnimation->getY(), getWidth(), getHeight());
 }
 
 juce::Image KXContainer::MakeBackgroundTile()

@@ -12,6 +12,7 @@ class KXCore;
 class AutoParameter;
 class MemoryLoader;
 class KXLayout;
+class ZurovadeRezudiziv;
 struct TSubMenuStuff;
 
 /** The content component in which the module builds its panel. It loads the module data file, keeps the registry
@@ -151,6 +152,7 @@ public:
     void timerCallback (int timerId) override;
 
     void paint (juce::Graphics& g) override;
+    void resized() override;
 
     //==============================================================================
     KXCore* mCore;
@@ -160,6 +162,9 @@ public:
 
     /** The loader of the module library; it goes with the container. */
     std::unique_ptr<MemoryLoader> mLoader;
+
+    /** The busy animation over the empty panel: made by the GUI manager, deleted once a module has loaded. */
+    std::unique_ptr<ZurovadeRezudiziv> mBusyAnimation;
 
     /** What the loaded resource tree gave: resources, lookup and themes. */
     ResourceTree mResourceTree;

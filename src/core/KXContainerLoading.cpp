@@ -8,6 +8,7 @@
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
+#include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManager.h"
 #include "editor/Toolbar.h"
 #include "gui/ResourceManager.h"
@@ -186,6 +187,7 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path)
         }
 
         Log ("Module " + KXPrefs::get()->mProductName + " Build: " + juce::String (package.buildNum));
+        mBusyAnimation.reset();
     }
 
     return result;

@@ -1,4 +1,5 @@
 plinkett_sources(
     displays/CNumberEditor.cpp
     displays/KXLabel.cpp
-    displays/SoundManager.cpp)
+    displays/SoundManager.cpp
+    displays/ZurovadeRezudiziv.cpp)

@@ -2,6 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "displays/ZurovadeRezudiziv.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
 #include "gui/KXLookAndFeel.h"
@@ -55,6 +56,14 @@ void GuiManager::Initialize()
 
     mContainer = std::make_unique<KXContainer> (mCore);
     addAndMakeVisible (*mContainer);
+
+    mContainer->mBusyAnimation = std::make_unique<ZurovadeRezudiziv>();
+    auto& busyAnimation = *mContainer->mBusyAnimation;
+    mContainer->addAndMakeVisible (busyAnimation);
+    busyAnimation.setBounds (mContainer->getLocalBounds());
+    if (busyAnimation.Init())
+        busyAnimation.Start();
+
     StartModuleServices();
 
     auto* internet = KXInternet::get();
