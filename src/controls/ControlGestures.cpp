@@ -130,6 +130,17 @@ bool ShowsOnScreen (const juce::Component& widget)
     return top->getLocalBounds().intersects (top->getLocalArea (&widget, widget.getLocalBounds()));
 }
 
+void WheelSlider (juce::Slider& slider, const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! KXPrefs::get()->mSettings.bMouseWheelingOverControlsAdjustsValue || ! slider.isEnabled())
+        return;
+
+    auto details = wheel;
+    if (e.mods.isCtrlDown())
+        details.deltaY *= 1.0f / (float) juce::jmax (1, slider.getMouseDragSensitivity());
+    slider.juce::Slider::mouseWheelMove (e, details);
+}
+
 void LoadValueFromPresetTree (KXComponent& control, const juce::ValueTree& tree)
 {
     if (control.name.isEmpty())

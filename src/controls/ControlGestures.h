@@ -54,6 +54,10 @@ void PaintOverlays (juce::Graphics& g, KXComponent& control, bool withMPE);
 /** True when the widget lies at least partly inside its top-level component and is showing. */
 bool ShowsOnScreen (const juce::Component& widget);
 
+/** The wheel over a slider-based control: nothing unless "bMouseWheelingOverControlsAdjustsValue" is on and the
+    widget is enabled; with Ctrl the step shrinks by the drag sensitivity (fine adjustment). */
+void WheelSlider (juce::Slider& slider, const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
+
 /** A preset's value for the control, stored under the control's name: the control takes it (widget and module,
     through the thread-safe path). Nothing for an unnamed control or a tree without the value. */
 void LoadValueFromPresetTree (KXComponent& control, const juce::ValueTree& tree);

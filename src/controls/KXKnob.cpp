@@ -371,13 +371,7 @@ void KXKnob::mouseDoubleClick (const juce::MouseEvent& e)
 
 void KXKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (! KXPrefs::get()->mSettings.bMouseWheelingOverControlsAdjustsValue || ! isEnabled())
-        return;
-
-    auto details = wheel;
-    if (e.mods.isCtrlDown())
-        details.deltaY *= 1.0f / (float) juce::jmax (1, getMouseDragSensitivity());
-    juce::Slider::mouseWheelMove (e, details);
+    ControlGestures::WheelSlider (*this, e, wheel);
 }
 
 //==============================================================================

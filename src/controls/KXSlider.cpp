@@ -403,13 +403,7 @@ void KXSlider::mouseDoubleClick (const juce::MouseEvent& e)
 
 void KXSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (! KXPrefs::get()->mSettings.bMouseWheelingOverControlsAdjustsValue || ! isEnabled())
-        return;
-
-    auto details = wheel;
-    if (e.mods.isCtrlDown())
-        details.deltaY *= 1.0f / (float) juce::jmax (1, getMouseDragSensitivity());
-    juce::Slider::mouseWheelMove (e, details);
+    ControlGestures::WheelSlider (*this, e, wheel);
 }
 
 bool KXSlider::hitTest (int x, int y)

@@ -5,7 +5,6 @@
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponentMouse.h"
-#include "prefs/KXPrefs.h"
 
 #include <cmath>
 #include <limits>
@@ -276,13 +275,7 @@ void KXSwitch::mouseDoubleClick (const juce::MouseEvent& e)
 
 void KXSwitch::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (! KXPrefs::get()->mSettings.bMouseWheelingOverControlsAdjustsValue || ! isEnabled())
-        return;
-
-    auto details = wheel;
-    if (e.mods.isCtrlDown())
-        details.deltaY *= 1.0f / (float) juce::jmax (1, getMouseDragSensitivity());
-    juce::Slider::mouseWheelMove (e, details);
+    ControlGestures::WheelSlider (*this, e, wheel);
 }
 
 //==============================================================================
