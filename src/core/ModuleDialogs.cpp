@@ -3,11 +3,8 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/ModuleMenu.h"
-#include "core/interface/KXModule.h"
 #include "editor/GuiManager.h"
 #include "gui/SafeMsgDialog.h"
-#include "midi/ControlMappingManager.h"
-#include "prefs/KXPrefs.h"
 
 #include <cstring>
 #include <optional>
@@ -30,18 +27,6 @@ bool IsMessageThread()
 bool CanShowBox (GuiManager& gui)
 {
     return IsMessageThread() && ! gui.mFileChooserOpen;
-}
-
-/** The icon of a module's box type: 1 question, 2 warning, 3 information, any other none. */
-SafeMsgDialog::AlertIconType IconOf (int type)
-{
-    switch (type)
-    {
-        case SafeMsgDialog::QuestionIcon: return SafeMsgDialog::QuestionIcon;
-        case SafeMsgDialog::WarningIcon:  return SafeMsgDialog::WarningIcon;
-        case SafeMsgDialog::InfoIcon:     return SafeMsgDialog::InfoIcon;
-        default:                          return SafeMsgDialog::NoIcon;
-    }
 }
 
 /** The centre of `widget` on the screen, its half size scaled by the editor's zoom. */
@@ -71,7 +56,7 @@ void ModuleDialogs::ShowMessageBox (GuiManager& gui, int iconType, const juce::S
                                     const juce::String& message)
 {
     if (CanShowBox (gui))
-        gui.DoMsgBox (MESSAGE_ID, title, message, IconOf (iconType), false, {});
+        gui.DoMsgBox (MESSAGE_ID, title, message, SafeMsgDialog::IconOfType (iconType), false, {});
 }
 
 void ModuleDialogs::ShowQuestionBox (GuiManager& gui, const juce::String& key, const juce::String& title,
@@ -87,7 +72,7 @@ void ModuleDialogs::ShowTextBox (GuiManager& gui, const juce::String& key, int i
     if (! CanShowBox (gui))
         return;
     if (auto* dialog = gui.GetTextDialog())
-        dialog->showGetTextBox (TEXT_ID, IconOf (iconType), title, message, initialText, key, {});
+        dialog->showGetTextBox (TEXT_ID, SafeMsgDialog::IconOfType (iconType), title, message, initialText, key, {});
 }
 
 int ModuleDialogs::ShowDropDownMenu (GuiManager* gui, const char** items, int count, int selected, long handle)
@@ -166,78 +151,4 @@ bool ModuleDialogs::ShowFileChooser (GuiManager* gui, bool save, const juce::Str
     const auto path = (*answer)->getFullPathName().toStdString();
     std::memcpy (result, path.c_str(), path.size() + 1);
     return true;
-}
-
-//==============================================================================
-void GuiManager::DoMsgBox (juce::String id, juce::String title, juce::String message, int icon, bool question,
-                           juce::String context, bool showToggle, bool toggleOn, juce::String toggleText)
-{
-    auto* dialog = GetMessageDialog();
-    if (dialog == nullptr)
-        return;
-
-    dialog->checkBox.setButtonText (toggleText);
-    dialog->checkBox.setToggleState (toggleOn, juce::dontSendNotification);
-    dialog->checkBox.setVisible (showToggle);
-
-    if (question)
-        dialog->showYesNoBox (id, IconOf (icon), title, message, {}, {}, context);
-    else
-        dialog->showMessageBox (id, IconOf (icon), title, message, {}, context);
-}
-
-bool GuiManager::OnSafeMsgButtonClicked (juce::String id, int button, juce::var context)
-{
-    auto* module = mCore != nullptr ? mCore->mModule : nullptr;
-
-    if (id == ModuleDialogs::QUESTION_ID)
-    {
-        if (module != nullptr)
-        {
-            const auto key = context.toString();
-            module->Notify (nullptr, NOTIFY_QUESTION_ANSWERED, 0, 0, 0,
-                            button == SafeMsgDialog::RESULT_YES ? 1.0 : 0.0, (void*) key.toRawUTF8());
-        }
-    }
-    else if (id == ModuleDialogs::TEXT_ID)
-    {
-        if (button == SafeMsgDialog::RESULT_OK && module != nullptr)
-        {
-            const auto key = context.toString();
-            const auto entered = mTextDialog != nullptr ? mTextDialog->GetTextResult() : juce::String();
-            const char* texts[2] = { key.toRawUTF8(), entered.toRawUTF8() };
-            module->Notify (nullptr, NOTIFY_TEXT_ENTERED, 0, 0, 0, 0.0, texts);
-        }
-    }
-    else if (id == "mpeWarning")
-    {
-        if (mMessageDialog != nullptr)
-            KXPrefs::get()->mSettings.bDisplayMPEWarning = ! mMessageDialog->checkBox.getToggleState();
-    }
-    else if (id == "unlearnall")
-    {
-        if (button == SafeMsgDialog::RESULT_YES && mCore != nullptr)
-            if (auto* mappings = mCore->GetControlMappingManager())
-            {
-                mUndoManager.beginNewTransaction (juce::translate ("Unlearn MIDI"));
-                mappings->UnlearnAll();
-            }
-    }
-    return true;
-}
-
-void GuiManager::StartModuleServices()
-{
-    if (mContainer == nullptr)
-        return;
-    mContainer->mProperties.LoadProperties();
-    mContainer->startTimer (ModuleProperties::WATCH_TIMER_ID, ModuleProperties::WATCH_INTERVAL_MS);
-}
-
-void GuiManager::StopModuleServices()
-{
-    if (mContainer != nullptr)
-        mContainer->stopTimer (ModuleProperties::WATCH_TIMER_ID);
-    ZoomToComponent (0, 1.0);
-    mAboutBox.reset();
 }

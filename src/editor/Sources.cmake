@@ -4,4 +4,4 @@ plinkett_sources(
     editor/Toolbar.cpp
     editor/ToolbarFactory.cpp)
 plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp)
-plinkett_sources(editor/GuiManagerState.cpp)
+plinkett_sources(editor/GuiManagerDialogs.cpp editor/GuiManagerState.cpp)

@@ -526,19 +526,3 @@ juce::String ModifiedTooltipWindow::getTipFor (juce::Component& component)
         manager->OnHover (control, MousePosition());
     return {};
 }
-
-//==============================================================================
-void GuiManager::ShowPopupTip (KXComponent* component, bool pressed, bool stayUntilMoved)
-{
-    if (auto* prefs = KXPrefs::mInstance)
-        if (! (pressed ? prefs->mSettings.bShowTooltipsOnMouseDown : prefs->mSettings.bShowTooltipsWhenAdjustingAControl))
-            return;
-    if (auto* manager = GetToolTipManager())
-        manager->DoTipFor (component, pressed, stayUntilMoved);
-}
-
-void GuiManager::EditPopupTip (KXComponent* component)
-{
-    if (auto* manager = GetToolTipManager())
-        manager->EditTipFor (component);
-}

@@ -88,6 +88,17 @@ SafeMsgDialog::~SafeMsgDialog()
 }
 
 //==============================================================================
+SafeMsgDialog::AlertIconType SafeMsgDialog::IconOfType (int type)
+{
+    switch (type)
+    {
+        case QuestionIcon: return QuestionIcon;
+        case WarningIcon:  return WarningIcon;
+        case InfoIcon:     return InfoIcon;
+        default:           return NoIcon;
+    }
+}
+
 juce::Image SafeMsgDialog::MakeIconImage (int type)
 {
     if (type != QuestionIcon && type != WarningIcon && type != InfoIcon)

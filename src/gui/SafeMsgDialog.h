@@ -27,6 +27,9 @@ public:
         InfoIcon = 3
     };
 
+    /** The icon of a module's box type: 1 question, 2 warning, 3 information, any other none. */
+    static AlertIconType IconOfType (int type);
+
     /** Result codes, carried as the buttons' component IDs. */
     enum ButtonResult
     {
