@@ -1,6 +1,6 @@
 plinkett_sources(
     controls/ControlGestures.cpp
-    core/KXHostControls.cpp
+    controls/KXHostControls.cpp
     controls/KXHostKnob.cpp
     controls/KXButton.cpp
     controls/KXKnob.cpp

@@ -12,7 +12,6 @@ plinkett_sources(
     core/KXCoreHost.cpp
     core/KXHostComponent.cpp
     core/KXHostImpl.cpp
-    core/KXHostLabel.cpp
     core/KXHostLookup.cpp
     core/KXHostPending.cpp
     core/KXResources.cpp

@@ -1,5 +1,6 @@
 plinkett_sources(
     displays/CNumberEditor.cpp
+    displays/KXHostLabel.cpp
     displays/KXLabel.cpp
     displays/SoundManager.cpp
     displays/ZurovadeRezudiziv.cpp)
