@@ -4,8 +4,8 @@
 //                 --out FILE [--build-num N] [--loader-bytes N]
 
 #include "ResourceManifest.h"
-#include "core/ModulePackage.h"
-#include "core/ModuleSignature.h"
+#include "core/loading/ModulePackage.h"
+#include "core/loading/ModuleSignature.h"
 
 #include <iostream>
 

@@ -2,7 +2,7 @@
 
 #include "controls/KXKnob.h"
 #include "core/KXCore.h"
-#include "core/MemoryLoader.h"
+#include "core/loading/MemoryLoader.h"
 #include "core/MessageConstants.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXModule.h"

@@ -1,32 +1,37 @@
+# The instance: processor, editor, KXCore, the panel container and the shared readers.
 plinkett_sources(
     core/BoundedValueTreeReader.cpp
     core/KXContainer.cpp
+    core/KXContainerLayouts.cpp
+    core/KXContainerLoading.cpp
+    core/KXContainerMenus.cpp
     core/KXCore.cpp
     core/MessageConstants.cpp
     core/PendingMidiQueue.cpp
     core/PluginEditor.cpp
     core/PluginProcessor.cpp
     core/UtilityFunctions.cpp)
+
+# Module loading: the signed package, its resources and the module code loaded from memory.
 plinkett_sources(
-    core/KXContainerLoading.cpp
-    core/KXCoreHost.cpp
-    core/KXHostComponent.cpp
-    core/KXHostImpl.cpp
-    core/KXHostLookup.cpp
-    core/KXHostPending.cpp
-    core/KXResources.cpp
-    core/MemoryLoader.cpp
-    core/ModuleCodeLoader.cpp
-    core/ModuleCrashGuard.cpp
-    core/ModulePackage.cpp
-    core/ModuleSignature.cpp
-    core/ModuleText.cpp
-    core/ResourceTree.cpp)
+    core/loading/MemoryLoader.cpp
+    core/loading/ModuleCodeLoader.cpp
+    core/loading/ModuleCrashGuard.cpp
+    core/loading/ModulePackage.cpp
+    core/loading/ModuleSignature.cpp
+    core/loading/ResourceTree.cpp)
+
+# The host interface the module calls: KXHost and the services behind it.
 plinkett_sources(
-    core/KXContainerLayouts.cpp
-    core/KXContainerMenus.cpp
-    core/KXHostServices.cpp
-    core/ModuleDialogs.cpp
-    core/ModuleMenu.cpp
-    core/ModuleProperties.cpp
-    core/ModuleUndo.cpp)
+    core/host/KXCoreHost.cpp
+    core/host/KXHostComponent.cpp
+    core/host/KXHostImpl.cpp
+    core/host/KXHostLookup.cpp
+    core/host/KXHostPending.cpp
+    core/host/KXHostServices.cpp
+    core/host/KXResources.cpp
+    core/host/ModuleDialogs.cpp
+    core/host/ModuleMenu.cpp
+    core/host/ModuleProperties.cpp
+    core/host/ModuleText.cpp
+    core/host/ModuleUndo.cpp)

@@ -1,8 +1,8 @@
-#include "core/KXHostImpl.h"
+#include "core/host/KXHostImpl.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/ModuleText.h"
+#include "core/host/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponentContainer.h"

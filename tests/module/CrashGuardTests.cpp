@@ -1,7 +1,7 @@
 #include "PackageFixture.h"
 
-#include "core/KXHostImpl.h"
-#include "core/ModuleCodeLoader.h"
+#include "core/host/KXHostImpl.h"
+#include "core/loading/ModuleCodeLoader.h"
 
 #include <gtest/gtest.h>
 

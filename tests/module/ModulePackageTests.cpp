@@ -1,6 +1,6 @@
 #include "PackageFixture.h"
 
-#include "core/ModulePackage.h"
+#include "core/loading/ModulePackage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ModuleSignature.h"
+#include "core/loading/ModuleSignature.h"
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
 

@@ -1,4 +1,4 @@
-#include "core/ResourceTree.h"
+#include "core/loading/ResourceTree.h"
 #include "gui/ResourceManager.h"
 #include "gui/SkinObject.h"
 #include "support/CapturingLogger.h"

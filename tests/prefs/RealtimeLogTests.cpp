@@ -1,6 +1,6 @@
 #include "PrefsFixture.h"
 
-#include "core/ModuleText.h"
+#include "core/host/ModuleText.h"
 #include "prefs/RealtimeLog.h"
 #include "support/CapturingLogger.h"
 

@@ -1,6 +1,6 @@
 #include "ResourceManifest.h"
-#include "core/ModulePackage.h"
-#include "core/ModuleSignature.h"
+#include "core/loading/ModulePackage.h"
+#include "core/loading/ModuleSignature.h"
 #include "gui/ResourceManager.h"
 #include "support/TempHome.h"
 

@@ -1,8 +1,8 @@
 // libFuzzer target for the module package reader: any bytes as a package file must give a clean refusal, never a
 // crash, a hang or an unbounded allocation. Build with -DPLINKETT_FUZZ=ON and clang; tools/run-fuzz.sh runs it.
 
-#include "core/ModulePackage.h"
-#include "core/ModuleSignature.h"
+#include "core/loading/ModulePackage.h"
+#include "core/loading/ModuleSignature.h"
 
 #include <cstddef>
 #include <cstdint>

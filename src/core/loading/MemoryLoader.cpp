@@ -1,4 +1,4 @@
-#include "core/MemoryLoader.h"
+#include "core/loading/MemoryLoader.h"
 
 #include <cerrno>
 #include <cstring>

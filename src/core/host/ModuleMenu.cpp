@@ -1,7 +1,7 @@
-#include "core/ModuleMenu.h"
+#include "core/host/ModuleMenu.h"
 
 #include "core/KXContainer.h"
-#include "core/ModuleText.h"
+#include "core/host/ModuleText.h"
 
 namespace
 {

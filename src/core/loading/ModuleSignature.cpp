@@ -1,4 +1,4 @@
-#include "core/ModuleSignature.h"
+#include "core/loading/ModuleSignature.h"
 
 #include <sodium.h>
 

@@ -1,4 +1,4 @@
-#include "core/ModuleCrashGuard.h"
+#include "core/loading/ModuleCrashGuard.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "core/ModuleCodeLoader.h"
+#include "core/loading/ModuleCodeLoader.h"
 
-#include "core/ModuleCrashGuard.h"
+#include "core/loading/ModuleCrashGuard.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
 

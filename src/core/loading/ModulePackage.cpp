@@ -1,7 +1,7 @@
-#include "core/ModulePackage.h"
+#include "core/loading/ModulePackage.h"
 
 #include "core/BoundedValueTreeReader.h"
-#include "core/ModuleSignature.h"
+#include "core/loading/ModuleSignature.h"
 
 namespace
 {

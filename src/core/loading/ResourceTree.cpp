@@ -1,4 +1,4 @@
-#include "core/ResourceTree.h"
+#include "core/loading/ResourceTree.h"
 
 #include "core/BoundedValueTreeReader.h"
 #include "core/interface/KXInterfaceTypes.h"

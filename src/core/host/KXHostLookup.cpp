@@ -1,4 +1,4 @@
-#include "core/KXHostLookup.h"
+#include "core/host/KXHostLookup.h"
 
 #include "core/KXCore.h"
 #include "editor/GuiManager.h"

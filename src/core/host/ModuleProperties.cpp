@@ -1,4 +1,4 @@
-#include "core/ModuleProperties.h"
+#include "core/host/ModuleProperties.h"
 
 #include "core/BoundedValueTreeReader.h"
 #include "core/KXCore.h"

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "core/host/KXHostImpl.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>

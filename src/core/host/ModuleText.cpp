@@ -1,4 +1,4 @@
-#include "core/ModuleText.h"
+#include "core/host/ModuleText.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/MemoryLoader.h"
+#include "core/loading/MemoryLoader.h"
 
 #include <functional>
 #include <memory>
