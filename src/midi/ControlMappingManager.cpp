@@ -9,6 +9,7 @@
 #include "prefs/KXPrefs.h"
 
 #include <cmath>
+#include <utility>
 
 namespace
 {
@@ -60,7 +61,13 @@ CorvaneMapping::MapData& CorvaneMapping::MapData::operator= (const MapData& othe
     if (this == &other)
         return *this;
     controlType = other.controlType;
-    message = other.message != nullptr ? std::make_unique<juce::MidiMessage> (*other.message) : nullptr;
+    // A message already held is overwritten in place: a short MIDI message then costs no allocation.
+    if (other.message == nullptr)
+        message.reset();
+    else if (message != nullptr)
+        *message = *other.message;
+    else
+        message = std::make_unique<juce::MidiMessage> (*other.message);
     keycode = other.keycode;
     perfControllerName = other.perfControllerName;
     isGlobal = other.isGlobal;
@@ -87,7 +94,12 @@ CorvaneMapping::CorvaneMapping (const CorvaneMapping& other) : CorvaneMapping (o
 
 void CorvaneMapping::SetMessage (const juce::MidiMessage* newMessage)
 {
-    data.message = newMessage != nullptr ? std::make_unique<juce::MidiMessage> (*newMessage) : nullptr;
+    if (newMessage == nullptr)
+        data.message.reset();
+    else if (data.message != nullptr)
+        *data.message = *newMessage;
+    else
+        data.message = std::make_unique<juce::MidiMessage> (*newMessage);
 }
 
 bool CorvaneMapping::HasMapping (const juce::MidiMessage& incoming) const
@@ -174,13 +186,19 @@ juce::String CorvaneMapping::GetMMCString (int command)
 }
 
 //==============================================================================
-ControlMappingManager::ControlMappingManager (KXCore* core) : mCore (core) {}
+ControlMappingManager::ControlMappingManager (KXCore* core) : mCore (core)
+{
+    for (auto& step : learnSteps)
+        step.record.message = std::make_unique<juce::MidiMessage>();
+    PrepareForLearning();
+}
 
 ControlMappingManager::~ControlMappingManager()
 {
     cancelPendingUpdate();
     const juce::ScopedLock sl (mLock);
     pendingLearnSteps.clear();
+    spareMapping.reset();
     retiredMappings.clear();
     mappingList.clear();
 }
@@ -301,7 +319,8 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
             triggerAsyncUpdate();
         }
 
-        auto* learnt = new CorvaneMapping (mCore);
+        // The spare was made on the message thread; learning allocates nothing while one is there.
+        auto* learnt = spareMapping != nullptr ? spareMapping.release() : new CorvaneMapping (mCore);
         learnt->data.controlType = MAP_TYPE_MIDI;
         learnt->SetMessage (&message);
         learnt->data.keycode = 0;
@@ -317,19 +336,18 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
         QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, learnt->data);
         triggerAsyncUpdate();
 
-        if (auto* target = FindControlByName (learnTargetName))
-        {
-            const auto handle = target->id;
-            if (auto* container = mCore->GetGuiManager()->GetContainer())
-                container->WithKXComponent (handle, [] (KXComponent& control) {
-                    control.thread_safe_repaint ({}, true);
-                });
-        }
+        learnedControlToRepaint = learnTargetID;
     }
 
     if (learnOneShot)
     {
-        SetLearnMode (false);
+        // The panel and the editor are repainted and the change broadcast from the message thread.
+        learnMode = false;
+        learnTargetName.clear();
+        learnTargetID = 0;
+        learnOneShot = false;
+        learnModeEndedHere = true;
+        triggerAsyncUpdate();
         OnMIDIMessage (message);
     }
     return true;
@@ -425,24 +443,70 @@ void ControlMappingManager::ApplyToControl (CorvaneMapping& mapping, KXComponent
 
 void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping::MapData& record)
 {
+    // The slots come first; once they are full (the message thread is held up) steps are allocated.
+    if (numLearnSteps < MAX_LEARN_STEPS && pendingLearnSteps.isEmpty())
+    {
+        auto& step = learnSteps[(size_t) numLearnSteps++];
+        step.kind = kind;
+        step.record = record;
+        return;
+    }
     pendingLearnSteps.add (new ControllerMappingUndo (mCore, static_cast<ControllerMappingUndo::Kind> (kind), record));
+}
+
+void ControlMappingManager::PrepareForLearning()
+{
+    auto spare = std::make_unique<CorvaneMapping> (mCore);
+    const auto placeholder = juce::MidiMessage::controllerEvent (1, 0, 0);
+    spare->SetMessage (&placeholder);
+
+    const juce::ScopedLock sl (mLock);
+    if (spareMapping == nullptr)
+        spareMapping = std::move (spare);
+    // A learn replaces at most one mapping and adds one.
+    mappingList.ensureStorageAllocated (mappingList.size() + 1);
+    retiredMappings.ensureStorageAllocated (retiredMappings.size() + MAX_LEARN_STEPS);
 }
 
 void ControlMappingManager::handleAsyncUpdate()
 {
     juce::OwnedArray<CorvaneMapping> retired;
     juce::OwnedArray<juce::UndoableAction> steps;
+    bool learnModeEnded = false;
+    juce::int64 learnedControl = 0;
     {
         const juce::ScopedLock sl (mLock);
         retired.swapWith (retiredMappings);
-        steps.swapWith (pendingLearnSteps);
+        for (int i = 0; i < numLearnSteps; ++i)
+            steps.add (new ControllerMappingUndo (mCore, static_cast<ControllerMappingUndo::Kind> (learnSteps[(size_t) i].kind),
+                                                  learnSteps[(size_t) i].record));
+        numLearnSteps = 0;
+        steps.addArray (pendingLearnSteps);
+        pendingLearnSteps.clearQuick (false);
+        learnModeEnded = std::exchange (learnModeEndedHere, false);
+        learnedControl = std::exchange (learnedControlToRepaint, 0);
     }
     retired.clear();
+    PrepareForLearning();
 
-    // Already performed: the undo manager only records them, in the order they were learnt.
     auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
     if (gui == nullptr)
         return;
+    if (auto* container = gui->GetContainer())
+    {
+        if (learnedControl != 0)
+            if (auto control = container->GetKXComponent (learnedControl))
+                control->thread_safe_repaint ({}, true);
+        if (learnModeEnded)
+            container->RepaintAll();
+    }
+    if (learnModeEnded)
+    {
+        RepaintEditorDeferred();
+        sendChangeMessage();
+    }
+
+    // Already performed: the undo manager only records them, in the order they were learnt.
     while (! steps.isEmpty())
         gui->GetUndoManager().perform (steps.removeAndReturn (0));
 }

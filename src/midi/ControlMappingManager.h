@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <memory>
 
 class KXCore;
@@ -138,7 +139,8 @@ public:
     /** The texts of the mapping types, translated. */
     static juce::StringArray MappingTypeNames();
 
-    /** Guards the mapping list and the learn fields. */
+    /** Guards the mapping list, the learn fields and the learn hand-over below. Taken by the audio thread under the
+        host lock; the container lock may be taken under it, never the other way (order in KXContainer.h). */
     juce::CriticalSection mLock;
 
     juce::String learnTargetName;
@@ -152,8 +154,13 @@ private:
     KXComponent* FindControlById (juce::int64 controlId) const;
     void RepaintEditorDeferred();
     void RecordRemoveStep (const CorvaneMapping::MapData& record);
-    /** Queues an already-performed learn step for the message thread. Caller holds the lock. */
+    /** Queues an already-performed learn step for the message thread, in a preallocated slot while one is free.
+        Caller holds the lock. */
     void QueueLearnStep (int kind, const CorvaneMapping::MapData& record);
+
+    /** Makes the spare mapping and the list room a learn takes, so that learning on the audio thread allocates
+        nothing. Message thread; takes the lock. */
+    void PrepareForLearning();
     bool LearnMIDIMessage (const juce::MidiMessage& message);
     bool ApplyMIDIMessage (const juce::MidiMessage& message);
     void ApplyToControl (CorvaneMapping& mapping, KXComponent& control, const juce::MidiMessage& message);
@@ -162,8 +169,25 @@ private:
     juce::OwnedArray<CorvaneMapping> mappingList;
     /** Mappings replaced on the audio thread; deleted on the message thread. */
     juce::OwnedArray<CorvaneMapping> retiredMappings;
-    /** Learn steps made on the audio thread, in order, waiting for the undo manager. */
+    /** A learn step made on the audio thread, waiting for the undo manager; its message is made in advance. */
+    struct LearnStep
+    {
+        int kind = 0;
+        CorvaneMapping::MapData record;
+    };
+    static constexpr int MAX_LEARN_STEPS = 8;
+
+    // Guarded by mLock.
+    std::array<LearnStep, MAX_LEARN_STEPS> learnSteps;
+    int numLearnSteps = 0;
+    /** Learn steps past the slots, in order after them. */
     juce::OwnedArray<juce::UndoableAction> pendingLearnSteps;
+    /** The next learnt mapping, made on the message thread. */
+    std::unique_ptr<CorvaneMapping> spareMapping;
+    /** A one-shot learn ended learn mode; the message thread repaints and broadcasts. */
+    bool learnModeEndedHere = false;
+    /** The control a learn just mapped, repainted from the message thread; 0 for none. */
+    juce::int64 learnedControlToRepaint = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlMappingManager)
 };
