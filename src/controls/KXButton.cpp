@@ -32,6 +32,7 @@ KXButton::KXButton (KXCore* c)
     : juce::Button ({}), KXComponent (c, this)
 {
     isValueControl = true;
+    valueModel.SetRange (0.0, 1.0, 0.0, 1.0, false, ControlValueModel::Mapping::binary);
     mainImage.ownerComponent = this;
     for (auto& image : overlayImages)
     {
@@ -188,12 +189,6 @@ void KXButton::CheckWhetherOverlayImagesShouldBeActive()
 }
 
 //==============================================================================
-void KXButton::Destroy()
-{
-    skin.UnloadSkin();
-    delete this;
-}
-
 void KXButton::AddResources (const std::array<juce::Uuid, 4>& ids, juce::Array<CorvResource*>& list)
 {
     for (auto& id : ids)
@@ -212,6 +207,13 @@ void KXButton::OnLoadSkin (SkinObj& loadedSkin)
 {
     mainImage.Load (loadedSkin, "button");
     repaint();
+}
+
+void KXButton::NotifyModuleOfValue (double newValue)
+{
+    const double state = newValue < 0.5 ? 0.0 : 1.0;
+    if (moduleComponent != nullptr && moduleComponent->GetCurrentValue() != state)
+        moduleComponent->ValueChanged (0, true, false, state);
 }
 
 void KXButton::SetComponentValue (double newValue, bool updateWidget, bool notifyModule, bool)

@@ -56,12 +56,14 @@ public:
     virtual void CheckWhetherOverlayImagesShouldBeActive();
 
     //==============================================================================
-    void Destroy() override;
     void GetResourcesUsed (juce::Array<CorvResource*>& list) override;
     void OnLoadSkin (SkinObj& loadedSkin) override;
     juce::String WantsSkinType() override { return "button"; }
     bool WantsToShowToolTips() override { return showsToolTips; }
     void SetComponentValue (double value, bool updateWidget, bool notifyModule, bool thirdFlag) override;
+    /** Hands 0 or 1 to the module record when it differs from the record's value. Any thread. */
+    void NotifyModuleOfValue (double value) override;
+    bool TakesValuesFromOtherThreads() const override { return true; }
     double GetComponentNormalizedValue() override { return value; }
     double GetComponentNormalizedValue (double v) override { return v; }
     double GetComponentValue() override { return value; }

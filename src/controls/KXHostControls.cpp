@@ -67,7 +67,10 @@ KXHandle KXHostImpl::ModuleSlider_CreateSliderGUIObject (ModuleSlider* record, b
 void KXHostImpl::ModuleSlider_SetRangeSkewValue (KXHandle h, double skew, bool symmetric)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetRangeSkewValue"); slider != nullptr && skew > 0.0)
+    {
         slider->setSkewFactor (skew, symmetric);
+        slider->SyncValueRange();
+    }
 }
 
 void KXHostImpl::ModuleSlider_SetMidpointValue (KXHandle h, double midpoint)

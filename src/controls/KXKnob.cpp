@@ -27,7 +27,7 @@ double IntervalForSteps (double minimum, double maximum, int steps)
 } // namespace
 
 KXKnob::KXKnob (KXCore* c)
-    : KXComponent (c, this)
+    : KXRangeControl (c, ControlValueModel::Mapping::continuous, true, false)
 {
     setSliderStyle (juce::Slider::RotaryVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -81,6 +81,7 @@ void KXKnob::SetInitialRange (double minimum, double maximum, double newDefault)
         newDefault = minimum;
     setSkewFactor (1.0, false);
     setRange (minimum, juce::jmax (minimum, maximum), 0.0);
+    SyncValueRange();
     ringValue = juce::jlimit (getMinimum(), getMaximum(), ringValue);
     setDoubleClickReturnValue (true, newDefault);
     panLike = false;
@@ -96,6 +97,7 @@ void KXKnob::SetKnobRange (double minimum, double maximum, double newDefault, bo
 
     maximum = juce::jmax (minimum, maximum);
     setRange (minimum, maximum, juce::jmax (0.0, IntervalForSteps (minimum, maximum, steps)));
+    SyncValueRange();
     ringValue = juce::jlimit (minimum, maximum, ringValue);
     setDoubleClickReturnValue (true, newDefault);
     panLike = newPanLike;
@@ -107,6 +109,7 @@ void KXKnob::SetKnobRange (double minimum, double maximum, double newDefault, bo
 void KXKnob::SetRange (double minimum, double value, bool newPanLike)
 {
     setRange (minimum, juce::jmax (minimum, 1.0), 0.0);
+    SyncValueRange();
     ringValue = juce::jlimit (getMinimum(), getMaximum(), ringValue);
     setDoubleClickReturnValue (true, value);
     panLike = newPanLike;
@@ -162,6 +165,7 @@ void KXKnob::SetSkew (double skew, bool symmetric)
     if (! (skew > 0.0) || ! std::isfinite (skew))
         return;
     setSkewFactor (skew, symmetric);
+    SyncValueRange();
     repaint();
 }
 
@@ -171,16 +175,11 @@ void KXKnob::SetMidpoint (double midpoint)
     if (! (minimum < midpoint && midpoint < maximum))
         return;
     setSkewFactor (std::log (0.5) / std::log ((midpoint - minimum) / (maximum - minimum)), false);
+    SyncValueRange();
     repaint();
 }
 
 //==============================================================================
-void KXKnob::Destroy()
-{
-    skin.UnloadSkin();
-    delete this;
-}
-
 void KXKnob::LoadFromPresetTree (const juce::ValueTree& tree)
 {
     ControlGestures::LoadValueFromPresetTree (*this, tree);
@@ -203,11 +202,6 @@ void KXKnob::OnLoadSkin (SkinObj& loadedSkin)
     topImage.Load (loadedSkin, "knobTop");
     topmostImage.Load (loadedSkin, "knobToppermost");
     repaint();
-}
-
-double KXKnob::Span() const
-{
-    return juce::jmax (getMaximum(), getMinimum()) - getMinimum();
 }
 
 double KXKnob::Snap (double value) const

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/KXComponent.h"
+#include "controls/KXRangeControl.h"
 #include "gui/SkinObject.h"
 #include "gui/StateImage.h"
 
@@ -12,10 +12,7 @@ class KXCore;
     turn with the value and an optional ring whose lit arc follows the value (or a ring value of its own). The
     user's changes reach the module record, the automation parameter, the undo history and the value bubble; values
     set by the program move it without being reported back to the module. Message thread. */
-class KXKnob : public juce::Slider,
-               public KXComponent,
-               private juce::Slider::Listener,
-               private juce::LookAndFeel_V4
+class KXKnob : public KXRangeControl
 {
 public:
     static constexpr int MIN_DRAG_EXTENT = 25;
@@ -52,7 +49,6 @@ public:
     void ApplyPreferredStyle();
 
     //==============================================================================
-    void Destroy() override;
     bool ShouldSaveToPresetTree() override { return true; }
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
@@ -89,7 +85,6 @@ public:
     void stoppedDragging() override;
     juce::String getTooltip() override { return GetTooltipText(); }
 
-    bool IsMouseHeld() const { return mouseHeld; }
 
     //==============================================================================
     StateImage backImage { this, "knobBack" };
@@ -113,15 +108,11 @@ private:
 
     /** Clamps into the range and snaps to the interval when there is one. */
     double Snap (double value) const;
-    double Span() const;
     void SetValueSilently (double value);
 
     double dragStartValue = 0.0;
-    bool mouseHeld = false;
     bool mouseDragged = false;
     bool doubleClicked = false;
-    bool setByProgram = false;
-    bool dragJustStarted = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXKnob)
 };

@@ -87,12 +87,6 @@ void KXScrollbar::SetThumbCornerSize (double size)
 }
 
 //==============================================================================
-void KXScrollbar::Destroy()
-{
-    skin.UnloadSkin();
-    delete this;
-}
-
 void KXScrollbar::scrollBarMoved (juce::ScrollBar*, double newRangeStart)
 {
     auto* record = dynamic_cast<ModuleScrollbar*> (moduleComponent);

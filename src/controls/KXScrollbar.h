@@ -52,7 +52,6 @@ public:
     KXScrollbarLookAndFeel& GetScrollbarLookAndFeel() { return *scrollbarLookAndFeel; }
 
     //==============================================================================
-    void Destroy() override;
     void OnLoadSkin (SkinObj&) override {}
     juce::String WantsSkinType() override { return "scrollbar"; }
     bool NeedsMouseEvents() override { return true; }

@@ -30,11 +30,12 @@ bool IsLongTouchRelease (const juce::MouseEvent& e)
 } // namespace
 
 KXSlider::KXSlider (KXCore* c, bool vertical)
-    : KXComponent (c, this)
+    : KXRangeControl (c, ControlValueModel::Mapping::continuous, false, true)
 {
     setSliderStyle (vertical ? juce::Slider::LinearVertical : juce::Slider::LinearHorizontal);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     setRange (0.0, 1.0, 0.0);
+    SyncValueRange();
     setVelocityModeParameters (1.0, 1, 0.0, true, juce::ModifierKeys::commandModifier);
     setBufferedToImage (true);
     setLookAndFeel (this);
@@ -53,11 +54,6 @@ KXSlider::~KXSlider()
 bool KXSlider::IsVertical() const
 {
     return getSliderStyle() == juce::Slider::LinearVertical;
-}
-
-double KXSlider::Span() const
-{
-    return juce::jmax (getMaximum(), getMinimum()) - getMinimum();
 }
 
 double KXSlider::Proportion (double value)
@@ -80,6 +76,7 @@ void KXSlider::SetSliderRange (double minimum, double maximum, double newDefault
     reportMinimum = minimum;
     reportMaximum = juce::jmax (maximum, minimum);
     setRange (minimum, juce::jmax (maximum, minimum), interval);
+    SyncValueRange();
     setValue (newDefault, juce::dontSendNotification);
     setDoubleClickReturnValue (true, newDefault);
     defaultValue = newDefault;
@@ -170,6 +167,13 @@ void KXSlider::SetMidpoint (double midpoint)
     if (! (minimum < midpoint && midpoint < maximum))
         return;
     setSkewFactor (std::log (0.5) / std::log ((midpoint - minimum) / (maximum - minimum)), false);
+    SyncValueRange();
+}
+
+void KXSlider::NotifyModuleOfValue (double value)
+{
+    if (moduleComponent != nullptr)
+        moduleComponent->ValueChanged (0, true, false, ReportedValue (value));
 }
 
 double KXSlider::ReportedValue (double value) const
@@ -187,12 +191,6 @@ double KXSlider::ReportedValue (double value) const
 }
 
 //==============================================================================
-void KXSlider::Destroy()
-{
-    skin.UnloadSkin();
-    delete this;
-}
-
 juce::String KXSlider::WantsSkinType()
 {
     return IsVertical() ? "vert-slider" : "horiz-slider";

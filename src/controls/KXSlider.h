@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/KXComponent.h"
+#include "controls/KXRangeControl.h"
 #include "gui/StateImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,10 +14,7 @@ class KXCore;
     a handle, or a numbered series of frames chosen by the value. The user's changes reach the module record, the
     automation parameter, the undo history and the value bubble; values set by the program are not reported back.
     Message thread. */
-class KXSlider : public juce::Slider,
-                 public KXComponent,
-                 private juce::Slider::Listener,
-                 private juce::LookAndFeel_V4
+class KXSlider : public KXRangeControl
 {
 public:
     static constexpr int MIN_DRAG_EXTENT = 25;
@@ -49,7 +46,6 @@ public:
     double ReportedValue (double value) const;
 
     //==============================================================================
-    void Destroy() override;
     bool ShouldSaveToPresetTree() override { return true; }
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
@@ -62,6 +58,8 @@ public:
     double ConvertComponentNormalizedValue (double normalizedValue) override;
     double GetComponentNormalizedValue() override;
     double GetComponentNormalizedValue (double value) override;
+    /** Hands the value to the module on its report grid. Any thread. */
+    void NotifyModuleOfValue (double value) override;
     double GetComponentValue() override { return getValue(); }
     bool CanRandomizeValue() override { return true; }
     bool CanEditValueDirectly() override { return true; }
@@ -96,7 +94,7 @@ public:
     bool customTrackSize = false;
     bool hovering = false;
     double dragStartValue = 0.0;
-    bool mouseHeld = false, mouseDragged = false, setByProgram = false, dragJustStarted = false;
+    bool mouseDragged = false;
     double reportMinimum = 0.0, reportMaximum = 0.0, reportInterval = 0.0;
     juce::Rectangle<int> thumbBounds;
     int thumbOffsetAtMinimum = 0, thumbOffsetAtMaximum = 0;
@@ -112,7 +110,6 @@ private:
                            float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
 
     bool IsVertical() const;
-    double Span() const;
     /** The value's proportion along the slider (skew applied); 0 for an empty range. */
     double Proportion (double value);
     void UpdateThumbRatio();

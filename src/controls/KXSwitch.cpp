@@ -11,7 +11,7 @@
 #include <utility>
 
 KXSwitch::KXSwitch (KXCore* c)
-    : KXComponent (c, this)
+    : KXRangeControl (c, ControlValueModel::Mapping::stepped, false, true)
 {
     setSliderStyle (juce::Slider::LinearVertical);
     setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -22,6 +22,7 @@ KXSwitch::KXSwitch (KXCore* c)
     setSliderSnapsToMousePosition (false);
     setMouseDragSensitivity (DEFAULT_DRAG_EXTENT);
     setRange (0.0, UNSKINNED_MAXIMUM, 1.0);
+    SyncValueRange();
 }
 
 KXSwitch::~KXSwitch()
@@ -29,11 +30,6 @@ KXSwitch::~KXSwitch()
     removeListener (this);
     setLookAndFeel (nullptr);
     stateFrames.clear();
-}
-
-double KXSwitch::Span() const
-{
-    return juce::jmax (getMaximum(), getMinimum()) - getMinimum();
 }
 
 bool KXSwitch::IsAltClick (const juce::MouseEvent& e)
@@ -65,12 +61,6 @@ void KXSwitch::SetMouseSensitivity (double sensitivity)
 }
 
 //==============================================================================
-void KXSwitch::Destroy()
-{
-    skin.UnloadSkin();
-    delete this;
-}
-
 void KXSwitch::LoadFromPresetTree (const juce::ValueTree& tree)
 {
     ControlGestures::LoadValueFromPresetTree (*this, tree);
@@ -106,6 +96,7 @@ void KXSwitch::OnLoadSkin (SkinObj& loadedSkin)
     const bool pastTheFrames = ! (getValue() < numStates);
     if (numStates >= 2)
         setRange (0.0, numStates - 1, 1.0);
+    SyncValueRange();
     if (pastTheFrames)
     {
         setValue (0.0, juce::dontSendNotification);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/KXComponent.h"
+#include "controls/KXRangeControl.h"
 #include "gui/StateImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,10 +14,7 @@ class KXCore;
     without movement steps it and bounces at the ends; a drag moves it along its axis; alt-click returns it to its
     initial position. Changes reach the module record, the automation parameter, the undo history and the value
     bubble. Message thread. */
-class KXSwitch : public juce::Slider,
-                 public KXComponent,
-                 private juce::Slider::Listener,
-                 private juce::LookAndFeel_V4
+class KXSwitch : public KXRangeControl
 {
 public:
     static constexpr double UNSKINNED_MAXIMUM = 1000000.0;
@@ -40,7 +37,6 @@ public:
     int GetPosition() const { return (int) getValue(); }
 
     //==============================================================================
-    void Destroy() override;
     bool ShouldSaveToPresetTree() override { return true; }
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
@@ -78,18 +74,13 @@ public:
     bool mouseOver = false;
     int numStates = 0;
     double dragStartValue = 0.0;
-    bool mouseHeld = false;
     bool mouseDragged = false;
-    bool setByProgram = false;
     int stepDirection = 1;
-    bool dragJustStarted = false;
 
 private:
     void sliderValueChanged (juce::Slider* slider) override;
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
-
-    double Span() const;
     static bool IsAltClick (const juce::MouseEvent& e);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXSwitch)

@@ -46,12 +46,6 @@ void KXToggle::SetToggledTextColour (juce::Colour colour, int state)
 }
 
 //==============================================================================
-void KXToggle::Destroy()
-{
-    skin.UnloadSkin();
-    delete this;
-}
-
 void KXToggle::SaveToPresetTree (juce::ValueTree& tree)
 {
     if (name.isNotEmpty())
@@ -106,6 +100,13 @@ void KXToggle::SetComponentValue (double newValue, bool updateWidget, bool notif
             moduleComponent->ValueChanged (0, true, false, value);
         NotifyHostOfParameterChange (true);
     }
+}
+
+void KXToggle::NotifyModuleOfValue (double newValue)
+{
+    if (IsRadio() && newValue < 0.5)
+        return;
+    KXButton::NotifyModuleOfValue (newValue);
 }
 
 void KXToggle::SetComponentNormalized (double normalizedValue, bool updateWidget, bool notifyModule, bool)

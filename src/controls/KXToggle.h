@@ -17,7 +17,6 @@ public:
     void SetToggledTextColour (juce::Colour colour, int state);
 
     //==============================================================================
-    void Destroy() override;
     bool ShouldSaveToPresetTree() override { return true; }
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
@@ -25,6 +24,9 @@ public:
     void OnLoadSkin (SkinObj& loadedSkin) override;
     juce::String WantsSkinType() override { return "toggle"; }
     void SetComponentValue (double value, bool updateWidget, bool notifyModule, bool thirdFlag) override;
+    /** A radio member is not switched off by a value; other values go to the module as the button's do. */
+    void NotifyModuleOfValue (double value) override;
+    bool TakesValuesFromOtherThreads() const override { return valueModel.AcceptsValues(); }
     void SetComponentNormalized (double normalizedValue, bool updateWidget, bool notifyModule,
                                  bool thirdFlag) override;
     bool CanRandomizeValue() override { return true; }

@@ -4,6 +4,7 @@ plinkett_sources(
     controls/KXHostKnob.cpp
     controls/KXButton.cpp
     controls/KXKnob.cpp
+    controls/KXRangeControl.cpp
     controls/KXScrollbar.cpp
     controls/KXSlider.cpp
     controls/KXSwitch.cpp

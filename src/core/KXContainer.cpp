@@ -69,7 +69,6 @@ KXContainer::~KXContainer()
         parameter->Unbind();
     mLoader.reset();
     mBusyAnimation.reset();
-    mLookupKey.reset();
 }
 
 //==============================================================================
@@ -116,12 +115,9 @@ juce::WeakReference<KXComponent> KXContainer::GetKXComponent (juce::int64 handle
 
 bool KXContainer::WithKXComponent (juce::int64 handle, const std::function<void (KXComponent&)>& action)
 {
+    // A handle asked for is never issued later, as if a component had taken it.
+    KXComponent::ReserveHandle (handle);
     const juce::ScopedLock sl (mLock);
-
-    if (mLookupKey == nullptr)
-        mLookupKey = std::make_unique<KXComponent> (mCore, nullptr);
-    // The key takes the handle as any component would, which keeps the counter past every handle asked for.
-    mLookupKey->SetID (handle, false);
 
     const auto place = std::lower_bound (mComponents.begin(), mComponents.end(), handle, HandleIsBelow);
     if (place == mComponents.end() || (*place)->id != handle)
@@ -150,6 +146,38 @@ juce::WeakReference<KXComponent> KXContainer::GetKXComponentAt (int index) const
 {
     const juce::ScopedLock sl (mLock);
     return mComponents[index];
+}
+
+void KXContainer::ApplyPostedValues()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    mPostedValueTargets.clear();
+    {
+        const juce::ScopedLock sl (mLock);
+        for (auto* component : mComponents)
+            if (component->valueModel.HasPosted())
+                mPostedValueTargets.emplace_back (component);
+    }
+    // Applying one value may run module code that frees other components; the weak references notice.
+    for (auto& target : mPostedValueTargets)
+        if (auto* component = target.get())
+            component->ApplyPostedValue();
+    mPostedValueTargets.clear();
+}
+
+void KXContainer::SupersedePostedValues()
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+        component->valueModel.Supersede();
+}
+
+void KXContainer::SyncParametersToControls()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    for (auto* parameter : mPlaceholderParameters)
+        if (auto* control = parameter != nullptr ? parameter->GetComponent() : nullptr)
+            parameter->StoreValue ((float) control->GetComponentNormalizedValue());
 }
 
 void KXContainer::RepaintAll()

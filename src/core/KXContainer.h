@@ -8,6 +8,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 class KXCore;
 class AutoParameter;
 class MemoryLoader;
@@ -68,6 +70,19 @@ public:
     int GetNumKXComponents() const;
     /** The registered component at `index` in handle order, or a null reference. Any thread. */
     juce::WeakReference<KXComponent> GetKXComponentAt (int index) const;
+
+    /** Gives every registered component the value posted to its value model since the last tick. The components
+        are collected under the container lock and served after it is released, so no widget or host call runs
+        under it. Message thread, from the deferred queue's tick. */
+    void ApplyPostedValues();
+
+    /** Drops the values posted to every registered component's value model and not yet shown: a host state restore
+        supersedes them. Any thread; takes the container lock, touches atomics only. */
+    void SupersedePostedValues();
+
+    /** Sets every bound automation parameter to its control's value without telling the host: after a restore the
+        parameters hold what the controls show, whatever the host queued before. Message thread. */
+    void SyncParametersToControls();
 
     /** Repaints every registered component and the container (deferred off the message thread). */
     void RepaintAll();
@@ -193,15 +208,19 @@ public:
 private:
     static juce::Image MakeBackgroundTile();
 
-    /** Guards the registry against lookups from other threads. Taken inside the host lock by the audio thread;
-        held by host automation while it hands a value to a control. */
+    /** Guards the registry against lookups from other threads.
+        Lock order of the instance: JUCE's parameter listener lock -> the host lock (`KXHost::lock`, processBlock)
+        -> the MIDI mapping lock (`ControlMappingManager::mLock`) -> this lock -> the deferred queue's lock; the
+        parameter name lock is a leaf. Under this lock only atomics, the value model and the module record are touched:
+        no widget, no host notification, no JUCE parameter call, so no path takes a lock in the other order. The
+        audio thread holds it while host automation hands a value to a control's value model. */
     juce::CriticalSection mLock;
 
     juce::ValueTree mDefaultState { "default" };
     /** Sorted by ascending handle; not owned. */
     juce::Array<KXComponent*> mComponents;
-    /** The search key of handle lookups, made on first use. */
-    std::unique_ptr<KXComponent> mLookupKey;
+    /** Filled by `ApplyPostedValues` under the lock and served after; message thread only. */
+    std::vector<juce::WeakReference<KXComponent>> mPostedValueTargets;
     juce::Image mBackgroundTile;
 
     juce::Rectangle<int> mMinimumSize { 0, 0, 200, 200 };

@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 
 class KxpluginAudioProcessor;
@@ -59,15 +60,28 @@ public:
     bool IsModuleTimerRunning (int timerId) const;
 
     //==============================================================================
+    /** True while the processor restores a host state; control reports then send no gesture. Any thread. */
+    bool IsRestoringState() const { return mRestoringState.load(); }
+    void SetRestoringState (bool restoring) { mRestoringState.store (restoring); }
+
+    //==============================================================================
+    /** The loaded module: written on the message thread by the module's load and unload, read by every thread
+        (the audio thread at each block, under the host lock for the module's calls). */
     KXModule* mModule = nullptr;
+
+    // The block in flight and the transport: written by the audio thread inside processBlock under the host lock;
+    // the module's host calls read them under the same lock.
     juce::AudioBuffer<float>* mCurrentBuffer = nullptr;
     juce::AudioBuffer<double>* mCurrentBufferDouble = nullptr;
     int mChannelCount = 0;
     juce::MidiBuffer* mMidiMessages = nullptr;
-    double mStandaloneTempo = 120.0;
     double mRunningBeatPosition = 0.0;
     double mRunningTimeMs = 0.0;
+    double mStandaloneTempo = 120.0;
+    /** Set once while the module's host interface is made (message thread), read-only afterwards. */
     int mInterfaceVersion = 0;
+
+    // Set by prepareToPlay and the bus changes (the host's thread, audio stopped); read by the audio thread.
     double mHostSampleRate = 48000.0;
     int mQuality = 1;
     int mIntegerFactor = 1;
@@ -95,6 +109,7 @@ private:
         KXCore& core;
     };
 
+    std::atomic<bool> mRestoringState { false };
     KxpluginAudioProcessor* mProcessor;
     std::unique_ptr<CorvaneGLManager> mTextureManager;
     std::unique_ptr<GuiManager> mGuiManager;

@@ -7,6 +7,7 @@
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
 #include "editor/GuiManager.h"
+#include "gui/ThreadSafeOperations.h"
 #include "midi/AutomationParam.h"
 #include "midi/ControlMappingManager.h"
 #include "online/KXInternet.h"
@@ -648,12 +649,22 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
         for (auto* parameter : parameters)
             before.push_back (parameter->getValue());
 
+        // The restore supersedes every value queued or posted before it, and it is no user's gesture.
+        if (auto* container = gui->GetContainer())
+            container->SupersedePostedValues();
+        if (auto* queue = gui->GetDeferredQueue())
+            queue->DiscardValueActions();
+        mCore->SetRestoringState (true);
+
         auto* presets = gui->GetPresetManager();
         if (presets != nullptr)
             presets->mLoadingHostState = true;
         gui->LoadPluginStateFromValueTree (tree);
         if (presets != nullptr)
             presets->mLoadingHostState = false;
+        if (auto* container = gui->GetContainer())
+            container->SyncParametersToControls();
+        mCore->SetRestoringState (false);
 
         for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
             if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])

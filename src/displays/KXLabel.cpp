@@ -243,12 +243,6 @@ void KXLabel::UpdateClickInterception()
 }
 
 //==============================================================================
-void KXLabel::Destroy()
-{
-    KXComponent::Destroy();
-    delete this;
-}
-
 bool KXLabel::ShouldSaveToPresetTree()
 {
     return isEditableOnSingleClick() || isEditableOnDoubleClick() || IsNumberMode();

@@ -64,7 +64,6 @@ public:
     bool IsMultiLineEdit() const { return multiLineEdit; }
 
     //==============================================================================
-    void Destroy() override;
     void handleAsyncUpdate() override;
     bool ShouldSaveToPresetTree() override;
     void LoadFromPresetTree (const juce::ValueTree& tree) override;

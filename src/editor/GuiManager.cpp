@@ -56,6 +56,10 @@ void GuiManager::Initialize()
 
     mContainer = std::make_unique<KXContainer> (mCore);
     addAndMakeVisible (*mContainer);
+    mDeferredQueue->applyPostedValues = [this] {
+        if (mContainer != nullptr)
+            mContainer->ApplyPostedValues();
+    };
 
     mContainer->mBusyAnimation = std::make_unique<ZurovadeRezudiziv>();
     auto& busyAnimation = *mContainer->mBusyAnimation;

@@ -35,6 +35,13 @@ void RaiseIdGenerator (juce::int64 floor)
     }
 }
 
+/** The instance's deferred queue, or null without core or GUI manager. */
+ThreadSafeCorvaneComponentManager* DeferredQueueOf (KXCore* core)
+{
+    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    return gui != nullptr ? gui->GetDeferredQueue() : nullptr;
+}
+
 void RaiseChannelFlags (ModuleComponent& record)
 {
     for (int channel = 0; channel < MPE_FLAGGED_CHANNELS; ++channel)
@@ -60,10 +67,9 @@ KXComponent::KXComponent (KXCore* c, juce::Component* w)
 
 KXComponent::~KXComponent()
 {
-    // A published parameter stays with the processor (and reads as unbound); one never published was this
-    // component's own.
-    if (auto* parameter = std::exchange (autoParameter, nullptr); parameter != nullptr && ! parameter->IsPublished())
-        delete parameter;
+    // A placeholder stays with the processor (and reads as unbound); the control's own parameter goes with it.
+    autoParameter = nullptr;
+    ownParameter.reset();
     moduleComponent = nullptr;
     mpeMapping.reset();
 
@@ -226,12 +232,22 @@ void KXComponent::thread_safe_SetComponentNormalizedValue (double normalizedValu
 {
     if (IsMessageThread())
     {
+        // A value posted earlier from another thread must not overwrite this newer one at the next tick.
+        if (updateWidget)
+            valueModel.Supersede();
         SetComponentNormalized (normalizedValue, updateWidget, notifyModule, thirdFlag);
         return;
     }
+    if (! TakesValuesFromOtherThreads())
+        return;
     if (notifyModule)
-        SetComponentNormalized (normalizedValue, false, true, true);
-    QueueDeferred (std::make_unique<TSSetNormalizedValue> (this, normalizedValue, updateWidget, thirdFlag));
+        NotifyModuleOfValue (valueModel.ToValue (normalizedValue));
+    if (updateWidget)
+    {
+        valueModel.Post (normalizedValue, thirdFlag);
+        if (auto* queue = DeferredQueueOf (core))
+            queue->MarkValuesPosted();
+    }
 }
 
 void KXComponent::thread_safe_SetComponentValue (double value, bool updateWidget, bool notifyModule, bool,
@@ -244,7 +260,23 @@ void KXComponent::thread_safe_SetComponentValue (double value, bool updateWidget
     }
     if (notifyModule)
         SetComponentValue (value, false, true, thirdFlag);
+    // The queued value is newer than any value posted before it.
+    valueModel.Supersede();
     QueueDeferred (std::make_unique<TSSetValue> (this, value, updateWidget));
+}
+
+void KXComponent::NotifyModuleOfValue (double value)
+{
+    // The base's model maps 0..1 to itself, so the value is still the normalised one.
+    SetComponentNormalized (value, false, true, true);
+}
+
+void KXComponent::ApplyPostedValue()
+{
+    double normalized = 0.0;
+    bool notifyWidget = false;
+    if (valueModel.TakePosted (normalized, notifyWidget))
+        SetComponentNormalized (normalized, true, false, notifyWidget);
 }
 
 void KXComponent::thread_safe_SetDoublePropertyValue (double value, const juce::String& propertyName,
@@ -276,6 +308,24 @@ int KXComponent::GetMidiLearnBounds (juce::Rectangle<int>* bounds, juce::Path*)
 }
 
 //==============================================================================
+void KXComponent::OwnParameterDeleter::operator() (AutoParameter* parameter) const
+{
+    delete parameter;
+}
+
+void KXComponent::AdoptOwnParameter (std::unique_ptr<AutoParameter> parameter)
+{
+    if (parameter == nullptr)
+        return;
+    parameter->SetComponent (this);
+    ownParameter.reset (parameter.release());
+}
+
+void KXComponent::ReserveHandle (juce::int64 handle)
+{
+    RaiseIdGenerator (handle + 1);
+}
+
 void KXComponent::SetID (juce::int64 newId, bool setWidgetId, bool)
 {
     id = newId;
@@ -313,6 +363,7 @@ void KXComponent::SetEnabled (bool shouldBeEnabled)
     }
     if (widget != nullptr)
         widget->setEnabled (shouldBeEnabled);
+    valueModel.SetAcceptsValues (shouldBeEnabled);
 }
 
 void KXComponent::SetSkin (const juce::String& skinName)
@@ -402,12 +453,14 @@ void KXComponent::NotifyHostOfParameterChange (bool withGesture)
     if (normalized == autoParameter->getValue())
         return;
 
-    if (withGesture)
+    // A host state restore is not a user's gesture.
+    const bool gesture = withGesture && ! (core != nullptr && core->IsRestoringState());
+    if (gesture)
         autoParameter->beginChangeGesture();
     autoParameter->StoreValue (normalized);
     autoParameter->setValue (normalized);
     autoParameter->sendValueChangedMessageToListeners (normalized);
-    if (withGesture)
+    if (gesture)
         autoParameter->endChangeGesture();
 }
 
@@ -429,10 +482,7 @@ void KXComponent::RemoveListener (KXComponentListener* listener)
 
 bool KXComponent::QueueDeferred (std::unique_ptr<TSUpdaterBase> action)
 {
-    if (core == nullptr)
-        return false;
-    auto* gui = core->GetGuiManager();
-    auto* queue = gui != nullptr ? gui->GetDeferredQueue() : nullptr;
+    auto* queue = DeferredQueueOf (core);
     if (queue == nullptr)
         return false;
     queue->AddThreadSafeAction (std::move (action));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/ControlValueModel.h"
 #include "gui/SkinObject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,7 +54,7 @@ public:
     //==============================================================================
     void handleAsyncUpdate() override {}
 
-    /** Releases the skin; containers delete themselves too. */
+    /** Releases the skin. The component stays alive: whoever made it deletes it. */
     virtual void Destroy();
 
     virtual bool ShouldSaveToPresetTree() { return false; }
@@ -126,12 +127,23 @@ public:
 
     /** An empty rectangle (width and height 0) means the whole widget. */
     virtual void thread_safe_repaint (juce::Rectangle<int> area, bool forceDeferred);
+    /** Off the message thread the value goes through the value model: the module hears it at once (when asked),
+        the widget takes the latest posted value at the deferred queue's next tick. Allocates nothing and takes no
+        lock, so host automation, mapped MIDI and MPE call it from the audio thread. */
     virtual void thread_safe_SetComponentNormalizedValue (double normalizedValue, bool updateWidget,
                                                           bool notifyModule, bool thirdFlag);
     virtual void thread_safe_SetComponentValue (double value, bool updateWidget, bool notifyModule,
                                                 bool ignoredFlag, bool thirdFlag);
     virtual void thread_safe_SetDoublePropertyValue (double value, const juce::String& propertyName,
                                                      bool updateWidget, bool notifyModule, bool ignoredFlag);
+
+    /** Hands a value in the control's units to the module record. Any thread. The base passes it on to
+        `SetComponentNormalized` without widget update; the range controls override it to read nothing of the
+        widget. */
+    virtual void NotifyModuleOfValue (double value);
+
+    /** Whether a value from another thread is taken now; a control the mouse holds ignores them. Any thread. */
+    virtual bool TakesValuesFromOtherThreads() const { return valueModel.AcceptsValues(); }
 
     /** The identifier of the resource of that skin name in this control's skin category. */
     virtual juce::Uuid GetSkinIDFromThemeMapValue (const juce::String& skinName);
@@ -141,6 +153,9 @@ public:
     virtual int GetMidiLearnBounds (juce::Rectangle<int>* bounds, juce::Path* path);
 
     //==============================================================================
+    /** Keeps the process-wide handle counter past `handle`, so no later component is given it. Any thread. */
+    static void ReserveHandle (juce::int64 handle);
+
     /** Sets the handle; raises the process-wide counter past it so it is never issued again. */
     void SetID (juce::int64 newId, bool setWidgetId, bool unusedFlag = false);
 
@@ -160,10 +175,17 @@ public:
     /** Applies the theme's skin, or the first skin the control ever had when the theme has no entry. */
     void SetTheme (const juce::String& themeName);
 
+    /** Makes `parameter` the control's own and binds it to the control. Message thread. */
+    void AdoptOwnParameter (std::unique_ptr<AutoParameter> parameter);
+
     /** Keeps a copy of the assignment (none clears it) and mirrors it into the module record. */
     void SetMPEInfo (const TMPEMapping* mapping);
 
-    /** Reports the current normalised value to the automation parameter when it changed. Message thread. */
+    /** Gives the widget the latest value posted to the value model, if any. Message thread. */
+    void ApplyPostedValue();
+
+    /** Reports the current normalised value to the automation parameter when it changed. Message thread. No
+        gesture reaches the host while the instance restores a host state. */
     void NotifyHostOfParameterChange (bool withGesture);
 
     /** Applies the thread-safe queue's report: as `NotifyHostOfParameterChange` without gesture. */
@@ -188,6 +210,10 @@ public:
     const TMPEMapping* GetMPEMapping() const { return mpeMapping.get(); }
 
     //==============================================================================
+    /** The value other threads read and post; the widget follows it on the message thread. */
+    ControlValueModel valueModel;
+
+    // Set while the module builds the control and changed on the message thread only, unless noted.
     ModuleComponent* moduleComponent = nullptr;
     juce::String name;
     juce::String displayName;
@@ -202,9 +228,15 @@ public:
     bool hasDefault = false;
     double defaultValue = 0.0;
     juce::String defaultValueText;
-    /** The bound automation parameter. Once published it belongs to the processor; a parameter the component made
-        for itself and that was never published goes with the component. */
+    /** The bound automation parameter, borrowed: the processor's placeholder, or `ownParameter`. */
     AutoParameter* autoParameter = nullptr;
+    struct OwnParameterDeleter
+    {
+        void operator() (AutoParameter* parameter) const;
+    };
+    /** A parameter the control made for itself; it goes when a placeholder of the processor takes its place, or
+        with the control. */
+    std::unique_ptr<AutoParameter, OwnParameterDeleter> ownParameter;
     bool autoParameterCreated = false;
     bool gestureOpen = false;
     bool allowPopupMenu = true;

@@ -10,12 +10,6 @@ KXComponentContainer::KXComponentContainer (KXCore* c)
 
 KXComponentContainer::~KXComponentContainer() = default;
 
-void KXComponentContainer::Destroy()
-{
-    KXComponent::Destroy();
-    delete this;
-}
-
 void KXComponentContainer::GetResourcesUsed (juce::Array<CorvResource*>&) {}
 
 //==============================================================================

@@ -17,8 +17,6 @@ public:
     ~KXComponentContainer() override;
 
     //==============================================================================
-    /** Releases the skin, then deletes the container. */
-    void Destroy() override;
     /** A container uses no resources of its own. */
     void GetResourcesUsed (juce::Array<CorvResource*>& list) override;
 

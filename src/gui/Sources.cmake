@@ -1,4 +1,5 @@
 plinkett_sources(
+    gui/ControlValueModel.cpp
     gui/KXComponent.cpp
     gui/KXComponentMouse.cpp
     gui/KXComponentUndo.cpp

@@ -2,6 +2,8 @@
 
 #include "gui/KXComponent.h"
 
+#include <algorithm>
+
 namespace
 {
 /** The part of `area` inside the component's local bounds; an area of width and height 0 stands for all of it. */
@@ -282,14 +284,14 @@ void ThreadSafeCorvaneComponentManager::AddThreadSafeAction (std::unique_ptr<TSU
 
 void ThreadSafeCorvaneComponentManager::timerCallback()
 {
+    // Values posted before this point are applied after the queued actions, so the latest of either wins.
+    const bool valuesWaiting = valuesPosted.exchange (false);
+
     // The running batch is local so that an action that queues new ones, or spins a modal loop that ticks the
     // timer again, cannot disturb it; new actions wait for the next tick.
     std::vector<std::unique_ptr<TSUpdaterBase>> running;
     {
         const juce::ScopedLock sl (lock);
-        if (pending.empty())
-            return;
-
         running.reserve (pending.size());
         for (auto& action : pending)
             running.push_back (action->Copy());
@@ -300,7 +302,24 @@ void ThreadSafeCorvaneComponentManager::timerCallback()
         action->DoAction();
     running.clear();
 
+    if (valuesWaiting && applyPostedValues)
+        applyPostedValues();
+
     startTimer (INTERVAL_MS);
+}
+
+void ThreadSafeCorvaneComponentManager::DiscardValueActions()
+{
+    const juce::ScopedLock sl (lock);
+    pending.erase (std::remove_if (pending.begin(), pending.end(),
+                                   [] (const std::unique_ptr<TSUpdaterBase>& action) {
+                                       const auto kind = action->Type();
+                                       return kind == TSUpdaterBase::KIND_SET_VALUE
+                                              || kind == TSUpdaterBase::KIND_SET_NORMALIZED_VALUE
+                                              || kind == TSUpdaterBase::KIND_SET_DOUBLE_PROPERTY
+                                              || kind == TSUpdaterBase::KIND_NOTIFY_HOST;
+                                   }),
+                   pending.end());
 }
 
 int ThreadSafeCorvaneComponentManager::NumPending() const

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -205,8 +207,19 @@ public:
     /** Queues an action, replacing a pending one of the same target and kind. Any thread; takes the lock briefly. */
     void AddThreadSafeAction (std::unique_ptr<TSUpdaterBase> action);
 
-    /** Runs the waiting actions. Message thread, from the timer. */
+    /** Runs the waiting actions, then hands posted values to their widgets. Message thread, from the timer. */
     void timerCallback() override;
+
+    /** Drops every waiting value action (value, normalised value, double property, host report): a host state
+        restore supersedes them. Any thread; takes the lock briefly. */
+    void DiscardValueActions();
+
+    /** Notes that a control posted a value to its value model. Any thread; lock-free, allocates nothing. */
+    void MarkValuesPosted() { valuesPosted.store (true); }
+
+    /** Set by the owner before the timer runs: gives every control its posted value. Called on the message thread
+        at a tick that follows a post. */
+    std::function<void()> applyPostedValues;
 
     /** Number of waiting actions; any thread. */
     int NumPending() const;
@@ -215,7 +228,9 @@ public:
     int NumPendingFor (const KXComponent* target, int kind) const;
 
 private:
-    /** Guards `pending` only; never held while actions run. */
+    std::atomic<bool> valuesPosted { false };
+
+    /** Guards `pending` only; never held while actions run. Last in the lock order: nothing is taken under it. */
     mutable juce::CriticalSection lock;
     std::vector<std::unique_ptr<TSUpdaterBase>> pending;
 

@@ -30,6 +30,20 @@ void AutoParameter::setValue (float newValue)
         return;
 
     mValue = newValue;
+
+    // On the message thread the control is found under the container lock and served after it is released: the
+    // widget reports to the host, which takes JUCE's parameter locks, and those come before the container lock.
+    // Elsewhere the value goes to the control's value model under the lock: atomics only, no allocation.
+    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+    {
+        auto* container = mContainer.load();
+        const auto handle = mControlHandle.load();
+        if (container == nullptr || handle == 0)
+            return;
+        if (auto control = container->GetKXComponent (handle))
+            control->thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
+        return;
+    }
     WithControl ([newValue] (KXComponent& control) {
         control.thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
     });
@@ -128,8 +142,8 @@ void AutoParameter::SetComponent (KXComponent* control)
         {
             auto* previous = current->autoParameter;
             current->autoParameter = nullptr;
-            if (previous != nullptr && previous != this && ! previous->IsPublished())
-                delete previous;
+            if (previous != this && previous != nullptr && previous == current->ownParameter.get())
+                current->ownParameter.reset();
         }
         mControlHandle = 0;
         mContainer = nullptr;
@@ -141,8 +155,9 @@ void AutoParameter::SetComponent (KXComponent* control)
     auto* previous = control->autoParameter;
     control->autoParameter = this;
     control->autoParameterCreated = true;
-    if (previous != nullptr && previous != this && ! previous->IsPublished())
-        delete previous;
+    // The control's own parameter gives way to the one taking its place.
+    if (previous != this && previous != nullptr && previous == control->ownParameter.get())
+        control->ownParameter.reset();
 
     // The host shows the control's value from now on, not what the parameter held before.
     mValue = (float) control->GetComponentNormalizedValue();

@@ -53,8 +53,8 @@ public:
     juce::String GetName() const;
     juce::String GetDisplayName() const;
 
-    /** Binds to `control` (it takes this parameter as its own; an unpublished parameter it held before is deleted),
-        or unbinds with null (the control's link is cleared). */
+    /** Binds to `control`, or unbinds with null (the control's link is cleared). The control's own parameter, when
+        this one takes its place or it is unbound, goes. */
     void SetComponent (KXComponent* control);
 
     /** Unbinds and empties the names, keeping the value the host set. */

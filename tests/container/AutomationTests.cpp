@@ -101,11 +101,11 @@ TEST_F (Automation, ARepeatedIndexShiftsTheControlsAfterIt)
 TEST_F (Automation, APlaceholderTakesTheNamesOfTheControlsOwnParameterAndReplacesIt)
 {
     auto& control = AddControl ("Filter", 3);
-    auto* own = new AutoParameter (3);
+    auto own = std::make_unique<AutoParameter> (3);
     own->SetName ("Filter");
     own->SetDisplayName ("Filter Cutoff", false);
-    own->SetComponent (&control);
-    juce::WeakReference<AutoParameter> ownAlive (own);
+    juce::WeakReference<AutoParameter> ownAlive (own.get());
+    control.AdoptOwnParameter (std::move (own));
 
     Container().EngageAutomationParameters (processor.get());
 

@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
@@ -79,4 +83,84 @@ TEST_F (PackagedModule, AControlsValueAndTheModulesStateComeBackInAFreshInstance
     EXPECT_NEAR (fresh->getParameters()[0]->getValue(), 0.125f, 1e-4f) << "the control's value came back";
     EXPECT_NEAR (PeakOfNote (*fresh) / defaultPeak, 0.5f, 0.05f) << "the module's state came back";
     EXPECT_NE (log.IndexOf ("Plinkett module: state follows (host restore: 1)"), -1);
+}
+
+TEST_F (PackagedModule, StateSavedAndRestoredFromThreadsWhileAutomatedAudioRunsEndsAtTheLastRestore)
+{
+    auto instance = NewInstance();
+    ASSERT_NE (instance->GetCore()->mModule, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+    instance->prepareToPlay (48000.0, 256);
+
+    std::vector<juce::AudioProcessorParameter*> bound;
+    for (auto* parameter : instance->getParameters())
+        if (parameter->isMetaParameter())
+            bound.push_back (parameter);
+    ASSERT_FALSE (bound.empty());
+
+    // Audio with every bound parameter automated at every block, as a host's audio thread does.
+    std::atomic<bool> stopAudio { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::Random random (7);
+        while (! stopAudio)
+        {
+            for (auto* parameter : bound)
+                parameter->setValue (random.nextFloat());
+            juce::MidiBuffer midi;
+            instance->processBlock (buffer, midi);
+        }
+    });
+
+    // Threads saving and restoring the state, as hosts and validators do from their own threads.
+    constexpr int STATE_THREADS = 3, ROUNDS = 20;
+    std::atomic<int> finished { 0 };
+    std::vector<std::thread> stateThreads;
+    for (int t = 0; t < STATE_THREADS; ++t)
+        stateThreads.emplace_back ([&] {
+            for (int round = 0; round < ROUNDS; ++round)
+            {
+                juce::MemoryBlock chunk;
+                instance->getStateInformation (chunk);
+                instance->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            }
+            ++finished;
+        });
+
+    const bool done = PumpMessagesUntil ([&] { return finished == STATE_THREADS; }, 120000);
+    stopAudio = true;
+    audio.join();
+    if (! done)
+        PumpMessagesUntil ([&] { return finished == STATE_THREADS; }, 120000);
+    for (auto& thread : stateThreads)
+        thread.join();
+    ASSERT_TRUE (done) << "saving and restoring did not finish";
+
+    // A restore made while values are still queued from the automation wins over them.
+    juce::MemoryBlock restored;
+    instance->getStateInformation (restored);
+    std::vector<float> expected;
+    for (auto* parameter : bound)
+        expected.push_back (parameter->getValue());
+    std::thread ([&] {
+        for (auto* parameter : bound)
+            parameter->setValue (1.0f - parameter->getValue() * 0.5f);
+    }).join();
+    std::atomic<bool> restoreReturned { false };
+    std::thread restorer ([&] {
+        instance->setStateInformation (restored.getData(), (int) restored.getSize());
+        restoreReturned = true;
+    });
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return restoreReturned.load(); }, 30000));
+    restorer.join();
+    PumpMessagesFor (200);
+
+    for (size_t i = 0; i < bound.size(); ++i)
+        EXPECT_NEAR (bound[i]->getValue(), expected[i], 1e-4f) << bound[i]->getName (64);
+    juce::MemoryBlock readBack;
+    instance->getStateInformation (readBack);
+    EXPECT_TRUE (juce::ValueTree::readFromData (readBack.getData(), readBack.getSize())
+                     .isEquivalentTo (juce::ValueTree::readFromData (restored.getData(), restored.getSize())))
+        << "the state read back is not the state last restored";
+    editor.reset();
 }

@@ -174,11 +174,11 @@ void KXHostImpl::ModuleComponent_SetControllerID (KXHandle h, int controllerId)
         return;
 
     component->autoParameterCreated = true;
-    auto* parameter = new AutoParameter (controllerId);
+    auto parameter = std::make_unique<AutoParameter> (controllerId);
     parameter->SetName (component->displayName);
     parameter->SetDisplayName (component->displayName, false);
-    // Binding makes it the component's own parameter until the processor publishes it.
-    parameter->SetComponent (component);
+    // The component's own parameter until a placeholder of the processor takes its place.
+    component->AdoptOwnParameter (std::move (parameter));
 }
 
 void KXHostImpl::ModuleComponent_DoNotAllowUndo (KXHandle h)

@@ -1,0 +1,34 @@
+#include "controls/KXRangeControl.h"
+
+#include "core/interface/ModuleComponent.h"
+
+KXRangeControl::KXRangeControl (KXCore* core, ControlValueModel::Mapping mapping, bool snapToInterval,
+                                bool followsEnablementOfWidget)
+    : KXComponent (core, this),
+      valueMapping (mapping),
+      snapsToInterval (snapToInterval),
+      followsEnablement (followsEnablementOfWidget)
+{
+}
+
+void KXRangeControl::SyncValueRange()
+{
+    valueModel.SetRange (getMinimum(), getMaximum(), snapsToInterval ? getInterval() : 0.0, getSkewFactor(),
+                         isSymmetricSkew(), valueMapping);
+}
+
+void KXRangeControl::NotifyModuleOfValue (double value)
+{
+    if (moduleComponent != nullptr)
+        moduleComponent->ValueChanged (0, true, false, value);
+}
+
+bool KXRangeControl::TakesValuesFromOtherThreads() const
+{
+    return ! mouseHeld && (! followsEnablement || valueModel.AcceptsValues());
+}
+
+double KXRangeControl::Span() const
+{
+    return juce::jmax (getMaximum(), getMinimum()) - getMinimum();
+}

@@ -1,0 +1,74 @@
+#include "gui/ControlValueModel.h"
+
+#include <algorithm>
+#include <cmath>
+
+void ControlValueModel::SetRange (double newMinimum, double newMaximum, double newInterval, double newSkew,
+                                  bool symmetricSkew, Mapping newMapping)
+{
+    minimum.store (newMinimum);
+    maximum.store (std::max (newMinimum, newMaximum));
+    interval.store (newInterval > 0.0 ? newInterval : 0.0);
+    skew.store (newSkew > 0.0 && std::isfinite (newSkew) ? newSkew : 1.0);
+    symmetric.store (symmetricSkew);
+    mapping.store (newMapping);
+}
+
+double ControlValueModel::ToValue (double normalized) const
+{
+    const double n = std::isfinite (normalized) ? std::clamp (normalized, 0.0, 1.0) : 0.0;
+    const double low = minimum.load(), span = maximum.load() - low;
+
+    switch (mapping.load())
+    {
+        case Mapping::binary:  return n < 0.5 ? 0.0 : 1.0;
+        case Mapping::stepped: return std::nearbyint (low + span * n);
+        case Mapping::continuous: break;
+    }
+
+    const double shape = skew.load();
+    double value = symmetric.load() || shape == 1.0 || n <= 0.0 ? low + span * n
+                                                                : low + span * std::exp (std::log (n) / shape);
+    const double step = interval.load();
+    if (step > 0.0)
+        value = std::clamp (low + step * std::nearbyint ((value - low) / step), low, low + span);
+    return value;
+}
+
+double ControlValueModel::ToNormalized (double value) const
+{
+    const double low = minimum.load(), span = maximum.load() - low;
+    if (! std::isfinite (value))
+        return 0.0;
+
+    switch (mapping.load())
+    {
+        case Mapping::binary:  return value < 0.5 ? 0.0 : 1.0;
+        case Mapping::stepped: return value < low || ! (span > 0.0) ? 0.0 : std::min (1.0, (value - low) / span);
+        case Mapping::continuous: break;
+    }
+
+    if (! (span > 0.0))
+        return 0.0;
+    const double proportion = std::clamp ((value - low) / span, 0.0, 1.0);
+    const double shape = skew.load();
+    return symmetric.load() || shape == 1.0 || proportion <= 0.0 ? proportion : std::pow (proportion, shape);
+}
+
+void ControlValueModel::Post (double normalized, bool notifyWidget)
+{
+    postedValue.store (normalized);
+    postedNotifies.store (notifyWidget);
+    posted.fetch_add (1);
+}
+
+bool ControlValueModel::TakePosted (double& normalized, bool& notifyWidget)
+{
+    const auto count = posted.load();
+    if (count == applied.load())
+        return false;
+    normalized = postedValue.load();
+    notifyWidget = postedNotifies.load();
+    applied.store (count);
+    return true;
+}

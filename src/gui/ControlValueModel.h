@@ -1,0 +1,64 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+/** Where a control's value meets the threads. Host automation, mapped MIDI and MPE post a normalised value here
+    from any thread, lock-free and without allocating; the widget takes the latest posted value on the message
+    thread at the deferred queue's next tick. The control keeps a copy of its range here so that other threads can
+    turn a normalised value into the control's own units without reading the widget.
+
+    Every field is an atomic: a range change on the message thread may meet a conversion on another thread, which
+    then sees the old or the new value of each field, never a torn one. */
+class ControlValueModel
+{
+public:
+    /** How a normalised value maps to the control's units. */
+    enum class Mapping : std::uint8_t
+    {
+        continuous,   ///< minimum + span * n, or through the skew; snapped to the interval when there is one
+        stepped,      ///< rounded to the nearest whole position
+        binary        ///< 0 below one half, else 1
+    };
+
+    //==============================================================================
+    /** Message thread, whenever the widget's range changes. A skew of 1 is linear; `symmetricSkew` maps linearly. */
+    void SetRange (double minimum, double maximum, double interval, double skew, bool symmetricSkew,
+                   Mapping newMapping = Mapping::continuous);
+
+    /** The control's value for normalised `n` (clamped to 0..1). Any thread. */
+    double ToValue (double normalized) const;
+
+    /** The normalised form of `value` in the control's units. Any thread. */
+    double ToNormalized (double value) const;
+
+    //==============================================================================
+    /** Posts a normalised value for the widget; `notifyWidget` asks for the widget's change handling (reports to
+        the host). Any thread; lock-free. */
+    void Post (double normalized, bool notifyWidget);
+
+    /** Takes the posted value once: true with it in `normalized` when one is waiting. Message thread. */
+    bool TakePosted (double& normalized, bool& notifyWidget);
+
+    /** True while a posted value waits for the widget. Any thread. */
+    bool HasPosted() const { return posted.load() != applied.load(); }
+
+    /** Drops a waiting value: a newer one reached the widget another way (a host state restore, a module push). */
+    void Supersede() { applied.store (posted.load()); }
+
+    /** Mirrors whether the control takes program values now (enabled, not held by the mouse). Message thread. */
+    void SetAcceptsValues (bool accepts) { acceptsValues.store (accepts); }
+    bool AcceptsValues() const { return acceptsValues.load(); }
+
+private:
+    std::atomic<double> minimum { 0.0 }, maximum { 1.0 }, interval { 0.0 }, skew { 1.0 };
+    std::atomic<bool> symmetric { false };
+    std::atomic<Mapping> mapping { Mapping::continuous };
+
+    /** The latest posted value; `posted` counts posts and `applied` the last one the widget took. A writer stores the
+        value before counting, so a reader that sees the new count reads that value or a later one. */
+    std::atomic<double> postedValue { 0.0 };
+    std::atomic<bool> postedNotifies { false };
+    std::atomic<std::uint32_t> posted { 0 }, applied { 0 };
+    std::atomic<bool> acceptsValues { true };
+};
