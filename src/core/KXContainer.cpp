@@ -150,7 +150,7 @@ juce::WeakReference<KXComponent> KXContainer::GetKXComponentAt (int index) const
 
 void KXContainer::ApplyPostedValues()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     mPostedValueTargets.clear();
     {
         const juce::ScopedLock sl (mLock);
@@ -174,7 +174,7 @@ void KXContainer::SupersedePostedValues()
 
 void KXContainer::SyncParametersToControls()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     for (auto* parameter : mPlaceholderParameters)
         if (auto* control = parameter != nullptr ? parameter->GetComponent() : nullptr)
             parameter->StoreValue ((float) control->GetComponentNormalizedValue());

@@ -619,7 +619,12 @@ void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::ValueTree tree ("savedState");
     RunOnMessageThread ([this, &tree] {
         if (auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr)
+        {
+            // Values the host posted since the last tick are part of the state it asks for.
+            if (auto* container = gui->GetContainer())
+                container->ApplyPostedValues();
             gui->SavePluginStateToValueTree (tree);
+        }
     });
 
     juce::MemoryOutputStream out (destData, false);
