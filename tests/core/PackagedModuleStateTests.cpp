@@ -2,6 +2,8 @@
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
+#include "gui/KXComponent.h"
+#include "midi/AutomationParam.h"
 #include "prefs/KXPrefs.h"
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
@@ -136,9 +138,11 @@ TEST_F (PackagedModule, StateSavedAndRestoredFromThreadsWhileAutomatedAudioRunsE
         thread.join();
     ASSERT_TRUE (done) << "saving and restoring did not finish";
 
-    // A restore made while values are still queued from the automation wins over them.
+    // A restore made while values are still queued from the automation wins over them. The first restore makes
+    // the parameters hold what the controls show (a stepped control shows less than the host's value).
     juce::MemoryBlock restored;
     instance->getStateInformation (restored);
+    instance->setStateInformation (restored.getData(), (int) restored.getSize());
     std::vector<float> expected;
     for (auto* parameter : bound)
         expected.push_back (parameter->getValue());
@@ -155,8 +159,15 @@ TEST_F (PackagedModule, StateSavedAndRestoredFromThreadsWhileAutomatedAudioRunsE
     restorer.join();
     PumpMessagesFor (200);
 
+    // A momentary button keeps no state; every control that saves one is back where the state has it.
     for (size_t i = 0; i < bound.size(); ++i)
-        EXPECT_NEAR (bound[i]->getValue(), expected[i], 1e-4f) << bound[i]->getName (64);
+    {
+        auto* control = static_cast<AutoParameter*> (bound[i])->GetComponent();
+        if (control != nullptr && control->ShouldSaveToPresetTree())
+        {
+            EXPECT_NEAR (bound[i]->getValue(), expected[i], 1e-4f) << bound[i]->getName (64);
+        }
+    }
     juce::MemoryBlock readBack;
     instance->getStateInformation (readBack);
     EXPECT_TRUE (juce::ValueTree::readFromData (readBack.getData(), readBack.getSize())
