@@ -42,6 +42,19 @@ void UseOutputBuffer (KXCore& core, juce::AudioBuffer<float>& buffer)
     core.mIntegerFactor = 1;
 }
 
+/** One block of the module's output, played through the real interface, after a note-on at its start. */
+juce::AudioBuffer<float> PlayOneBlock (KXCore& core, int samples)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    buffer.clear();
+    UseOutputBuffer (core, buffer);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    core.mModule->Process (buffer.getNumSamples(), &midi, 1);
+    core.mCurrentBuffer = nullptr;
+    return buffer;
+}
+
 class ModuleLoading : public PackageFixture
 {
 protected:
@@ -98,13 +111,7 @@ TEST_F (ModuleLoading, PackagedModuleLoadsAtStartUpPlaysAndIsFreedAtShutdown)
     EXPECT_NE (ResourceManager::FindFont ("Plinkett Sans"), nullptr);
 
     // A note played through the real interface comes out of the host's buffer.
-    juce::AudioBuffer<float> buffer (2, 2048);
-    buffer.clear();
-    UseOutputBuffer (core, buffer);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-    core.mModule->Process (buffer.getNumSamples(), &midi, 1);
-    core.mCurrentBuffer = nullptr;
+    const auto buffer = PlayOneBlock (core, 2048);
     EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.05f);
     EXPECT_LT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 1.0f);
     EXPECT_GT (buffer.getMagnitude (1, 0, buffer.getNumSamples()), 0.05f);
@@ -326,15 +333,9 @@ int ThreadsNamed (const juce::String& name)
 }
 
 /** Peak of one block of the module's output after a note-on. */
-float PlayOneBlock (KXCore& core)
+float PeakOfOneBlock (KXCore& core)
 {
-    juce::AudioBuffer<float> buffer (2, 1024);
-    buffer.clear();
-    UseOutputBuffer (core, buffer);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-    core.mModule->Process (buffer.getNumSamples(), &midi, 1);
-    core.mCurrentBuffer = nullptr;
+    const auto buffer = PlayOneBlock (core, 1024);
     return buffer.getMagnitude (0, 0, buffer.getNumSamples());
 }
 } // namespace
@@ -351,12 +352,12 @@ TEST_F (ModuleLoading, InstancesOfOnePackageShareOneImageAndOneThumbnailThread)
     EXPECT_EQ (MappedModuleImages(), 1);
     EXPECT_EQ (ThreadsNamed ("thumb cache"), 1);
     for (auto& instance : instances)
-        EXPECT_GT (PlayOneBlock (*instance->GetCore()), 0.05f);
+        EXPECT_GT (PeakOfOneBlock (*instance->GetCore()), 0.05f);
 
     // The image stays while any instance uses it.
     instances.erase (instances.begin(), instances.begin() + 15);
     EXPECT_EQ (MappedModuleImages(), 1);
-    EXPECT_GT (PlayOneBlock (*instances.back()->GetCore()), 0.05f);
+    EXPECT_GT (PeakOfOneBlock (*instances.back()->GetCore()), 0.05f);
     instances.clear();
     EXPECT_EQ (MappedModuleImages(), 0);
     EXPECT_EQ (ThreadsNamed ("thumb cache"), 0);
@@ -377,14 +378,14 @@ TEST_F (ModuleLoading, PackageWithNewContentLoadsBesideTheOldOne)
     ASSERT_NE (newCore.mModule, nullptr);
     EXPECT_EQ (MappedModuleImages(), 2);
 
-    const float oldPeak = PlayOneBlock (oldCore);
+    const float oldPeak = PeakOfOneBlock (oldCore);
     EXPECT_GT (oldPeak, 0.05f);
     EXPECT_NE (oldPeak, 0.5f);
-    EXPECT_FLOAT_EQ (PlayOneBlock (newCore), 0.5f) << "the raw module writes a constant 0.5";
+    EXPECT_FLOAT_EQ (PeakOfOneBlock (newCore), 0.5f) << "the raw module writes a constant 0.5";
 
     instances.erase (instances.begin());
     EXPECT_EQ (MappedModuleImages(), 1);
-    EXPECT_FLOAT_EQ (PlayOneBlock (newCore), 0.5f);
+    EXPECT_FLOAT_EQ (PeakOfOneBlock (newCore), 0.5f);
 }
 
 TEST_F (ModuleLoading, ShutdownUnderTheMessageManagerLockFreesEveryComponent)
