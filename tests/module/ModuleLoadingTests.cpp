@@ -2,7 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/ModulePackage.h"
+#include "core/loading/ModulePackage.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
