@@ -7,6 +7,7 @@
 #include "core/PluginProcessor.h"
 #include "prefs/KXPrefs.h"
 
+#include "BenchHome.h"
 #include "SynthVoice.h"
 
 #include <benchmark/benchmark.h>
@@ -49,27 +50,6 @@ namespace
 {
 constexpr double RATE = 48000.0;
 constexpr int NOTES[] = { 48, 55, 60, 64, 67, 72, 76, 79 };
-
-/** A temporary home with the built package installed where the shell looks for it. */
-struct BenchHome
-{
-    BenchHome()
-    {
-        char pattern[] = "/tmp/plinkett-bench-XXXXXX";
-        if (mkdtemp (pattern) == nullptr)
-            std::abort();
-        folder = juce::File (pattern);
-        setenv ("HOME", pattern, 1);
-        unsetenv ("XDG_CONFIG_HOME");
-        const auto target = folder.getChildFile (".config/BriselAudio/Plinkett 72Q/Plugin/plugindatafile");
-        target.getParentDirectory().createDirectory();
-        if (! juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target))
-            std::abort();
-    }
-    ~BenchHome() { folder.deleteRecursively(); }
-
-    juce::File folder;
-};
 
 juce::MidiBuffer NoteOns()
 {

@@ -55,12 +55,14 @@ int main (int argc, char** argv)
 
     const auto loaderBytes = options["loader-bytes"].isNotEmpty() ? (size_t) options["loader-bytes"].getLargeIntValue()
                                                                   : ModulePackage::MIN_CODE_LOADER_BYTES;
-    const auto loader = ModuleSignature::MakeLoaderBlock (code, rez, secretKey, loaderBytes);
+    const int buildNum = options["build-num"].isNotEmpty() ? options["build-num"].getIntValue() : -1;
+    const auto loader = ModuleSignature::MakeLoaderBlock (code, rez, buildNum >= 0 ? std::optional<int> (buildNum)
+                                                                                   : std::nullopt,
+                                                          secretKey, loaderBytes);
     if (loader.isEmpty())
         return Fail ("cannot sign: the signature block needs at least "
                      + juce::String ((int) ModuleSignature::HEADER_BYTES) + " bytes");
 
-    const int buildNum = options["build-num"].isNotEmpty() ? options["build-num"].getIntValue() : -1;
     if (! ModulePackage::Write (cwd.getChildFile (options["out"]), buildNum, code, loader, rez))
         return Fail ("cannot write " + options["out"]);
     return 0;

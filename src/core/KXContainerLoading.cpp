@@ -130,7 +130,7 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path)
     currentSkinName.clear();
 
     ModulePackage package;
-    bool result = package.Read (path, KXPrefs::get()->mTrustedModuleKey);
+    bool result = package.Read (path, KXPrefs::TrustedModuleKey());
     if (result)
     {
         mBuildNumber = package.buildNum;

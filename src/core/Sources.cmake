@@ -14,6 +14,7 @@ plinkett_sources(
 
 # Module loading: the signed package, its resources and the module code loaded from memory.
 plinkett_sources(
+    core/loading/ElfImageCheck.cpp
     core/loading/MemoryLoader.cpp
     core/loading/ModuleCodeLoader.cpp
     core/loading/ModuleCrashGuard.cpp

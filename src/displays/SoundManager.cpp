@@ -27,7 +27,20 @@ bool IsWellFormedThumbnail (const juce::uint8* blob, size_t length)
 }
 } // namespace
 
+namespace
+{
+/** Counts a manager in to the shared cache; true when that made it. */
+bool CountInToSharedCache()
+{
+    const bool made = SharedThumbnailCache::getWithoutCreating() == nullptr;
+    SharedThumbnailCache::AddInstance();
+    return made;
+}
+} // namespace
+
 KXSoundManager::KXSoundManager()
+    : mMadeThumbnailCache (CountInToSharedCache()),
+      mThumbnailCache (SharedThumbnailCache::get()->cache)
 {
     mFormats.registerBasicFormats();
 }
@@ -36,6 +49,7 @@ KXSoundManager::~KXSoundManager()
 {
     removeAllInputs();
     SaveThumbnailCache();
+    SharedThumbnailCache::ReleaseInstance();
 }
 
 juce::File KXSoundManager::GetThumbnailCacheFileLocation()
@@ -68,6 +82,9 @@ bool KXSoundManager::IsWellFormedThumbnailCache (const juce::MemoryBlock& bytes)
 
 void KXSoundManager::LoadThumbnailCache()
 {
+    if (! mMadeThumbnailCache)
+        return;
+
     const auto file = GetThumbnailCacheFileLocation();
     if (! file.existsAsFile())
         return;

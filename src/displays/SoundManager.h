@@ -3,8 +3,24 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-/** The instance's audio clips: their mixer, the audio formats they load from and the waveform-thumbnail cache,
-    whose own thread is "thumb cache". Owned by the core. */
+#include "core/CountedSingleton.h"
+
+/** The waveform-thumbnail cache that every instance of the process shares, so that one "thumb cache" thread serves
+    them all. Counted by the sound managers. */
+class SharedThumbnailCache : public CountedSingleton<SharedThumbnailCache>
+{
+public:
+    juce::AudioThumbnailCache cache { 1000 };
+
+private:
+    friend class CountedSingleton<SharedThumbnailCache>;
+    SharedThumbnailCache() = default;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SharedThumbnailCache)
+};
+
+/** The instance's audio clips: their mixer, the audio formats they load from and the process-wide waveform-thumbnail
+    cache. Owned by the core. */
 class KXSoundManager : public juce::MixerAudioSource
 {
 public:
@@ -16,7 +32,9 @@ public:
     /** "KXSoundsThumb.db" in the product's user-area "Cache" folder. */
     static juce::File GetThumbnailCacheFileLocation();
 
-    /** Loads the thumbnail cache file when it exists and is a well-formed cache; otherwise the cache stays empty. */
+    /** Loads the thumbnail cache file when it exists and is a well-formed cache; otherwise the cache stays empty.
+        Only the manager that made the shared cache loads it: a later one would throw away what the earlier ones
+        cached since. */
     void LoadThumbnailCache();
 
     /** Writes the thumbnail cache file whole. */
@@ -30,7 +48,9 @@ public:
 
 private:
     juce::AudioFormatManager mFormats;
-    juce::AudioThumbnailCache mThumbnailCache { THUMBNAIL_CACHE_ENTRIES };
+    /** Whether this manager made the shared cache (it was the only user when it came). */
+    const bool mMadeThumbnailCache;
+    juce::AudioThumbnailCache& mThumbnailCache;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXSoundManager)
 };

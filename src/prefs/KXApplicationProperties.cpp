@@ -62,9 +62,28 @@ public:
         setNeedsToBeSaved (false);
     }
 
+    /** Holds changes in memory until the outermost burst ends, then writes them in one save. */
+    void BeginBurst() { ++burstDepth; }
+
+    void EndBurst()
+    {
+        if (burstDepth > 0 && --burstDepth == 0 && needsToBeSaved() && MoveDamagedFileAside())
+        {
+            saveIfNeeded();
+            CheckSave();
+        }
+    }
+
 protected:
     void propertyChanged() override
     {
+        if (burstDepth > 0)
+        {
+            sendChangeMessage();
+            setNeedsToBeSaved (true);
+            return;
+        }
+
         if (! MoveDamagedFileAside())
             return;
 
@@ -128,6 +147,7 @@ private:
     bool damagedFileInPlace;
     bool moveFailureLogged = false;
     bool lastSaveFailed = false;
+    int burstDepth = 0;
     const int saveDelayMs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SettingsFile)
@@ -143,6 +163,30 @@ void KXApplicationProperties::setStorageParameters (const juce::PropertiesFile::
 {
     userSettings.reset();
     options = newOptions;
+}
+
+//==============================================================================
+KXApplicationProperties::WriteBurst::WriteBurst (KXApplicationProperties& properties)
+    : owner (properties)
+{
+    owner.BeginBurst();
+}
+
+KXApplicationProperties::WriteBurst::~WriteBurst()
+{
+    owner.EndBurst();
+}
+
+void KXApplicationProperties::BeginBurst()
+{
+    if (auto* settings = getUserSettings())
+        static_cast<SettingsFile*> (settings)->BeginBurst();
+}
+
+void KXApplicationProperties::EndBurst()
+{
+    if (userSettings != nullptr)
+        static_cast<SettingsFile*> (userSettings.get())->EndBurst();
 }
 
 juce::File KXApplicationProperties::GetUserSettingsFile() const

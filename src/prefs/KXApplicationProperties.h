@@ -25,11 +25,30 @@ public:
         damaged file opens empty, with one log line. */
     juce::PropertiesFile* getUserSettings();
 
+    //==============================================================================
+    /** A burst of changes to the user settings: while one lives, changes are held in memory; when the outermost
+        burst ends, the file is written once, whole, if anything changed. Outside a burst each change is written at
+        once. Same thread as the settings file. */
+    class WriteBurst
+    {
+    public:
+        explicit WriteBurst (KXApplicationProperties& properties);
+        ~WriteBurst();
+
+    private:
+        KXApplicationProperties& owner;
+
+        JUCE_DECLARE_NON_COPYABLE (WriteBurst)
+    };
+
     /** Where the user settings file lives for the current options: the user's application data folder, the
         options' folder (or the application name), then the application name with the suffix. */
     juce::File GetUserSettingsFile() const;
 
 private:
+    void BeginBurst();
+    void EndBurst();
+
     juce::PropertiesFile::Options options;
     std::unique_ptr<juce::PropertiesFile> userSettings;
 

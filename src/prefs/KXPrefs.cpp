@@ -170,6 +170,11 @@ void KXPrefs::Release()
     }
 }
 
+juce::String KXPrefs::TrustedModuleKey()
+{
+    return PLINKETT_TRUSTED_MODULE_KEY;
+}
+
 KXPrefs::KXPrefs()
     : mAppProperties (std::make_unique<KXApplicationProperties>()),
       mClientSecret (CLIENT_SECRET),
@@ -177,7 +182,6 @@ KXPrefs::KXPrefs()
       mCipherPassPhrase (CIPHER_PASS_PHRASE),
       mStoreServerAddress (STORE_SERVER_ADDRESS),
       mTestServerAddress (TEST_SERVER_ADDRESS),
-      mTrustedModuleKey (PLINKETT_TRUSTED_MODULE_KEY),
       mMachineLevelFolder (juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory).getFullPathName())
 {
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
@@ -206,11 +210,11 @@ void KXPrefs::LoadAppProps()
     auto& s = *settings;
     auto& cables = mSettings.CableSettings;
 
-    // Overrides of the built-in credentials, the server addresses and the trusted key; never written back.
+    // Overrides of the built-in credentials and the server addresses; never written back. The trusted module key is
+    // not among them: "TrustedModuleKey" is ignored.
     mClientSecret = ReadText (s, "ClientSecret", mClientSecret);
     mAuthCode = ReadText (s, "AuthCode", mAuthCode);
     mCipherPassPhrase = ReadText (s, "CipherPassPhrase", mCipherPassPhrase);
-    mTrustedModuleKey = ReadText (s, "TrustedModuleKey", mTrustedModuleKey);
     mStoreServerAddress = ReadText (s, "StoreServerAddress", mStoreServerAddress);
     mTestServerAddress = ReadText (s, "TestServerAddress", mTestServerAddress);
 
@@ -333,7 +337,8 @@ void KXPrefs::SaveAppProps()
     auto& s = *settings;
     const auto& cables = mSettings.CableSettings;
 
-    // Each changed value rewrites the file at once (save delay 0); unchanged ones write nothing.
+    // One burst: the changed values are written together, in one whole write when the save ends.
+    const KXApplicationProperties::WriteBurst burst (*mAppProperties);
     s.setValue ("bShowingTab", mSettings.bShowingTab);
     s.setValue ("lastTabShowing", mSettings.lastTabShowing);
     s.setValue ("LastStandaloneTempo", (double) mSettings.LastStandaloneTempo);

@@ -162,8 +162,10 @@ public:
     juce::String mStoreServerAddress;
     juce::String mTestServerAddress;
 
-    /** Hex Ed25519 public key trusted for module packages; the build's key unless "TrustedModuleKey" is set. */
-    juce::String mTrustedModuleKey;
+    /** Hex Ed25519 public key trusted for module packages: the build's key, compiled in. Nothing a user-writable
+        file holds replaces it (whoever can replace the package could edit that file too); empty when the build has
+        no key, which trusts no package. */
+    static juce::String TrustedModuleKey();
 
     /** Root of the machine-level area: JUCE's common documents folder. A real setting of the object so that a
         test (or an installation) can point it elsewhere; it is not stored in the settings file. */

@@ -1,5 +1,7 @@
 #include "prefs/RealtimeLog.h"
 
+#include "prefs/TimeStampLogger.h"
+
 #include <cstring>
 
 namespace
@@ -55,6 +57,8 @@ bool RealtimeLog::Post (const char* text, Converter converter) noexcept
                 std::memcpy (slot.bytes, text, length);
                 slot.bytes[length] = '\0';
                 slot.converter = converter;
+                // Read through the vDSO: no system call.
+                slot.postedAtMillis = juce::Time::currentTimeMillis();
                 slot.sequence.store (position + 1, std::memory_order_release);
                 return true;
             }
@@ -95,10 +99,15 @@ int RealtimeLog::Drain()
 
         const auto line = slot.converter != nullptr ? slot.converter (slot.bytes)
                                                     : juce::String::fromUTF8 (slot.bytes);
+        const auto postedAt = slot.postedAtMillis;
         slot.sequence.store (queue.dequeuePosition + SLOT_COUNT, std::memory_order_release);
         ++queue.dequeuePosition;
 
-        juce::Logger::writeToLog (line);
+        // The line carries the time it was logged, not the time it is written out.
+        if (auto* logger = dynamic_cast<TimeStampLogger*> (juce::Logger::getCurrentLogger()))
+            logger->LogMessageAt (postedAt, line);
+        else
+            juce::Logger::writeToLog (line);
         ++written;
     }
 

@@ -9,7 +9,7 @@
 /** Hand-over of usage-log lines from threads that must not block or do file I/O (the audio thread, module calls
     made from it). `Post` copies the bytes into a fixed slot of a bounded lock-free queue; `Drain`, run on the
     message thread by `RealtimeLogDrain`, turns them into text and writes them to the current logger in the order
-    they were posted. When the queue is full a line is dropped and counted; the next drain reports the count. */
+    they were posted, each stamped with the time at which it was posted. When the queue is full a line is dropped and counted; the next drain reports the count. */
 class RealtimeLog
 {
 public:
@@ -40,6 +40,7 @@ private:
     {
         std::atomic<size_t> sequence { 0 };
         Converter converter = nullptr;
+        juce::int64 postedAtMillis = 0;
         char bytes[SLOT_BYTES] {};
     };
 

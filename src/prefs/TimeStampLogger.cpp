@@ -29,6 +29,11 @@ void TimeStampLogger::logMessage (const juce::String& message)
     juce::FileLogger::logMessage (FormatLine (juce::Time::currentTimeMillis(), message));
 }
 
+void TimeStampLogger::LogMessageAt (juce::int64 millisSinceEpoch, const juce::String& message)
+{
+    juce::FileLogger::logMessage (FormatLine (millisSinceEpoch, message));
+}
+
 juce::String TimeStampLogger::FormatLine (juce::int64 millisSinceEpoch, const juce::String& message)
 {
     const juce::Time time (millisSinceEpoch);

@@ -16,6 +16,10 @@ public:
     /** Appends "HH:MM:SS.mmm " (local time) and `message`, then CR LF. Any thread. */
     void logMessage (const juce::String& message) override;
 
+    /** Appends `message` stamped with `millisSinceEpoch`, the time at which it was logged; for lines handed over
+        from other threads and written out later. Any thread. */
+    void LogMessageAt (juce::int64 millisSinceEpoch, const juce::String& message);
+
     /** The line `logMessage` writes for `message` at `millisSinceEpoch`, without the line end. */
     static juce::String FormatLine (juce::int64 millisSinceEpoch, const juce::String& message);
 

@@ -2,6 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/loading/ModulePackage.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
@@ -10,8 +11,12 @@
 #include "gui/ResourceManager.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
+#include "prefs/RealtimeLog.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -37,6 +42,19 @@ void UseOutputBuffer (KXCore& core, juce::AudioBuffer<float>& buffer)
     core.mIntegerFactor = 1;
 }
 
+/** One block of the module's output, played through the real interface, after a note-on at its start. */
+juce::AudioBuffer<float> PlayOneBlock (KXCore& core, int samples)
+{
+    juce::AudioBuffer<float> buffer (2, samples);
+    buffer.clear();
+    UseOutputBuffer (core, buffer);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+    core.mModule->Process (buffer.getNumSamples(), &midi, 1);
+    core.mCurrentBuffer = nullptr;
+    return buffer;
+}
+
 class ModuleLoading : public PackageFixture
 {
 protected:
@@ -56,11 +74,10 @@ protected:
         return target;
     }
 
-    /** A fresh instance that trusts the test's key. */
-    KxpluginAudioProcessor& NewInstanceTrustingTestKey()
+    /** A fresh instance, with the log emptied of its start-up lines. */
+    KxpluginAudioProcessor& NewInstance()
     {
         instances.push_back (CreateInstance());
-        KXPrefs::get()->mTrustedModuleKey = TrustedKey();
         log.Clear();
         return *instances.back();
     }
@@ -94,13 +111,7 @@ TEST_F (ModuleLoading, PackagedModuleLoadsAtStartUpPlaysAndIsFreedAtShutdown)
     EXPECT_NE (ResourceManager::FindFont ("Plinkett Sans"), nullptr);
 
     // A note played through the real interface comes out of the host's buffer.
-    juce::AudioBuffer<float> buffer (2, 2048);
-    buffer.clear();
-    UseOutputBuffer (core, buffer);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-    core.mModule->Process (buffer.getNumSamples(), &midi, 1);
-    core.mCurrentBuffer = nullptr;
+    const auto buffer = PlayOneBlock (core, 2048);
     EXPECT_GT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 0.05f);
     EXPECT_LT (buffer.getMagnitude (0, 0, buffer.getNumSamples()), 1.0f);
     EXPECT_GT (buffer.getMagnitude (1, 0, buffer.getNumSamples()), 0.05f);
@@ -149,7 +160,7 @@ TEST_F (ModuleLoading, TwoInstancesShareResourcesAndGiveEveryReferenceBack)
 
 TEST_F (ModuleLoading, ResourcesOnlyPackageLoadsWithoutCode)
 {
-    auto& container = ContainerOf (NewInstanceTrustingTestKey());
+    auto& container = ContainerOf (NewInstance());
     const auto file = WriteSigned ("package", FileBytes (PLINKETT_MODULE_PATH), Bytes (SmallRezTree()), 2048);
 
     EXPECT_TRUE (container.LoadCodeRezFile (file.getFullPathName()));
@@ -176,7 +187,7 @@ TEST_F (ModuleLoading, CodeThatDoesNotLinkIsAFailedLoad)
         { "an ELF image without GetModule", FileBytes (NO_ENTRY_MODULE_PATH), "Error: LoadCodeRezFile: the module library does not export GetModule." },
     };
 
-    auto& container = ContainerOf (NewInstanceTrustingTestKey());
+    auto& container = ContainerOf (NewInstance());
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -192,7 +203,7 @@ TEST_F (ModuleLoading, CodeThatDoesNotLinkIsAFailedLoad)
 
 TEST_F (ModuleLoading, ResourceTreeOfAnotherInterfaceLevelIsRefused)
 {
-    auto& container = ContainerOf (NewInstanceTrustingTestKey());
+    auto& container = ContainerOf (NewInstance());
     const auto file = WriteSigned ("package", FileBytes (PLINKETT_MODULE_PATH), Bytes (SmallRezTree (7)));
 
     EXPECT_FALSE (container.LoadCodeRezFile (file.getFullPathName()));
@@ -203,7 +214,7 @@ TEST_F (ModuleLoading, ResourceTreeOfAnotherInterfaceLevelIsRefused)
 
 TEST_F (ModuleLoading, IndependentModuleFindsEveryFieldAndOperation)
 {
-    auto& processor = NewInstanceTrustingTestKey();
+    auto& processor = NewInstance();
     auto& container = ContainerOf (processor);
     const auto file = WriteSigned ("package", FileBytes (RAW_MODULE_PATH), Bytes (SmallRezTree()));
 
@@ -247,7 +258,7 @@ TEST_F (ModuleLoading, IndependentModuleFindsEveryFieldAndOperation)
 
 TEST_F (ModuleLoading, CreateHostKeepsTheHostAndRenewsItsCompanion)
 {
-    auto& core = *NewInstanceTrustingTestKey().GetCore();
+    auto& core = *NewInstance().GetCore();
     ASSERT_EQ (core.GetHost(), nullptr);
 
     EXPECT_FALSE (core.CreateHost (-1));
@@ -275,4 +286,130 @@ TEST_F (ModuleLoading, CreateHostKeepsTheHostAndRenewsItsCompanion)
     EXPECT_EQ (host->createValue0, 0);
     EXPECT_STREQ (host->currentLayoutName, "wide");
     EXPECT_EQ (core.GetResources()->host, host);
+}
+
+TEST_F (ModuleLoading, TrustedKeyNamedInTheSettingsFileIsIgnored)
+{
+    // Whoever can replace the package can edit the settings file: naming their key there must not make it trusted.
+    const auto other = ModuleSignature::GenerateKeyPair();
+    const auto settings = ProductFolder().getChildFile ("Settings").getChildFile ("Plinkett 72Q.settings");
+    ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+    ASSERT_TRUE (settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n"
+                                           "  <VALUE name=\"TrustedModuleKey\" val=\""
+                                           + ModuleSignature::ToHex (other.publicKey) + "\"/>\n</PROPERTIES>\n"));
+
+    const auto rez = Bytes (SmallRezTree());
+    const auto code = FileBytes (PLINKETT_MODULE_PATH);
+    const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    ASSERT_TRUE (ModulePackage::Write (target, 7, code, ModuleSignature::MakeLoaderBlock (code, rez, 7, other.secretKey, 2049),
+                                       rez));
+
+    instances.push_back (CreateInstance());
+    EXPECT_EQ (instances.back()->GetCore()->mModule, nullptr);
+    EXPECT_GE (log.IndexOf ("Error: LoadCodeRezFile: Invalid package signature: the package is signed by another key."), 0);
+    EXPECT_GE (log.IndexOf ("Failed to load module. Deleting and attempting redownload."), 0);
+    EXPECT_FALSE (target.exists());
+}
+
+namespace
+{
+/** Distinct module images mapped into this process (each linked image is its own memory file). */
+int MappedModuleImages()
+{
+    std::set<juce::String> inodes;
+    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/maps").loadFileAsString()))
+        if (line.contains ("/memfd:plinkett-module"))
+            inodes.insert (juce::StringArray::fromTokens (line, " ", "")[4]);
+    return (int) inodes.size();
+}
+
+int ThreadsNamed (const juce::String& name)
+{
+    int count = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        count += task.getChildFile ("comm").loadFileAsString().trim() == name ? 1 : 0;
+    return count;
+}
+
+/** Peak of one block of the module's output after a note-on. */
+float PeakOfOneBlock (KXCore& core)
+{
+    const auto buffer = PlayOneBlock (core, 1024);
+    return buffer.getMagnitude (0, 0, buffer.getNumSamples());
+}
+} // namespace
+
+TEST_F (ModuleLoading, InstancesOfOnePackageShareOneImageAndOneThumbnailThread)
+{
+    InstallBuiltPackage();
+    for (int i = 0; i < 16; ++i)
+    {
+        instances.push_back (CreateInstance());
+        ASSERT_NE (instances.back()->GetCore()->mModule, nullptr);
+    }
+
+    EXPECT_EQ (MappedModuleImages(), 1);
+    EXPECT_EQ (ThreadsNamed ("thumb cache"), 1);
+    for (auto& instance : instances)
+        EXPECT_GT (PeakOfOneBlock (*instance->GetCore()), 0.05f);
+
+    // The image stays while any instance uses it.
+    instances.erase (instances.begin(), instances.begin() + 15);
+    EXPECT_EQ (MappedModuleImages(), 1);
+    EXPECT_GT (PeakOfOneBlock (*instances.back()->GetCore()), 0.05f);
+    instances.clear();
+    EXPECT_EQ (MappedModuleImages(), 0);
+    EXPECT_EQ (ThreadsNamed ("thumb cache"), 0);
+}
+
+TEST_F (ModuleLoading, PackageWithNewContentLoadsBesideTheOldOne)
+{
+    const auto installed = InstallBuiltPackage();
+    instances.push_back (CreateInstance());
+    auto& oldCore = *instances.back()->GetCore();
+    ASSERT_NE (oldCore.mModule, nullptr);
+
+    // An update with other code arrives while the old instance lives; a new instance plays the new module.
+    const auto update = WriteSigned ("update", FileBytes (RAW_MODULE_PATH), Bytes (SmallRezTree()));
+    ASSERT_TRUE (update.moveFileTo (installed));
+    instances.push_back (CreateInstance());
+    auto& newCore = *instances.back()->GetCore();
+    ASSERT_NE (newCore.mModule, nullptr);
+    EXPECT_EQ (MappedModuleImages(), 2);
+
+    const float oldPeak = PeakOfOneBlock (oldCore);
+    EXPECT_GT (oldPeak, 0.05f);
+    EXPECT_NE (oldPeak, 0.5f);
+    EXPECT_FLOAT_EQ (PeakOfOneBlock (newCore), 0.5f) << "the raw module writes a constant 0.5";
+
+    instances.erase (instances.begin());
+    EXPECT_EQ (MappedModuleImages(), 1);
+    EXPECT_FLOAT_EQ (PeakOfOneBlock (newCore), 0.5f);
+}
+
+TEST_F (ModuleLoading, ShutdownUnderTheMessageManagerLockFreesEveryComponent)
+{
+    InstallBuiltPackage();
+    instances.push_back (CreateInstance());
+    ASSERT_GT (ContainerOf (*instances.back()).GetNumKXComponents(), 0);
+    log.Clear();
+
+    // The VST3 wrapper deletes instances from its own thread while it holds the message manager's lock.
+    std::atomic<bool> done { false };
+    std::thread host ([this, &done] {
+        {
+            const juce::MessageManagerLock lock;
+            instances.clear();
+        }
+        done = true;
+    });
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return done.load(); }, 20000));
+    host.join();
+    RealtimeLog::Drain();
+
+    EXPECT_EQ (log.IndexOfPrefix ("ModuleComponent_FreeComponent"), -1) << log.Lines().joinIntoString ("\n");
+    for (const auto& line : log.Lines())
+        EXPECT_FALSE (line.contains ("called off the message thread")) << line;
+    EXPECT_EQ (log.Count ("Plinkett module: freed"), 1);
 }

@@ -18,7 +18,7 @@ protected:
         juce::ValueTree tree ("plugindata");
         tree.setProperty ("BuildNum", 3, nullptr);
         tree.setProperty ("code", code, nullptr);
-        tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (code, rez, keys.secretKey, loaderBytes), nullptr);
+        tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (code, rez, 3, keys.secretKey, loaderBytes), nullptr);
         tree.setProperty ("rez", rez, nullptr);
         return tree;
     }
@@ -93,10 +93,24 @@ TEST_F (ModulePackageReading, EveryBrokenPackageFailsWithItsLine)
               tree.setProperty ("libraryLoader", loader, nullptr);
               return WriteTree ("grown", tree).getFullPathName(); },
           "Error: LoadCodeRezFile: Invalid package signature: the signature does not match the package." },
+        { "build number changed", [&] {
+              auto tree = signedTree();
+              tree.setProperty ("BuildNum", 2147483647, nullptr);
+              return WriteTree ("renumbered", tree).getFullPathName(); },
+          "Error: LoadCodeRezFile: Invalid package signature: the signature does not match the package." },
+        { "build number added", [&] {
+              juce::ValueTree tree ("plugindata");
+              tree.setProperty ("code", someCode, nullptr);
+              tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (someCode, rez, std::nullopt,
+                                                                                   keys.secretKey, 2049), nullptr);
+              tree.setProperty ("rez", rez, nullptr);
+              tree.setProperty ("BuildNum", 3, nullptr);
+              return WriteTree ("numbered", tree).getFullPathName(); },
+          "Error: LoadCodeRezFile: Invalid package signature: the signature does not match the package." },
         { "signed by another key", [&] {
               auto other = ModuleSignature::GenerateKeyPair();
               auto tree = signedTree();
-              tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (someCode, rez, other.secretKey, 2049), nullptr);
+              tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (someCode, rez, 3, other.secretKey, 2049), nullptr);
               return WriteTree ("other-key", tree).getFullPathName(); },
           "Error: LoadCodeRezFile: Invalid package signature: the package is signed by another key." },
     };

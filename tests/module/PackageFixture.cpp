@@ -73,9 +73,20 @@ juce::File PackageFixture::WriteSigned (const juce::String& name, const juce::Me
                                         const juce::MemoryBlock& rez, size_t loaderBytes, int buildNum) const
 {
     const auto file = home.getChildFile (name);
-    const auto loader = ModuleSignature::MakeLoaderBlock (code, rez, keys.secretKey, loaderBytes);
+    const auto loader = ModuleSignature::MakeLoaderBlock (code, rez, buildNum >= 0 ? std::optional<int> (buildNum)
+                                                                                   : std::nullopt,
+                                                          keys.secretKey, loaderBytes);
     EXPECT_TRUE (ModulePackage::Write (file, buildNum, code, loader, rez));
     return file;
+}
+
+ModuleSignature::KeyPair PackageFixture::BuildKeyPair()
+{
+    ModuleSignature::KeyPair pair;
+    pair.secretKey = ModuleSignature::FromHex (juce::File (PLINKETT_SECRET_KEY_FILE).loadFileAsString(),
+                                               ModuleSignature::SECRET_KEY_BYTES);
+    pair.publicKey = ModuleSignature::PublicKeyOf (pair.secretKey);
+    return pair;
 }
 
 juce::File PackageFixture::WriteTree (const juce::String& name, const juce::ValueTree& tree) const

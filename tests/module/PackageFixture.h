@@ -6,8 +6,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
-/** A temporary home with a key pair of the test's own and helpers that write real module packages: signed with that
-    key, or broken on purpose. */
+/** A temporary home with the build's key pair (the one the shell trusts) and helpers that write real module
+    packages: signed with that key, or broken on purpose. */
 class PackageFixture : public TempHome
 {
 protected:
@@ -27,6 +27,9 @@ protected:
 
     juce::String TrustedKey() const { return ModuleSignature::ToHex (keys.publicKey); }
 
-    ModuleSignature::KeyPair keys = ModuleSignature::GenerateKeyPair();
+    /** The key pair that signed the built package; its public half is built into the shell. */
+    static ModuleSignature::KeyPair BuildKeyPair();
+
+    ModuleSignature::KeyPair keys = BuildKeyPair();
     CapturingLogger log;
 };

@@ -2,6 +2,7 @@
 
 #include "core/host/ModuleText.h"
 #include "prefs/RealtimeLog.h"
+#include "prefs/TimeStampLogger.h"
 #include "support/CapturingLogger.h"
 
 #include <gtest/gtest.h>
@@ -114,4 +115,27 @@ TEST_F (RealtimeLogTest, LinesFromAnotherThreadReachTheUsageLogFile)
     const auto file = LogFolder().findChildFiles (juce::File::findFiles, false, "*.txt")[0];
     ASSERT_TRUE (PumpMessagesUntil ([&] { return file.loadFileAsString().contains ("from the audio thread"); }));
     EXPECT_TRUE (file.loadFileAsString().contains ("from the message thread"));
+}
+
+TEST_F (RealtimeLogTest, HandedOverLinesCarryTheTimeTheyWereLogged)
+{
+    auto* prefs = StartPrefs();
+    prefs->EnableLogging (true, true);
+
+    const auto before = juce::Time::currentTimeMillis();
+    std::thread audio ([] { RealtimeLog::Write ("stamped when posted"); });
+    audio.join();
+    const auto after = juce::Time::currentTimeMillis();
+
+    // Written out well after it was logged: the drain runs only once the clock has moved on.
+    const auto writeOutAt = after + 250;
+    while (juce::Time::currentTimeMillis() < writeOutAt)
+        std::this_thread::yield();
+    ASSERT_EQ (RealtimeLog::Drain(), 1);
+
+    const auto text = LogFolder().findChildFiles (juce::File::findFiles, false, "*.txt")[0].loadFileAsString();
+    bool stampedAtPosting = false;
+    for (auto t = before; t <= after; ++t)
+        stampedAtPosting = stampedAtPosting || text.contains (TimeStampLogger::FormatLine (t, "stamped when posted"));
+    EXPECT_TRUE (stampedAtPosting) << text;
 }

@@ -5,7 +5,9 @@
 #include "prefs/KXApplicationProperties.h"
 #include "support/CapturingLogger.h"
 
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -260,7 +262,7 @@ TEST_F (SettingsFile, LoadRulesForMissingAndBadValues)
           [] (KXPrefs& p) {
               EXPECT_EQ (p.mClientSecret, "s3cret");
               EXPECT_EQ (p.mAuthCode, "YXV0aA==");
-              EXPECT_EQ (p.mTrustedModuleKey, "00ff");
+              EXPECT_NE (KXPrefs::TrustedModuleKey(), "00ff") << "the trusted key is built in";
               EXPECT_EQ (p.mStoreServerAddress, "https://127.0.0.1:8443/api/");
               EXPECT_EQ (p.mTestServerAddress, "http://127.0.0.1:8080/");
               EXPECT_EQ (p.mSettings.mWebVars.accessToken, "tok") << "deciphered with the overriding phrase";
@@ -441,4 +443,46 @@ TEST_F (SettingsFile, FailedSaveLogsOneLineNamingTheFile)
                juce::StringArray ("KXApplicationProperties: could not save the settings file "
                                   + SettingsPath().getFullPathName()));
     EXPECT_EQ (prefs->mSettings.KnobStyle, 6) << "the settings stay in memory";
+}
+
+TEST_F (SettingsFile, SaveIsOneWholeWriteAndOnDiskWhenItReturns)
+{
+    auto* prefs = StartPrefs();
+    auto* settings = prefs->mAppProperties->getUserSettings();
+    ASSERT_NE (settings, nullptr);
+
+    // Every write replaces the file by a rename into its folder: count those.
+    const int watcher = inotify_init1 (IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE (watcher, 0);
+    ASSERT_GE (inotify_add_watch (watcher, SettingsPath().getParentDirectory().getFullPathName().toRawUTF8(),
+                                  IN_MOVED_TO | IN_CLOSE_WRITE),
+               0);
+    auto writesSoFar = [watcher, this] {
+        int renames = 0;
+        alignas (inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read (watcher, buffer, sizeof (buffer))) > 0;)
+            for (ssize_t at = 0; at < n;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (buffer + at);
+                if ((event->mask & IN_MOVED_TO) != 0 && event->len > 0
+                    && juce::String (event->name) == SettingsPath().getFileName())
+                    ++renames;
+                at += (ssize_t) (sizeof (inotify_event) + event->len);
+            }
+        return renames;
+    };
+
+    SetEveryField (*prefs);
+    prefs->SaveAppProps();
+    EXPECT_EQ (writesSoFar(), 1) << "a fresh file with every key changed is written once";
+    // Written when the save returns: a process killed right after loses nothing.
+    EXPECT_EQ (ReadSettingsFile()["tooltipDelayMils"], "1234");
+
+    prefs->SaveAppProps();
+    EXPECT_EQ (writesSoFar(), 0) << "nothing changed, nothing written";
+
+    settings->setValue ("UserPresetFolder", "/presets");
+    EXPECT_EQ (writesSoFar(), 1) << "a change on its own is written at once";
+    EXPECT_EQ (ReadSettingsFile()["UserPresetFolder"], "/presets");
+    ::close (watcher);
 }

@@ -38,7 +38,6 @@ protected:
         if (instance == nullptr)
         {
             instance.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-            KXPrefs::get()->mTrustedModuleKey = TrustedKey();
             log.Clear();
         }
         return *instance;

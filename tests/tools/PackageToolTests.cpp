@@ -2,9 +2,14 @@
 #include "core/loading/ModulePackage.h"
 #include "core/loading/ModuleSignature.h"
 #include "gui/ResourceManager.h"
+#include "prefs/KXPrefs.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <elf.h>
+#include <link.h>
 
 namespace
 {
@@ -94,6 +99,56 @@ TEST_F (PackageTool, WritesAPackageSignedWithTheGivenKey)
 
     // Another key does not verify it.
     EXPECT_FALSE (package.Read (out.getFullPathName(), ModuleSignature::ToHex (ModuleSignature::GenerateKeyPair().publicKey)));
+}
+
+namespace
+{
+/** Names of the sections of an ELF image; empty when the image has no readable section table. */
+juce::StringArray SectionNames (const juce::MemoryBlock& image)
+{
+    juce::StringArray names;
+    const auto* bytes = static_cast<const char*> (image.getData());
+    if (image.getSize() < sizeof (ElfW (Ehdr)))
+        return names;
+    ElfW (Ehdr) header;
+    std::memcpy (&header, bytes, sizeof (header));
+    auto sectionAt = [&] (size_t index) {
+        ElfW (Shdr) section {};
+        const auto at = header.e_shoff + index * sizeof (section);
+        if (at + sizeof (section) <= image.getSize())
+            std::memcpy (&section, bytes + at, sizeof (section));
+        return section;
+    };
+    const auto strings = sectionAt (header.e_shstrndx);
+    for (size_t i = 0; i < header.e_shnum; ++i)
+    {
+        const auto at = strings.sh_offset + sectionAt (i).sh_name;
+        if (at >= image.getSize())
+            continue;
+        if (const auto* end = static_cast<const char*> (std::memchr (bytes + at, 0, image.getSize() - at)))
+            names.add (juce::String (bytes + at, (size_t) (end - (bytes + at))));
+    }
+    return names;
+}
+} // namespace
+
+TEST_F (PackageTool, BuiltPackageCarriesTheStrippedLibraryAndItsDebugInfoStaysInTheBuild)
+{
+    ModulePackage package;
+    ASSERT_TRUE (package.Read (PLINKETT_PACKAGE_PATH, KXPrefs::TrustedModuleKey()));
+
+    const auto sections = SectionNames (package.code);
+    ASSERT_TRUE (sections.contains (".text"));
+    for (const auto& name : sections)
+        EXPECT_FALSE (name.startsWith (".debug") || name == ".symtab") << name;
+
+    juce::MemoryBlock debugInfo;
+    ASSERT_TRUE (juce::File (PLINKETT_MODULE_DEBUG_INFO_PATH).loadFileAsData (debugInfo));
+    EXPECT_TRUE (SectionNames (debugInfo).contains (".debug_info"));
+
+    // The code is well under a megabyte once stripped; the resources add the panel artwork and the font.
+    EXPECT_LT (package.code.getSize(), 1500u * 1024u);
+    EXPECT_LT (juce::File (PLINKETT_PACKAGE_PATH).getSize(), 4 * 1024 * 1024);
 }
 
 TEST_F (PackageTool, RefusesWhatItCannotPack)

@@ -13,7 +13,7 @@ namespace KXHostLookup
 /** The instance's panel container, or null without core or GUI manager. */
 KXContainer* ContainerOf (KXCore* core);
 
-/** True on the message thread. */
+/** True on the message thread, or on a thread that holds the message manager's lock (the message thread waits). */
 bool OnMessageThread();
 
 /** True on the message thread; elsewhere logs "<operation>: called off the message thread; ignored" without

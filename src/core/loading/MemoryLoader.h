@@ -3,8 +3,10 @@
 #include <juce_core/juce_core.h>
 
 /** Links a library image held in memory and finds its exported functions by name. On Linux the image goes into an
-    anonymous memory file (memfd) that the dynamic loader opens through /proc; nothing touches the disk. The library
-    stays linked until the loader is destroyed. Any thread; one loader links at most one image.
+    anonymous memory file (memfd) that the dynamic loader opens through /proc; nothing touches the disk. The image
+    is checked before it is linked. Loaders given the same bytes share one linked image, counted; other bytes link
+    an image of their own. The image stays linked until its last loader is destroyed. Any thread; one loader links
+    at most one image.
 
     The operations are virtual in this order; the container reaches `FindFunction` through the table at shutdown. */
 class MemoryLoader
@@ -14,8 +16,9 @@ public:
     /** Unlinks the library, when one is linked; a loader that never linked anything makes no system call. */
     virtual ~MemoryLoader();                                                            // 0, 1
 
-    /** Links the `size` bytes at `data` as a shared library (an ELF image), resolving every symbol at once. Returns
-        false, with a log line naming the cause, when the bytes are no ELF image, the memory file cannot be made or
+    /** Links the `size` bytes at `data` as a shared library (an ELF image), resolving every symbol at once, or
+        shares the image already linked from the same bytes. Returns false, with a log line naming the cause, when
+        the bytes are no ELF image or no usable library for this process, the memory file cannot be made or
         written, or the dynamic loader refuses the image. */
     virtual bool LoadMemoryLibrary (void* data, int size);                              // 2
 

@@ -5,12 +5,13 @@
 
 namespace
 {
-bool ReadBinary (const juce::ValueTree& tree, const char* name, juce::MemoryBlock& out)
+/** Moves a binary block out of the tree just read (the tree is the reader's own): no copy. */
+bool TakeBinary (const juce::ValueTree& tree, const char* name, juce::MemoryBlock& out)
 {
     const auto& value = tree.getProperty (name);
     if (! value.isBinaryData())
         return false;
-    out = *value.getBinaryData();
+    out.swapWith (*value.getBinaryData());
     return true;
 }
 
@@ -33,11 +34,15 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
     if (! stream.openedOk())
         return false;
 
+    // The file is read once, in one piece, into a buffer of its size; the blocks are taken out of the tree read
+    // from it without further copies.
     juce::ValueTree tree;
     juce::String error;
     juce::MemoryBlock bytes;
     const auto size = stream.getTotalLength();
-    if (size <= 0 || size > MAX_FILE_BYTES || stream.readIntoMemoryBlock (bytes, (ssize_t) size) != (size_t) size
+    if (size > 0 && size <= MAX_FILE_BYTES)
+        bytes.setSize ((size_t) size);
+    if (bytes.isEmpty() || stream.read (bytes.getData(), (int) size) != (int) size
         || ! BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), tree, error))
     {
         Log ("Unable to read file " + path);
@@ -48,17 +53,17 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
     hasBuildNum = tree.hasProperty ("BuildNum");
     buildNum = hasBuildNum ? (int) tree.getProperty ("BuildNum") : 0;
 
-    if (! ReadBinary (tree, "code", code))
+    if (! TakeBinary (tree, "code", code))
     {
         Log ("Error: LoadCodeRezFile: Invalid codeblock.");
         return false;
     }
-    if (! ReadBinary (tree, "libraryLoader", libraryLoader))
+    if (! TakeBinary (tree, "libraryLoader", libraryLoader))
     {
         Log ("Error: LoadCodeRezFile: Invalid library block.");
         return false;
     }
-    if (! ReadBinary (tree, "rez", rez))
+    if (! TakeBinary (tree, "rez", rez))
     {
         Log ("Error: LoadCodeRezFile: Invalid rez block.");
         return false;
@@ -66,7 +71,8 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
 
     // Nothing of a package is used before its signature holds: not its resources, not its code.
     juce::String reason;
-    if (! ModuleSignature::Verify (libraryLoader, code, rez, trustedKeyHex, reason))
+    if (! ModuleSignature::Verify (libraryLoader, code, rez, hasBuildNum ? std::optional<int> (buildNum) : std::nullopt,
+                                  trustedKeyHex, reason))
     {
         Log ("Error: LoadCodeRezFile: Invalid package signature: " + reason + ".");
         return false;

@@ -30,9 +30,10 @@ void AddBlock (crypto_generichash_state& state, const juce::MemoryBlock& block)
     crypto_generichash_update (&state, static_cast<const unsigned char*> (block.getData()), block.getSize());
 }
 
-/** What is signed: a digest of the domain text, the loader block's size, and both blocks with their sizes. */
-void Digest (const juce::MemoryBlock& code, const juce::MemoryBlock& rez, size_t loaderBytes,
-             unsigned char (&digest)[DIGEST_BYTES])
+/** What is signed: a digest of the domain text, the loader block's size, both blocks with their sizes, and the
+    build number with a mark of whether the package has one. */
+void Digest (const juce::MemoryBlock& code, const juce::MemoryBlock& rez, std::optional<int> buildNum,
+             size_t loaderBytes, unsigned char (&digest)[DIGEST_BYTES])
 {
     crypto_generichash_state state;
     crypto_generichash_init (&state, nullptr, 0, DIGEST_BYTES);
@@ -40,6 +41,8 @@ void Digest (const juce::MemoryBlock& code, const juce::MemoryBlock& rez, size_t
     AddSize (state, loaderBytes);
     AddBlock (state, code);
     AddBlock (state, rez);
+    AddSize (state, buildNum.has_value() ? 1 : 0);
+    AddSize (state, (juce::uint64) (juce::uint32) buildNum.value_or (0));
     crypto_generichash_final (&state, digest, DIGEST_BYTES);
 }
 
@@ -87,7 +90,8 @@ juce::MemoryBlock ModuleSignature::FromHex (const juce::String& text, size_t exp
 }
 
 juce::MemoryBlock ModuleSignature::MakeLoaderBlock (const juce::MemoryBlock& code, const juce::MemoryBlock& rez,
-                                                    const juce::MemoryBlock& secretKey, size_t totalBytes)
+                                                    std::optional<int> buildNum, const juce::MemoryBlock& secretKey,
+                                                    size_t totalBytes)
 {
     if (secretKey.getSize() != SECRET_KEY_BYTES || totalBytes < HEADER_BYTES || ! EnsureSodium())
         return {};
@@ -102,14 +106,15 @@ juce::MemoryBlock ModuleSignature::MakeLoaderBlock (const juce::MemoryBlock& cod
     std::memcpy (bytes + sizeof (MARKER), id, sizeof (id));
 
     unsigned char digest[DIGEST_BYTES];
-    Digest (code, rez, totalBytes, digest);
+    Digest (code, rez, buildNum, totalBytes, digest);
     crypto_sign_detached (bytes + sizeof (MARKER) + KEY_ID_BYTES, nullptr, digest, sizeof (digest),
                           static_cast<const unsigned char*> (secretKey.getData()));
     return block;
 }
 
 bool ModuleSignature::Verify (const juce::MemoryBlock& loaderBlock, const juce::MemoryBlock& code,
-                              const juce::MemoryBlock& rez, const juce::String& trustedKeyHex, juce::String& reason)
+                              const juce::MemoryBlock& rez, std::optional<int> buildNum,
+                              const juce::String& trustedKeyHex, juce::String& reason)
 {
     const auto trustedKey = FromHex (trustedKeyHex, PUBLIC_KEY_BYTES);
     if (trustedKey.isEmpty())
@@ -150,7 +155,7 @@ bool ModuleSignature::Verify (const juce::MemoryBlock& loaderBlock, const juce::
     }
 
     unsigned char digest[DIGEST_BYTES];
-    Digest (code, rez, size, digest);
+    Digest (code, rez, buildNum, size, digest);
     if (crypto_sign_verify_detached (bytes + sizeof (MARKER) + KEY_ID_BYTES, digest, sizeof (digest),
                                      static_cast<const unsigned char*> (trustedKey.getData()))
         != 0)

@@ -2,9 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
+
 /** The signature that makes a module package trustworthy. The package's "libraryLoader" block is a signature block:
-    a marker, the signing key's id, and a detached Ed25519 signature over the package's "code" and "rez" blocks and
-    the block's own size, padded with zero bytes. The shell checks it against its trusted public key before it uses
+    a marker, the signing key's id, and a detached Ed25519 signature over the package's "code" and "rez" blocks, its
+    build number (or its absence) and the block's own size, padded with zero bytes: every byte the shell acts on. The shell checks it against its trusted public key before it uses
     anything of the package. Keys travel as hexadecimal text. Any thread. */
 class ModuleSignature
 {
@@ -32,14 +34,16 @@ public:
     static juce::String ToHex (const juce::MemoryBlock& bytes);
     static juce::MemoryBlock FromHex (const juce::String& text, size_t expectedBytes);
 
-    /** Signs `code` and `rez` with `secretKey` into a signature block of `totalBytes` bytes (at least
-        HEADER_BYTES). Returns an empty block for a malformed key. */
+    /** Signs `code`, `rez` and `buildNum` (none: the package has no "BuildNum") with `secretKey` into a signature
+        block of `totalBytes` bytes (at least HEADER_BYTES). Returns an empty block for a malformed key. */
     static juce::MemoryBlock MakeLoaderBlock (const juce::MemoryBlock& code, const juce::MemoryBlock& rez,
-                                              const juce::MemoryBlock& secretKey, size_t totalBytes);
+                                              std::optional<int> buildNum, const juce::MemoryBlock& secretKey,
+                                              size_t totalBytes);
 
     /** Checks a signature block against the trusted public key (hexadecimal text). Returns false and a reason
         for a missing or malformed trusted key, a block that is no signature block, another signer, or a signature
         that does not match the blocks. */
     static bool Verify (const juce::MemoryBlock& loaderBlock, const juce::MemoryBlock& code,
-                        const juce::MemoryBlock& rez, const juce::String& trustedKeyHex, juce::String& reason);
+                        const juce::MemoryBlock& rez, std::optional<int> buildNum, const juce::String& trustedKeyHex,
+                        juce::String& reason);
 };

@@ -1,0 +1,96 @@
+#include "FloorInstrument.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int VOICES = 8;
+
+struct AnyNote : juce::SynthesiserSound
+{
+    bool appliesToNote (int) override { return true; }
+    bool appliesToChannel (int) override { return true; }
+};
+
+class SineVoice : public juce::SynthesiserVoice
+{
+public:
+    bool canPlaySound (juce::SynthesiserSound*) override { return true; }
+
+    void startNote (int note, float velocity, juce::SynthesiserSound*, int) override
+    {
+        level = velocity * 0.2;
+        phase = 0.0;
+        step = juce::MathConstants<double>::twoPi * juce::MidiMessage::getMidiNoteInHertz (note) / getSampleRate();
+    }
+
+    void stopNote (float, bool) override
+    {
+        level = 0.0;
+        clearCurrentNote();
+    }
+
+    void pitchWheelMoved (int) override {}
+    void controllerMoved (int, int) override {}
+
+    void renderNextBlock (juce::AudioBuffer<float>& buffer, int start, int count) override
+    {
+        if (level == 0.0)
+            return;
+        for (int i = start; i < start + count; ++i)
+        {
+            const auto sample = (float) (std::sin (phase) * level);
+            phase += step;
+            for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+                buffer.addSample (channel, i, sample);
+        }
+    }
+
+private:
+    double level = 0.0, phase = 0.0, step = 0.0;
+};
+
+class FloorInstrument : public juce::AudioProcessor
+{
+public:
+    FloorInstrument()
+        : juce::AudioProcessor (BusesProperties().withOutput ("Output 1", juce::AudioChannelSet::stereo(), true))
+    {
+        for (int i = 0; i < VOICES; ++i)
+            synth.addVoice (new SineVoice());
+        synth.addSound (new AnyNote());
+    }
+
+    const juce::String getName() const override { return "Floor"; }
+    void prepareToPlay (double rate, int) override { synth.setCurrentPlaybackSampleRate (rate); }
+    void releaseResources() override {}
+
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override
+    {
+        juce::ScopedNoDenormals noDenormals;
+        buffer.clear();
+        synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
+    }
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    juce::Synthesiser synth;
+};
+} // namespace
+
+std::unique_ptr<juce::AudioProcessor> CreateFloorInstrument()
+{
+    return std::make_unique<FloorInstrument>();
+}
