@@ -12,6 +12,7 @@
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
 
+#include <cstring>
 #include <memory>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -352,4 +353,45 @@ TEST_F (EditorDialogs, ThePanelsLabelsTakeRealEditingAndDragging)
     input.Release();
     ASSERT_TRUE (PumpMessagesUntil ([&] { return log.IndexOf ("Plinkett module: transpose 12") >= 0; }));
     EXPECT_EQ (transpose->getText(), "12");
+}
+
+namespace
+{
+/** A module-side label record that counts the module's own clicks. */
+class ClickCountingLabel : public ModuleLabel
+{
+public:
+    ClickCountingLabel() { std::strncpy (name, "menu label", NAME_BYTES - 1); }
+    void LeftButtonUp (int, int, int) override { ++leftReleases; }
+    void RightButtonUp (int, int, int) override { ++rightReleases; }
+    int leftReleases = 0, rightReleases = 0;
+};
+} // namespace
+
+TEST_F (EditorDialogs, ControlClickOnALabelAsksForItsMenuInsteadOfEditing)
+{
+    auto& host = *processor->GetCore()->GetHost();
+    ClickCountingLabel record;
+    const auto handle = host.ModuleLabel_CreateLabelGUIObject (&record, "Init");
+    ASSERT_NE (handle, 0);
+    auto* label = dynamic_cast<KXLabel*> (gui->GetContainer()->GetKXComponent (handle).get());
+    ASSERT_NE (label, nullptr);
+    host.ModuleComponent_SetPosition (handle, 20, 20);
+    host.ModuleComponent_SetSize (handle, 120, 24);
+    host.ModuleLabel_SetEditable (handle, true, false);
+    host.ModuleComponent_SetWantsMouseNotifications (handle, true);
+    label->toFront (false);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return label->isShowing(); }));
+
+    const auto centre = label->getScreenBounds().getCentre();
+    input.ClickWithKey (centre.x, centre.y, "Control_L");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return record.rightReleases == 1; }));
+    EXPECT_EQ (label->getCurrentTextEditor(), nullptr) << "a control-click is a pop-up click";
+    EXPECT_EQ (record.leftReleases, 0);
+
+    input.Click (centre.x, centre.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return label->getCurrentTextEditor() != nullptr; }));
+    EXPECT_EQ (record.leftReleases, 1);
+    label->hideEditor (true);
+    host.ModuleComponent_FreeComponent (handle);
 }
