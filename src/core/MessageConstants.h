@@ -28,6 +28,7 @@ static const juce::String CHANGING_LAYOUT ("changing_layout");
 static const juce::String SDM_SHOWING_MODAL ("Showing_Modal_Dialog");
 static const juce::String SDM_CLOSING_MODAL ("Closing Modal Dialog");
 static const juce::String PREFS_CHANGED_MESSAGE ("Prefs_Changed");
+static const juce::String OPEN_GL_UNSUPPORTED_MESSAGE ("OPENGL_UNSUPPORTED");
 
 // Product catalog
 static const juce::String CATALOG_READ_FROM_DISK ("catalog_read_from_disk");

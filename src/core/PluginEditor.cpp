@@ -94,6 +94,8 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
             {
                 textures->addActionListener (this);
                 Log ("Testing Open GL");
+                textures->mContext = this;
+                textures->mRenderTestArmed = true;
             }
         }
 
@@ -177,6 +179,21 @@ void KxpluginAudioProcessorEditor::actionListenerCallback (const juce::String& m
     Log (name + " message=" + message);
 
     auto* core = mProcessor.GetCore();
+    if (message == OPEN_GL_UNSUPPORTED_MESSAGE)
+    {
+        Log ("Testing Open GL: FAILED!");
+        if (isAttached())
+            detach();
+        if (core != nullptr)
+        {
+            if (auto* textures = core->GetTextureManager())
+                textures->removeActionListener (this);
+            core->DeleteTextureManager();
+        }
+        KXPrefs::get()->mSettings.UseOpenGL = false;
+        return;
+    }
+
     auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
     if (gui == nullptr)
         return;

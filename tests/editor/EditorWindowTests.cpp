@@ -1,7 +1,9 @@
 #include "FakeModuleFixture.h"
 
 #include "core/KXContainer.h"
+#include "core/MessageConstants.h"
 #include "core/PluginEditor.h"
+#include "gui/KXOpenGL.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -213,4 +215,28 @@ TEST_F (EditorWindow, StateSavedAndRestoredFromAnotherThreadWhileTheEditorIsOpen
     EXPECT_EQ (module.restored.toString(), "second");
     EXPECT_EQ (processor->GetUserOversampling(), 3);
     EXPECT_EQ (log.Count ("The message thread did not take the work in time; done on the calling thread."), 0);
+}
+
+TEST_F (EditorWindow, HardwareDrawingIsTestedAndSwitchedOffWhenReportedUnsupported)
+{
+    auto& settings = KXPrefs::get()->mSettings;
+    settings.UseOpenGL = true;
+    settings.bDoOpenGLCheck = true;
+    core->CreateTextureManager();
+    auto* textures = core->GetTextureManager();
+    ASSERT_NE (textures, nullptr);
+
+    auto& window = Open();
+    EXPECT_TRUE (window.isAttached());
+    EXPECT_EQ (textures->mContext, &window) << "the texture manager has the editor's context";
+    EXPECT_TRUE (textures->mRenderTestArmed.load());
+    EXPECT_NE (log.IndexOf ("Testing Open GL"), -1);
+
+    textures->sendActionMessage (OPEN_GL_UNSUPPORTED_MESSAGE);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return core->GetTextureManager() == nullptr; }));
+    EXPECT_NE (log.IndexOf ("Testing Open GL: FAILED!"), -1);
+    EXPECT_FALSE (window.isAttached());
+    EXPECT_FALSE (settings.UseOpenGL);
+
+    editor.reset(); // closing after the failure touches no texture manager
 }
