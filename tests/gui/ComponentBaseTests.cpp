@@ -5,6 +5,7 @@
 #include "gui/ResourceManager.h"
 #include "midi/AutomationParam.h"
 #include "midi/MPEManager.h"
+#include "prefs/KXPrefs.h"
 
 #include <cmath>
 #include <limits>
