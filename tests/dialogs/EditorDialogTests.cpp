@@ -233,9 +233,8 @@ TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)
     probe.setBounds (20, 60, 80, 40);
     gui->addAndMakeVisible (probe);
     const juce::Point<int> insideProbe (60, 90); // a bright colour shows the dimming best
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return PixelAt (insideProbe) == juce::Colour (0xFF30A0F0); }));
     const auto undimmed = PixelAt (insideProbe);
-    ASSERT_EQ (undimmed, juce::Colour (0xFF30A0F0));
 
     ClickOn (probe);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return probe.presses == 1; }));
@@ -248,7 +247,7 @@ TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)
     dialog.listener = &owner;
     dialog.ShowCentered (gui, &page, "Settings", "Settings");
     ASSERT_TRUE (PumpMessagesUntil ([&] { return dialog.isShowing() && owner.shows == 1; }));
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return PixelAt (insideProbe) != undimmed; }));
     SaveSnapshot (*editor, "modal-dialog.png");
 
     // Dimmed: 0x555555 at 0.6 over what was there.
