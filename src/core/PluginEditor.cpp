@@ -10,6 +10,8 @@
 #include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int SCREEN_WIDTH_MARGIN = 10;
@@ -234,9 +236,12 @@ void KxpluginAudioProcessorEditor::actionListenerCallback (const juce::String& m
     }
     else if (message == CHANGING_LAYOUT)
     {
+        // The size at the GUI manager's scale, taken before the new limits round the window to the aspect ratio.
+        const auto scale = gui->getTransform();
+        const int width = juce::roundToInt (gui->GetDefaultWidth() * std::abs (scale.mat00));
+        const int height = juce::roundToInt (gui->GetDefaultHeight() * std::abs (scale.mat11));
         UpdateMinMaxResizeLimits();
-        const double zoom = gui->GetCurrentZoom();
-        setSize (juce::roundToInt (gui->GetDefaultWidth() * zoom), juce::roundToInt (gui->GetDefaultHeight() * zoom));
+        setSize (width, height);
         if (HasModule())
             getConstrainer()->setFixedAspectRatio (GetAspectRatio());
     }

@@ -9,6 +9,8 @@
 #include "gui/KXComponent.h"
 #include "gui/KXComponentContainer.h"
 
+#include <cmath>
+
 KXLayout::KXLayout (KXCore* c, const juce::String& layoutName, int w, int h)
     : name (layoutName), core (c), width (w), height (h)
 {
@@ -104,28 +106,31 @@ void KXLayout::ShowLayout()
 
     UpdateControls (true);
 
-    // Taken before the container is resized, so that the GUI manager follows the container's change.
+    // Taken before the container takes the layout's size: the GUI manager and the editor grow by these.
     const int dw = width - container->getWidth();
     const int dh = height - container->getHeight();
-
-    container->SetInitialSize (width, height, true);
-    container->setSize (width, height);
 
     auto* processor = core->GetProcessor();
     auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
 
-    // An open editor has resized itself to the announced layout and given the GUI manager its size. Without one,
-    // a GUI manager that was never laid out keeps no size to follow: the editor sizes it from the panel when it
-    // opens, and laying it out now would squeeze the panel into its empty bounds.
+    container->SetInitialSize (width, height, true);
+    container->setSize (width, height);
+
     if (editor != nullptr)
     {
-        gui->resized();
+        // The editor shows the GUI manager scaled: it grows by the difference at the GUI manager's scale, and its
+        // new size hands the GUI manager its own.
+        const auto scale = gui->getTransform();
+        editor->setSize (editor->getWidth() + juce::roundToInt (dw * std::abs (scale.mat00)),
+                         editor->getHeight() + juce::roundToInt (dh * std::abs (scale.mat11)));
     }
     else if (! gui->getLocalBounds().isEmpty())
     {
+        // A GUI manager that was never laid out keeps no size to follow: the editor sizes it from the panel when
+        // it opens, and growing it now would squeeze the panel into its empty bounds.
         gui->setSize (gui->getWidth() + dw, gui->getHeight() + dh);
-        gui->resized();
     }
+    gui->resized();
 
     if (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName()
             .endsWithIgnoreCase ("aaxplugin"))

@@ -127,6 +127,34 @@ TEST_F (EditorWindow, AModuleThatArrivesWhileTheEditorIsOpenSizesTheWindow)
     EXPECT_NE (log.IndexOf ("KxpluginAudioProcessorEditor::actionListenerCallback message=Plugin_Initial_Resize"), -1);
 }
 
+TEST_F (EditorWindow, ALayoutSwitchGrowsTheZoomedWindowByTheLayoutsDifference)
+{
+    Gui().mZoom = 1.5;
+    auto& window = Open();
+    ASSERT_EQ (window.getBounds().getWidth(), 1200);
+    ASSERT_EQ (window.getBounds().getHeight(), 805);
+
+    host->ModuleLayout_CreateLayoutObject ("Wide", 860, 540);
+    host->ModuleLayout_CreateLayoutObject ("Narrow", 800, 500);
+    host->ModuleLayout_ShowLayout ("Wide");
+    EXPECT_EQ (Gui().GetContainer()->GetPanelSize(), juce::Rectangle<int> (0, 0, 860, 540));
+    EXPECT_EQ (window.getWidth(), 1200 + 90) << "60 more panel pixels at zoom 1.5";
+    EXPECT_EQ (window.getHeight(), 805 + 60);
+
+    // The layout message the container sends arrives later and keeps the size.
+    const juce::String layoutMessage ("KxpluginAudioProcessorEditor::actionListenerCallback message=changing_layout");
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return log.Count (layoutMessage) == 1; }));
+    EXPECT_EQ (window.getWidth(), 1290);
+    EXPECT_EQ (window.getHeight(), 865);
+    EXPECT_NEAR (Gui().GetCurrentZoom(), 1.5, 0.002) << "the zoom stays";
+    EXPECT_EQ (Gui().getWidth(), 860);
+
+    host->ModuleLayout_ShowLayout ("Narrow");
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return log.Count (layoutMessage) == 2; }));
+    EXPECT_EQ (window.getWidth(), 1200);
+    EXPECT_EQ (window.getHeight(), 805);
+}
+
 TEST_F (EditorWindow, ClosingDetachesTheGuiManagerAndReopeningShowsItAgain)
 {
     auto* gui = &Gui();
