@@ -4,6 +4,7 @@
 #include "core/MessageConstants.h"
 #include "core/PluginEditor.h"
 #include "gui/KXOpenGL.h"
+#include "gui/SafeDialogManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -267,4 +268,23 @@ TEST_F (EditorWindow, HardwareDrawingIsTestedAndSwitchedOffWhenReportedUnsupport
     EXPECT_FALSE (settings.UseOpenGL);
 
     editor.reset(); // closing after the failure touches no texture manager
+}
+
+TEST_F (EditorWindow, TheGuiManagerPassesModalDialogMessagesToItsListeners)
+{
+    struct Collector : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    } collector;
+    Gui().addActionListener (&collector);
+
+    auto* dialogs = SafeDialogManager::get();
+    dialogs->sendActionMessage (SDM_SHOWING_MODAL);
+    dialogs->sendActionMessage (SDM_CLOSING_MODAL);
+    dialogs->sendActionMessage ("Closing_Modal_Dialog"); // not the dialog manager's text
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return collector.messages.size() >= 2; }));
+    PumpMessagesUntil ([] { return false; }, 100); // a third message would have come by now
+    EXPECT_EQ (collector.messages, juce::StringArray (SDM_SHOWING_MODAL, SDM_CLOSING_MODAL));
+    Gui().removeActionListener (&collector);
 }
