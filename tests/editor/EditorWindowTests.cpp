@@ -281,10 +281,10 @@ TEST_F (EditorWindow, TheGuiManagerPassesModalDialogMessagesToItsListeners)
 
     auto* dialogs = SafeDialogManager::get();
     dialogs->sendActionMessage (SDM_SHOWING_MODAL);
-    dialogs->sendActionMessage (SDM_CLOSING_MODAL);
     dialogs->sendActionMessage ("Closing_Modal_Dialog"); // not the dialog manager's text
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return collector.messages.size() >= 2; }));
-    PumpMessagesUntil ([] { return false; }, 100); // a third message would have come by now
+    dialogs->sendActionMessage (SDM_CLOSING_MODAL);
+    // Messages arrive in order: by the time the closing one is passed on, the stray one has been heard.
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return collector.messages.contains (SDM_CLOSING_MODAL); }));
     EXPECT_EQ (collector.messages, juce::StringArray (SDM_SHOWING_MODAL, SDM_CLOSING_MODAL));
     Gui().removeActionListener (&collector);
 }
