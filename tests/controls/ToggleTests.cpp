@@ -135,10 +135,10 @@ TEST_F (ControlsTest, AnOnToggleShowsItsOwnOverlayStateThenItsNormalOneThenTheOf
     EXPECT_EQ (centre (true), red);
 
     // Text colours follow the same chain while on.
-    toggle->SetOverlayImage (juce::Uuid::null(), 1);
+    toggle->SetOverlayImage (juce::Uuid::null(), 0);
+    toggle->SetToggledOverlayImage (juce::Uuid::null(), 0);
     host->ModuleButton_SetOverlayText (handle, "MM");
     host->ModuleButton_SetOverlayTextFont (handle, "Liberation Sans", 30, true, false);
-    host->ModuleButton_SetOverlayArea (handle, { 0, 0, 1, 1 }); // keeps the art out of the way of the text
     toggle->setBounds (0, 0, 60, 40);
     host->ModuleButton_SetOverlayTextColor (handle, blue);
     toggle->setToggleState (true, juce::dontSendNotification);
