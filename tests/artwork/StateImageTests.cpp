@@ -291,7 +291,9 @@ TEST_F (StateImages, ArtFromAnImageFileOutlivesAReskin)
     LoadSkin (tree);
 
     {
-        StateImage art;
+        juce::Component owner;
+        owner.setSize (10, 10);
+        StateImage art (&owner, {});
         ASSERT_TRUE (art.Load (skin, "face"));
         ASSERT_EQ (References ("e1"), 1);
 
