@@ -51,8 +51,10 @@ TEST (MessageConstants, NoListenerCanMistakeOneMessageForAnother)
         EXPECT_FALSE (text.isEmpty());
         EXPECT_EQ (std::count (all.begin(), all.end(), text), 1) << "two messages share one text";
         for (const auto& prefix : withId)
+        {
             if (text != prefix)
                 EXPECT_FALSE (IsMessageWithId (text + " 7426", prefix)) << "read as " << prefix;
+        }
     }
 }
 

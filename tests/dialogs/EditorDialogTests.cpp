@@ -5,6 +5,8 @@
 #include "core/KXCore.h"
 #include "displays/KXLabel.h"
 #include "core/PluginProcessor.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "gui/SafeDialogManager.h"
 #include "gui/SafeMsgDialog.h"
