@@ -53,7 +53,9 @@ TEST (MessageConstants, NoListenerCanMistakeOneMessageForAnother)
         for (const auto& prefix : withId)
         {
             if (text != prefix)
+            {
                 EXPECT_FALSE (IsMessageWithId (text + " 7426", prefix)) << "read as " << prefix;
+            }
         }
     }
 }
