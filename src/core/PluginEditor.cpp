@@ -184,7 +184,8 @@ void KxpluginAudioProcessorEditor::actionListenerCallback (const juce::String& m
     if (message == OPEN_GL_UNSUPPORTED_MESSAGE)
     {
         Log ("Testing Open GL: FAILED!");
-        if (isAttached())
+        // Also before its native context is up: the context must not keep the texture manager as its renderer.
+        if (getTargetComponent() != nullptr)
             detach();
         if (core != nullptr)
         {

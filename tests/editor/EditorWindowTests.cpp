@@ -131,7 +131,10 @@ TEST_F (EditorWindow, AModuleThatArrivesWhileTheEditorIsOpenSizesTheWindow)
 TEST_F (EditorWindow, ALayoutSwitchGrowsTheZoomedWindowByTheLayoutsDifference)
 {
     Gui().mZoom = 1.5;
-    auto& window = Open();
+    // As a host opens it: the processor knows its active editor.
+    editor.reset (static_cast<KxpluginAudioProcessorEditor*> (processor->createEditorAndMakeActive()));
+    editor->setVisible (true);
+    auto& window = *editor;
     ASSERT_EQ (window.getBounds().getWidth(), 1200);
     ASSERT_EQ (window.getBounds().getHeight(), 805);
 
@@ -256,7 +259,7 @@ TEST_F (EditorWindow, HardwareDrawingIsTestedAndSwitchedOffWhenReportedUnsupport
     ASSERT_NE (textures, nullptr);
 
     auto& window = Open();
-    EXPECT_TRUE (window.isAttached());
+    EXPECT_EQ (window.getTargetComponent(), &window) << "the context is attached to the editor";
     EXPECT_EQ (textures->mContext, &window) << "the texture manager has the editor's context";
     EXPECT_TRUE (textures->mRenderTestArmed.load());
     EXPECT_NE (log.IndexOf ("Testing Open GL"), -1);
@@ -264,7 +267,7 @@ TEST_F (EditorWindow, HardwareDrawingIsTestedAndSwitchedOffWhenReportedUnsupport
     textures->sendActionMessage (OPEN_GL_UNSUPPORTED_MESSAGE);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return core->GetTextureManager() == nullptr; }));
     EXPECT_NE (log.IndexOf ("Testing Open GL: FAILED!"), -1);
-    EXPECT_FALSE (window.isAttached());
+    EXPECT_EQ (window.getTargetComponent(), nullptr);
     EXPECT_FALSE (settings.UseOpenGL);
 
     editor.reset(); // closing after the failure touches no texture manager

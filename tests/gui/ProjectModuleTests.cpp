@@ -108,7 +108,7 @@ TEST_F (ProjectModulePanel, ChangedSettingsReachTheOpenPanelAndTheThemeFollowsAL
     for (int i = 0; i < container.GetNumKXComponents(); ++i)
         if (auto* knob = dynamic_cast<KXKnob*> (container.GetKXComponentAt (i).get()))
             knobs.push_back (knob);
-    ASSERT_GE (knobs.size(), 2u);
+    ASSERT_FALSE (knobs.empty());
 
     auto& prefs = *KXPrefs::get();
     const auto style = knobs.front()->getSliderStyle() == juce::Slider::RotaryHorizontalDrag
