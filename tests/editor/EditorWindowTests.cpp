@@ -132,7 +132,7 @@ TEST_F (EditorWindow, ALayoutSwitchGrowsTheZoomedWindowByTheLayoutsDifference)
 {
     Gui().mZoom = 1.5;
     // As a host opens it: the processor knows its active editor.
-    editor.reset (static_cast<KxpluginAudioProcessorEditor*> (processor->createEditorAndMakeActive()));
+    editor.reset (static_cast<KxpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()));
     editor->setVisible (true);
     auto& window = *editor;
     ASSERT_EQ (window.getBounds().getWidth(), 1200);
