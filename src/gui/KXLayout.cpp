@@ -109,6 +109,7 @@ void KXLayout::ShowLayout()
     // Taken before the container takes the layout's size: the GUI manager and the editor grow by these.
     const int dw = width - container->getWidth();
     const int dh = height - container->getHeight();
+    const auto oldPanel = container->GetPanelSize();
 
     auto* processor = core->GetProcessor();
     auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
@@ -118,19 +119,21 @@ void KXLayout::ShowLayout()
 
     if (editor != nullptr)
     {
-        // The editor shows the GUI manager scaled: it grows by the difference at the GUI manager's scale, and its
-        // new size hands the GUI manager its own.
+        // The editor shows the panel at the GUI manager's scale: it grows by the panel's difference at that scale,
+        // and its new size hands the GUI manager its own.
         const auto scale = gui->getTransform();
-        editor->setSize (editor->getWidth() + juce::roundToInt (dw * std::abs (scale.mat00)),
-                         editor->getHeight() + juce::roundToInt (dh * std::abs (scale.mat11)));
+        editor->setSize (editor->getWidth() + juce::roundToInt ((width - oldPanel.getWidth()) * std::abs (scale.mat00)),
+                         editor->getHeight()
+                             + juce::roundToInt ((height - oldPanel.getHeight()) * std::abs (scale.mat11)));
+        gui->resized();
     }
     else if (! gui->getLocalBounds().isEmpty())
     {
         // A GUI manager that was never laid out keeps no size to follow: the editor sizes it from the panel when
-        // it opens, and growing it now would squeeze the panel into its empty bounds.
+        // it opens, and laying it out now would squeeze the panel into its empty bounds.
         gui->setSize (gui->getWidth() + dw, gui->getHeight() + dh);
+        gui->resized();
     }
-    gui->resized();
 
     if (juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName()
             .endsWithIgnoreCase ("aaxplugin"))
