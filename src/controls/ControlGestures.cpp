@@ -43,7 +43,10 @@ void RecordValueChange (KXComponent& control, double oldValue, double newValue)
 void MarkPresetModified (KXComponent& control)
 {
     auto* gui = GuiOf (control);
-    if (gui == nullptr || gui->mPresetModified)
+    if (gui == nullptr)
+        return;
+    gui->mSkipNextUndoChange = false;
+    if (gui->mPresetModified)
         return;
     gui->mPresetModified = true;
     if (auto* toolbar = gui->GetToolbar())

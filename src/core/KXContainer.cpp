@@ -310,22 +310,8 @@ void KXContainer::SetInitialSize (int width, int height, bool layoutChange)
     mMinimumSize.setSize ((int) (MINIMUM_SIZE_FACTOR * width), (int) (MINIMUM_SIZE_FACTOR * height));
     mMaximumSize.setSize ((int) (MAXIMUM_SIZE_FACTOR * width), (int) (MAXIMUM_SIZE_FACTOR * height));
 
-    if (layoutChange)
-    {
-        auto* processor = mCore != nullptr ? mCore->GetProcessor() : nullptr;
-        if (auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr)
-        {
-            const double zoom = gui->GetCurrentZoom();
-            const int naturalHeight = height + (hasToolbar ? TOOLBAR_HEIGHT : 0);
-            editor->setBounds (editor->getX(), editor->getY(), juce::roundToInt (zoom * gui->GetDefaultWidth()),
-                               juce::roundToInt (zoom * naturalHeight));
-        }
-        sendActionMessage (CHANGING_LAYOUT);
-    }
-    else
-    {
-        sendActionMessage (PLUGIN_INITIAL_RESIZE);
-    }
+    // A layout change resizes an open editor itself (`KXLayout::ShowLayout`); the editor only hears of it.
+    sendActionMessage (layoutChange ? CHANGING_LAYOUT : PLUGIN_INITIAL_RESIZE);
 }
 
 //==============================================================================

@@ -134,6 +134,7 @@ public:
 
     /** The theme name at `index`, empty when out of range. */
     juce::String GetTheme (int index) const { return mResourceTree.GetTheme (index); }
+    int GetNumThemes() const { return mResourceTree.themeNames.size(); }
 
     /** Makes a theme current on the panel and every component and tells the module (notify 47); empty text does
         nothing. */

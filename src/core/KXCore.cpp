@@ -55,7 +55,7 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
             useOpenGL = settings->getBoolValue ("UseOpenGL", useOpenGL);
         prefs->mSettings.UseOpenGL = useOpenGL;
         if (useOpenGL)
-            mTextureManager = std::make_unique<CorvaneGLManager>();
+            CreateTextureManager();
     }
 
     mSoundManager = std::make_unique<KXSoundManager>();
@@ -87,6 +87,17 @@ KXCore::~KXCore()
     mModuleTimer.reset();
     mResources.reset();
     mHost.reset();
+}
+
+void KXCore::CreateTextureManager()
+{
+    if (mTextureManager == nullptr)
+        mTextureManager = std::make_unique<CorvaneGLManager>();
+}
+
+void KXCore::DeleteTextureManager()
+{
+    mTextureManager.reset();
 }
 
 juce::String KXCore::GetInstanceDescriptor() const

@@ -40,6 +40,10 @@ public:
     MPEManager* GetMPEManager() const { return mMPEManager.get(); }
     KXSoundManager* GetSoundManager() const { return mSoundManager.get(); }
     CorvaneGLManager* GetTextureManager() const { return mTextureManager.get(); }
+    /** Makes the texture manager for hardware drawing (the "UseOpenGL" setting), once. */
+    void CreateTextureManager();
+    /** Hardware drawing failed: the core goes on without a texture manager. Detach the OpenGL context first. */
+    void DeleteTextureManager();
     KXHost* GetHost() const { return mHost.get(); }
     KXResources* GetResources() const { return mResources.get(); }
     bool HasTooltipWindow() const { return mTooltipWindow != nullptr; }

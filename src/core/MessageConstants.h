@@ -30,6 +30,7 @@ inline constexpr char CHANGING_LAYOUT[] = "changing_layout";
 inline constexpr char SDM_SHOWING_MODAL[] = "Showing_Modal_Dialog";
 inline constexpr char SDM_CLOSING_MODAL[] = "Closing Modal Dialog";
 inline constexpr char PREFS_CHANGED_MESSAGE[] = "Prefs_Changed";
+inline constexpr char OPEN_GL_UNSUPPORTED_MESSAGE[] = "OPENGL_UNSUPPORTED";
 
 // Product catalog
 inline constexpr char CATALOG_READ_FROM_DISK[] = "catalog_read_from_disk";

@@ -10,6 +10,8 @@
 #include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int SCREEN_WIDTH_MARGIN = 10;
@@ -94,6 +96,8 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
             {
                 textures->addActionListener (this);
                 Log ("Testing Open GL");
+                textures->mContext = this;
+                textures->mRenderTestArmed = true;
             }
         }
 
@@ -177,6 +181,22 @@ void KxpluginAudioProcessorEditor::actionListenerCallback (const juce::String& m
     Log (name + " message=" + message);
 
     auto* core = mProcessor.GetCore();
+    if (message == OPEN_GL_UNSUPPORTED_MESSAGE)
+    {
+        Log ("Testing Open GL: FAILED!");
+        // Also before its native context is up: the context must not keep the texture manager as its renderer.
+        if (getTargetComponent() != nullptr)
+            detach();
+        if (core != nullptr)
+        {
+            if (auto* textures = core->GetTextureManager())
+                textures->removeActionListener (this);
+            core->DeleteTextureManager();
+        }
+        KXPrefs::get()->mSettings.UseOpenGL = false;
+        return;
+    }
+
     auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
     if (gui == nullptr)
         return;
@@ -217,9 +237,12 @@ void KxpluginAudioProcessorEditor::actionListenerCallback (const juce::String& m
     }
     else if (message == CHANGING_LAYOUT)
     {
+        // The size at the GUI manager's scale, taken before the new limits round the window to the aspect ratio.
+        const auto scale = gui->getTransform();
+        const int width = juce::roundToInt (gui->GetDefaultWidth() * std::abs (scale.mat00));
+        const int height = juce::roundToInt (gui->GetDefaultHeight() * std::abs (scale.mat11));
         UpdateMinMaxResizeLimits();
-        const double zoom = gui->GetCurrentZoom();
-        setSize (juce::roundToInt (gui->GetDefaultWidth() * zoom), juce::roundToInt (gui->GetDefaultHeight() * zoom));
+        setSize (width, height);
         if (HasModule())
             getConstrainer()->setFixedAspectRatio (GetAspectRatio());
     }

@@ -5,6 +5,7 @@
 #include "core/host/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
+#include "gui/KXComponentMouse.h"
 #include "gui/ResourceManager.h"
 #include "gui/ThreadSafeOperations.h"
 
@@ -364,7 +365,7 @@ void KXLabel::mouseUp (const juce::MouseEvent& e)
     const juce::Component::SafePointer<KXLabel> alive (this);
     if (isEditableOnSingleClick() && IsUsable() && getLocalBounds().contains (e.getPosition())
         && ! e.mouseWasDraggedSinceMouseDown()
-        && ! e.mods.isPopupMenu())
+        && ! MouseGesture::IsRightClickPress (e.mods.getRawFlags()))
         showEditor();
 
     if (alive != nullptr)
@@ -374,7 +375,7 @@ void KXLabel::mouseUp (const juce::MouseEvent& e)
 void KXLabel::mouseDoubleClick (const juce::MouseEvent& e)
 {
     const juce::Component::SafePointer<KXLabel> alive (this);
-    if (isEditableOnDoubleClick() && IsUsable() && ! e.mods.isPopupMenu())
+    if (isEditableOnDoubleClick() && IsUsable() && ! MouseGesture::IsRightClickPress (e.mods.getRawFlags()))
         showEditor();
 
     if (alive != nullptr && ShouldNotify() && e.mods.isLeftButtonDown() && moduleComponent != nullptr)

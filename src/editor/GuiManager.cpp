@@ -2,6 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/MessageConstants.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
@@ -137,11 +138,22 @@ void GuiManager::OnShutDown()
 
 void GuiManager::OnSuccessfulCodeRezLoad()
 {
+    // A single theme is the one the panel was built with.
+    const auto& theme = KXPrefs::get()->mSettings.activeTheme;
+    if (mContainer != nullptr && mContainer->GetNumThemes() >= 2 && theme.isNotEmpty())
+        mContainer->SetActiveTheme (theme);
+
     if (mKeptPluginState.isValid())
         triggerAsyncUpdate();
 }
 
-void GuiManager::actionListenerCallback (const juce::String&) {}
+void GuiManager::actionListenerCallback (const juce::String& message)
+{
+    if (message == SDM_SHOWING_MODAL || message == SDM_CLOSING_MODAL)
+        sendActionMessage (message);
+    else if (message == PREFS_CHANGED_MESSAGE && mContainer != nullptr)
+        mContainer->OnPrefsChanged();
+}
 
 void GuiManager::changeListenerCallback (juce::ChangeBroadcaster*) {}
 

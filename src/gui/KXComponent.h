@@ -191,7 +191,8 @@ public:
     /** Applies the thread-safe queue's report: as `NotifyHostOfParameterChange` without gesture. */
     void ReportValueToHost();
 
-    /** The control context menu; shown synchronously, the choice is carried out before it returns. */
+    /** Opens the control context menu and returns at once; the choice is carried out when it arrives, and only
+        while the control still exists. */
     void DoContextPopupMenu (bool learnOnly, juce::Component* attachTo);
 
     /** Mouse notifications to the module record, for the widgets' mouse handlers. */

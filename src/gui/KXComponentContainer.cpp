@@ -1,5 +1,55 @@
 #include "gui/KXComponentContainer.h"
 
+#include "core/KXCore.h"
+#include "editor/GuiManager.h"
+#include "gui/ThreadSafeOperations.h"
+
+namespace
+{
+bool IsMessageThread()
+{
+    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
+    return mm != nullptr && mm->isThisTheMessageThread();
+}
+
+/** Shows one layer of a group, or all its children, on the message thread. Both requests share one kind, so the
+    latest of them is the one that runs. */
+class TSShowLayer : public TSUpdaterBase
+{
+public:
+    TSShowLayer (KXComponentContainer* group, const juce::String& name, bool all)
+        : TSUpdaterBase (group), layerName (name), showAll (all)
+    {
+    }
+
+    int Type() const override { return KIND_SHOW_LAYER; }
+
+    bool DoAction() override
+    {
+        if (auto* group = dynamic_cast<KXComponentContainer*> (target.get()))
+        {
+            if (showAll)
+                group->ShowAllChildren();
+            else
+                group->ShowLayer (layerName);
+        }
+        return true;
+    }
+
+    std::unique_ptr<TSUpdaterBase> Copy() const override
+    {
+        auto copy = std::make_unique<TSShowLayer> (dynamic_cast<KXComponentContainer*> (target.get()), layerName,
+                                                   showAll);
+        copy->targetKey = targetKey;
+        return copy;
+    }
+
+private:
+    juce::String layerName;
+    bool showAll;
+};
+} // namespace
+
 KXComponentContainer::KXComponentContainer (KXCore* c)
     : KXComponent (c, this)
 {
@@ -54,8 +104,23 @@ void KXComponentContainer::RemoveLayer (const juce::String& layerName)
             layers.remove (i);
 }
 
+bool KXComponentContainer::DeferLayerChange (const juce::String& layerName, bool showAll)
+{
+    if (IsMessageThread())
+        return false;
+
+    // The layer lists belong to the message thread: the whole walk waits there.
+    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    if (auto* queue = gui != nullptr ? gui->GetDeferredQueue() : nullptr)
+        queue->AddThreadSafeAction (std::make_unique<TSShowLayer> (this, layerName, showAll));
+    return true;
+}
+
 void KXComponentContainer::ShowLayer (const juce::String& layerName)
 {
+    if (DeferLayerChange (layerName, false))
+        return;
+
     auto* layer = FindLayer (layerName);
     if (layer == nullptr)
         return;
@@ -67,6 +132,9 @@ void KXComponentContainer::ShowLayer (const juce::String& layerName)
 
 void KXComponentContainer::ShowAllChildren()
 {
+    if (DeferLayerChange ({}, true))
+        return;
+
     for (auto& child : children)
         if (child != nullptr)
             child->SetVisible (true);

@@ -30,8 +30,9 @@ public:
     /** Deletes every layer of that name; the children stay. */
     virtual void RemoveLayer (const juce::String& layerName);
     /** Shows the members of the first layer of that name and hides every other child; nothing for an unknown
-        name. */
+        name. Off the message thread the whole change waits in the deferred queue. */
     virtual void ShowLayer (const juce::String& layerName);
+    /** Shows every child; deferred like `ShowLayer`. */
     virtual void ShowAllChildren();
     /** Appends the component to the children (once) and its widget on top of this widget's children. */
     bool AddChildComponent (KXComponent* child) override;
@@ -54,6 +55,8 @@ private:
     };
 
     Layer* FindLayer (const juce::String& layerName) const;
+    /** Off the message thread queues the layer change and answers true; on it answers false. */
+    bool DeferLayerChange (const juce::String& layerName, bool showAll);
 
     juce::OwnedArray<Layer> layers;
     juce::Array<juce::WeakReference<KXComponent>> children;

@@ -8,6 +8,8 @@
 #include "gui/KXComponentContainer.h"
 #include "prefs/RealtimeLog.h"
 
+#include <cstdio>
+
 // The `ModuleComponentContainer_` family. A first handle that names no live component container (unknown, freed,
 // another instance's, or another kind of component) makes every operation do nothing.
 
@@ -25,17 +27,35 @@ bool IsMessageThread()
     return mm != nullptr && mm->isThisTheMessageThread();
 }
 
-/** Runs `action` with the group `h` names and, when `childHandle` is not 0, the child it names; both must be
-    alive. Message thread only: layers are plain lists. */
+/** Runs `action` with the group `h` names; message thread only (layers are plain lists), elsewhere nothing. */
 template <typename Action>
-void WithGroup (KXCore* core, KXHandle h, const Action& action)
+void WithGroup (const char* operation, KXCore* core, KXHandle h, const Action& action)
 {
     auto* panel = PanelOf (core);
-    if (panel == nullptr || ! IsMessageThread())
+    if (panel == nullptr)
         return;
+    if (! IsMessageThread())
+    {
+        char line[128];
+        std::snprintf (line, sizeof (line), "%s: called off the message thread; ignored", operation);
+        RealtimeLog::Write (line);
+        return;
+    }
     auto component = panel->GetKXComponent (h);
     if (auto* group = dynamic_cast<KXComponentContainer*> (component.get()))
         action (*group, *panel);
+}
+
+/** Runs `action` with the group `h` names on any thread, while the group cannot leave the registry. The group defers
+    what it must do on the message thread. */
+template <typename Action>
+void WithAnyThreadGroup (KXCore* core, KXHandle h, const Action& action)
+{
+    if (auto* panel = PanelOf (core))
+        panel->WithKXComponent (h, [&] (KXComponent& component) {
+            if (auto* group = dynamic_cast<KXComponentContainer*> (&component))
+                action (*group);
+        });
 }
 } // namespace
 
@@ -63,22 +83,22 @@ KXHandle KXHostImpl::ModuleComponentContainer_CreateComponentContainerGUIObject 
 
 void KXHostImpl::ModuleComponentContainer_AddLayer (KXHandle h, const char* layerName)
 {
-    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer&) { group.AddLayer (FromModuleText (layerName)); });
+    WithGroup ("ModuleComponentContainer_AddLayer", owner, h, [&] (KXComponentContainer& group, KXContainer&) { group.AddLayer (FromModuleText (layerName)); });
 }
 
 void KXHostImpl::ModuleComponentContainer_RemoveLayer (KXHandle h, const char* layerName)
 {
-    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer&) { group.RemoveLayer (FromModuleText (layerName)); });
+    WithGroup ("ModuleComponentContainer_RemoveLayer", owner, h, [&] (KXComponentContainer& group, KXContainer&) { group.RemoveLayer (FromModuleText (layerName)); });
 }
 
 void KXHostImpl::ModuleComponentContainer_ShowLayer (KXHandle h, const char* layerName)
 {
-    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer&) { group.ShowLayer (FromModuleText (layerName)); });
+    WithAnyThreadGroup (owner, h, [name = FromModuleText (layerName)] (KXComponentContainer& group) { group.ShowLayer (name); });
 }
 
 void KXHostImpl::ModuleComponentContainer_AddComponentToLayer (KXHandle h, long child, const char* layerName)
 {
-    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
+    WithGroup ("ModuleComponentContainer_AddComponentToLayer", owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
         if (auto component = panel.GetKXComponent (child))
             group.AddToLayer (component.get(), FromModuleText (layerName));
     });
@@ -86,7 +106,7 @@ void KXHostImpl::ModuleComponentContainer_AddComponentToLayer (KXHandle h, long 
 
 void KXHostImpl::ModuleComponentContainer_RemoveComponentFromLayer (KXHandle h, long child, const char* layerName)
 {
-    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
+    WithGroup ("ModuleComponentContainer_RemoveComponentFromLayer", owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
         if (auto component = panel.GetKXComponent (child))
             group.RemoveFromLayer (component.get(), FromModuleText (layerName));
     });
@@ -95,7 +115,7 @@ void KXHostImpl::ModuleComponentContainer_RemoveComponentFromLayer (KXHandle h, 
 bool KXHostImpl::ModuleComponentContainer_AddChildComponent (KXHandle h, long child)
 {
     bool added = false;
-    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
+    WithGroup ("ModuleComponentContainer_AddChildComponent", owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
         if (auto component = panel.GetKXComponent (child))
             added = group.AddChildComponent (component.get());
     });
@@ -105,7 +125,7 @@ bool KXHostImpl::ModuleComponentContainer_AddChildComponent (KXHandle h, long ch
 bool KXHostImpl::ModuleComponentContainer_RemoveChildComponent (KXHandle h, long child)
 {
     bool removed = false;
-    WithGroup (owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
+    WithGroup ("ModuleComponentContainer_RemoveChildComponent", owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
         if (auto component = panel.GetKXComponent (child))
             removed = group.RemoveChildComponent (component.get());
     });
@@ -114,5 +134,5 @@ bool KXHostImpl::ModuleComponentContainer_RemoveChildComponent (KXHandle h, long
 
 void KXHostImpl::ModuleComponentContainer_ShowAllChildren (KXHandle h)
 {
-    WithGroup (owner, h, [] (KXComponentContainer& group, KXContainer&) { group.ShowAllChildren(); });
+    WithAnyThreadGroup (owner, h, [] (KXComponentContainer& group) { group.ShowAllChildren(); });
 }

@@ -9,6 +9,8 @@
 #include "gui/KXComponent.h"
 #include "gui/KXComponentContainer.h"
 
+#include <cmath>
+
 KXLayout::KXLayout (KXCore* c, const juce::String& layoutName, int w, int h)
     : name (layoutName), core (c), width (w), height (h)
 {
@@ -104,25 +106,31 @@ void KXLayout::ShowLayout()
 
     UpdateControls (true);
 
-    // Taken before the container is resized, so that the GUI manager follows the container's change.
+    // Taken before the container takes the layout's size: the GUI manager and the editor grow by these.
     const int dw = width - container->getWidth();
     const int dh = height - container->getHeight();
-
-    container->SetInitialSize (width, height, true);
-    container->setSize (width, height);
+    const auto oldPanel = container->GetPanelSize();
 
     auto* processor = core->GetProcessor();
     auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr;
 
-    // An open editor has resized itself to the announced layout and given the GUI manager its size. Without one,
-    // a GUI manager that was never laid out keeps no size to follow: the editor sizes it from the panel when it
-    // opens, and laying it out now would squeeze the panel into its empty bounds.
+    container->SetInitialSize (width, height, true);
+    container->setSize (width, height);
+
     if (editor != nullptr)
     {
+        // The editor shows the panel at the GUI manager's scale: it grows by the panel's difference at that scale,
+        // and its new size hands the GUI manager its own.
+        const auto scale = gui->getTransform();
+        editor->setSize (editor->getWidth() + juce::roundToInt ((width - oldPanel.getWidth()) * std::abs (scale.mat00)),
+                         editor->getHeight()
+                             + juce::roundToInt ((height - oldPanel.getHeight()) * std::abs (scale.mat11)));
         gui->resized();
     }
     else if (! gui->getLocalBounds().isEmpty())
     {
+        // A GUI manager that was never laid out keeps no size to follow: the editor sizes it from the panel when
+        // it opens, and laying it out now would squeeze the panel into its empty bounds.
         gui->setSize (gui->getWidth() + dw, gui->getHeight() + dh);
         gui->resized();
     }

@@ -1,7 +1,10 @@
 #include "gui/KXLookAndFeel.h"
 
 #include "displays/KXLabel.h"
+#include "gui/SVNCache.h"
 #include "gui/SafeDialog.h"
+
+#include <cstring>
 
 namespace
 {
@@ -79,40 +82,31 @@ const char* const SWITCH_OFF_HOVER = R"(<svg xmlns="http://www.w3.org/2000/svg" 
 <rect x="0.5" y="0.5" width="30" height="16" rx="8" ry="8" fill="#24192f" stroke="#ffd2fe" stroke-width="1"/>
 <circle cx="8.5" cy="8.5" r="6" fill="#79797a"/></svg>)";
 
-int ArtStateFor (const juce::Component& c, bool isHighlighted, bool isDown)
+ImageState ArtStateFor (const juce::Component& c, bool isHighlighted, bool isDown)
 {
     if (! c.isEnabled())
-        return KXLookAndFeel::ART_DISABLED;
+        return IMAGE_STATE_DISABLED;
     if (isDown)
-        return KXLookAndFeel::ART_PUSHED;
+        return IMAGE_STATE_PUSHED;
     if (isHighlighted)
-        return KXLookAndFeel::ART_HOVER;
-    return KXLookAndFeel::ART_NORMAL;
+        return IMAGE_STATE_HOVER;
+    return IMAGE_STATE_NORMAL;
+}
+
+void LoadArt (StateImage& art, ImageState state, const char* svg)
+{
+    art.LoadArtToStateFromMemory (svg, std::strlen (svg), state);
+}
+
+void PaintArt (juce::Graphics& g, StateImage& art, ImageState state, juce::Rectangle<int> area)
+{
+    art.Paint (g, state, false, 0.0f, &area);
 }
 } // namespace
 
 KXLookAndFeel* KXLookAndFeel::vlf = nullptr;
 
 //==============================================================================
-void KXLookAndFeel::StateArt::Load (int state, const char* svg)
-{
-    if (auto xml = juce::parseXML (juce::String::fromUTF8 (svg)))
-    {
-        images[(size_t) state] = juce::Drawable::createFromSVG (*xml);
-        width = xml->getIntAttribute ("width", width);
-        height = xml->getIntAttribute ("height", height);
-    }
-}
-
-void KXLookAndFeel::StateArt::Draw (juce::Graphics& g, juce::Rectangle<float> area, int state) const
-{
-    const auto* image = images[(size_t) juce::jlimit (0, NUM_ART_STATES - 1, state)].get();
-    if (image == nullptr)
-        image = images[ART_NORMAL].get();
-    if (image != nullptr)
-        image->drawWithin (g, area, juce::RectanglePlacement::stretchToFit, 1.0f);
-}
-
 //==============================================================================
 KXLookAndFeel* KXLookAndFeel::Init()
 {
@@ -139,6 +133,8 @@ void KXLookAndFeel::Delete()
 
 KXLookAndFeel::KXLookAndFeel()
 {
+    // The built-in art's drawables live in the shared cache for as long as this object does.
+    SVNCache::AddInstance();
     mainFont = juce::Font();
     comboBoxFont = juce::Font();
     for (int i = 0; i < PALETTE_SIZE; ++i)
@@ -146,9 +142,9 @@ KXLookAndFeel::KXLookAndFeel()
 
     SetUpDefaultColorScheme();
 
-    comboArrowArt.Load (ART_NORMAL, COMBO_ARROW_NORMAL);
-    comboArrowArt.Load (ART_HOVER, COMBO_ARROW_NORMAL);
-    comboArrowArt.Load (ART_PUSHED, COMBO_ARROW_PUSHED);
+    LoadArt (comboArrowArt, IMAGE_STATE_NORMAL, COMBO_ARROW_NORMAL);
+    LoadArt (comboArrowArt, IMAGE_STATE_HOVER, COMBO_ARROW_NORMAL);
+    LoadArt (comboArrowArt, IMAGE_STATE_PUSHED, COMBO_ARROW_PUSHED);
 
     if ((juce::SystemStats::getOperatingSystemType() & juce::SystemStats::MacOSX) != 0)
         mainFont = juce::Font ("Arial Unicode MS", MAC_MAIN_FONT_HEIGHT, juce::Font::plain);
@@ -166,6 +162,10 @@ KXLookAndFeel::~KXLookAndFeel()
     }
     if (vlf == this)
         vlf = nullptr;
+
+    for (auto* art : { &comboArrowArt, &radioOnArt, &radioOffArt, &switchOnArt, &switchOffArt })
+        art->ClearAll();
+    SVNCache::ReleaseInstance();
 }
 
 //==============================================================================
@@ -213,16 +213,16 @@ void KXLookAndFeel::SetUpDefaultColorScheme()
 
     SetColourScheme();
 
-    radioOnArt.Load (ART_NORMAL, RADIO_ON_NORMAL);
-    radioOnArt.Load (ART_DISABLED, RADIO_ON_DISABLED);
-    radioOffArt.Load (ART_NORMAL, RADIO_OFF_NORMAL);
-    radioOffArt.Load (ART_HOVER, RADIO_OFF_HOVER);
-    radioOffArt.Load (ART_PUSHED, RADIO_ON_NORMAL);
-    radioOffArt.Load (ART_DISABLED, RADIO_OFF_DISABLED);
-    switchOnArt.Load (ART_NORMAL, SWITCH_ON_NORMAL);
-    switchOnArt.Load (ART_HOVER, SWITCH_ON_HOVER);
-    switchOffArt.Load (ART_NORMAL, SWITCH_OFF_NORMAL);
-    switchOffArt.Load (ART_HOVER, SWITCH_OFF_HOVER);
+    LoadArt (radioOnArt, IMAGE_STATE_NORMAL, RADIO_ON_NORMAL);
+    LoadArt (radioOnArt, IMAGE_STATE_DISABLED, RADIO_ON_DISABLED);
+    LoadArt (radioOffArt, IMAGE_STATE_NORMAL, RADIO_OFF_NORMAL);
+    LoadArt (radioOffArt, IMAGE_STATE_HOVER, RADIO_OFF_HOVER);
+    LoadArt (radioOffArt, IMAGE_STATE_PUSHED, RADIO_ON_NORMAL);
+    LoadArt (radioOffArt, IMAGE_STATE_DISABLED, RADIO_OFF_DISABLED);
+    LoadArt (switchOnArt, IMAGE_STATE_NORMAL, SWITCH_ON_NORMAL);
+    LoadArt (switchOnArt, IMAGE_STATE_HOVER, SWITCH_ON_HOVER);
+    LoadArt (switchOffArt, IMAGE_STATE_NORMAL, SWITCH_OFF_NORMAL);
+    LoadArt (switchOffArt, IMAGE_STATE_HOVER, SWITCH_OFF_HOVER);
 }
 
 void KXLookAndFeel::SetColourScheme()
@@ -383,8 +383,8 @@ void KXLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& but
         return;
     }
 
-    const auto& art = button.getToggleState() ? switchOnArt : switchOffArt;
-    art.Draw (g, button.getLocalBounds().toFloat(), (isHighlighted || isDown) ? ART_HOVER : ART_NORMAL);
+    auto& art = button.getToggleState() ? switchOnArt : switchOffArt;
+    PaintArt (g, art, (isHighlighted || isDown) ? IMAGE_STATE_HOVER : IMAGE_STATE_NORMAL, button.getLocalBounds());
 }
 
 void KXLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h,
@@ -397,8 +397,8 @@ void KXLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, 
         return;
     }
 
-    const auto area = juce::Rectangle<float> (x, y, w, h).toNearestInt().toFloat();
-    (ticked ? radioOnArt : radioOffArt).Draw (g, area, ArtStateFor (component, isHighlighted, isDown));
+    const auto area = juce::Rectangle<float> (x, y, w, h).toNearestInt();
+    PaintArt (g, ticked ? radioOnArt : radioOffArt, ArtStateFor (component, isHighlighted, isDown), area);
 }
 
 void KXLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,
@@ -450,12 +450,10 @@ void KXLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool
     g.setColour (palette[1]);
     g.fillRect (0, 0, width, height);
 
-    const int artW = comboArrowArt.width;
-    const int artH = comboArrowArt.height;
-    comboArrowArt.Draw (g,
-                        juce::Rectangle<int> (width - (artW - COMBO_ARROW_TRIM), height / 2 - artH / 2,
-                                              artW - COMBO_ARROW_TRIM, artH).toFloat(),
-                        isButtonDown ? ART_PUSHED : ART_NORMAL);
+    const int artW = comboArrowArt.fullBounds.getWidth();
+    const int artH = comboArrowArt.fullBounds.getHeight();
+    PaintArt (g, comboArrowArt, isButtonDown ? IMAGE_STATE_PUSHED : IMAGE_STATE_NORMAL,
+              { width - (artW - COMBO_ARROW_TRIM), height / 2 - artH / 2, artW - COMBO_ARROW_TRIM, artH });
 
     if (! box.isEnabled())
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/StateImage.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -20,16 +22,6 @@ public:
     static constexpr int SCROLLBAR_WIDTH = 11;
     static constexpr float TOOLTIP_FONT_HEIGHT = 17.0f;
     static constexpr float TOOLTIP_MAX_WIDTH = 400.0f;
-
-    /** Artwork states, in the order of the shared state-image convention. */
-    enum ArtState
-    {
-        ART_NORMAL = 0,
-        ART_HOVER = 1,
-        ART_PUSHED = 2,
-        ART_DISABLED = 3,
-        NUM_ART_STATES = 4
-    };
 
     /** The shared look and feel, made and installed as JUCE's default on first use. Message thread. */
     static KXLookAndFeel* Init();
@@ -87,27 +79,16 @@ public:
     void drawTabButton (juce::TabBarButton& button, juce::Graphics& g, bool isMouseOver, bool isMouseDown) override;
 
 private:
-    /** Vector art in up to four states; a missing state draws the normal one. */
-    struct StateArt
-    {
-        void Load (int state, const char* svg);
-        void Draw (juce::Graphics& g, juce::Rectangle<float> area, int state) const;
-        bool IsLoaded() const { return images[ART_NORMAL] != nullptr; }
-
-        int width = 0;
-        int height = 0;
-        std::array<std::unique_ptr<juce::Drawable>, NUM_ART_STATES> images;
-    };
-
     KXLookAndFeel();
 
     void SetColourScheme();
 
-    StateArt comboArrowArt;
-    StateArt radioOnArt;
-    StateArt radioOffArt;
-    StateArt switchOnArt;
-    StateArt switchOffArt;
+    /** Built-in vector art, each state loaded from memory; a missing state paints the normal one. */
+    StateImage comboArrowArt;
+    StateImage radioOnArt;
+    StateImage radioOffArt;
+    StateImage switchOnArt;
+    StateImage switchOffArt;
     juce::HashMap<juce::String, juce::Colour> namedColours { 101 };
     juce::Font mainFont;
     juce::Font comboBoxFont;

@@ -56,8 +56,14 @@ bool SkinObj::LoadSkin (const juce::Uuid& id)
 
     if (! skinId.isNull())
     {
-        ResourceManager::FindResource (skinId, true);
-        ForEachItemId ([] (const juce::Uuid& itemId) { ResourceManager::FindResource (itemId, true); });
+        // Only records that are in the store now are held; one that arrives later (an item loaded from its "Data"
+        // file) belongs to whoever added it.
+        auto hold = [this] (const juce::Uuid& heldId) {
+            if (ResourceManager::FindResource (heldId, true) != nullptr)
+                heldReferences.push_back (heldId);
+        };
+        hold (skinId);
+        ForEachItemId (hold);
     }
     return skinTree.isValid();
 }
@@ -99,8 +105,9 @@ void SkinObj::UnloadSkin()
     if (skinId.isNull())
         return;
 
-    ForEachItemId ([] (const juce::Uuid& itemId) { ResourceManager::UnloadResource (itemId); });
-    ResourceManager::UnloadResource (skinId);
+    for (const auto& heldId : heldReferences)
+        ResourceManager::UnloadResource (heldId);
+    heldReferences.clear();
     skinId = juce::Uuid::null();
 
     if (skinTree.isValid())

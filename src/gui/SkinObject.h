@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <vector>
+
 class CorvResource;
 
 /** One loaded skin: the description of how a control or display looks, read from a skin resource (type 4) of the
@@ -27,7 +29,7 @@ public:
         leaves the skin empty and answers true; data that is not a value tree leaves no tree and answers false. */
     bool LoadSkin (const juce::Uuid& id);
 
-    /** Releases every reference the skin holds and empties its tree. */
+    /** Gives back exactly the references the load took and empties its tree. */
     void UnloadSkin();
 
     /** The root's property, void when absent. */
@@ -73,6 +75,8 @@ private:
     juce::String skinName;
     int defaultWidth = 0, defaultHeight = 0;
     juce::ValueTree sections;
+    /** The identifiers this skin took a reference on, one entry per reference. */
+    std::vector<juce::Uuid> heldReferences;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SkinObj)
 };

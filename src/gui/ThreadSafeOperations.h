@@ -26,7 +26,8 @@ public:
         KIND_NOTIFY_HOST = 8,
         KIND_SET_POSITION = 9,
         KIND_SET_VISIBLE = 10,
-        KIND_ENABLE = 11
+        KIND_ENABLE = 11,
+        KIND_SHOW_LAYER = 12
     };
 
     /** `target` may be null; its weak reference must already exist (the component makes it when built). */

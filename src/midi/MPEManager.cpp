@@ -175,13 +175,22 @@ void MPEManager::PaintMPEHighlight (juce::Graphics& g, KXComponent* control)
             letter = GetParamString (assignment.paramType, false);
     }
 
-    const int width = control->widget->getWidth(), height = control->widget->getHeight();
+    // The control says where it takes its clicks: a rectangle, or an outline (answer 1).
+    juce::Rectangle<int> area;
+    juce::Path outline;
+    const bool usePath = control->GetMidiLearnBounds (&area, &outline) == 1;
+    if (usePath)
+        area = outline.getBounds().getSmallestIntegerContainer();
+
     g.setColour (juce::Colour (HIGHLIGHT_WASH).withMultipliedAlpha (HIGHLIGHT_OPACITY));
-    g.fillRect (0, 0, width, height);
+    if (usePath)
+        g.fillPath (outline);
+    else
+        g.fillRect (area);
     if (letter.isEmpty())
         return;
 
-    juce::Rectangle<int> badge (1, 1, juce::jmax (0, width - 2), juce::jmax (0, height - 2));
+    auto badge = area.reduced (1);
     const int excess = badge.getWidth() - badge.getHeight();
     if (excess > 0)
         badge = badge.withTrimmedLeft (excess / 2).withWidth (badge.getHeight());

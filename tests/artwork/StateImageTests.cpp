@@ -277,6 +277,37 @@ TEST_F (StateImages, SkinItemsMayNameImageFiles)
     folder.deleteRecursively();
 }
 
+TEST_F (StateImages, ArtFromAnImageFileOutlivesAReskin)
+{
+    auto folder = juce::File::createTempFile ("art");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto png = PngBytes (10, 10, GREEN);
+    const auto file = folder.getChildFile ("face.png");
+    file.replaceWithData (png.getData(), png.getSize());
+
+    auto tree = SkinTree ("5c", { { "face", { { "normal", "e1" } } } });
+    tree.getChildWithName ("Sections").getChildWithName ("face").getChildWithName ("normal")
+        .setProperty ("Data", file.getFullPathName(), nullptr);
+    LoadSkin (tree);
+
+    {
+        juce::Component owner;
+        owner.setSize (10, 10);
+        StateImage art (&owner, {});
+        ASSERT_TRUE (art.Load (skin, "face"));
+        ASSERT_EQ (References ("e1"), 1);
+
+        // The control takes another skin naming the same file: the old skin never held the file's record.
+        ASSERT_TRUE (skin.LoadSkin (Id ("5c")));
+        EXPECT_EQ (References ("e1"), 2) << "the new skin holds the record that is in the store now";
+        skin.UnloadSkin();
+        EXPECT_EQ (References ("e1"), 1) << "the art still holds its record";
+        EXPECT_TRUE (Near (PaintState (art, IMAGE_STATE_NORMAL, 10).getPixelAt (5, 5), GREEN));
+    }
+    EXPECT_EQ (ResourceManager::FindResource (Id ("e1"), false), nullptr);
+    folder.deleteRecursively();
+}
+
 TEST_F (StateImages, JackPlatterIsBuiltIn)
 {
     juce::Component owner;

@@ -2,7 +2,15 @@
 
 #include "controls/KXButton.h"
 #include "gui/KXComponentMouse.h"
+#include "gui/ResourceManager.h"
 #include "midi/AutomationParam.h"
+
+namespace
+{
+const auto RED = juce::Colour (0xffff0000);
+const auto GREEN = juce::Colour (0xff00ff00);
+const auto BLUE = juce::Colour (0xff0000ff);
+} // namespace
 
 class ButtonTest : public ControlsTest
 {
@@ -127,7 +135,7 @@ TEST_F (ButtonTest, ProgramValuesAreTwoStateAndReportOnlyChanges)
     EXPECT_EQ (heard, (HeardLog { "two 1" }));
 }
 
-TEST_F (ButtonTest, OverlayOperations)
+TEST_F (ButtonTest, OverlayTextPlacementFollowsTheModulesNumbering)
 {
     auto& button = MakeButton ("ov", { 10, 10, 20, 20 });
     const struct
@@ -139,14 +147,51 @@ TEST_F (ButtonTest, OverlayOperations)
         host->ModuleButton_SetOverlayTextJustification (button.id, (TextJustification) row.placement);
         EXPECT_EQ (button.overlayJustification.getFlags(), row.flags) << row.placement;
     }
-
-    host->ModuleButton_SetOverlayArea (button.id, { 1, 2, 3, 4 });
-    EXPECT_TRUE (button.hasOverlayArea);
-    host->ModuleButton_SetOverlayArea (button.id, { 1, 2, 0, 9 });
-    EXPECT_FALSE (button.hasOverlayArea);
-
-    host->ModuleButton_SetOverlayStateTextColor (button.id, juce::Colour (0x00ff0000), 1);
-    host->ModuleButton_SetOverlayStateTextColor (button.id, juce::Colour (0xff00ff00), 4);
-    EXPECT_EQ (button.overlayTextColours[1], juce::Colour (0x00ff0000));
     EXPECT_FALSE (host->ModuleButton_StartFileDrag (button.id + 1000, "/tmp/x"));
+}
+
+TEST_F (ButtonTest, OverlayImageIsTheStatesArtCentredOrInItsArea)
+{
+    auto& button = MakeButton ("ov", { 0, 0, 40, 40 });
+    button.SetOverlayImage (ResourceManager::IdFromText (AddImage ("0a1", 10, 10, RED)), 0);
+    button.SetOverlayImage (ResourceManager::IdFromText (AddImage ("0a2", 10, 10, GREEN)), 1);
+
+    EXPECT_EQ (Paint (button).getPixelAt (20, 20).getAlpha(), 0) << "hidden until the module shows it";
+    host->ModuleButton_ShowOverlay (button.id, true);
+
+    auto normal = Paint (button);
+    EXPECT_EQ (normal.getPixelAt (15, 15), RED) << "centred at its own size";
+    EXPECT_EQ (normal.getPixelAt (24, 24), RED);
+    EXPECT_EQ (normal.getPixelAt (14, 14).getAlpha(), 0);
+    EXPECT_EQ (normal.getPixelAt (25, 25).getAlpha(), 0);
+    EXPECT_EQ (Paint (button, true).getPixelAt (20, 20), GREEN) << "the hover state has art of its own";
+
+    button.pressInProgress = true;
+    EXPECT_EQ (Paint (button, true).getPixelAt (20, 20), RED) << "the pushed state has none: the normal art shows";
+    button.pressInProgress = false;
+
+    host->ModuleButton_SetOverlayArea (button.id, { 2, 2, 6, 6 });
+    auto inArea = Paint (button);
+    EXPECT_EQ (inArea.getPixelAt (4, 4), RED);
+    EXPECT_EQ (inArea.getPixelAt (20, 20).getAlpha(), 0);
+    host->ModuleButton_SetOverlayArea (button.id, { 2, 2, 0, 6 });
+    EXPECT_EQ (Paint (button).getPixelAt (20, 20), RED) << "width 0 removes the area";
+}
+
+TEST_F (ButtonTest, OverlayTextTakesTheStatesColourOrTheNormalOne)
+{
+    auto& button = MakeButton ("txt", { 0, 0, 60, 40 });
+    host->ModuleButton_ShowOverlay (button.id, true);
+    host->ModuleButton_SetOverlayText (button.id, "MM");
+    host->ModuleButton_SetOverlayTextFont (button.id, "Liberation Sans", 30, true, false);
+    host->ModuleButton_SetOverlayTextColor (button.id, BLUE);
+    host->ModuleButton_SetOverlayStateTextColor (button.id, juce::Colour (0x0000ff00), 1); // alpha 0: not set
+
+    EXPECT_GT (Ink (Paint (button), BLUE), 20);
+    EXPECT_GT (Ink (Paint (button, true), BLUE), 20) << "an unset hover colour falls back to the normal one";
+
+    host->ModuleButton_SetOverlayStateTextColor (button.id, GREEN, 1);
+    const auto hover = Paint (button, true);
+    EXPECT_GT (Ink (hover, GREEN), 20);
+    EXPECT_EQ (Ink (hover, BLUE), 0);
 }

@@ -1,8 +1,11 @@
 #include "ControlsFixture.h"
 
+#include "controls/KXButton.h"
 #include "gui/KXComponent.h"
 #include "gui/ResourceManager.h"
 #include "prefs/KXPrefs.h"
+
+#include <cstdlib>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -44,6 +47,28 @@ juce::String ControlsTest::AddImage (const juce::String& id, int width, int heig
     ResourceManager::AddResource (new CorvResource (ResourceManager::IdFromText (id), CorvResource::TYPE_IMAGE,
                                                     out.getMemoryBlock()));
     return id;
+}
+
+juce::Image ControlsTest::Paint (KXButton& button, bool mouseOver)
+{
+    juce::Image image (juce::Image::ARGB, button.getWidth(), button.getHeight(), true);
+    juce::Graphics g (image);
+    button.paintButton (g, mouseOver, false);
+    return image;
+}
+
+int ControlsTest::Ink (const juce::Image& image, juce::Colour colour)
+{
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (p.getAlpha() > 200 && std::abs (p.getRed() - colour.getRed()) < 40
+                && std::abs (p.getGreen() - colour.getGreen()) < 40 && std::abs (p.getBlue() - colour.getBlue()) < 40)
+                ++count;
+        }
+    return count;
 }
 
 juce::ValueTree ControlsTest::SkinWithSections (const juce::String& skinId, const juce::StringArray& sections,

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class KXButton;
+
 /** What the module heard, in order, across every record of one test. */
 using HeardLog = std::vector<std::string>;
 
@@ -120,6 +122,12 @@ protected:
     /** A skin with a section per name, each with a normal-state image of that size and colour. */
     static juce::ValueTree SkinWithSections (const juce::String& skinId, const juce::StringArray& sections, int size,
                                              juce::Colour colour);
+
+    /** The button drawn as it paints itself, hovered or not, into an image of its size. */
+    static juce::Image Paint (KXButton& button, bool mouseOver = false);
+
+    /** Number of pixels within a small distance of the opaque `colour`. */
+    static int Ink (const juce::Image& image, juce::Colour colour);
 
     /** Adds an image record (PNG of one colour) to the resource store; returns its identifier text. */
     static juce::String AddImage (const juce::String& id, int width, int height, juce::Colour colour);

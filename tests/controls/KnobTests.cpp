@@ -93,40 +93,68 @@ TEST_F (KnobTest, PressDragReleaseIsOneGestureOneUndoStepAndTurnsTheArt)
     knob.autoParameter->removeListener (&parameter);
 }
 
-TEST_F (KnobTest, RangeOperations)
+TEST_F (KnobTest, StepsSnapWhatADragReaches)
 {
     auto& knob = MakeKnob();
     struct Case
     {
         int steps;
-        double interval;
+        double reached; // after dragging 80 of the 250 pixels that cover the range
     };
-    for (auto c : { Case { 1, 1.0 }, Case { 0, 0.0 }, Case { -3, 0.0 }, Case { 11, 0.1 } })
+    for (auto c : { Case { 11, 0.3 }, Case { 1, 0.0 }, Case { 0, 0.32 }, Case { -3, 0.32 } })
     {
+        SCOPED_TRACE (c.steps);
         host->ModuleKnob_SetKnobRange (knob.id, 0.0, 1.0, 0.5, false, c.steps);
-        EXPECT_NEAR (knob.getInterval(), c.interval, 1e-12) << c.steps;
+        knob.setValue (0.0, juce::dontSendNotification);
+        Press (knob, { 32, 200 });
+        DragTo (knob, { 32, 120 });
+        Release (knob);
+        EXPECT_NEAR (knob.getValue(), c.reached, 1e-9);
     }
     EXPECT_TRUE (knob.hasDefault);
     EXPECT_DOUBLE_EQ (knob.defaultValue, 0.5);
-    EXPECT_TRUE (heard.empty()) << "a range change was reported";
+}
 
+TEST_F (KnobTest, SensitivitySetsTheDragThatCoversTheRange)
+{
+    auto& knob = MakeKnob();
     for (auto [sensitivity, pixels] : { std::pair (1.0, 250), std::pair (0.25, 1000), std::pair (0.2, 1000),
                                         std::pair (10.0, 25), std::pair (0.0, 25), std::pair (-1.0, 25) })
     {
+        SCOPED_TRACE (sensitivity);
         host->ModuleKnob_SetMouseSensitivity (knob.id, sensitivity);
-        EXPECT_EQ (knob.getMouseDragSensitivity(), pixels) << sensitivity;
+        knob.setValue (0.0, juce::dontSendNotification);
+        Press (knob, { 32, 300 });
+        DragTo (knob, { 32, 300 - pixels / 5 });
+        Release (knob);
+        EXPECT_NEAR (knob.getValue(), 0.2, 1e-9) << "a fifth of the drag is a fifth of the range";
     }
+}
 
-    host->ModuleKnob_SetKnobParams (knob.id, 225.0f, 135.0f);
-    EXPECT_NEAR (knob.getRotaryParameters().startAngleRadians, 1.25 * juce::MathConstants<double>::pi, 1e-5);
-    EXPECT_NEAR (knob.getRotaryParameters().endAngleRadians, 2.75 * juce::MathConstants<double>::pi, 1e-5);
+TEST_F (KnobTest, ArcAnglesPlaceThePointer)
+{
+    auto& knob = MakeKnob();
+    ASSERT_TRUE (GiveSkin (knob, "70", PointerSkin()));
+    host->ModuleKnob_SetKnobParams (knob.id, 225.0f, 135.0f); // an end below the start goes once more round
+    auto atStart = knob.createComponentSnapshot (knob.getLocalBounds(), false);
+    EXPECT_TRUE (PointerAt (atStart, 225.0f));
 
+    knob.setValue (1.0, juce::dontSendNotification);
+    auto atEnd = knob.createComponentSnapshot (knob.getLocalBounds(), false);
+    EXPECT_TRUE (PointerAt (atEnd, 135.0f));
+    EXPECT_FALSE (PointerAt (atEnd, 225.0f));
+}
+
+TEST_F (KnobTest, MidpointSkewsTheValueToProportionMapping)
+{
+    auto& knob = MakeKnob();
     host->ModuleKnob_SetKnobRange (knob.id, 0.0, 10.0, 0.0, false, 0);
     host->ModuleKnob_SetMidpointValue (knob.id, 2.5);
     EXPECT_NEAR (host->ModuleKnob_GetValueToProportionOfLength (knob.id, 2.5), 0.5, 1e-9);
     host->ModuleKnob_SetMidpointValue (knob.id, 10.0);
     EXPECT_NEAR (host->ModuleKnob_GetProportionOfLengthToValue (knob.id, 0.5), 2.5, 1e-9) << "an end midpoint applied";
     EXPECT_EQ (host->ModuleKnob_GetValueToProportionOfLength (knob.id + 1000), 0.0);
+    EXPECT_TRUE (heard.empty()) << "a range change was reported";
 }
 
 TEST_F (KnobTest, DoubleClickEditsOrResetsAndAltClickAlwaysResets)

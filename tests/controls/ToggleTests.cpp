@@ -1,6 +1,7 @@
 #include "ControlsFixture.h"
 
 #include "controls/KXToggle.h"
+#include "gui/ResourceManager.h"
 #include "midi/AutomationParam.h"
 
 namespace
@@ -107,6 +108,63 @@ TEST_F (ControlsTest, PlainToggleFlipsAtThePressAndReportsAtTheRelease)
     EXPECT_FALSE (toggle->getToggleState());
     EXPECT_EQ (heard, (Heard { "mute 0" }));
     toggle->autoParameter->removeListener (&parameter);
+}
+
+TEST_F (ControlsTest, AnOnToggleShowsItsOwnOverlayStateThenItsNormalOneThenTheOffOne)
+{
+    const auto red = juce::Colour (0xffff0000), green = juce::Colour (0xff00ff00), blue = juce::Colour (0xff0000ff);
+    auto& record = NewRecord<ModuleToggle> ("mode", "Mode");
+    const auto handle = Made (host->ModuleToggle_CreateToggleGUIObject (&record, false, 0));
+    auto* toggle = Get<KXToggle> (handle);
+    toggle->setBounds (0, 0, 40, 40);
+    host->ModuleButton_ShowOverlay (handle, true);
+    toggle->SetOverlayImage (ResourceManager::IdFromText (AddImage ("0b1", 10, 10, red)), 0);
+
+    auto centre = [&] (bool hover) { return Paint (*toggle, hover).getPixelAt (20, 20); };
+    toggle->setToggleState (true, juce::dontSendNotification);
+    EXPECT_EQ (centre (false), red) << "without art of its own an on toggle shows the off overlay";
+
+    toggle->SetToggledOverlayImage (ResourceManager::IdFromText (AddImage ("0b2", 10, 10, blue)), 0);
+    toggle->SetToggledOverlayImage (ResourceManager::IdFromText (AddImage ("0b3", 10, 10, green)), 1);
+    EXPECT_EQ (centre (false), blue);
+    EXPECT_EQ (centre (true), green);
+    toggle->SetToggledOverlayImage (juce::Uuid::null(), 1);
+    EXPECT_EQ (centre (true), blue) << "a cleared hover state falls back to the on normal art";
+
+    toggle->setToggleState (false, juce::dontSendNotification);
+    EXPECT_EQ (centre (true), red);
+
+    // Text colours follow the same chain while on.
+    toggle->SetOverlayImage (juce::Uuid::null(), 0);
+    toggle->SetToggledOverlayImage (juce::Uuid::null(), 0);
+    host->ModuleButton_SetOverlayText (handle, "MM");
+    host->ModuleButton_SetOverlayTextFont (handle, "Liberation Sans", 30, true, false);
+    toggle->setBounds (0, 0, 60, 40);
+    host->ModuleButton_SetOverlayTextColor (handle, blue);
+    toggle->setToggleState (true, juce::dontSendNotification);
+    EXPECT_GT (Ink (Paint (*toggle), juce::Colours::black), 20) << "the on normal colour is opaque black at first";
+
+    host->ModuleToggle_SetToggledOverlayStateTextColor (handle, 0, 255, 0, 255, 0);
+    host->ModuleToggle_SetToggledOverlayStateTextColor (handle, 255, 0, 0, 0, 1); // alpha 0: not set
+    EXPECT_GT (Ink (Paint (*toggle, true), green), 20);
+    host->ModuleToggle_SetToggledOverlayStateTextColor (handle, 0, 0, 0, 0, 0);
+    EXPECT_GT (Ink (Paint (*toggle, true), blue), 20) << "with no on colour set the off normal colour shows";
+}
+
+TEST_F (ControlsTest, AToggleTheModuleKeepsOutOfUndoFlipsWithoutAnUndoStep)
+{
+    auto& record = NewRecord<ModuleToggle> ("bypass", "Bypass");
+    const auto handle = Made (host->ModuleToggle_CreateToggleGUIObject (&record, false, 0));
+    auto* toggle = Get<KXToggle> (handle);
+    toggle->setBounds (0, 0, 20, 20);
+    host->ModuleComponent_DoNotAllowUndo (handle);
+    Undo().clearUndoHistory();
+
+    Press (*toggle, { 5, 5 });
+    Release (*toggle);
+    EXPECT_TRUE (toggle->getToggleState());
+    EXPECT_EQ (heard, (Heard { "bypass 1" }));
+    EXPECT_FALSE (Undo().canUndo()) << "no step to undo the flip";
 }
 
 TEST_F (ControlsTest, ToggleCreationTakesTheGroupNumberAsThirtyTwoBitsAndDragModeOnlyOutsideGroups)

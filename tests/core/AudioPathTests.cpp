@@ -234,7 +234,11 @@ TEST_F (AudioPath, FactorsTheQualityChoiceDoesNotOfferAreIgnored)
     processor->SetUserOversampling (5);
     host->KXModule_SetModuleOversampling (-1);
     host->KXModule_SetModuleOversampling (16);
-    PumpMessagesFor (250);   // lines from other threads are handed over on the message thread
+    // Lines from other threads are handed over on the message thread.
+    EXPECT_TRUE (PumpMessagesUntil ([&] {
+        return log.Count ("Oversampling factor 5 is not offered; ignored.") > 0
+               && log.Count ("Module oversampling factor 16 is not offered; ignored.") > 0;
+    }));
 
     EXPECT_EQ (processor->mOversampling, 2.0);
     EXPECT_EQ (processor->GetUserOversampling(), 2);

@@ -1,47 +1,19 @@
 #include "core/MessageConstants.h"
+#include "gui/KXComponent.h"
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
-TEST (MessageConstants, TextsAreExact)
+TEST (MessageConstants, NamesThatReachFilesAndScreensAreExact)
 {
+    // Folder and file names that stored presets rely on, and texts the user sees.
     const std::pair<juce::String, const char*> table[] = {
-        { PDB_UPDATE_EVERYTHING, "pdb_update_everything" },   { PDB_UPDATE_RECENT, "pdb_update_recent" },
-        { SHOWING_DROP_PRESETS, "preset-drop-showing" },      { HIDING_DROP_PRESETS, "preset-drop-hiding" },
-        { PD_USER_PRESET_FOLDER, "User Presets" },            { PD_MODULE_PRESET_FOLDER_NAME, "__Module_Presets__" },
-        { ALL_CATEGORY, "<All Presets>" },                    { RECENT_CATEGORY, "<Recent>" },
-        { FAVORITE_CATEGORY, "<Favorites>" },                 { COLLECTION_ALL, "<All Collections>" },
+        { PD_USER_PRESET_FOLDER, "User Presets" },   { PD_MODULE_PRESET_FOLDER_NAME, "__Module_Presets__" },
         { STANDALONE_LAST_STATE_PRESET, "LastSession.preset" },
-        { TAB_PANEL_SHOWN, "TAB_PANEL_SHOWN" },               { TAB_PANEL_HIDDEN, "TAB_PANEL_HIDDEN" },
-        { PLUGIN_INITIAL_RESIZE, "Plugin_Initial_Resize" },   { CHANGING_LAYOUT, "changing_layout" },
-        { SDM_SHOWING_MODAL, "Showing_Modal_Dialog" },        { SDM_CLOSING_MODAL, "Closing Modal Dialog" },
-        { PREFS_CHANGED_MESSAGE, "Prefs_Changed" },
-        { CATALOG_READ_FROM_DISK, "catalog_read_from_disk" }, { CATALOG_READY, "catalog_ready" },
-        { CATALOG_RECEIVED, "catalog_received" },             { FULL_CATALOG_RECEIVED, "full_catalog_received" },
-        { FULL_USER_CATALOG_RECEIVED, "full_user_catalog_received" },
-        { USER_VIEW_RECEIVED, "user_view_received" },         { FULL_USER_VIEW_RECEIVED, "full_user_view_received" },
-        { CATALOG_AND_LIBRARY_RECEIVED, "catalog_and_library_received" },
-        { CATALOG_PLUGIN_DOWNLOADED, "plugin_downloaded" },   { CATALOG_PLUGIN_UPDATED, "plugin_updated" },
-        { CATALOG_INSTALLER_DOWNLOADED, "installer_downloaded" },
-        { CW_LOGGING_IN, "logging_in" },                      { CW_CHECKING_LOGIN, "verifying_login" },
-        { CW_RESULT_LOGGED_IN, "logged_in" },                 { CW_RESULT_LOGIN_FAILED, "login_failed" },
-        { CW_RESULT_NO_INTERNET, "no_internet" },             { CW_REFRESHING_FROM_SERVER, "refreshing_from_server" },
-        { CW_GOT_USER_INFO, "got_user_info" },                { CW_RETRIEVING_USER_PRODUCTS, "user_getProducts" },
-        { CW_USER_PRODUCTS_SUCCESS, "user_getProducts_success" },
-        { CW_USER_PRODUCTS_FAIL, "user_getProducts_fail" },   { CW_RETRIEVING_USER_STORE_VIEW, "userStoreView_getInfo" },
-        { CW_USER_STORE_VIEW_SUCCESS, "user_getStoreView_success" },
-        { CW_USER_STORE_VIEW_FAIL, "user_getStoreView_fail" },
-        { CW_RETRIEVING_CATALOG, "catalog_getInfo" },         { CW_CATALOG_SUCCESS, "catalog_getInfo_success" },
-        { CW_CATALOG_FAIL, "catalog_getInfo_fail" },          { CW_DOWNLOADING_IMAGE, "downloading_image" },
-        { CW_DOWNLOADING_SOUND, "downloading_sound" },        { CW_DOWNLOADING_PRODUCT, "downloading_item" },
-        { CW_ALL_PRODUCTS_DOWNLOADED, "all_product_downloads_done" },
-        { CW_DONE_DOING_SOMETHING, "done" },                  { CM_IMAGE_DOWNLOADED, "downloaded_image_" },
-        { CM_SOUND_DOWNLOADED, "downloaded_sound_" },         { CM_PRODUCT_DOWNLOAD_STARTING, "download_started_file_" },
-        { CM_PRODUCT_DOWNLOADED, "downloaded_file_" },        { CM_PRODUCT_DOWNLOAD_FAILED, "download_failed_file_" },
-        { CM_PREPARING_MODULES, "preparing_Modules_" },       { CM_NOTIFICATION_RECEIVED, "notifications_received" },
-        { CM_NO_NOTIFICATIONS_RECEIVED, "no_notifications_received" },
-        { CM_SAVED_PRESET, "saved_preset" },
+        { ALL_CATEGORY, "<All Presets>" },           { RECENT_CATEGORY, "<Recent>" },
+        { FAVORITE_CATEGORY, "<Favorites>" },        { COLLECTION_ALL, "<All Collections>" },
     };
-
     for (auto& [constant, text] : table)
         EXPECT_EQ (constant, juce::String (text));
 
@@ -50,6 +22,42 @@ TEST (MessageConstants, TextsAreExact)
 
     const juce::StringArray columns (CMTC_ColNames, (int) std::size (CMTC_ColNames));
     EXPECT_EQ (columns, juce::StringArray ({ "Name", "Type", "Value", "Preset", "Min", "Max", "Curve" }));
+}
+
+TEST (MessageConstants, NoListenerCanMistakeOneMessageForAnother)
+{
+    const juce::String messages[] = {
+        PDB_UPDATE_EVERYTHING, PDB_UPDATE_RECENT, SHOWING_DROP_PRESETS, HIDING_DROP_PRESETS, TAB_PANEL_SHOWN,
+        TAB_PANEL_HIDDEN, PLUGIN_INITIAL_RESIZE, CHANGING_LAYOUT, SDM_SHOWING_MODAL, SDM_CLOSING_MODAL,
+        PREFS_CHANGED_MESSAGE, OPEN_GL_UNSUPPORTED_MESSAGE, CATALOG_READ_FROM_DISK, CATALOG_READY, CATALOG_RECEIVED,
+        FULL_CATALOG_RECEIVED, FULL_USER_CATALOG_RECEIVED, USER_VIEW_RECEIVED, FULL_USER_VIEW_RECEIVED,
+        CATALOG_AND_LIBRARY_RECEIVED, CATALOG_PLUGIN_DOWNLOADED, CATALOG_PLUGIN_UPDATED, CATALOG_INSTALLER_DOWNLOADED,
+        CW_LOGGING_IN, CW_CHECKING_LOGIN, CW_RESULT_LOGGED_IN, CW_RESULT_LOGIN_FAILED, CW_RESULT_NO_INTERNET,
+        CW_REFRESHING_FROM_SERVER, CW_GOT_USER_INFO, CW_RETRIEVING_USER_PRODUCTS, CW_USER_PRODUCTS_SUCCESS,
+        CW_USER_PRODUCTS_FAIL, CW_RETRIEVING_USER_STORE_VIEW, CW_USER_STORE_VIEW_SUCCESS, CW_USER_STORE_VIEW_FAIL,
+        CW_RETRIEVING_CATALOG, CW_CATALOG_SUCCESS, CW_CATALOG_FAIL, CW_DOWNLOADING_IMAGE, CW_DOWNLOADING_SOUND,
+        CW_DOWNLOADING_PRODUCT, CW_ALL_PRODUCTS_DOWNLOADED, CW_DONE_DOING_SOMETHING, CM_NOTIFICATION_RECEIVED,
+        CM_NO_NOTIFICATIONS_RECEIVED, CM_SAVED_PRESET,
+    };
+    // Messages that carry an identifier after their text.
+    const juce::String withId[] = { CM_IMAGE_DOWNLOADED, CM_SOUND_DOWNLOADED, CM_PRODUCT_DOWNLOAD_STARTING,
+                                    CM_PRODUCT_DOWNLOADED, CM_PRODUCT_DOWNLOAD_FAILED, CM_PREPARING_MODULES };
+
+    juce::StringArray all (messages, (int) std::size (messages));
+    all.addArray (juce::StringArray (withId, (int) std::size (withId)));
+    for (const auto& text : all)
+    {
+        SCOPED_TRACE (text);
+        EXPECT_FALSE (text.isEmpty());
+        EXPECT_EQ (std::count (all.begin(), all.end(), text), 1) << "two messages share one text";
+        for (const auto& prefix : withId)
+        {
+            if (text != prefix)
+            {
+                EXPECT_FALSE (IsMessageWithId (text + " 7426", prefix)) << "read as " << prefix;
+            }
+        }
+    }
 }
 
 TEST (MessageConstants, MatchingByEqualityAndById)
@@ -79,8 +87,17 @@ TEST (MessageConstants, SkinTypeFromText)
     }
 }
 
-TEST (MessageConstants, HandleCounterStartsAt100)
+TEST (MessageConstants, HandlesComeFromTheCounterAboveItsStart)
 {
-    // No component exists in this test program before this point.
-    EXPECT_GE (idGenerator.load(), 100);
+    KXComponent first (nullptr, nullptr), second (nullptr, nullptr);
+    EXPECT_GE (first.id, 100);
+    EXPECT_EQ (second.id, first.id + 1);
+
+    // An explicit handle moves the counter past it, never back.
+    first.SetID (first.id + 50, false, false);
+    KXComponent third (nullptr, nullptr);
+    EXPECT_EQ (third.id, first.id + 1);
+    second.SetID (100, false, false);
+    KXComponent fourth (nullptr, nullptr);
+    EXPECT_EQ (fourth.id, third.id + 1);
 }

@@ -160,7 +160,8 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
         EXPECT_EQ (KXInternet::InstanceCount(), step.liveCount);
         EXPECT_EQ (ResourceManager::getWithoutCreating() != nullptr, alive);
         EXPECT_EQ (ResourceManager::InstanceCount(), step.liveCount);
-        EXPECT_EQ (SVNCache::InstanceCount(), step.liveCount);
+        // The shared look and feel keeps its built-in art in the cache while any instance lives.
+        EXPECT_EQ (SVNCache::InstanceCount(), step.liveCount + (alive ? 1 : 0));
         EXPECT_EQ (SafeDialogManager::InstanceCount(), step.liveCount);
         EXPECT_EQ (PresetDB::getWithoutCreating() != nullptr, alive);
         // A new thread names itself once it runs, so give it a moment to appear (or to be gone).

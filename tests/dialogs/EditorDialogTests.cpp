@@ -5,6 +5,8 @@
 #include "core/KXCore.h"
 #include "displays/KXLabel.h"
 #include "core/PluginProcessor.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "gui/SafeDialogManager.h"
 #include "gui/SafeMsgDialog.h"
@@ -12,6 +14,7 @@
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
 
+#include <cstring>
 #include <memory>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -232,9 +235,8 @@ TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)
     probe.setBounds (20, 60, 80, 40);
     gui->addAndMakeVisible (probe);
     const juce::Point<int> insideProbe (60, 90); // a bright colour shows the dimming best
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return PixelAt (insideProbe) == juce::Colour (0xFF30A0F0); }));
     const auto undimmed = PixelAt (insideProbe);
-    ASSERT_EQ (undimmed, juce::Colour (0xFF30A0F0));
 
     ClickOn (probe);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return probe.presses == 1; }));
@@ -247,7 +249,7 @@ TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)
     dialog.listener = &owner;
     dialog.ShowCentered (gui, &page, "Settings", "Settings");
     ASSERT_TRUE (PumpMessagesUntil ([&] { return dialog.isShowing() && owner.shows == 1; }));
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return PixelAt (insideProbe) != undimmed; }));
     SaveSnapshot (*editor, "modal-dialog.png");
 
     // Dimmed: 0x555555 at 0.6 over what was there.
@@ -352,4 +354,45 @@ TEST_F (EditorDialogs, ThePanelsLabelsTakeRealEditingAndDragging)
     input.Release();
     ASSERT_TRUE (PumpMessagesUntil ([&] { return log.IndexOf ("Plinkett module: transpose 12") >= 0; }));
     EXPECT_EQ (transpose->getText(), "12");
+}
+
+namespace
+{
+/** A module-side label record that counts the module's own clicks. */
+class ClickCountingLabel : public ModuleLabel
+{
+public:
+    ClickCountingLabel() { std::strncpy (name, "menu label", NAME_BYTES - 1); }
+    void LeftButtonUp (int, int, int) override { ++leftReleases; }
+    void RightButtonUp (int, int, int) override { ++rightReleases; }
+    int leftReleases = 0, rightReleases = 0;
+};
+} // namespace
+
+TEST_F (EditorDialogs, ControlClickOnALabelAsksForItsMenuInsteadOfEditing)
+{
+    auto& host = *processor->GetCore()->GetHost();
+    ClickCountingLabel record;
+    const auto handle = host.ModuleLabel_CreateLabelGUIObject (&record, "Init");
+    ASSERT_NE (handle, 0);
+    auto* label = dynamic_cast<KXLabel*> (gui->GetContainer()->GetKXComponent (handle).get());
+    ASSERT_NE (label, nullptr);
+    host.ModuleComponent_SetPosition (handle, 20, 20);
+    host.ModuleComponent_SetSize (handle, 120, 24);
+    host.ModuleLabel_SetEditable (handle, true, false);
+    host.ModuleComponent_SetWantsMouseNotifications (handle, true);
+    label->toFront (false);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return label->isShowing(); }));
+
+    const auto centre = label->getScreenBounds().getCentre();
+    input.ClickWithKey (centre.x, centre.y, "Control_L");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return record.rightReleases == 1; }));
+    EXPECT_EQ (label->getCurrentTextEditor(), nullptr) << "a control-click is a pop-up click";
+    EXPECT_EQ (record.leftReleases, 0);
+
+    input.Click (centre.x, centre.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return label->getCurrentTextEditor() != nullptr; }));
+    EXPECT_EQ (record.leftReleases, 1);
+    label->hideEditor (true);
+    host.ModuleComponent_FreeComponent (handle);
 }

@@ -1,6 +1,7 @@
 #include "DialogFixtures.h"
 
 #include "gui/KXLookAndFeel.h"
+#include "gui/SVNCache.h"
 
 #include <functional>
 
@@ -128,6 +129,72 @@ TEST_F (LookAndFeel, ButtonBackgroundsFollowToggleAndPressStates)
     round.getProperties().set ("backButtonColor", "FF112233");
     image = Render (40, 20, [&] (juce::Graphics& g) { lnf->drawButtonBackground (g, round, {}, false, false); });
     EXPECT_EQ (image.getPixelAt (20, 10), juce::Colour (0xFF112233));
+}
+
+TEST_F (LookAndFeel, BuiltInArtPaintsItsStatesFromTheSharedDrawableCache)
+{
+    auto* cache = SVNCache::getWithoutCreating();
+    ASSERT_NE (cache, nullptr) << "the built-in art is vector art of the shared cache";
+    EXPECT_EQ (cache->NumCached(), 11) << "thirteen states share eleven drawings";
+
+    auto near = [] (juce::Colour actual, juce::uint32 expected) {
+        const juce::Colour e (expected);
+        return std::abs (actual.getRed() - e.getRed()) < 12 && std::abs (actual.getGreen() - e.getGreen()) < 12
+               && std::abs (actual.getBlue() - e.getBlue()) < 12;
+    };
+
+    // The slide switch: body colour by state, knob on the side of the state, art stretched to the button.
+    juce::ToggleButton toggle;
+    toggle.getProperties().set ("style", "custom_checkbox_slider");
+    toggle.setSize (62, 34);
+    for (bool on : { false, true })
+    {
+        toggle.setToggleState (on, juce::dontSendNotification);
+        const auto image = Render (62, 34, [&] (juce::Graphics& g) { lnf->drawToggleButton (g, toggle, false, false); });
+        const int knobX = on ? 45 : 17, bodyX = on ? 12 : 50;
+        EXPECT_TRUE (near (image.getPixelAt (bodyX, 17), on ? 0xFFC747B2 : 0xFF24192F)) << on;
+        EXPECT_TRUE (near (image.getPixelAt (knobX, 17), on ? 0xFFDCDCDC : 0xFF79797A)) << on;
+    }
+
+    // Radio tick boxes: a chosen one is yellow, a hovered unchosen one has a yellow ring round a dark disc, a
+    // pressed unchosen one shows the chosen art.
+    juce::ToggleButton radio;
+    radio.setRadioGroupId (1);
+    radio.setSize (15, 15);
+    struct Case
+    {
+        const char* what;
+        bool ticked, highlighted, down;
+        juce::uint32 centre;
+    };
+    const Case cases[] = {
+        { "chosen", true, false, false, 0xFFFBE400 },
+        { "unchosen", false, false, false, 0xFF060606 },
+        { "unchosen, pressed", false, false, true, 0xFFFBE400 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto image = Render (15, 15, [&] (juce::Graphics& g) {
+            lnf->drawTickBox (g, radio, 0.0f, 0.0f, 15.0f, 15.0f, c.ticked, true, c.highlighted, c.down);
+        });
+        EXPECT_TRUE (near (image.getPixelAt (7, 3), c.centre)) << image.getPixelAt (7, 3).toDisplayString (true);
+    }
+
+    // The combo arrow sits at the right: grey square while up, yellow while pressed.
+    juce::ComboBox box;
+    box.setSize (120, 29);
+    for (bool down : { false, true })
+    {
+        const auto image = Render (120, 29, [&] (juce::Graphics& g) {
+            lnf->drawComboBox (g, 120, 29, down, 0, 0, 0, 0, box);
+        });
+        EXPECT_TRUE (near (image.getPixelAt (100, 3), down ? 0xFFF9E800 : 0xFF7A7A7A)) << down;
+    }
+
+    KXLookAndFeel::Delete();
+    EXPECT_EQ (SVNCache::getWithoutCreating(), nullptr) << "the art leaves with the look and feel";
+    lnf = KXLookAndFeel::Init();
 }
 
 TEST_F (LookAndFeel, LabelsDrawHalfAlphaWhenDisabledNothingWhileEditedAndHonourMaxLines)

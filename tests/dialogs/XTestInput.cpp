@@ -69,6 +69,18 @@ void XTestInput::Click (int x, int y)
     Sync();
 }
 
+void XTestInput::ClickWithKey (int x, int y, const char* keysymName)
+{
+    if (display == nullptr)
+        return;
+    const auto code = XKeysymToKeycode (D (display), XStringToKeysym (keysymName));
+    XTestFakeKeyEvent (D (display), code, True, CurrentTime);
+    Sync();
+    Click (x, y);
+    XTestFakeKeyEvent (D (display), code, False, CurrentTime);
+    Sync();
+}
+
 void XTestInput::Press()
 {
     if (display == nullptr)
@@ -103,6 +115,7 @@ XTestInput::~XTestInput() = default;
 void XTestInput::Sync() {}
 void XTestInput::MoveTo (int, int) {}
 void XTestInput::Click (int, int) {}
+void XTestInput::ClickWithKey (int, int, const char*) {}
 void XTestInput::Press() {}
 void XTestInput::Release() {}
 void XTestInput::PressKey (const char*) {}

@@ -13,6 +13,8 @@ public:
 
     void MoveTo (int x, int y);
     void Click (int x, int y);
+    /** A left click with a key held down (a keysym name such as "Control_L"). */
+    void ClickWithKey (int x, int y, const char* keysymName);
     /** The left button alone, for drags. */
     void Press();
     void Release();

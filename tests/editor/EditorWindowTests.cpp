@@ -1,7 +1,10 @@
 #include "FakeModuleFixture.h"
 
 #include "core/KXContainer.h"
+#include "core/MessageConstants.h"
 #include "core/PluginEditor.h"
+#include "gui/KXOpenGL.h"
+#include "gui/SafeDialogManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -125,6 +128,37 @@ TEST_F (EditorWindow, AModuleThatArrivesWhileTheEditorIsOpenSizesTheWindow)
     EXPECT_NE (log.IndexOf ("KxpluginAudioProcessorEditor::actionListenerCallback message=Plugin_Initial_Resize"), -1);
 }
 
+TEST_F (EditorWindow, ALayoutSwitchGrowsTheZoomedWindowByTheLayoutsDifference)
+{
+    Gui().mZoom = 1.5;
+    // As a host opens it: the processor knows its active editor.
+    editor.reset (static_cast<KxpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+    editor->setVisible (true);
+    auto& window = *editor;
+    ASSERT_EQ (window.getBounds().getWidth(), 1200);
+    ASSERT_EQ (window.getBounds().getHeight(), 805);
+
+    host->ModuleLayout_CreateLayoutObject ("Wide", 860, 540);
+    host->ModuleLayout_CreateLayoutObject ("Narrow", 800, 500);
+    host->ModuleLayout_ShowLayout ("Wide");
+    EXPECT_EQ (Gui().GetContainer()->GetPanelSize(), juce::Rectangle<int> (0, 0, 860, 540));
+    EXPECT_EQ (window.getWidth(), 1200 + 90) << "60 more panel pixels at zoom 1.5";
+    EXPECT_EQ (window.getHeight(), 805 + 60);
+
+    // The layout message the container sends arrives later and keeps the size.
+    const juce::String layoutMessage ("KxpluginAudioProcessorEditor::actionListenerCallback message=changing_layout");
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return log.Count (layoutMessage) == 1; }));
+    EXPECT_EQ (window.getWidth(), 1290);
+    EXPECT_EQ (window.getHeight(), 865);
+    EXPECT_NEAR (Gui().GetCurrentZoom(), 1.5, 0.002) << "the zoom stays";
+    EXPECT_EQ (Gui().getWidth(), 860);
+
+    host->ModuleLayout_ShowLayout ("Narrow");
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return log.Count (layoutMessage) == 2; }));
+    EXPECT_EQ (window.getWidth(), 1200);
+    EXPECT_EQ (window.getHeight(), 805);
+}
+
 TEST_F (EditorWindow, ClosingDetachesTheGuiManagerAndReopeningShowsItAgain)
 {
     auto* gui = &Gui();
@@ -213,4 +247,47 @@ TEST_F (EditorWindow, StateSavedAndRestoredFromAnotherThreadWhileTheEditorIsOpen
     EXPECT_EQ (module.restored.toString(), "second");
     EXPECT_EQ (processor->GetUserOversampling(), 3);
     EXPECT_EQ (log.Count ("The message thread did not take the work in time; done on the calling thread."), 0);
+}
+
+TEST_F (EditorWindow, HardwareDrawingIsTestedAndSwitchedOffWhenReportedUnsupported)
+{
+    auto& settings = KXPrefs::get()->mSettings;
+    settings.UseOpenGL = true;
+    settings.bDoOpenGLCheck = true;
+    core->CreateTextureManager();
+    auto* textures = core->GetTextureManager();
+    ASSERT_NE (textures, nullptr);
+
+    auto& window = Open();
+    EXPECT_EQ (window.getTargetComponent(), &window) << "the context is attached to the editor";
+    EXPECT_EQ (textures->mContext, &window) << "the texture manager has the editor's context";
+    EXPECT_TRUE (textures->mRenderTestArmed.load());
+    EXPECT_NE (log.IndexOf ("Testing Open GL"), -1);
+
+    textures->sendActionMessage (OPEN_GL_UNSUPPORTED_MESSAGE);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return core->GetTextureManager() == nullptr; }));
+    EXPECT_NE (log.IndexOf ("Testing Open GL: FAILED!"), -1);
+    EXPECT_EQ (window.getTargetComponent(), nullptr);
+    EXPECT_FALSE (settings.UseOpenGL);
+
+    editor.reset(); // closing after the failure touches no texture manager
+}
+
+TEST_F (EditorWindow, TheGuiManagerPassesModalDialogMessagesToItsListeners)
+{
+    struct Collector : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    } collector;
+    Gui().addActionListener (&collector);
+
+    auto* dialogs = SafeDialogManager::get();
+    dialogs->sendActionMessage (SDM_SHOWING_MODAL);
+    dialogs->sendActionMessage ("Closing_Modal_Dialog"); // not the dialog manager's text
+    dialogs->sendActionMessage (SDM_CLOSING_MODAL);
+    // Messages arrive in order: by the time the closing one is passed on, the stray one has been heard.
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return collector.messages.contains (SDM_CLOSING_MODAL); }));
+    EXPECT_EQ (collector.messages, juce::StringArray (SDM_SHOWING_MODAL, SDM_CLOSING_MODAL));
+    Gui().removeActionListener (&collector);
 }

@@ -5,6 +5,7 @@
 #include "gui/ResourceManager.h"
 #include "midi/AutomationParam.h"
 #include "midi/MPEManager.h"
+#include "prefs/KXPrefs.h"
 
 #include <cmath>
 #include <limits>
@@ -296,4 +297,64 @@ TEST_F (PanelTest, ZoomIsTheMeanScaleOfTheWidgetsOwnTransform)
     EXPECT_EQ (bounds, juce::Rectangle<int> (0, 0, 30, 20));
     EXPECT_EQ (component.GetMidiLearnBounds (nullptr, nullptr), 2);
     EXPECT_EQ (widgetless.GetMidiLearnBounds (&bounds, nullptr), 2);
+}
+
+namespace
+{
+/** A control that takes its clicks in a smaller square of its widget. */
+class InsetControl : public KXComponent
+{
+public:
+    InsetControl (KXCore* core, juce::Component* widget) : KXComponent (core, widget) {}
+
+    int GetMidiLearnBounds (juce::Rectangle<int>* bounds, juce::Path*) override
+    {
+        if (bounds == nullptr)
+            return 2;
+        *bounds = { 20, 20, 40, 40 };
+        return 0;
+    }
+};
+} // namespace
+
+TEST_F (PanelTest, MPEHighlightCoversOnlyTheBoundsTheControlGives)
+{
+    auto* prefs = KXPrefs::get();
+    prefs->mSupportsMPE = true;
+    prefs->mSettings.bMPEMode = true;
+    auto& mpe = *core->GetMPEManager();
+    mpe.highlightControls = true;
+
+    juce::Component widget;
+    widget.setSize (80, 80);
+    InsetControl control (core, &widget);
+    RecordingKnob record ("inset");
+    record.mpeAssigned = 1;
+    control.moduleComponent = &record;
+
+    auto paint = [&] {
+        juce::Image image (juce::Image::ARGB, 80, 80, true);
+        juce::Graphics g (image);
+        mpe.PaintMPEHighlight (g, &control);
+        return image;
+    };
+
+    auto washed = paint();
+    EXPECT_EQ (washed.getPixelAt (10, 10).getAlpha(), 0) << "outside the control's bounds";
+    EXPECT_EQ (washed.getPixelAt (70, 70).getAlpha(), 0);
+    EXPECT_GT (washed.getPixelAt (25, 25).getAlpha(), 100);
+    EXPECT_GT (washed.getPixelAt (25, 25).getBlue(), washed.getPixelAt (25, 25).getRed());
+
+    // An assigned control carries its yellow badge inside the same bounds.
+    mpe.AddOrUpdateMapping (&control, 0, 0, 0, false);
+    auto badged = paint();
+    const auto centre = badged.getPixelAt (29, 29);
+    EXPECT_GT (centre.getRed(), 200);
+    EXPECT_GT (centre.getGreen(), 200);
+    EXPECT_LT (centre.getBlue(), 60);
+    EXPECT_EQ (badged.getPixelAt (10, 10).getAlpha(), 0);
+
+    mpe.RemoveMapping (&control, false, false);
+    prefs->mSettings.bMPEMode = false;
+    prefs->mSupportsMPE = false;
 }

@@ -2,6 +2,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
+#include "core/MessageConstants.h"
 #include "core/interface/KXModule.h"
 #include "editor/GuiManager.h"
 #include "gui/ThreadSafeOperations.h"
@@ -38,6 +39,21 @@ protected:
         TempHome::TearDown();
     }
 
+    /** A settings file in the temporary home holding these keys and values. */
+    void WriteSettings (const juce::StringPairArray& settings)
+    {
+        juce::XmlElement root ("PROPERTIES");
+        for (const auto& key : settings.getAllKeys())
+        {
+            auto* value = root.createNewChildElement ("VALUE");
+            value->setAttribute ("name", key);
+            value->setAttribute ("val", settings[key]);
+        }
+        const auto file = ProductFolder().getChildFile ("Settings").getChildFile ("Plinkett 72Q.settings");
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (root.writeTo (file));
+    }
+
     CapturingLogger log;
     std::unique_ptr<KxpluginAudioProcessor> processor;
 };
@@ -68,4 +84,49 @@ TEST_F (ProjectModulePanel, TheModulesGainKnobIsBuiltThroughTheInterfaceAndFollo
 
     core->GetGuiManager()->GetDeferredQueue()->timerCallback();
     EXPECT_DOUBLE_EQ (knob->getValue(), 2.0);
+}
+
+TEST_F (ProjectModulePanel, ChangedSettingsReachTheOpenPanelAndTheThemeFollowsALoad)
+{
+    juce::StringPairArray settings;
+    settings.set ("activeTheme", "Light");
+    WriteSettings (settings);
+    ASSERT_TRUE (InstallBuiltPackage());
+
+    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    auto* gui = processor->GetCore()->GetGuiManager();
+    auto& container = *gui->GetContainer();
+    ASSERT_NE (processor->GetCore()->mModule, nullptr);
+    ASSERT_GE (container.GetNumThemes(), 2);
+    EXPECT_EQ (container.mResourceTree.activeThemeName, "Light") << "the preferred theme applies after the load";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    editor->setVisible (true);
+    const auto light = container.createComponentSnapshot (container.getLocalBounds());
+
+    std::vector<KXKnob*> knobs;
+    for (int i = 0; i < container.GetNumKXComponents(); ++i)
+        if (auto* knob = dynamic_cast<KXKnob*> (container.GetKXComponentAt (i).get()))
+            knobs.push_back (knob);
+    ASSERT_FALSE (knobs.empty());
+
+    auto& prefs = *KXPrefs::get();
+    const auto style = knobs.front()->getSliderStyle() == juce::Slider::RotaryHorizontalDrag
+                           ? juce::Slider::RotaryVerticalDrag
+                           : juce::Slider::RotaryHorizontalDrag;
+    prefs.mSettings.KnobStyle = style;
+    prefs.mSettings.activeTheme = "Dark";
+    prefs.sendActionMessage (PREFS_CHANGED_MESSAGE);
+
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return container.mResourceTree.activeThemeName == "Dark"; }));
+    for (auto* knob : knobs)
+        EXPECT_EQ (knob->getSliderStyle(), style) << knob->name;
+
+    const auto dark = container.createComponentSnapshot (container.getLocalBounds());
+    int differing = 0;
+    for (int y = 0; y < light.getHeight(); y += 7)
+        for (int x = 0; x < light.getWidth(); x += 7)
+            differing += light.getPixelAt (x, y) != dark.getPixelAt (x, y) ? 1 : 0;
+    EXPECT_GT (differing, 100) << "the panel is drawn in the other theme";
+    editor.reset();
 }

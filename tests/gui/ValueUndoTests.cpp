@@ -78,12 +78,20 @@ TEST_F (PanelTest, WithoutUndoForControlsADragMarksThePresetModified)
     auto* knob = Knob (MakeKnob ("quiet"));
     KXPrefs::get()->mSettings.AddUndoForControls = false;
     Undo().clearUndoHistory();
-    core->GetGuiManager()->mPresetModified = false;
+    auto& gui = *core->GetGuiManager();
+    gui.mPresetModified = false;
+    gui.mSkipNextUndoChange = true; // as a preset load leaves it
 
     Drag (*knob, 0.0);
-    EXPECT_FALSE (core->GetGuiManager()->mPresetModified) << "a drag back to its start changed the preset";
+    EXPECT_FALSE (gui.mPresetModified) << "a drag back to its start changed the preset";
     Drag (*knob, 0.4);
     EXPECT_FALSE (Undo().canUndo());
-    EXPECT_TRUE (core->GetGuiManager()->mPresetModified);
+    EXPECT_TRUE (gui.mPresetModified);
+    EXPECT_FALSE (gui.mSkipNextUndoChange) << "the preset is no longer the one just loaded";
+
+    // A later change of an already modified preset still ends the just-loaded state.
+    gui.mSkipNextUndoChange = true;
+    Drag (*knob, 0.7);
+    EXPECT_FALSE (gui.mSkipNextUndoChange);
     KXPrefs::get()->mSettings.AddUndoForControls = true;
 }

@@ -146,6 +146,29 @@ TEST_F (ResourceStore, SkinHoldsOneReferenceOnWhatItNamesWhileLoaded)
     EXPECT_EQ (CountOf ("a2"), 1);
 }
 
+TEST_F (ResourceStore, SkinGivesBackOnlyTheReferencesItTook)
+{
+    Add ("5c", CorvResource::TYPE_SKIN, Bytes (Skin ("5c")));
+    Add ("a1", CorvResource::TYPE_IMAGE);
+
+    SkinObj first;
+    ASSERT_TRUE (first.LoadSkin (Id ("5c")));   // "a2" is not in the store yet
+    Add ("a2", CorvResource::TYPE_IMAGE);       // another holder's record, with its one reference
+
+    SkinObj second;
+    ASSERT_TRUE (second.LoadSkin (Id ("5c")));
+    EXPECT_EQ (CountOf ("a2"), 2);
+
+    first.UnloadSkin();
+    EXPECT_EQ (CountOf ("a2"), 2) << "the first skin never held a2";
+    EXPECT_EQ (CountOf ("a1"), 2);
+
+    second.UnloadSkin();
+    EXPECT_EQ (CountOf ("a2"), 1) << "the other holder's reference is still there";
+    EXPECT_EQ (CountOf ("5c"), 1);
+    EXPECT_EQ (CountOf ("a1"), 1);
+}
+
 TEST_F (ResourceStore, SkinThatIsNotThereOrNotASkinLoadsEmpty)
 {
     Add ("a1", CorvResource::TYPE_IMAGE);

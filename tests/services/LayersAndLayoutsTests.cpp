@@ -3,6 +3,9 @@
 #include "gui/KXComponentContainer.h"
 #include "gui/KXLayout.h"
 
+#include <functional>
+#include <thread>
+
 class LayersAndLayouts : public ServicesTest
 {
 protected:
@@ -48,6 +51,40 @@ TEST_F (LayersAndLayouts, LayersShowOneSetOfChildrenAtATime)
     ASSERT_TRUE (Host().ModuleComponentContainer_RemoveChildComponent (group, b));
     EXPECT_FALSE (Group (group).ComponentBelongsToLayer (Component (First(), b), "Filter"));
     EXPECT_EQ (Widget (b).getParentComponent(), nullptr);
+}
+
+TEST_F (LayersAndLayouts, LayerChangesFromAModuleThreadWaitForTheMessageThread)
+{
+    const auto group = MakeGroup (First(), "Pages");
+    const auto a = MakeKnob (First(), "A");
+    const auto b = MakeKnob (First(), "B");
+    Host().ModuleComponentContainer_AddLayer (group, "Osc");
+    Host().ModuleComponentContainer_AddLayer (group, "Filter");
+    Host().ModuleComponentContainer_AddComponentToLayer (group, a, "Osc");
+    Host().ModuleComponentContainer_AddComponentToLayer (group, b, "Filter");
+    Host().ModuleComponentContainer_ShowLayer (group, "Osc");
+    ASSERT_TRUE (Visible (a));
+
+    auto fromModuleThread = [] (const std::function<void()>& call) {
+        std::thread module (call);
+        module.join();
+    };
+
+    fromModuleThread ([&] { Host().ModuleComponentContainer_ShowLayer (group, "filter"); });
+    EXPECT_TRUE (Visible (a)) << "nothing changes on the module's thread";
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return Visible (b) && ! Visible (a); }));
+
+    fromModuleThread ([&] { Host().ModuleComponentContainer_ShowAllChildren (group); });
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return Visible (a) && Visible (b); }));
+
+    // Of changes queued together the latest one holds.
+    fromModuleThread ([&] {
+        Host().ModuleComponentContainer_ShowLayer (group, "Filter");
+        Host().ModuleComponentContainer_ShowAllChildren (group);
+        Host().ModuleComponentContainer_ShowLayer (group, "Osc");
+    });
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return Visible (a) && ! Visible (b); }));
+    EXPECT_TRUE (Visible (a));
 }
 
 TEST_F (LayersAndLayouts, LayerListEdgeCases)
