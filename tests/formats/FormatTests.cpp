@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
 
 namespace
@@ -289,6 +290,75 @@ TEST_P (EachFormat, StateComesBackInAFreshInstance)
     fresh.reset();
 
     EXPECT_TRUE (UsageLog().contains ("Plinkett module: state follows (host restore: 1)")) << UsageLog();
+}
+
+TEST_P (EachFormat, EveryParameterHasATitleBeforeAndAfterTheModuleLoads)
+{
+    // Hosts and validators refuse untitled parameters: blank ones answer "Parameter N", counted from 1.
+    auto names = [] (juce::AudioPluginInstance& plugin) {
+        juce::StringArray found;
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName (100) != "Bypass")
+                found.add (parameter->getName (100));
+        return found;
+    };
+
+    auto silent = Load (GetParam());
+    ASSERT_NE (silent, nullptr);
+    const auto blank = names (*silent);
+    ASSERT_EQ (blank.size(), NUM_PARAMETERS);
+    for (int i = 0; i < NUM_PARAMETERS; ++i)
+        EXPECT_EQ (blank[i], "Parameter " + juce::String (i + 1));
+    EXPECT_EQ (silent->getProgramName (0), "Default");
+    silent.reset();
+
+    InstallPackage();
+    auto playing = Load (GetParam());
+    ASSERT_NE (playing, nullptr);
+    Prepare (*playing);
+    PlayNote (*playing, -1, 1);
+    const auto named = names (*playing);
+    ASSERT_EQ (named.size(), NUM_PARAMETERS);
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_TRUE (named[i].isNotEmpty() && ! named[i].startsWith ("Parameter ")) << named[i];
+    }
+    EXPECT_EQ (named[8], "Parameter 9");
+    EXPECT_EQ (named[NUM_PARAMETERS - 1], "Parameter 512");
+}
+
+TEST_F (FormatHost, AVst3StateWhoseFooterLiesIsReadWithoutTheFooter)
+{
+    InstallPackage();
+    auto plugin = Load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    auto* parameter = GainParameter (*plugin);
+    ASSERT_NE (parameter, nullptr);
+    parameter->setValue (0.125f);
+    PlayNote (*plugin, -1, 1);
+
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 40u);
+
+    // The wrapper's footer ends the chunk: a 64-bit size, then "JUCEPrivateData".
+    const size_t sizeAt = state.getSize() - 15 - 8;
+    struct Case { const char* name; juce::uint64 size; };
+    for (const auto& c : { Case { "far beyond the chunk", 0x7fffffffffffffffull },
+                           Case { "one byte beyond", (juce::uint64) sizeAt + 1 },
+                           Case { "the whole chunk", (juce::uint64) state.getSize() } })
+    {
+        SCOPED_TRACE (c.name);
+        auto lying = state;
+        const auto size = juce::ByteOrder::swapIfBigEndian (c.size);
+        std::memcpy (static_cast<char*> (lying.getData()) + sizeAt, &size, sizeof (size));
+        parameter->setValue (0.5f);
+        plugin->setStateInformation (lying.getData(), (int) lying.getSize());
+        PlayNote (*plugin, -1, 1);
+        EXPECT_NEAR (GainParameter (*plugin)->getValue(), 0.125f, 1e-4) << "the plug-in's own state was read";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EachFormat, ::testing::Values (Format::vst3, Format::lv2), FormatName);
