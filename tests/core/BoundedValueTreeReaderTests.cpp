@@ -29,6 +29,25 @@ juce::MemoryBlock Serialise (const juce::ValueTree& tree)
     tree.writeToStream (out);
     return out.getMemoryBlock();
 }
+
+/** Bytes the reader must refuse, with an error text, each named for the trace. */
+struct RefusedCase
+{
+    const char* name;
+    std::vector<juce::uint8> bytes;
+};
+
+void ExpectEachRefused (std::initializer_list<RefusedCase> cases)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::ValueTree read;
+        juce::String error;
+        EXPECT_FALSE (BoundedValueTreeReader::Read (c.bytes.data(), c.bytes.size(), read, error));
+        EXPECT_TRUE (error.isNotEmpty());
+    }
+}
 } // namespace
 
 TEST (BoundedValueTreeReader, ReadsWhatJuceWrites)
@@ -57,8 +76,7 @@ TEST (BoundedValueTreeReader, RejectsEveryTruncation)
 
 TEST (BoundedValueTreeReader, RejectsCountsBeyondTheData)
 {
-    struct Case { const char* name; std::vector<juce::uint8> bytes; };
-    const Case cases[] = {
+    ExpectEachRefused ({
         { "property count", { 'r', 0, 4, 0xff, 0xff, 0xff, 0x7f, 0 } },
         { "child count", { 'r', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f } },
         { "negative count", { 'r', 0, 0x81, 1, 0 } },
@@ -67,15 +85,7 @@ TEST (BoundedValueTreeReader, RejectsCountsBeyondTheData)
         { "array count", { 'r', 0, 1, 'p', 0, 1, 7, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0, 0, 0 } },
         { "empty type", { 0, 0, 0 } },
         { "oversized int header", { 'r', 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
-    };
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        juce::ValueTree read;
-        juce::String error;
-        EXPECT_FALSE (BoundedValueTreeReader::Read (c.bytes.data(), c.bytes.size(), read, error));
-        EXPECT_TRUE (error.isNotEmpty());
-    }
+    });
 }
 
 TEST (BoundedValueTreeReader, LimitsNesting)
@@ -97,22 +107,13 @@ TEST (BoundedValueTreeReader, LimitsNesting)
 TEST (BoundedValueTreeReader, RefusesTextThatIsNotUtf8)
 {
     // JUCE's writer would write such a name without its terminator, so what is read back would differ.
-    struct Case { const char* name; std::vector<juce::uint8> bytes; };
-    const Case cases[] = {
+    ExpectEachRefused ({
         // Counts are JUCE's compressed ints: a byte count, then the bytes ({ 1, 1 } is one, { 0 } zero).
         { "tree type", { 'r', 0xff, 0, 0, 0 } },
         { "property name", { 'r', 0, 1, 1, 'p', 0xc0, 0xaf, 0, 1, 1, 2, 0 } },
         { "text value", { 'r', 0, 1, 1, 'p', 0, 1, 4, 5, 0xed, 0xa0, 0, 0 } },
         { "child type", { 'r', 0, 0, 1, 1, 'c', 0x80, 0, 0, 0 } },
-    };
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        juce::ValueTree read;
-        juce::String error;
-        EXPECT_FALSE (BoundedValueTreeReader::Read (c.bytes.data(), c.bytes.size(), read, error));
-        EXPECT_TRUE (error.isNotEmpty());
-    }
+    });
 }
 
 TEST (BoundedValueTreeReader, LimitsTreesAndProperties)
