@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# Builds the package-reader fuzz target with clang and runs it briefly on a corpus seeded with a real package.
-# Usage: tools/run-fuzz.sh [seconds] [build-folder] [seed-package]
-#   (defaults: 60, build-fuzz, build/module/plugindatafile when it exists)
+# Builds the fuzz targets with clang (ASan and UBSan) and runs each on a corpus seeded with inputs it can use whole.
+# Usage: tools/run-fuzz.sh [seconds-per-target] [build-folder] [seed-package] [target...]
+#   (defaults: 60, build-fuzz, build/module/plugindatafile when it exists, every target)
+#   Targets: package settingsfile statechunk propertiesfile catalogcache
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 build="${2:-build-fuzz}"
 seed="${3:-build/module/plugindatafile}"
+shift $(( $# < 3 ? $# : 3 ))
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=(package settingsfile statechunk propertiesfile catalogcache)
 
 tools/install-deps.sh
 
@@ -15,15 +19,24 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -B "$build" -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINKETT_FUZZ=ON \
     -DPLINKETT_BUILD_TESTS=OFF -DPLINKETT_BUILD_BENCH=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target plinkett_fuzz_package
+cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/plinkett_fuzz_}"
 
-corpus="$build/fuzz-corpus"
-mkdir -p "$corpus"
-# A real package seeds the corpus with every block; small ones keep the fuzzer fast.
-if [ -f "$seed" ] && [ ! -f "$corpus/package" ]; then
-    cp "$seed" "$corpus/package"
-fi
-printf 'p\0\0\0' > "$corpus/empty-tree"
-
-ASAN_OPTIONS=detect_leaks=0 "$build/tools/plinkett_fuzz_package" "$corpus" \
-    -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=4096 -timeout=10
+for target in "${targets[@]}"; do
+    corpus="$build/fuzz-corpus/$target"
+    mkdir -p "$corpus"
+    max_len=262144
+    if [ "$target" = package ]; then
+        # A real package seeds the corpus with every block: the length cap must let the fuzzer read it whole.
+        if [ -f "$seed" ]; then
+            cp "$seed" "$corpus/package"
+            max_len=$(( $(stat -c %s "$seed") + 4096 ))
+        fi
+        printf 'p\0\0\0' > "$corpus/empty-tree"
+    else
+        cp tools/fuzz/seeds/"$target"/* "$corpus/"
+    fi
+    echo "== fuzzing $target for ${seconds}s"
+    ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 "$build/tools/plinkett_fuzz_$target" "$corpus" \
+        -max_total_time="$seconds" -max_len="$max_len" -rss_limit_mb=4096 -timeout=10 \
+        -artifact_prefix="$build/fuzz-artifacts-$target-"
+done

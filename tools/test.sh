@@ -18,5 +18,5 @@ fi
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
 
-# A brief fuzz run of the package reader (clang build of its own, in a folder beside this one).
-tools/run-fuzz.sh 30 "$build-fuzz" "$build/module/plugindatafile"
+# A brief fuzz run of each reader of outside bytes (clang build of its own, in a folder beside this one).
+tools/run-fuzz.sh 20 "$build-fuzz" "$build/module/plugindatafile"

@@ -1,6 +1,12 @@
 #include "core/BoundedValueTreeReader.h"
 
 #include "core/ByteReader.h"
+#include "core/OutsideText.h"
+
+#include <algorithm>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
@@ -41,16 +47,15 @@ public:
         return true;
     }
 
-    /** A zero-terminated UTF-8 string. */
-    bool String (juce::String& out)
+    /** A zero-terminated, non-empty UTF-8 name, left in place: the view points into the input. */
+    bool Name (std::string_view& out)
     {
         auto* start = Here();
         auto* end = static_cast<const juce::uint8*> (memchr (start, 0, Remaining()));
-        if (end == nullptr)
+        if (end == nullptr || end == start || ! OutsideText::IsValidUtf8 (start, (size_t) (end - start)))
             return false;
-        const auto length = (size_t) (end - start);
-        out = juce::String::fromUTF8 (reinterpret_cast<const char*> (start), (int) length);
-        Skip (length + 1);
+        out = std::string_view (reinterpret_cast<const char*> (start), (size_t) (end - start));
+        Skip (out.size() + 1);
         return true;
     }
 };
@@ -114,6 +119,11 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error)
             size_t length = 0;
             while (length < payload && text[length] != 0)
                 ++length;
+            if (! OutsideText::IsValidUtf8 (text, length))
+            {
+                error = "text value not UTF-8";
+                return false;
+            }
             out = juce::String::fromUTF8 (text, (int) length);
             in.Skip (payload);
             return true;
@@ -164,63 +174,144 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error)
     }
 }
 
-bool ReadTree (Cursor& in, juce::ValueTree& out, int depth, juce::String& error)
+/** The first pass: the whole input parsed and checked into flat records whose names still point into the input,
+    so that no tree is built from input that turns out bad, and names can be interned in sorted order. */
+struct Parsed
+{
+    struct Property
+    {
+        std::string_view name;
+        juce::var value;
+    };
+    struct Node
+    {
+        std::string_view type;
+        size_t firstProperty = 0, numProperties = 0;
+        size_t firstChild = 0, numChildren = 0; // a run of `childIndices`
+    };
+
+    std::vector<Node> nodes; // in pre-order: a node comes before its children
+    std::vector<Property> properties;
+    std::vector<size_t> childIndices;
+    size_t propertySearchSteps = 0;
+};
+
+bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
 {
     if (depth > BoundedValueTreeReader::MAX_DEPTH)
     {
         error = "tree nested too deeply";
         return false;
     }
-
-    juce::String type;
-    if (! in.String (type) || type.isEmpty())
+    if (parsed.nodes.size() >= BoundedValueTreeReader::MAX_NODES)
     {
-        error = "missing tree type";
+        error = "too many trees";
         return false;
     }
 
-    juce::ValueTree tree { juce::Identifier (type) };
+    std::string_view type;
+    if (! in.Name (type))
+    {
+        error = "missing or bad tree type";
+        return false;
+    }
+    const auto typeForLog = [&type] {
+        return OutsideText::QuoteForLog (juce::String::fromUTF8 (type.data(), (int) type.size()));
+    };
+
+    const auto index = parsed.nodes.size();
+    parsed.nodes.push_back ({ type, parsed.properties.size(), 0, 0, 0 });
 
     int numProps = 0;
     // A property takes at least three bytes: a one-character name, its terminator and a size.
     if (! in.CompressedInt (numProps) || numProps < 0 || (size_t) numProps > in.Remaining() / 3)
     {
-        error = "bad property count in \"" + type + "\"";
+        error = "bad property count in " + typeForLog();
+        return false;
+    }
+    // Each property set searches those already set, so the cost grows with the square of a tree's count.
+    parsed.propertySearchSteps += (size_t) numProps * (size_t) numProps / 2;
+    if (numProps > BoundedValueTreeReader::MAX_PROPERTIES_PER_TREE
+        || parsed.propertySearchSteps > BoundedValueTreeReader::MAX_PROPERTY_SEARCH_STEPS)
+    {
+        error = "too many properties in " + typeForLog();
         return false;
     }
 
     for (int i = 0; i < numProps; ++i)
     {
-        juce::String name;
-        juce::var value;
-        if (! in.String (name) || name.isEmpty())
+        Parsed::Property property;
+        if (! in.Name (property.name))
         {
-            error = "bad property name in \"" + type + "\"";
+            error = "bad property name in " + typeForLog();
             return false;
         }
-        if (! ReadVar (in, value, depth, error))
+        if (! ReadVar (in, property.value, depth, error))
             return false;
-        tree.setProperty (juce::Identifier (name), value, nullptr);
+        parsed.properties.push_back (std::move (property));
     }
+    parsed.nodes[index].numProperties = (size_t) numProps;
 
     int numChildren = 0;
     // A child takes at least four bytes: a one-character type, its terminator and two counts.
     if (! in.CompressedInt (numChildren) || numChildren < 0 || (size_t) numChildren > in.Remaining() / 4)
     {
-        error = "bad child count in \"" + type + "\"";
+        error = "bad child count in " + typeForLog();
         return false;
     }
 
+    std::vector<size_t> children;
+    children.reserve ((size_t) numChildren);
     for (int i = 0; i < numChildren; ++i)
     {
-        juce::ValueTree child;
-        if (! ReadTree (in, child, depth + 1, error))
+        children.push_back (parsed.nodes.size());
+        if (! ReadNode (in, parsed, depth + 1, error))
             return false;
-        tree.appendChild (child, nullptr);
     }
-
-    out = tree;
+    parsed.nodes[index].firstChild = parsed.childIndices.size();
+    parsed.nodes[index].numChildren = children.size();
+    parsed.childIndices.insert (parsed.childIndices.end(), children.begin(), children.end());
     return true;
+}
+
+/** The second pass: every distinct name interned once, in ascending order (JUCE's pool is a sorted array, so
+    names in random order cost a move of the whole pool each), then the trees built from the leaves up. */
+juce::ValueTree Build (const Parsed& parsed)
+{
+    std::vector<std::string_view> names;
+    names.reserve (parsed.nodes.size() + parsed.properties.size());
+    for (const auto& node : parsed.nodes)
+        names.push_back (node.type);
+    for (const auto& property : parsed.properties)
+        names.push_back (property.name);
+    std::sort (names.begin(), names.end());
+    names.erase (std::unique (names.begin(), names.end()), names.end());
+
+    // Byte order of valid UTF-8 is code-point order, the pool's order.
+    std::unordered_map<std::string_view, juce::Identifier> identifiers;
+    identifiers.reserve (names.size());
+    for (const auto& name : names)
+        identifiers.emplace (name, juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size())));
+
+    std::vector<juce::ValueTree> built (parsed.nodes.size());
+    for (size_t i = parsed.nodes.size(); i-- > 0;)
+    {
+        const auto& node = parsed.nodes[i];
+        juce::ValueTree tree (identifiers.at (node.type));
+        for (size_t p = 0; p < node.numProperties; ++p)
+        {
+            const auto& property = parsed.properties[node.firstProperty + p];
+            tree.setProperty (identifiers.at (property.name), property.value, nullptr);
+        }
+        for (size_t c = 0; c < node.numChildren; ++c)
+        {
+            auto& child = built[parsed.childIndices[node.firstChild + c]];
+            tree.appendChild (child, nullptr);
+            child = {};
+        }
+        built[i] = std::move (tree);
+    }
+    return built.front();
 }
 } // namespace
 
@@ -234,11 +325,11 @@ bool BoundedValueTreeReader::Read (const void* data, size_t numBytes, juce::Valu
     }
 
     Cursor in (static_cast<const juce::uint8*> (data), numBytes);
-    juce::ValueTree tree;
-    if (! ReadTree (in, tree, 0, error))
+    Parsed parsed;
+    if (! ReadNode (in, parsed, 0, error))
         return false;
 
-    result = tree;
+    result = Build (parsed);
     return true;
 }
 

@@ -3,12 +3,19 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 /** Reads JUCE's binary value-tree format from untrusted bytes. Unlike juce::ValueTree::readFromStream it checks
-    every count and size against the bytes that remain before it allocates or loops, limits the nesting depth, and
-    rejects a truncated or malformed input with an error text instead of returning part of a tree. Any thread. */
+    every count and size against the bytes that remain before it allocates or loops, limits the nesting depth, the
+    number of trees and properties, refuses names and texts that are not UTF-8, and rejects a truncated or
+    malformed input with an error text instead of returning part of a tree. Its time grows with the input's size
+    (names sorted once), and its memory stays a small multiple of it. Any thread. */
 class BoundedValueTreeReader
 {
 public:
     static constexpr int MAX_DEPTH = 64;
+    /** Each tree costs about a hundred times the four bytes it needs at least. */
+    static constexpr size_t MAX_NODES = 1 << 18;
+    static constexpr int MAX_PROPERTIES_PER_TREE = 4096;
+    /** JUCE searches a tree's properties on each one set: this bounds the sum over trees of count squared / 2. */
+    static constexpr size_t MAX_PROPERTY_SEARCH_STEPS = (size_t) 1 << 26;
 
     /** Parses one tree from the start of `data`. Returns false and sets `error` for malformed input; trailing bytes
         after the tree are allowed. */

@@ -54,7 +54,7 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
         int width = juce::jmax (minimum.getWidth(), gui->GetDefaultWidth());
         int height = juce::jmax (minimum.getHeight(), gui->GetDefaultHeight());
 
-        const double zoom = gui->mZoom;
+        const double zoom = ClampPluginZoom (gui->mZoom, 1.0);
         if (zoom != 1.0)
         {
             const int zoomedWidth = (int) (width * zoom), zoomedHeight = (int) (height * zoom);

@@ -555,13 +555,16 @@ void KxpluginAudioProcessor::setCurrentProgram (int) {}
 
 const juce::String KxpluginAudioProcessor::getProgramName (int index)
 {
+    // Hosts refuse or cannot tell apart unnamed programs: one with no preset behind it is "Default".
     auto* presets = GetPresetManager();
-    if (presets == nullptr || (size_t) presets->mCurrentCategory >= presets->mCategories.size())
-        return {};
-
-    const auto& category = presets->mCategories[(size_t) presets->mCurrentCategory];
-    return juce::isPositiveAndBelow (index, category.presets.size()) ? category.presets.getReference (index).displayName
-                                                                     : juce::String();
+    juce::String name;
+    if (presets != nullptr && (size_t) presets->mCurrentCategory < presets->mCategories.size())
+    {
+        const auto& category = presets->mCategories[(size_t) presets->mCurrentCategory];
+        if (juce::isPositiveAndBelow (index, category.presets.size()))
+            name = category.presets.getReference (index).displayName;
+    }
+    return name.isNotEmpty() ? name : juce::String ("Default");
 }
 
 void KxpluginAudioProcessor::changeProgramName (int, const juce::String&) {}

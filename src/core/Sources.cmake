@@ -1,6 +1,7 @@
 # The instance: processor, editor, KXCore, the panel container and the shared readers.
 plinkett_sources(
     core/BoundedValueTreeReader.cpp
+    core/OutsideText.cpp
     core/KXContainer.cpp
     core/KXContainerLayouts.cpp
     core/KXContainerLoading.cpp
@@ -10,7 +11,8 @@ plinkett_sources(
     core/PendingMidiQueue.cpp
     core/PluginEditor.cpp
     core/PluginProcessor.cpp
-    core/UtilityFunctions.cpp)
+    core/UtilityFunctions.cpp
+    core/Vst3StateChunk.cpp)
 
 # Module loading: the signed package, its resources and the module code loaded from memory.
 plinkett_sources(

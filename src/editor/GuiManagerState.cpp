@@ -139,8 +139,7 @@ void GuiManager::LoadPluginStateFromValueTree (juce::ValueTree& tree)
     Log ("GuiManager::LoadPluginStateFromValueTree() Loading Zoom of " + juce::String (zoom));
     mShowTab = showTab;
     mLastTab = lastTab;
-    if (zoom > 0.0 && std::isfinite (zoom))
-        mZoom = zoom;
+    mZoom = ClampPluginZoom (zoom, mZoom);
 
     mUsingMPEInPreset = tree.getProperty ("bUsingMPEInPreset", false);
 

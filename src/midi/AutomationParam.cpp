@@ -4,7 +4,8 @@
 #include "gui/KXComponent.h"
 
 AutoParameter::AutoParameter (int automationIndex)
-    : juce::AudioProcessorParameterWithID (juce::ParameterID ("param" + juce::String (automationIndex), 1), {})
+    : juce::AudioProcessorParameterWithID (juce::ParameterID ("param" + juce::String (automationIndex), 1), {}),
+      mAutomationIndex (automationIndex)
 {
 }
 
@@ -73,6 +74,8 @@ juce::String AutoParameter::getName (int maximumStringLength) const
         else
             result = mName;
     }
+    if (result.isEmpty())
+        result = "Parameter " + juce::String (mAutomationIndex + 1);
     return result.substring (0, maximumStringLength);
 }
 

@@ -16,7 +16,7 @@ class KXContainer;
     control find it by handle under the container lock, so a control that is being freed is never touched.
 
     Its id ("param" and the automation index) keeps it apart for hosts that name parameters by id (LV2, VST3): the
-    names may be empty or repeat. */
+    stored names may be empty or repeat. */
 class AutoParameter : public juce::AudioProcessorParameterWithID
 {
 public:
@@ -32,7 +32,8 @@ public:
     /** The bound control's default value, normalised; 0 when unbound. */
     float getDefaultValue() const override;
 
-    /** "name (display name)" when the two differ, else whichever is set; cut to `maximumStringLength`. */
+    /** "name (display name)" when the two differ, else whichever is set, else "Parameter N" (N the automation index
+        counted from 1: hosts refuse or cannot tell apart untitled parameters); cut to `maximumStringLength`. */
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override { return {}; }
 
@@ -74,6 +75,7 @@ private:
     /** Runs `action` with the bound control while it cannot leave the registry; false when there is none. */
     bool WithControl (const std::function<void (KXComponent&)>& action) const;
 
+    const int mAutomationIndex;
     std::atomic<float> mValue { 0.0f };
     std::atomic<bool> mIsButton { false };
 

@@ -1,13 +1,17 @@
 #include "prefs/KXApplicationProperties.h"
 
 #include "core/UtilityFunctions.h"
+#include "prefs/SettingsXmlCheck.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 const char* const ROOT_TAG = "PROPERTIES"; // root element of JUCE's XML properties form
 const char* const DAMAGED_SUFFIX = ".damaged";
+const char* const HELD_SUFFIX = ".unread"; // where a damaged file waits while JUCE's properties file is built
 
 constexpr mode_t OWNER_ONLY_FILE = S_IRUSR | S_IWUSR;
 constexpr mode_t OWNER_ONLY_FOLDER = S_IRWXU;
@@ -20,16 +24,58 @@ enum class FileState
     good
 };
 
-FileState Classify (const juce::File& file)
+FileState Classify (const juce::File& file, juce::String& problem)
 {
     if (! file.exists())
         return FileState::missing;
     if (file.existsAsFile() && file.getSize() == 0)
         return FileState::empty;
-    // Only the XML form is ours: JUCE's binary form or any other root counts as damaged.
-    if (! file.existsAsFile() || juce::parseXMLIfTagMatches (file, ROOT_TAG) == nullptr)
+    if (! file.existsAsFile())
+    {
+        problem = "not a file";
         return FileState::damaged;
-    return FileState::good;
+    }
+    if (file.getSize() > (juce::int64) SettingsXmlCheck::MAX_FILE_BYTES)
+    {
+        problem = "too large";
+        return FileState::damaged;
+    }
+
+    // Only the XML form is ours: JUCE's binary form or any other root counts as damaged. The bytes are checked
+    // before any JUCE parser sees them.
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+    {
+        problem = "not readable";
+        return FileState::damaged;
+    }
+    return SettingsXmlCheck::IsSafe (bytes.getData(), bytes.getSize(), ROOT_TAG, problem) ? FileState::good
+                                                                                          : FileState::damaged;
+}
+
+/** Sets an owner-only mode on the file or folder itself: a symbolic link in its place is left alone, so the
+    mode never lands on whatever the link points to. */
+void SetOwnerOnly (const juce::File& file, bool isFolder)
+{
+    const int fd = open (file.getFullPathName().toRawUTF8(),
+                         O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (isFolder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return;
+    fchmod (fd, isFolder ? OWNER_ONLY_FOLDER : OWNER_ONLY_FILE);
+    close (fd);
+}
+
+/** Removes temporary siblings that a save killed before its rename left behind. Young ones may belong to a save
+    of another process still under way. */
+void RemoveStaleTemporaryFiles (const juce::File& file)
+{
+    constexpr juce::int64 STALE_AFTER_MS = 60 * 1000;
+    const auto now = juce::Time::getCurrentTime();
+    // JUCE's temporary sibling of "name.ext" is "name_temp<hex>.ext".
+    for (const auto& sibling : file.getParentDirectory().findChildFiles (
+             juce::File::findFiles, false, file.getFileNameWithoutExtension() + "_temp*" + file.getFileExtension()))
+        if ((now - sibling.getLastModificationTime()).inMilliseconds() > STALE_AFTER_MS)
+            sibling.deleteFile();
 }
 
 /** A properties file that keeps itself owner-only, logs a failed save and never writes over a file it could not
@@ -38,17 +84,14 @@ FileState Classify (const juce::File& file)
 class SettingsFile : public juce::PropertiesFile
 {
 public:
-    SettingsFile (const juce::File& file, const Options& options, bool fileIsDamaged)
-        : juce::PropertiesFile (file, options),
+    /** `fileIsReadable` is false for a damaged file that could not be moved out of the reader's way: then the
+        base gets no file at all (nothing can be saved over it anyway, as it cannot be moved aside). */
+    SettingsFile (const juce::File& file, const Options& options, bool fileIsDamaged, bool fileIsReadable)
+        : juce::PropertiesFile (fileIsReadable ? file : juce::File(), options),
+          settingsFile (file),
           damagedFileInPlace (fileIsDamaged),
           saveDelayMs (options.millisecondsBeforeSaving)
     {
-        if (damagedFileInPlace)
-        {
-            // JUCE may have read part of it (or its binary form): start from an empty set, as for a missing file.
-            const juce::ScopedLock sl (getLock());
-            getAllProperties().clear();
-        }
     }
 
     ~SettingsFile() override
@@ -108,13 +151,12 @@ private:
         if (! damagedFileInPlace)
             return true;
 
-        const auto file = getFile();
+        const auto& file = settingsFile;
         const auto keep = file.getSiblingFile (file.getFileName() + DAMAGED_SUFFIX);
         if (! file.exists() || file.replaceFileIn (keep))
         {
             damagedFileInPlace = false;
-            if (keep.existsAsFile())
-                chmod (keep.getFullPathName().toRawUTF8(), OWNER_ONLY_FILE);
+            SetOwnerOnly (keep, false);
             juce::Logger::writeToLog ("KXApplicationProperties: damaged settings file kept as " + keep.getFullPathName());
             return true;
         }
@@ -130,10 +172,11 @@ private:
         many keys would otherwise log each of them). */
     void CheckSave()
     {
-        const auto& file = getFile();
+        const auto& file = settingsFile;
         if (! needsToBeSaved())
         {
-            chmod (file.getFullPathName().toRawUTF8(), OWNER_ONLY_FILE);
+            SetOwnerOnly (file, false);
+            RemoveStaleTemporaryFiles (file);
             lastSaveFailed = false;
             return;
         }
@@ -144,6 +187,7 @@ private:
         lastSaveFailed = true;
     }
 
+    const juce::File settingsFile;
     bool damagedFileInPlace;
     bool moveFailureLogged = false;
     bool lastSaveFailed = false;
@@ -215,12 +259,18 @@ juce::PropertiesFile* KXApplicationProperties::getUserSettings()
     // The folder is owner-only too: JUCE's temporary sibling is created with the default mode before the rename.
     const auto folder = file.getParentDirectory();
     if (folder.createDirectory().wasOk())
-        chmod (folder.getFullPathName().toRawUTF8(), OWNER_ONLY_FOLDER);
+        SetOwnerOnly (folder, true);
 
     auto userOptions = options;
     userOptions.commonToAllUsers = false;
 
-    const auto state = Classify (file);
+    // A save killed between moving a damaged file out of JUCE's reach and moving it back left it here.
+    const auto held = file.getSiblingFile (file.getFileName() + HELD_SUFFIX);
+    if (! file.exists() && held.existsAsFile())
+        held.moveFileTo (file);
+
+    juce::String problem;
+    const auto state = Classify (file, problem);
     switch (state)
     {
         case FileState::missing:
@@ -232,13 +282,20 @@ juce::PropertiesFile* KXApplicationProperties::getUserSettings()
                                       + file.getFullPathName());
             break;
         case FileState::damaged:
-            juce::Logger::writeToLog ("KXApplicationProperties: settings file is damaged (not XML or wrong root), "
-                                      "using defaults: " + file.getFullPathName());
+            juce::Logger::writeToLog ("KXApplicationProperties: settings file is damaged (" + problem
+                                      + "), using defaults: " + file.getFullPathName());
             break;
         case FileState::good:
             break;
     }
 
-    userSettings = std::make_unique<SettingsFile> (file, userOptions, state == FileState::damaged);
+    // JUCE's properties file reads its file as it is built: a damaged one is out of the way meanwhile, so that
+    // no JUCE parser sees it. It goes back at once and stays in place until the first save moves it aside.
+    const bool damaged = state == FileState::damaged;
+    const bool isHeld = damaged && file.moveFileTo (held);
+    userSettings = std::make_unique<SettingsFile> (file, userOptions, damaged, ! damaged || isHeld);
+    if (isHeld && ! held.moveFileTo (file))
+        juce::Logger::writeToLog ("KXApplicationProperties: could not move the damaged settings file back from "
+                                  + held.getFullPathName());
     return userSettings.get();
 }

@@ -295,10 +295,8 @@ void KXPrefs::LoadAppProps()
         s.getBoolValue ("bAwaitingMessageFromServer", mSettings.bAwaitingMessageFromServer);
     mSettings.lastPrefPage = ReadText (s, "lastPrefPage", mSettings.lastPrefPage);
 
-    // The editor scales by the zoom: a zero, negative or non-number zoom would leave it unusable.
-    const auto zoom = s.getDoubleValue ("lastPluginZoom", mSettings.lastPluginZoom);
-    if (zoom > 0.0 && std::isfinite (zoom))
-        mSettings.lastPluginZoom = zoom;
+    mSettings.lastPluginZoom =
+        ClampPluginZoom (s.getDoubleValue ("lastPluginZoom", mSettings.lastPluginZoom), mSettings.lastPluginZoom);
 
     mSettings.bRememberLastPluginControllerInfo =
         s.getBoolValue ("bRememberLastPluginControllerInfo", mSettings.bRememberLastPluginControllerInfo);

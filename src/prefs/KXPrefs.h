@@ -7,6 +7,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cmath>
 #include <memory>
 
 class KXApplicationProperties;
@@ -44,6 +45,18 @@ struct TCorvWebVars
     juce::Time lastCatalogCheck;
     juce::Time lastProductCheck;
 };
+
+/** The zoom range the editor offers, 50 % to 150 %. */
+constexpr double MIN_PLUGIN_ZOOM = 0.5, MAX_PLUGIN_ZOOM = 1.5;
+
+/** A zoom read from a file or a host state, clamped to the offered range; `fallback` for zero, negative or
+    non-number values, which would leave the editor unusable. */
+inline double ClampPluginZoom (double zoom, double fallback)
+{
+    if (! (zoom > 0.0) || ! std::isfinite (zoom))
+        return fallback;
+    return juce::jlimit (MIN_PLUGIN_ZOOM, MAX_PLUGIN_ZOOM, zoom);
+}
 
 /** Every user setting; each persisted field bears the name of its settings key. Scalars are plain fields: they are
     written on the message thread (or while a processor is made or deleted) and read from any thread without a lock;

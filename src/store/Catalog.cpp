@@ -5,6 +5,10 @@
 #include "core/UtilityFunctions.h"
 #include "prefs/KXPrefs.h"
 
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
 namespace
 {
 juce::String ProductFolderName()
@@ -239,15 +243,27 @@ void Catalog::ReadCatalog()
         const auto data = root.getChildWithName ("data");
         if (data.isValid())
         {
+            // Sorted once, stably (equal ids keep the file's order), and the names checked against sets: one
+            // insertion or list search per item would make a large cache cost the square of its size.
+            std::vector<TCatItem> read;
+            read.reserve ((size_t) data.getNumChildren());
+            std::unordered_set<juce::String> seenManufacturers, seenCategories;
             for (const auto& child : data)
             {
-                const auto item = ItemFromTree (child);
-                if (item.manufacturer.isNotEmpty())
-                    manufacturerNames.addIfNotAlreadyThere (item.manufacturer);
-                if (! item.localProduct && item.category.isNotEmpty() && item.category != "Bundles")
-                    categories.addIfNotAlreadyThere (item.category);
-                InsertSorted (item);
+                auto item = ItemFromTree (child);
+                if (item.manufacturer.isNotEmpty() && seenManufacturers.insert (item.manufacturer).second)
+                    manufacturerNames.add (item.manufacturer);
+                if (! item.localProduct && item.category.isNotEmpty() && item.category != "Bundles"
+                    && seenCategories.insert (item.category).second)
+                    categories.add (item.category);
+                read.push_back (std::move (item));
             }
+            std::stable_sort (read.begin(), read.end(), [] (const TCatItem& a, const TCatItem& b) {
+                return CatItemSortByIDNumericallyLowToHigh::compareElements (a, b) < 0;
+            });
+            items.ensureStorageAllocated ((int) read.size());
+            for (auto& item : read)
+                items.add (std::move (item));
             sendActionMessage (CATALOG_READY);
         }
     }

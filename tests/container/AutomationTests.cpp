@@ -58,10 +58,10 @@ TEST_F (Automation, PlaceholdersTakeTheControlsByAutomationIndex)
     Container().EngageAutomationParameters (processor.get());
 
     ASSERT_EQ (processor->getParameters().size(), KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS);
-    const char* expected[] = { "Cutoff", "Reso", "", "", "Drive", "" };
+    const char* expected[] = { "Cutoff", "Reso", "Parameter 3", "Parameter 4", "Drive", "Parameter 6" };
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ (NameAt (i), expected[i]) << "position " << i;
-    EXPECT_EQ (NameAt (511), "");
+    EXPECT_EQ (NameAt (511), "Parameter 512");
     EXPECT_EQ (display.parameterInfoChanges, 1);
     EXPECT_EQ (drive.autoParameter, &Parameter (4));
     EXPECT_TRUE (Parameter (4).isMetaParameter());
@@ -94,7 +94,7 @@ TEST_F (Automation, ARepeatedIndexShiftsTheControlsAfterIt)
 
     EXPECT_EQ (NameAt (0), "First");
     EXPECT_EQ (NameAt (1), "Second");
-    EXPECT_EQ (NameAt (2), "");
+    EXPECT_EQ (NameAt (2), "Parameter 3");
     EXPECT_EQ (NameAt (3), "Third");
 }
 
@@ -134,7 +134,8 @@ TEST_F (Automation, EveryLoadBindsAgainSoNothingStaysOnFreedControls)
 
     EXPECT_EQ (&Parameter (0), parameterZero);
     EXPECT_EQ (NameAt (0), "New Cutoff");
-    EXPECT_EQ (NameAt (1), "");
+    EXPECT_EQ (NameAt (1), "Parameter 2");
+    EXPECT_EQ (Parameter (1).GetName(), "") << "the stored name stays empty";
     AutomateFromHostThread (Parameter (0), 0.25f);
     EXPECT_EQ (fresh.lastHeardByModule, 0.25);
     EXPECT_TRUE (PumpMessagesUntil ([&] { return fresh.widgetValue == 0.25; }));
@@ -143,7 +144,9 @@ TEST_F (Automation, EveryLoadBindsAgainSoNothingStaysOnFreedControls)
 TEST_F (Automation, BlankAndBoundParametersAnswerTheHost)
 {
     auto& blank = Parameter (7);
-    EXPECT_EQ (blank.getName (100), "");
+    EXPECT_EQ (blank.getName (100), "Parameter 8") << "counted from 1";
+    EXPECT_EQ (blank.getName (7), "Paramet");
+    EXPECT_EQ (blank.GetName(), "");
     EXPECT_EQ (blank.getNumSteps(), juce::AudioProcessor::getDefaultNumParameterSteps());
     EXPECT_FALSE (blank.isDiscrete());
     EXPECT_EQ (blank.getDefaultValue(), 0.0f);
@@ -160,7 +163,9 @@ TEST_F (Automation, BlankAndBoundParametersAnswerTheHost)
     EXPECT_FLOAT_EQ (blank.getDefaultValue(), 0.25f);
 
     blank.Clear();
-    EXPECT_EQ (blank.getName (100), "");
+    EXPECT_EQ (blank.getName (100), "Parameter 8");
+    EXPECT_EQ (blank.GetName(), "");
+    EXPECT_EQ (blank.GetDisplayName(), "");
     EXPECT_EQ (blank.getValue(), 0.0f);
     EXPECT_FALSE (blank.isMetaParameter());
     EXPECT_EQ (stepped.autoParameter, nullptr);

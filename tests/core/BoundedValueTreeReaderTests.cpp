@@ -29,6 +29,25 @@ juce::MemoryBlock Serialise (const juce::ValueTree& tree)
     tree.writeToStream (out);
     return out.getMemoryBlock();
 }
+
+/** Bytes the reader must refuse, with an error text, each named for the trace. */
+struct RefusedCase
+{
+    const char* name;
+    std::vector<juce::uint8> bytes;
+};
+
+void ExpectEachRefused (std::initializer_list<RefusedCase> cases)
+{
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::ValueTree read;
+        juce::String error;
+        EXPECT_FALSE (BoundedValueTreeReader::Read (c.bytes.data(), c.bytes.size(), read, error));
+        EXPECT_TRUE (error.isNotEmpty());
+    }
+}
 } // namespace
 
 TEST (BoundedValueTreeReader, ReadsWhatJuceWrites)
@@ -57,8 +76,7 @@ TEST (BoundedValueTreeReader, RejectsEveryTruncation)
 
 TEST (BoundedValueTreeReader, RejectsCountsBeyondTheData)
 {
-    struct Case { const char* name; std::vector<juce::uint8> bytes; };
-    const Case cases[] = {
+    ExpectEachRefused ({
         { "property count", { 'r', 0, 4, 0xff, 0xff, 0xff, 0x7f, 0 } },
         { "child count", { 'r', 0, 0, 4, 0xff, 0xff, 0xff, 0x7f } },
         { "negative count", { 'r', 0, 0x81, 1, 0 } },
@@ -67,15 +85,7 @@ TEST (BoundedValueTreeReader, RejectsCountsBeyondTheData)
         { "array count", { 'r', 0, 1, 'p', 0, 1, 7, 7, 4, 0xff, 0xff, 0xff, 0x7f, 0, 0, 0 } },
         { "empty type", { 0, 0, 0 } },
         { "oversized int header", { 'r', 0, 9, 1, 1, 1, 1, 1, 1, 1, 1, 1 } },
-    };
-    for (auto& c : cases)
-    {
-        SCOPED_TRACE (c.name);
-        juce::ValueTree read;
-        juce::String error;
-        EXPECT_FALSE (BoundedValueTreeReader::Read (c.bytes.data(), c.bytes.size(), read, error));
-        EXPECT_TRUE (error.isNotEmpty());
-    }
+    });
 }
 
 TEST (BoundedValueTreeReader, LimitsNesting)
@@ -92,4 +102,66 @@ TEST (BoundedValueTreeReader, LimitsNesting)
     juce::ValueTree read;
     juce::String error;
     EXPECT_FALSE (BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), read, error));
+}
+
+TEST (BoundedValueTreeReader, RefusesTextThatIsNotUtf8)
+{
+    // JUCE's writer would write such a name without its terminator, so what is read back would differ.
+    ExpectEachRefused ({
+        // Counts are JUCE's compressed ints: a byte count, then the bytes ({ 1, 1 } is one, { 0 } zero).
+        { "tree type", { 'r', 0xff, 0, 0, 0 } },
+        { "property name", { 'r', 0, 1, 1, 'p', 0xc0, 0xaf, 0, 1, 1, 2, 0 } },
+        { "text value", { 'r', 0, 1, 1, 'p', 0, 1, 4, 5, 0xed, 0xa0, 0, 0 } },
+        { "child type", { 'r', 0, 0, 1, 1, 'c', 0x80, 0, 0, 0 } },
+    });
+}
+
+TEST (BoundedValueTreeReader, LimitsTreesAndProperties)
+{
+    struct Case { const char* name; juce::ValueTree tree; bool readable; };
+    juce::ValueTree manyChildren ("r"), tooManyChildren ("r"), manyProperties ("r"), tooManyProperties ("r");
+    for (size_t i = 0; i + 1 < BoundedValueTreeReader::MAX_NODES; ++i)
+        manyChildren.appendChild (juce::ValueTree ("c"), nullptr);
+    tooManyChildren = manyChildren.createCopy();
+    tooManyChildren.appendChild (juce::ValueTree ("c"), nullptr);
+    for (int i = 0; i < BoundedValueTreeReader::MAX_PROPERTIES_PER_TREE; ++i)
+        manyProperties.setProperty ("p" + juce::String (i), i, nullptr);
+    tooManyProperties = manyProperties.createCopy();
+    tooManyProperties.setProperty ("one more", 0, nullptr);
+
+    const Case cases[] = {
+        { "children at the limit", manyChildren, true },
+        { "one child more", tooManyChildren, false },
+        { "properties at the limit", manyProperties, true },
+        { "one property more", tooManyProperties, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto bytes = Serialise (c.tree);
+        juce::ValueTree read;
+        juce::String error;
+        EXPECT_EQ (BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), read, error), c.readable) << error;
+        if (c.readable)
+        {
+            EXPECT_TRUE (read.isEquivalentTo (c.tree));
+        }
+    }
+}
+
+TEST (BoundedValueTreeReader, ReadsManyDistinctNamesInTheirOrder)
+{
+    // A catalog cache names each item's tree after its position: every type is new to JUCE's name pool.
+    juce::ValueTree data ("data");
+    for (int i = 0; i < 50000; ++i)
+    {
+        juce::ValueTree item ("i" + juce::String (i));
+        item.setProperty ("id" + juce::String (i % 1000), i, nullptr);
+        data.appendChild (item, nullptr);
+    }
+    const auto bytes = Serialise (data);
+    juce::ValueTree read;
+    juce::String error;
+    ASSERT_TRUE (BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), read, error)) << error;
+    EXPECT_TRUE (read.isEquivalentTo (data));
 }

@@ -139,11 +139,45 @@ TEST_F (HostState, AnUnreadableOrUnofferedStateChangesNothing)
     EXPECT_GE (log.Lines().joinIntoString ("\n").indexOf ("Plug-in state not readable"), 0);
 }
 
+TEST_F (HostState, ARejectedChunkLogsOneShortLine)
+{
+    // A tree type of a megabyte with a line break in it, and no counts after it.
+    juce::MemoryOutputStream chunk;
+    chunk << juce::String::repeatedString ("x", 1 << 20) << "\nForged line";
+    chunk.writeByte (0);
+    chunk.writeByte (9);
+    log.Clear();
+    Restore (chunk.getMemoryBlock());
+
+    const auto lines = log.Lines();
+    const auto index = log.IndexOfPrefix ("Plug-in state not readable: ");
+    ASSERT_GE (index, 0) << lines.joinIntoString ("\n");
+    EXPECT_LT (lines[index].length(), 200);
+    EXPECT_FALSE (lines[index].containsAnyOf ("\r\n"));
+    EXPECT_EQ (log.IndexOfPrefix ("Forged line"), -1);
+}
+
+TEST_F (HostState, ARestoredZoomIsClampedToTheOfferedRange)
+{
+    const auto chunk = Save();
+    struct Case { double stored, expected; };
+    for (const auto c : { Case { 1e300, 1.5 }, Case { 0.01, 0.5 }, Case { 1.2, 1.2 }, Case { -3.0, 1.2 } })
+    {
+        SCOPED_TRACE (c.stored);
+        auto tree = Parse (chunk);
+        tree.setProperty ("zoom", c.stored, nullptr);
+        juce::MemoryOutputStream changed;
+        tree.writeToStream (changed);
+        Restore (changed.getMemoryBlock());
+        EXPECT_EQ (Gui().mZoom, c.expected) << "a negative zoom keeps the last one";
+    }
+}
+
 TEST_F (HostState, ProgramsAreThePresetsOfTheCurrentCategory)
 {
     auto& presets = Presets();
     EXPECT_EQ (processor->getNumPrograms(), 1) << "at least one program";
-    EXPECT_EQ (processor->getProgramName (0), "");
+    EXPECT_EQ (processor->getProgramName (0), "Default") << "a program is never nameless";
     EXPECT_EQ (processor->getCurrentProgram(), 0) << "no current preset";
 
     PresetManager::Category bass { "Bass", {} }, keys { "Keys", {} };
@@ -164,11 +198,11 @@ TEST_F (HostState, ProgramsAreThePresetsOfTheCurrentCategory)
     const Case cases[] = {
         { 1, 2, 0, 3, 2, "Piano" },
         { 1, 2, 2, 3, 2, "Clav" },
-        { 1, -1, 3, 3, 0, "" },       // beyond the category
-        { 1, 0, -1, 3, 0, "" },       // negative index
-        { 0, 0, 0, 1, 0, "" },        // empty category
-        { -1, 0, 0, 1, 0, "" },       // no category
-        { 2, 0, 0, 1, 0, "" },        // category beyond the list
+        { 1, -1, 3, 3, 0, "Default" },       // beyond the category
+        { 1, 0, -1, 3, 0, "Default" },       // negative index
+        { 0, 0, 0, 1, 0, "Default" },        // empty category
+        { -1, 0, 0, 1, 0, "Default" },       // no category
+        { 2, 0, 0, 1, 0, "Default" },        // category beyond the list
     };
     for (const auto& c : cases)
     {

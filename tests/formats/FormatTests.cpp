@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <map>
 #include <cstdlib>
 
 namespace
@@ -289,6 +291,105 @@ TEST_P (EachFormat, StateComesBackInAFreshInstance)
     fresh.reset();
 
     EXPECT_TRUE (UsageLog().contains ("Plinkett module: state follows (host restore: 1)")) << UsageLog();
+}
+
+TEST_P (EachFormat, EveryParameterHasATitleBeforeAndAfterTheModuleLoads)
+{
+    // Hosts and validators refuse untitled parameters: blank ones answer "Parameter N", N the automation index
+    // counted from 1. VST3 lists them by index; an LV2 host by their ids, which end in the index.
+    const bool isLv2 = GetParam() == Format::lv2;
+    auto titles = [isLv2] (juce::AudioPluginInstance& plugin) {
+        std::map<int, juce::String> byIndex;
+        int position = 0;
+        for (auto* parameter : plugin.getParameters())
+        {
+            if (parameter->getName (100) == "Bypass")
+                continue;
+            const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
+            const int index = isLv2 && hosted != nullptr
+                                  ? hosted->getParameterID().fromLastOccurrenceOf ("param", false, false).getIntValue()
+                                  : position;
+            byIndex[index] = parameter->getName (100);
+            ++position;
+        }
+        return byIndex;
+    };
+
+    // Without the module: VST3 asks the instance, whose parameters are all blank; an LV2 host reads the titles
+    // from the data, written with the module's names.
+    auto silent = Load (GetParam());
+    ASSERT_NE (silent, nullptr);
+    const auto blank = titles (*silent);
+    ASSERT_EQ ((int) blank.size(), NUM_PARAMETERS);
+    for (const auto& [index, title] : blank)
+        if (! isLv2 || index >= 8)
+            EXPECT_EQ (title, "Parameter " + juce::String (index + 1));
+        else
+            EXPECT_TRUE (title.isNotEmpty() && ! title.startsWith ("Parameter ")) << title;
+    if (isLv2)
+        EXPECT_EQ (silent->getProgramName (0), "Default") << "the one preset the LV2 data lists";
+    silent.reset();
+
+    InstallPackage();
+    auto playing = Load (GetParam());
+    ASSERT_NE (playing, nullptr);
+    Prepare (*playing);
+    PlayNote (*playing, -1, 1);
+    const auto named = titles (*playing);
+    ASSERT_EQ ((int) named.size(), NUM_PARAMETERS);
+    for (int i = 0; i < 8; ++i)
+    {
+        SCOPED_TRACE (i);
+        EXPECT_TRUE (named.at (i).isNotEmpty() && ! named.at (i).startsWith ("Parameter ")) << named.at (i);
+    }
+    EXPECT_EQ (named.at (8), "Parameter 9");
+    EXPECT_EQ (named.at (NUM_PARAMETERS - 1), "Parameter 512");
+}
+
+TEST_F (FormatHost, AVst3StateWhoseFooterLiesIsReadWithoutTheFooter)
+{
+    InstallPackage();
+    auto plugin = Load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    auto* parameter = GainParameter (*plugin);
+    ASSERT_NE (parameter, nullptr);
+    parameter->setValue (0.125f);
+    PlayNote (*plugin, -1, 1);
+
+    // JUCE's host keeps the component's VST3 chunk in base64 inside its own XML.
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    const auto head = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (head, nullptr);
+    juce::MemoryBlock chunk;
+    ASSERT_TRUE (chunk.fromBase64Encoding (head->getChildByName ("IComponent")->getAllSubText()));
+    ASSERT_GT (chunk.getSize(), 40u);
+
+    // The wrapper's footer ends the chunk: a 64-bit size, then "JUCEPrivateData".
+    const size_t sizeAt = chunk.getSize() - 15 - 8;
+    struct Case { const char* name; juce::uint64 size; };
+    for (const auto& c : { Case { "far beyond the chunk", 0x7fffffffffffffffull },
+                           Case { "one byte beyond", (juce::uint64) sizeAt + 1 },
+                           Case { "the whole chunk", (juce::uint64) chunk.getSize() } })
+    {
+        SCOPED_TRACE (c.name);
+        auto lying = chunk;
+        const auto size = juce::ByteOrder::swapIfBigEndian (c.size);
+        std::memcpy (static_cast<char*> (lying.getData()) + sizeAt, &size, sizeof (size));
+        juce::XmlElement state (*head);
+        state.getChildByName ("IComponent")->deleteAllTextElements();
+        state.getChildByName ("IComponent")->addTextElement (lying.toBase64Encoding());
+        state.removeChildElement (state.getChildByName ("IEditController"), true);
+        juce::MemoryBlock restored;
+        juce::AudioProcessor::copyXmlToBinary (state, restored);
+
+        parameter->setValue (0.5f);
+        PlayNote (*plugin, -1, 1);
+        plugin->setStateInformation (restored.getData(), (int) restored.getSize());
+        PlayNote (*plugin, -1, 1);
+        EXPECT_NEAR (GainParameter (*plugin)->getValue(), 0.125f, 1e-4) << "the plug-in's own state was read";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EachFormat, ::testing::Values (Format::vst3, Format::lv2), FormatName);

@@ -247,7 +247,14 @@ TEST_F (SettingsFile, LoadRulesForMissingAndBadValues)
         { "zoom that is no positive number keeps", { "lastPluginZoom", "abc" },
           [] (KXPrefs& p) { p.mSettings.lastPluginZoom = 1.25; },
           [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.lastPluginZoom, 1.25); } },
-        { "zoom 2", { "lastPluginZoom", "2" }, none, [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.lastPluginZoom, 2.0); } },
+        { "zoom 2 is the largest offered", { "lastPluginZoom", "2" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.lastPluginZoom, 1.5); } },
+        { "zoom 1e300", { "lastPluginZoom", "1e300" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.lastPluginZoom, 1.5); } },
+        { "zoom 0.1 is the smallest offered", { "lastPluginZoom", "0.1" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.lastPluginZoom, 0.5); } },
+        { "zoom 0.75", { "lastPluginZoom", "0.75" }, none,
+          [] (KXPrefs& p) { EXPECT_EQ (p.mSettings.lastPluginZoom, 0.75); } },
         { "MPE keys ignored without MPE", { "bMPEMode", "1", "bDisplayMPEWarning", "0" }, none,
           [] (KXPrefs& p) { EXPECT_TRUE (! p.mSettings.bMPEMode && p.mSettings.bDisplayMPEWarning); } },
         { "MPE keys read with MPE", { "bMPEMode", "1" }, [] (KXPrefs& p) { p.mSupportsMPE = true; },
@@ -379,6 +386,22 @@ TEST_F (SettingsFile, MissingEmptyOrDamagedFileGivesDefaults)
         binaryFile.loadFileAsData (binaryForm);
     }
 
+    // Inputs that crashed, hung or flooded JUCE's parsers; none may reach them.
+    auto text = [] (const juce::String& s) { return juce::MemoryBlock (s.toRawUTF8(), s.getNumBytesAsUTF8()); };
+    const auto value = juce::String ("<VALUE name=\"KnobStyle\" val=\"2\"/>");
+    juce::MemoryOutputStream compressed;
+    compressed.writeInt (juce::ByteOrder::littleEndianInt ("CROP"));
+    {
+        juce::GZIPCompressorOutputStream gzip (compressed);
+        gzip.writeInt (1 << 30); // a count the file cannot hold
+        for (int i = 0; i < 100000; ++i)
+            gzip.writeString ("k");
+    }
+    juce::String manyKeys ("<PROPERTIES>");
+    for (int i = 0; i <= 4096; ++i)
+        manyKeys << "<VALUE name=\"k" << i << "\" val=\"1\"/>";
+    manyKeys << "</PROPERTIES>";
+
     struct Case { const char* name; bool exists; juce::MemoryBlock content; bool keptAside; };
     const Case cases[] = {
         { "missing", false, {}, false },
@@ -386,6 +409,20 @@ TEST_F (SettingsFile, MissingEmptyOrDamagedFileGivesDefaults)
         { "not XML", true, juce::MemoryBlock ("KnobStyle=2\x01\x02", 13), true },
         { "wrong root", true, juce::MemoryBlock ("<SETTINGS><VALUE name=\"KnobStyle\" val=\"2\"/></SETTINGS>", 55), true },
         { "binary form", true, binaryForm, true },
+        { "compressed binary form", true, compressed.getMemoryBlock(), true },
+        { "deep nesting", true,
+          text ("<PROPERTIES>" + value + juce::String::repeatedString ("<a>", 100000) + "</PROPERTIES>"), true },
+        { "invalid UTF-8", true, juce::MemoryBlock ("<PROPERTIES><VALUE name=\"\xc0\xaf\" val=\"2\"/></PROPERTIES>", 51),
+          true },
+        { "cut off", true, text ("<PROPERTIES>" + value + "<VALUE name=\"x\" val=\"2"), true },
+        { "document type", true,
+          text ("<!DOCTYPE PROPERTIES [<!ENTITY a \"aaaa\">]><PROPERTIES>" + value + "</PROPERTIES>"), true },
+        { "markup nested in a value", true,
+          text ("<PROPERTIES>" + value + "<VALUE name=\"x\" val=\"" + juce::String::repeatedString ("&lt;a&gt;", 1000)
+                + "\"/></PROPERTIES>"), true },
+        { "too many keys", true, text (manyKeys), true },
+        { "too large", true, text ("<PROPERTIES>" + value + juce::String::repeatedString (" ", 5 << 20) + "</PROPERTIES>"),
+          true },
     };
 
     const auto damagedCopy = SettingsPath().getSiblingFile ("Plinkett 72Q.settings.damaged");
@@ -425,6 +462,54 @@ TEST_F (SettingsFile, MissingEmptyOrDamagedFileGivesDefaults)
         ReleaseSingletons();
         SettingsPath().getParentDirectory().deleteRecursively();
     }
+}
+
+TEST_F (SettingsFile, ModesAreSetOnTheFileItselfAndStaleTemporaryFilesGo)
+{
+    // A settings file that is a link: the save replaces the link, and the file it pointed to keeps its mode.
+    const auto elsewhere = home.getChildFile ("elsewhere.txt");
+    ASSERT_TRUE (elsewhere.replaceWithText ("not the settings"));
+    chmod (elsewhere.getFullPathName().toRawUTF8(), 0644);
+    ASSERT_TRUE (SettingsPath().getParentDirectory().createDirectory());
+    ASSERT_TRUE (elsewhere.createSymbolicLink (SettingsPath(), true));
+
+    // Left by saves that were killed before their rename; a young one may be another process's save under way.
+    const auto stale = SettingsPath().getSiblingFile ("Plinkett 72Q_temp1a2b3c4d.settings");
+    const auto young = SettingsPath().getSiblingFile ("Plinkett 72Q_temp99999999.settings");
+    const auto unrelated = SettingsPath().getSiblingFile ("notes_temp1.txt");
+    for (const auto& file : { stale, young, unrelated })
+        ASSERT_TRUE (file.replaceWithText ("partial"));
+    ASSERT_TRUE (stale.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
+
+    CapturingLogger log;
+    auto* prefs = StartPrefs();
+    prefs->LoadAppProps();
+    prefs->SaveAppProps();
+
+    EXPECT_EQ (FileMode (elsewhere), 0644);
+    EXPECT_EQ (elsewhere.loadFileAsString(), "not the settings");
+    EXPECT_FALSE (SettingsPath().isSymbolicLink());
+    EXPECT_EQ (FileMode (SettingsPath()), 0600);
+    EXPECT_FALSE (stale.exists());
+    EXPECT_TRUE (young.exists());
+    EXPECT_TRUE (unrelated.exists());
+
+    EXPECT_TRUE (SettingsPath().getSiblingFile ("Plinkett 72Q.settings.damaged").isSymbolicLink())
+        << "the damaged file, a link, was kept as it was";
+
+    // A link to a readable settings file: read through it, then replaced by a file of its own.
+    ReleaseSingletons();
+    const auto shared = home.getChildFile ("shared.settings");
+    ASSERT_TRUE (SettingsPath().moveFileTo (shared));
+    chmod (shared.getFullPathName().toRawUTF8(), 0644);
+    ASSERT_TRUE (shared.createSymbolicLink (SettingsPath(), true));
+    prefs = StartPrefs();
+    prefs->LoadAppProps();
+    prefs->mSettings.KnobStyle = 4;
+    prefs->SaveAppProps();
+    EXPECT_EQ (FileMode (shared), 0644);
+    EXPECT_FALSE (SettingsPath().isSymbolicLink());
+    EXPECT_EQ (ReadSettingsFile()["KnobStyle"], "2");
 }
 
 TEST_F (SettingsFile, FailedSaveLogsOneLineNamingTheFile)

@@ -202,6 +202,48 @@ TEST_F (StoreCatalog, CacheFileKeepsEveryFieldAndTheOrder)
     EXPECT_EQ (out.revisionNumber, 12);
 }
 
+TEST_F (StoreCatalog, ACacheInAnyOrderIsReadIntoIdOrderKeepingTheFileOrderOfEqualIds)
+{
+    Instance();
+    // Descending ids, the case that once cost an insertion at the front for each item.
+    constexpr int count = 20000;
+    juce::ValueTree data ("data");
+    auto add = [&data] (int id, const juce::String& name) {
+        juce::ValueTree item ("i" + juce::String (data.getNumChildren()));
+        item.setProperty ("productID", juce::String (id), nullptr);
+        item.setProperty ("name", name, nullptr);
+        data.appendChild (item, nullptr);
+    };
+    for (int id = count; id > 0; --id)
+        add (id, id == 7 ? "first" : juce::String());
+    add (7, "second");
+    juce::ValueTree root ("catalog");
+    root.appendChild (data, nullptr);
+
+    const juce::File cache (Catalog::GetProductCatalogCacheFile (KXPrefs::get()->ShouldUseCommonMachineLevelArea()));
+    ASSERT_TRUE (cache.getParentDirectory().createDirectory());
+    {
+        juce::FileOutputStream out (cache);
+        out.truncate();
+        root.writeToStream (out);
+    }
+
+    Catalog catalog;
+    catalog.ReadCatalog();
+    ASSERT_EQ (catalog.NumItems(), count + 1);
+    ASSERT_TRUE (catalog.WriteCatalog());
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (cache.loadFileAsData (bytes));
+    const auto items = juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()).getChildWithName ("data");
+    ASSERT_EQ (items.getNumChildren(), count + 1);
+    juce::StringArray order;
+    for (int i = 0; i < 9; ++i)
+        order.add (items.getChild (i).getProperty ("productID").toString() + items.getChild (i).getProperty ("name").toString());
+    EXPECT_EQ (order.joinIntoString (","), "1,2,3,4,5,6,7first,7second,8");
+    EXPECT_EQ (items.getChild (count).getProperty ("productID").toString(), juce::String (count));
+}
+
 //==============================================================================
 TEST_F (StoreCatalog, ModuleLoadCorrectsTheCatalogRevision)
 {

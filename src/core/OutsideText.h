@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Checks and quoting for text that comes from outside (files, hosts, modules, servers). Any thread. */
+namespace OutsideText
+{
+/** True when `data` is well-formed UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-off
+    sequence at the end. A zero byte counts as valid; callers that need text without one check it themselves. */
+bool IsValidUtf8 (const void* data, size_t numBytes);
+
+/** `text` for a log line: in double quotes, cut to `maxChars` characters (then "..." follows the closing quote),
+    with control characters, quotes and backslashes escaped, so outside text can neither flood the log nor forge
+    a line of its own. */
+juce::String QuoteForLog (const juce::String& text, int maxChars = 64);
+} // namespace OutsideText
