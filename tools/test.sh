@@ -18,5 +18,5 @@ fi
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
 
-# A brief fuzz run of the package reader (clang build of its own, in a folder beside this one).
+# Brief fuzz runs of the package reader and the GIF decoder (clang build of its own, in a folder beside this one).
 tools/run-fuzz.sh 30 "$build-fuzz" "$build/module/plugindatafile"
