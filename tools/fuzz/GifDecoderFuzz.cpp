@@ -9,13 +9,18 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // Smaller caps than the defaults keep each run fast; every cap check runs all the same.
+    GifDecoder::Limits limits;
+    limits.maxFramePixels = 1024 * 1024;
+    limits.maxFrames = 64;
+    limits.maxTotalPixels = 4 * 1024 * 1024;
+
     juce::MemoryInputStream stream (data, size, false);
-    GifDecoder decoder (stream);
+    GifDecoder decoder (stream, limits);
     juce::Array<juce::Image> frames;
     const bool decoded = decoder.Decode (frames);
 
     // A refusal names its cause and adds nothing; every frame kept is a real image within the caps.
-    const GifDecoder::Limits limits;
     if (decoded == decoder.GetError().isNotEmpty() || (! decoded && ! frames.isEmpty())
         || frames.size() > limits.maxFrames)
         std::abort();
