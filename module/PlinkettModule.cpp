@@ -15,6 +15,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     PanelArtwork::SkinKnob (host, knobs.GetGainHandle());
     services.Create (knobs.GetGainHandle());
     controls.Create (voices);
+    images.Create();
     PrepareVoices (host.sampleRate);
 }
 

@@ -3,6 +3,7 @@
 #include "KXHost.h"
 #include "KXModule.h"
 #include "PanelControls.h"
+#include "PanelImages.h"
 #include "PanelKnobs.h"
 #include "PanelLabels.h"
 #include "PanelServices.h"
@@ -64,6 +65,7 @@ private:
     std::array<SynthVoice, NUM_VOICES> voices;
     PanelControls controls { host };
     PanelLabels labels { host };
+    PanelImages images { host };
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;

@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (ASan and UBSan) and runs each on a corpus seeded with inputs it can use whole.
 # Usage: tools/run-fuzz.sh [seconds-per-target] [build-folder] [seed-package] [target...]
 #   (defaults: 60, build-fuzz, build/module/plugindatafile when it exists, every target)
-#   Targets: package settingsfile statechunk propertiesfile catalogcache
+#   Targets: package gif settingsfile statechunk propertiesfile catalogcache
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,7 @@ build="${2:-build-fuzz}"
 seed="${3:-build/module/plugindatafile}"
 shift $(( $# < 3 ? $# : 3 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(package settingsfile statechunk propertiesfile catalogcache)
+[ ${#targets[@]} -gt 0 ] || targets=(package gif settingsfile statechunk propertiesfile catalogcache)
 
 tools/install-deps.sh
 
@@ -32,6 +32,10 @@ for target in "${targets[@]}"; do
             max_len=$(( $(stat -c %s "$seed") + 4096 ))
         fi
         printf 'p\0\0\0' > "$corpus/empty-tree"
+    elif [ "$target" = gif ]; then
+        # The module's animated GIF seeds the decoder's corpus with every kind of block it knows.
+        cp module/resources/images/spinner.gif "$corpus/spinner.gif"
+        printf 'GIF89a\1\0\1\0\0\0\0,\0\0\0\0\1\0\1\0\0\2\2D\1\0;' > "$corpus/one-pixel.gif"
     else
         cp tools/fuzz/seeds/"$target"/* "$corpus/"
     fi

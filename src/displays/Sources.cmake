@@ -1,6 +1,9 @@
 plinkett_sources(
     displays/CNumberEditor.cpp
+    displays/GifDecoder.cpp
+    displays/KXHostImage.cpp
     displays/KXHostLabel.cpp
+    displays/KXImage.cpp
     displays/KXLabel.cpp
     displays/SoundManager.cpp
     displays/ZurovadeRezudiziv.cpp)

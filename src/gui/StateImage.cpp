@@ -236,6 +236,21 @@ bool StateImage::LoadImageToState (const void* bytes, size_t numBytes, ImageStat
     return true;
 }
 
+void StateImage::SetImageToState (const juce::Image& image, ImageState state, bool full, const juce::Uuid& id)
+{
+    auto& entry = entries[EntryIndex (state, full)];
+    ClearState (entry);
+    entry.image = std::make_unique<juce::Image> (image);
+    entry.loaded = true;
+    entry.raster = true;
+    entry.ownsImage = true;
+    entry.opacity = 1.0f;
+    entry.identifier = id;
+    RegisterImage (entry.image.get());
+    (full ? hasFull : hasLow) = true;
+    (full ? fullBounds : lowBounds) = { 0, 0, image.getWidth(), image.getHeight() };
+}
+
 bool StateImage::LoadVectorToState (const void* bytes, size_t numBytes, ImageState state, const juce::Uuid& id)
 {
     auto& entry = entries[EntryIndex (state, true)];

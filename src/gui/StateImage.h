@@ -84,6 +84,9 @@ public:
         record reference that `id` stands for; the entry gives it back when cleared. */
     bool LoadCorvResourceToState (CorvResource* record, bool full, const juce::Uuid& id);
 
+    /** Shows an image already decoded in a state of the full or the low-quality set, at scale 1.0. A non-null `id`
+        stands for a record reference the caller has taken; the entry gives it back when cleared. */
+    void SetImageToState (const juce::Image& image, ImageState state, bool full, const juce::Uuid& id);
     /** Loads vector or raster bytes into a state of the full set, with no record behind them. */
     bool LoadArtToStateFromMemory (const void* bytes, size_t numBytes, ImageState state);
 

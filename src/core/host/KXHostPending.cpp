@@ -31,20 +31,6 @@ void KXHostImpl::ModuleEllipse_SetEllipseColor (KXHandle, int, int, int, int) {}
 void KXHostImpl::ModuleEllipse_SetBorderColor (KXHandle, int, int, int, int) {}
 void KXHostImpl::ModuleEllipse_SetBorderSize (KXHandle, int) {}
 
-// ModuleImage_
-KXHandle KXHostImpl::ModuleImage_CreateImageGUIObject (ModuleImage*, bool) { return 0; }
-void KXHostImpl::ModuleImage_SetCurrentImage (KXHandle, const char*) {}
-void KXHostImpl::ModuleImage_AddNewImage (KXHandle, const char*) {}
-void KXHostImpl::ModuleImage_AddImageFromMemory (KXHandle, const void*, long) {}
-void KXHostImpl::ModuleImage_Clear (KXHandle) {}
-int KXHostImpl::ModuleImage_GetNumberOfFrames (KXHandle) { return 0; }
-void KXHostImpl::ModuleImage_SetCurrentFrame (KXHandle, int) {}
-int KXHostImpl::ModuleImage_GetCurrentFrame (KXHandle) { return 0; }
-void KXHostImpl::ModuleImage_SetAnimationSpeed (KXHandle, int, bool) {}
-void KXHostImpl::ModuleImage_Animate (KXHandle, bool) {}
-void KXHostImpl::ModuleImage_SetAnimateMode (KXHandle, AnimationMode) {}
-void KXHostImpl::ModuleImage_StartAnimation (KXHandle, AnimationMode, bool, int, int) {}
-
 // ModuleKeyboard_
 KXHandle KXHostImpl::ModuleKeyboard_CreateKeyboardGUIObject (ModuleKeyboard*, int) { return 0; }
 void KXHostImpl::ModuleKeyboard_SetKeyboardColors (KXHandle, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour)
@@ -163,10 +149,6 @@ void KXHostImpl::ModuleCurve_GetNormalizedControlPts (KXHandle, float&, float&, 
 juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePositionNormalized (KXHandle, float) { return {}; }
 juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePosition (KXHandle, float) { return {}; }
 
-// ModuleImage_
-const char* KXHostImpl::ModuleImage_GetImageResource (KXHandle, const char*, int&) { return nullptr; }
-void KXHostImpl::ModuleImage_FreeImageResource (KXHandle, const char*) {}
-
 // ModuleADSRGui_
 KXHandle KXHostImpl::ModuleADSRGui_CreateADSRObject (ModuleADSRGui*) { return 0; }
 void KXHostImpl::ModuleADSRGui_SetAttackRange (KXHandle, double, double) {}
@@ -187,10 +169,6 @@ void KXHostImpl::ModuleADSRGui_SetSustainSkew (KXHandle, double) {}
 void KXHostImpl::ModuleADSRGui_SetReleaseSkew (KXHandle, double) {}
 void KXHostImpl::ModuleADSRGui_SetAnimationPosition (KXHandle, bool, int, double) {}
 void KXHostImpl::ModuleADSRGui_SetAnimationSkin (KXHandle, const char*) {}
-
-// ModuleImage_
-void KXHostImpl::ModuleImage_SetCurrentImages (KXHandle, const char*, const char*) {}
-void KXHostImpl::ModuleImage_AddNewImagePair (KXHandle, const char*, const char*) {}
 
 // ModuleSound_
 void KXHostImpl::ModuleSound_SetOutputSampleRate (KXHandle, double) {}
