@@ -1,6 +1,22 @@
 plinkett_sources(
     displays/CNumberEditor.cpp
+    displays/KXAnalogVUMeter.cpp
+    displays/KXCanvas.cpp
+    displays/KXDigitalCounter.cpp
+    displays/KXDisplayComponent.cpp
+    displays/KXEllipse.cpp
+    displays/KXHostCanvas.cpp
+    displays/KXHostDigitalCounter.cpp
     displays/KXHostLabel.cpp
+    displays/KXHostLED.cpp
+    displays/KXHostLine.cpp
+    displays/KXHostMeters.cpp
+    displays/KXHostShapes.cpp
     displays/KXLabel.cpp
+    displays/KXLED.cpp
+    displays/KXLine.cpp
+    displays/KXRectangle.cpp
+    displays/KXShape.cpp
+    displays/KXVUMeter.cpp
     displays/SoundManager.cpp
     displays/ZurovadeRezudiziv.cpp)
