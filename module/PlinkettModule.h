@@ -3,6 +3,7 @@
 #include "KXHost.h"
 #include "KXModule.h"
 #include "PanelControls.h"
+#include "PanelDisplays.h"
 #include "PanelKnobs.h"
 #include "PanelLabels.h"
 #include "PanelServices.h"
@@ -49,7 +50,8 @@ private:
     void PrepareVoices (double sampleRate);
 
     /** Module signal scale: the host divides outputs by 5. */
-    static constexpr float OUTPUT_GAIN = 5.0f * 0.4f;
+    static constexpr float HOST_SCALE = 5.0f;
+    static constexpr float OUTPUT_GAIN = HOST_SCALE * 0.4f;
 
     /** The state blob: a format version and the output gain. */
     struct State
@@ -64,6 +66,7 @@ private:
     std::array<SynthVoice, NUM_VOICES> voices;
     PanelControls controls { host };
     PanelLabels labels { host };
+    PanelDisplays displays { host };
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;
