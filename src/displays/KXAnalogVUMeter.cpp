@@ -4,47 +4,25 @@
 #include <cmath>
 
 KXAnalogVUMeter::KXAnalogVUMeter (KXCore* c)
-    : KXDisplayComponent (c)
+    : KXMeter (c, RAMP_LENGTH)
 {
     faceImage.ownerComponent = this;
     setInterceptsMouseClicks (false, false);
-    startTimer (TICK_MS);
 }
 
-KXAnalogVUMeter::~KXAnalogVUMeter()
-{
-    stopTimer();
-}
+KXAnalogVUMeter::~KXAnalogVUMeter() = default;
 
 //==============================================================================
 void KXAnalogVUMeter::SetComponentValue (double value, bool updateWidget, bool, bool)
 {
-    if (! updateWidget || ! IsFiniteValue (value))
-        return;
-
-    const auto newValue = (float) juce::jlimit (-MAX_MAGNITUDE, MAX_MAGNITUDE, value);
-    if (newValue == rampTarget)
-        return;
-
-    rampTarget = newValue;
-    rampTicksLeft = rampLength;
-    rampStep = (newValue - rampValue) / (float) rampLength;
-}
-
-void KXAnalogVUMeter::thread_safe_SetComponentValue (double value, bool updateWidget, bool notifyModule,
-                                                     bool ignoredFlag, bool thirdFlag)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        KXComponent::thread_safe_SetComponentValue (value, updateWidget, notifyModule, ignoredFlag, thirdFlag);
-    else if (updateWidget)
-        PostValue (value);
+    float newValue = 0.0f;
+    if (updateWidget && TakesValue (value, newValue))
+        StartRamp (newValue);
 }
 
 void KXAnalogVUMeter::timerCallback()
 {
-    double posted = 0.0;
-    if (TakePostedValue (posted))
-        SetComponentValue (posted, true, false, false);
+    TakePosted();
     recalculateNeedle (false);
 }
 
@@ -68,19 +46,7 @@ juce::Rectangle<int> KXAnalogVUMeter::NeedleBox (juce::Point<float> tip) const
 
 void KXAnalogVUMeter::recalculateNeedle (bool force)
 {
-    if (rampTicksLeft > 0)
-    {
-        --rampTicksLeft;
-        if (rampTicksLeft == 0)
-            rampValue = rampTarget;
-        else
-            rampValue += rampStep;
-        displayedValue = rampValue;
-    }
-    else
-    {
-        displayedValue = rampTarget;
-    }
+    StepRamp();
 
     if (! force && (! isShowing() || displayedValue == lastDrawnValue))
         return;
@@ -118,7 +84,9 @@ void KXAnalogVUMeter::OnLoadSkin (SkinObj& loadedSkin)
     faceImage.cacheScaledCopies = false;
     faceImage.ResetCachedImages();
 
-    const auto property = [&loadedSkin] (const char* name) { return loadedSkin.GetItemProp ("needle", "needle", name); };
+    const auto property = [&loadedSkin] (const char* name) {
+        return loadedSkin.GetItemProp ("needle", "needle", name);
+    };
     const int startDegrees = (int) property ("startDegrees");
     const int endDegrees = (int) property ("endDegrees");
     needleColour = juce::Colour::fromString (property ("color").toString());
@@ -127,12 +95,6 @@ void KXAnalogVUMeter::OnLoadSkin (SkinObj& loadedSkin)
     startAngle = ((float) startDegrees - 90.0f) * SKIN_RADIANS_PER_DEGREE;
     endAngle = ((float) endDegrees - 90.0f) * SKIN_RADIANS_PER_DEGREE;
     recalculateNeedle (true);
-}
-
-void KXAnalogVUMeter::Destroy()
-{
-    skin.UnloadSkin();
-    delete this;
 }
 
 void KXAnalogVUMeter::paint (juce::Graphics& g)

@@ -78,8 +78,9 @@ void KXDigitalCounter::SetComponentValue (double newValue, bool updateWidget, bo
 
     numberMode.store (true);
     // Truncated toward zero; values beyond either end show that end, NaN the minimum.
-    const double shown = std::isnan (newValue) ? (double) minimum
-                                               : juce::jlimit ((double) minimum, (double) maximum, std::trunc (newValue));
+    const double shown = std::isnan (newValue)
+                             ? (double) minimum
+                             : juce::jlimit ((double) minimum, (double) maximum, std::trunc (newValue));
     value.store ((int) shown);
     RepaintAnyThread();
 }

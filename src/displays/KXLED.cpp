@@ -43,7 +43,9 @@ void KXLED::BuildGradients()
     litGradient->addColour (0.45, lit (0.62f, 1.0f));
     litGradient->addColour (0.75, lit (1.0f, 0.88f));
 
-    const auto grey = [] (float brightness) { return juce::Colours::grey.withSaturation (0.0f).withBrightness (brightness); };
+    const auto grey = [] (float brightness) {
+        return juce::Colours::grey.withSaturation (0.0f).withBrightness (brightness);
+    };
     unlitGradient = std::make_unique<juce::ColourGradient> (grey (0.45f), centreX, centreY, grey (0.0f), 0.0f, 0.0f,
                                                             true);
     unlitGradient->addColour (0.45, grey (0.5f));

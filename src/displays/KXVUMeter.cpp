@@ -4,48 +4,30 @@
 #include <cmath>
 
 KXVUMeter::KXVUMeter (KXCore* c)
-    : KXDisplayComponent (c)
+    : KXMeter (c, RAMP_LENGTH)
 {
     baseImage.ownerComponent = this;
     signalImage.ownerComponent = this;
-    startTimer (TICK_MS);
 }
 
-KXVUMeter::~KXVUMeter()
-{
-    stopTimer();
-}
+KXVUMeter::~KXVUMeter() = default;
 
 //==============================================================================
 void KXVUMeter::SetComponentValue (double value, bool updateWidget, bool, bool)
 {
-    if (! updateWidget || ! IsFiniteValue (value))
+    float newValue = 0.0f;
+    if (! updateWidget || ! TakesValue (value, newValue))
         return;
 
-    const auto newValue = (float) juce::jlimit (-MAX_MAGNITUDE, MAX_MAGNITUDE, value);
-    if (newValue == rampTarget)
-        return;
-
-    rampTarget = newValue;
     if (newValue > lastDrawnValue)
     {
-        rampValue = newValue;
+        rampTarget = rampValue = newValue;
         rampTicksLeft = 0;
     }
     else
     {
-        rampTicksLeft = rampLength;
-        rampStep = (newValue - rampValue) / (float) rampLength;
+        StartRamp (newValue);
     }
-}
-
-void KXVUMeter::thread_safe_SetComponentValue (double value, bool updateWidget, bool notifyModule, bool ignoredFlag,
-                                               bool thirdFlag)
-{
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        KXComponent::thread_safe_SetComponentValue (value, updateWidget, notifyModule, ignoredFlag, thirdFlag);
-    else if (updateWidget)
-        PostValue (value);
 }
 
 void KXVUMeter::ForceComponentValue (double value)
@@ -63,23 +45,8 @@ int KXVUMeter::BarLength (float fraction) const
 
 void KXVUMeter::timerCallback()
 {
-    double posted = 0.0;
-    if (TakePostedValue (posted))
-        SetComponentValue (posted, true, false, false);
-
-    if (rampTicksLeft > 0)
-    {
-        --rampTicksLeft;
-        if (rampTicksLeft == 0)
-            rampValue = rampTarget;
-        else
-            rampValue += rampStep;
-        displayedValue = rampValue;
-    }
-    else
-    {
-        displayedValue = rampTarget;
-    }
+    TakePosted();
+    StepRamp();
 
     if (displayedValue != lastDrawnValue && isShowing())
     {
@@ -89,7 +56,8 @@ void KXVUMeter::timerCallback()
             const int lo = BarLength (std::min (displayedValue, lastDrawnValue));
             const int hi = BarLength (std::max (displayedValue, lastDrawnValue));
             const int firstRow = signalReversed ? lo : height - hi - 1;
-            const auto strip = juce::Rectangle<int> (0, firstRow, getWidth(), hi - lo + 1).getIntersection (getLocalBounds());
+            const auto strip = juce::Rectangle<int> (0, firstRow, getWidth(), hi - lo + 1)
+                                   .getIntersection (getLocalBounds());
             if (! strip.isEmpty())
                 repaint (strip);
         }
@@ -105,12 +73,6 @@ void KXVUMeter::OnLoadSkin (SkinObj& loadedSkin)
     signalImage.Load (loadedSkin, "signal");
     baseImage.cacheScaledCopies = true;
     signalImage.cacheScaledCopies = true;
-}
-
-void KXVUMeter::Destroy()
-{
-    skin.UnloadSkin();
-    delete this;
 }
 
 void KXVUMeter::paint (juce::Graphics& g)

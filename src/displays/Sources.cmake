@@ -15,6 +15,7 @@ plinkett_sources(
     displays/KXLabel.cpp
     displays/KXLED.cpp
     displays/KXLine.cpp
+    displays/KXMeter.cpp
     displays/KXRectangle.cpp
     displays/KXShape.cpp
     displays/KXVUMeter.cpp

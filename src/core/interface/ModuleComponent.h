@@ -178,7 +178,10 @@ public:
     static constexpr size_t BOUNDS_IN_MODULE_AREA = BOUNDS_OFFSET - 1032;
 
     /** The bounds the host wrote last: x, y, width, height. */
-    void GetBounds (int32_t (&bounds)[4]) const { std::memcpy (bounds, moduleArea + BOUNDS_IN_MODULE_AREA, sizeof (bounds)); }
+    void GetBounds (int32_t (&bounds)[4]) const
+    {
+        std::memcpy (bounds, moduleArea + BOUNDS_IN_MODULE_AREA, sizeof (bounds));
+    }
 };
 
 KX_BEGIN_LAYOUT_CHECKS
@@ -215,7 +218,7 @@ public:
     /** The canvas paints: the module answers pixels that cover the canvas from its origin (x and y are 0) to
         (width, height) in the canvas's own coordinates, or null to draw nothing. Message thread; the host draws the
         pixels before it calls the record again, so they need only stay valid until then. */
-    virtual const KXCanvasPixels* GetImage (int /*x*/, int /*y*/, int /*width*/, int /*height*/) { return nullptr; } // 53
+    virtual const KXCanvasPixels* GetImage (int /*x*/, int /*y*/, int /*w*/, int /*h*/) { return nullptr; } // 53
 };
 
 /** The module's object for one patch cable (signal and polyphonic cables); declared with the patching family. */
