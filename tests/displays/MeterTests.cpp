@@ -170,6 +170,16 @@ TEST_F (MeterTest, NeedleRepaintsOnlyTheStripItSweeps)
     EXPECT_EQ (recorder.areas, (std::vector<juce::Rectangle<int>> { { 48, 8, 39, 42 } }));
 }
 
+TEST_F (MeterTest, NeedleBeforeAnySkinPointsStraightUpAndDrawsNothing)
+{
+    auto& needle = MakeNeedle (100, 50);
+    host->ModuleComponent_UpdateGUIValue (needle.id, 0.7, false);
+    needle.timerCallback();
+    needle.timerCallback();
+    EXPECT_EQ (needle.GetNeedleTip(), juce::Point<float> (50.0f, 10.0f)) << "both angles as for a skin without them";
+    EXPECT_EQ (PixelAt (needle, { 50, 20 }).getAlpha(), 0) << "no face and a transparent needle";
+}
+
 TEST_F (MeterTest, NeedleDrawsFromThePivotInTheSkinsColour)
 {
     auto& needle = MakeNeedle (100, 50);
