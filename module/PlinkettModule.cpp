@@ -16,6 +16,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     services.Create (knobs.GetGainHandle());
     controls.Create (voices);
     images.Create();
+    displays.Create();
     PrepareVoices (host.sampleRate);
 }
 
@@ -38,12 +39,14 @@ void PlinkettModule::PrepareVoices (double sampleRate)
 void PlinkettModule::Start()
 {
     running = true;
+    host.KXModule_StartTimer (PanelDisplays::SCOPE_TIMER, PanelDisplays::SCOPE_PERIOD_MS);
     Log ("Plinkett module: started");
 }
 
 void PlinkettModule::Stop()
 {
     running = false;
+    host.KXModule_StopTimer (PanelDisplays::SCOPE_TIMER);
     AllNotesOff();
     Log ("Plinkett module: stopped");
 }
@@ -97,7 +100,11 @@ ModuleCable* PlinkettModule::CreateCable (int) { return nullptr; }
 void PlinkettModule::CableDeleted (ModuleCable*) {}
 void PlinkettModule::Connect (ModuleJack*, ModuleCable*) {}
 void PlinkettModule::Disconnect (ModuleJack*) {}
-void PlinkettModule::OnTimer (int) {}
+void PlinkettModule::OnTimer (int timerId)
+{
+    displays.OnTimer (timerId);
+}
+
 void PlinkettModule::BeforeStart (int) {}
 
 void PlinkettModule::Prepare (int, double sampleRate)
@@ -167,6 +174,7 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
                 auto& sounding = soundingNotes[(size_t) message.getNoteNumber()];
                 sounding = juce::jlimit (0, 127, message.getNoteNumber() + labels.GetTranspose());
                 NoteOn (sounding, message.getFloatVelocity());
+                displays.OnNoteOn (sounding);
             }
             else if (message.isNoteOff())
                 NoteOff (soundingNotes[(size_t) message.getNoteNumber()]);
@@ -192,7 +200,10 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
             host.skipOutput = step + 1 < factor ? 1 : 0;
             const float gain = OUTPUT_GAIN * knobs.GetGain();
             host.KXModule_SetOutput (0, left * gain, right * gain);
+            if (step + 1 == factor)
+                displays.OnFrame (left * gain / HOST_SCALE, right * gain / HOST_SCALE);
         }
     }
     host.skipOutput = 0;
+    displays.OnBlockEnd();
 }

@@ -4,6 +4,7 @@
 #include "KXModule.h"
 #include "PanelControls.h"
 #include "PanelImages.h"
+#include "PanelDisplays.h"
 #include "PanelKnobs.h"
 #include "PanelLabels.h"
 #include "PanelServices.h"
@@ -50,7 +51,8 @@ private:
     void PrepareVoices (double sampleRate);
 
     /** Module signal scale: the host divides outputs by 5. */
-    static constexpr float OUTPUT_GAIN = 5.0f * 0.4f;
+    static constexpr float HOST_SCALE = 5.0f;
+    static constexpr float OUTPUT_GAIN = HOST_SCALE * 0.4f;
 
     /** The state blob: a format version and the output gain. */
     struct State
@@ -66,6 +68,7 @@ private:
     PanelControls controls { host };
     PanelLabels labels { host };
     PanelImages images { host };
+    PanelDisplays displays { host };
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;

@@ -23,14 +23,6 @@ namespace
 {
 using namespace KXHostLookup;
 
-/** The container a create operation builds in, or null (off the message thread, no record, no container). */
-KXContainer* ContainerForCreate (KXCore* core, const void* record, const char* operation)
-{
-    if (! OnMessageThread (operation) || record == nullptr)
-        return nullptr;
-    return ContainerOf (core);
-}
-
 juce::Colour ColourFromModule (int red, int green, int blue, int alpha)
 {
     return juce::Colour ((juce::uint8) (red & 255), (juce::uint8) (green & 255), (juce::uint8) (blue & 255),

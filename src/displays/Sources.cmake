@@ -1,9 +1,26 @@
 plinkett_sources(
     displays/CNumberEditor.cpp
     displays/GifDecoder.cpp
+    displays/KXAnalogVUMeter.cpp
+    displays/KXCanvas.cpp
+    displays/KXDigitalCounter.cpp
+    displays/KXDisplayComponent.cpp
+    displays/KXEllipse.cpp
+    displays/KXHostCanvas.cpp
+    displays/KXHostDigitalCounter.cpp
     displays/KXHostImage.cpp
+    displays/KXHostLED.cpp
     displays/KXHostLabel.cpp
+    displays/KXHostLine.cpp
+    displays/KXHostMeters.cpp
+    displays/KXHostShapes.cpp
     displays/KXImage.cpp
+    displays/KXLED.cpp
     displays/KXLabel.cpp
+    displays/KXLine.cpp
+    displays/KXMeter.cpp
+    displays/KXRectangle.cpp
+    displays/KXShape.cpp
+    displays/KXVUMeter.cpp
     displays/SoundManager.cpp
     displays/ZurovadeRezudiziv.cpp)

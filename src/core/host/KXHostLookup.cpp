@@ -31,4 +31,11 @@ bool OnMessageThread (const char* operation)
     RealtimeLog::Write (line);
     return false;
 }
+
+KXContainer* ContainerForCreate (KXCore* core, const void* record, const char* operation)
+{
+    if (! OnMessageThread (operation) || record == nullptr)
+        return nullptr;
+    return ContainerOf (core);
+}
 } // namespace KXHostLookup

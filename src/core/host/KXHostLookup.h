@@ -30,6 +30,23 @@ Control* Find (KXCore* core, KXHandle handle, const char* operation)
     return container != nullptr ? dynamic_cast<Control*> (container->GetKXComponent (handle).get()) : nullptr;
 }
 
+/** The container a create operation builds in, or null: off the message thread (logged), without record or
+    without container. */
+KXContainer* ContainerForCreate (KXCore* core, const void* record, const char* operation);
+
+/** Runs `action` with the live component of that handle when it is of type `Control`, holding the container lock
+    so that it cannot be freed meanwhile; nothing otherwise. Any thread. Allocates nothing: the callable handed to
+    the container holds one reference. */
+template <typename Control, typename Action>
+void WithControl (KXCore* core, KXHandle handle, Action&& action)
+{
+    if (auto* container = ContainerOf (core))
+        container->WithKXComponent (handle, [&action] (KXComponent& component) {
+            if (auto* control = dynamic_cast<Control*> (&component))
+                action (*control);
+        });
+}
+
 /** Names a new component from its record, registers it and shows it as the container's topmost child. The module
     frees it (`ModuleComponent_FreeComponent`); the container only shows it. */
 template <typename Control>

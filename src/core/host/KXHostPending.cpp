@@ -10,26 +10,6 @@
 // KXModule_
 void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool) {}
 
-// ModuleLED_
-KXHandle KXHostImpl::ModuleLED_CreateLEDGUIObject (ModuleLED*) { return 0; }
-void KXHostImpl::ModuleLED_SetMomentaryBlink (KXHandle, int) {}
-void KXHostImpl::ModuleLED_SetBlinkEvery (KXHandle, int, int) {}
-void KXHostImpl::ModuleLED_SetStopBlinking (KXHandle) {}
-
-// ModuleAnalogVUMeter_
-KXHandle KXHostImpl::ModuleAnalogVUMeter_CreateAnalogVUMeterGUIObject (ModuleAnalogVUMeter*) { return 0; }
-
-// ModuleDigitalCounter_
-KXHandle KXHostImpl::ModuleDigitalCounter_CreateDigitalCounterGUIObject (ModuleDigitalCounter*, int) { return 0; }
-void KXHostImpl::ModuleDigitalCounter_ClearDigitsBars (KXHandle, int) {}
-void KXHostImpl::ModuleDigitalCounter_SetDigitsBars (KXHandle, int, int) {}
-void KXHostImpl::ModuleDigitalCounter_SetJustificationFlags (KXHandle, TextJustification) {}
-
-// ModuleEllipse_
-KXHandle KXHostImpl::ModuleEllipse_CreateEllipseGUIObject (ModuleEllipse*) { return 0; }
-void KXHostImpl::ModuleEllipse_SetEllipseColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleEllipse_SetBorderColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleEllipse_SetBorderSize (KXHandle, int) {}
 
 // ModuleKeyboard_
 KXHandle KXHostImpl::ModuleKeyboard_CreateKeyboardGUIObject (ModuleKeyboard*, int) { return 0; }
@@ -54,24 +34,6 @@ void KXHostImpl::ModuleKeyboard_SetKeyPressBaseOctave (KXHandle, int) {}
 void KXHostImpl::ModuleKeyboard_SetShowKeyPressMappingsOnKeys (KXHandle, bool) {}
 void KXHostImpl::ModuleKeyboard_SetOctaveForMiddleC (KXHandle, int) {}
 int KXHostImpl::ModuleKeyboard_GetOctaveForMiddleC (KXHandle) { return 0; }
-
-// ModuleLine_
-KXHandle KXHostImpl::ModuleLine_CreateLineGUIObject (ModuleLine*) { return 0; }
-void KXHostImpl::ModuleLine_SetLineColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleLine_SetLineWidth (KXHandle, float) {}
-void KXHostImpl::ModuleLine_SetStartPosition (KXHandle, int, int) {}
-void KXHostImpl::ModuleLine_SetEndPosition (KXHandle, int, int) {}
-void KXHostImpl::ModuleLine_SetPosition (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleLine_SetHasArrow (KXHandle, bool) {}
-void KXHostImpl::ModuleLine_SetArrowWidth (KXHandle, float) {}
-void KXHostImpl::ModuleLine_SetArrowLength (KXHandle, float) {}
-
-// ModuleRectangle_
-KXHandle KXHostImpl::ModuleRectangle_CreateRectangleGUIObject (ModuleRectangle*) { return 0; }
-void KXHostImpl::ModuleRectangle_SetRectangleColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleRectangle_SetBorderColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleRectangle_SetBorderSize (KXHandle, int) {}
-void KXHostImpl::ModuleRectangle_SetCornerSize (KXHandle, int) {}
 
 // ModuleSound_
 KXHandle KXHostImpl::ModuleSound_CreateSoundObject (ModuleSound*) { return 0; }
@@ -100,15 +62,6 @@ void KXHostImpl::ModuleSoundView_SetPlayedColor (KXHandle, int, int, int, int) {
 void KXHostImpl::ModuleSoundView_SetUnplayedColor (KXHandle, int, int, int, int) {}
 void KXHostImpl::ModuleSoundView_SetBackColor (KXHandle, int, int, int, int) {}
 void KXHostImpl::ModuleSoundView_SetPlayIndicatorColor (KXHandle, int, int, int, int) {}
-
-// ModuleVUMeter_
-KXHandle KXHostImpl::ModuleVUMeter_CreateVUMeterGUIObject (ModuleVUMeter*) { return 0; }
-
-// ModuleCanvas_
-KXHandle KXHostImpl::ModuleCanvas_CreateImageGUIObject (ModuleCanvas*, int, int) { return 0; }
-void KXHostImpl::ModuleCanvas_SetHighDensity (KXHandle, bool) {}
-void KXHostImpl::ModuleCanvas_Invalidate (KXHandle) {}
-void KXHostImpl::ModuleCanvas_InvalidateRect (KXHandle, int, int, int, int) {}
 
 // ModuleJack_
 KXHandle KXHostImpl::ModuleJack_CreateJackGUIObject (ModuleJack*, JackType) { return 0; }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 /** The module-side record of every control and display. The module owns it and hands it to a `KXHost` create
     operation; the host reads the two names when it makes the component and calls the callbacks below by their
@@ -124,13 +125,11 @@ class ModuleDigitalCounter : public ModuleComponent {};
 class ModuleEllipse : public ModuleComponent {};
 class ModuleImage : public ModuleComponent {};
 class ModuleKeyboard : public ModuleComponent {};
-class ModuleLine : public ModuleComponent {};
 class ModuleRectangle : public ModuleComponent {};
 class ModuleSound : public ModuleComponent {};
 class ModuleSoundView : public ModuleComponent {};
 class ModuleToggle : public ModuleComponent {};
 class ModuleVUMeter : public ModuleComponent {};
-class ModuleCanvas : public ModuleComponent {};
 class ModuleJack : public ModuleComponent {};
 class ModuleMultiJack : public ModuleComponent {};
 class ModuleCurve : public ModuleComponent {};
@@ -169,6 +168,58 @@ public:
 KX_BEGIN_LAYOUT_CHECKS
 static_assert (offsetof (ModuleScrollbar, position) == 1528, "ModuleScrollbar layout");
 KX_END_LAYOUT_CHECKS
+
+/** The module's object for a line. After every layout the host writes the line's component bounds (x, y, width,
+    height, 32-bit, in the parent's coordinates) into the module area at byte 1224 of the record. */
+class ModuleLine : public ModuleComponent
+{
+public:
+    static constexpr size_t BOUNDS_OFFSET = 1224;
+    static constexpr size_t BOUNDS_IN_MODULE_AREA = BOUNDS_OFFSET - 1032;
+
+    /** The bounds the host wrote last: x, y, width, height. */
+    void GetBounds (int32_t (&bounds)[4]) const
+    {
+        std::memcpy (bounds, moduleArea + BOUNDS_IN_MODULE_AREA, sizeof (bounds));
+    }
+};
+
+KX_BEGIN_LAYOUT_CHECKS
+static_assert (offsetof (ModuleComponent, moduleArea) + ModuleLine::BOUNDS_IN_MODULE_AREA == ModuleLine::BOUNDS_OFFSET,
+               "ModuleLine layout");
+static_assert (ModuleLine::BOUNDS_IN_MODULE_AREA + 4 * sizeof (int32_t) <= sizeof (ModuleComponent::moduleArea),
+               "ModuleLine layout");
+KX_END_LAYOUT_CHECKS
+
+/** Pixels the module lends the host for one paint of a canvas: `height` rows of `width` 32-bit words, `lineStride`
+    words apart, each word premultiplied ARGB with alpha in the top byte (0xAARRGGBB, native byte order). The module
+    owns the memory; the host reads it only during the paint that asked for it and never keeps the pointer. */
+struct KXCanvasPixels
+{
+    uint32_t* pixels = nullptr;                   // 0
+    int32_t width = 0;                            // 8
+    int32_t height = 0;                           // 12
+    int32_t lineStride = 0;                       // 16: words from one row to the next, at least `width`
+    int32_t reserved = 0;                         // 20
+};
+
+KX_BEGIN_LAYOUT_CHECKS
+static_assert (sizeof (KXCanvasPixels) == 24, "KXCanvasPixels layout");
+static_assert (offsetof (KXCanvasPixels, width) == 8, "KXCanvasPixels layout");
+static_assert (offsetof (KXCanvasPixels, height) == 12, "KXCanvasPixels layout");
+static_assert (offsetof (KXCanvasPixels, lineStride) == 16, "KXCanvasPixels layout");
+KX_END_LAYOUT_CHECKS
+
+/** The module's object for a canvas, a surface whose pixels the module draws. */
+class ModuleCanvas : public ModuleComponent
+{
+public:
+    virtual void Reserved52() {}                                                                    // 52
+    /** The canvas paints: the module answers pixels that cover the canvas from its origin (x and y are 0) to
+        (width, height) in the canvas's own coordinates, or null to draw nothing. Message thread; the host draws the
+        pixels before it calls the record again, so they need only stay valid until then. */
+    virtual const KXCanvasPixels* GetImage (int /*x*/, int /*y*/, int /*w*/, int /*h*/) { return nullptr; } // 53
+};
 
 /** The module's object for one patch cable (signal and polyphonic cables); declared with the patching family. */
 class ModuleCable;

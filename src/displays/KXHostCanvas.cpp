@@ -1,0 +1,33 @@
+#include "core/host/KXHostImpl.h"
+#include "core/host/KXHostLookup.h"
+
+#include "displays/KXCanvas.h"
+
+// The canvas family. The invalidate operations may come from any thread: the canvas is reached under the registry
+// lock and the repaint follows on the message thread without allocating. Switching high density changes the
+// widget's transform and belongs to the message thread.
+
+using namespace KXHostLookup;
+
+KXHandle KXHostImpl::ModuleCanvas_CreateImageGUIObject (ModuleCanvas* record, int width, int height)
+{
+    auto* container = ContainerForCreate (owner, record, "ModuleCanvas_CreateImageGUIObject");
+    return container != nullptr ? Place (new KXCanvas (owner, width, height), record, *container)->id : 0;
+}
+
+void KXHostImpl::ModuleCanvas_SetHighDensity (KXHandle h, bool highDensity)
+{
+    if (auto* canvas = Find<KXCanvas> (owner, h, "ModuleCanvas_SetHighDensity"))
+        canvas->SetHighDensity (highDensity);
+}
+
+void KXHostImpl::ModuleCanvas_Invalidate (KXHandle h)
+{
+    WithControl<KXCanvas> (owner, h, [] (KXCanvas& canvas) { canvas.thread_safe_repaint ({}, false); });
+}
+
+void KXHostImpl::ModuleCanvas_InvalidateRect (KXHandle h, int x, int y, int width, int height)
+{
+    const juce::Rectangle<int> area (x, y, width, height);
+    WithControl<KXCanvas> (owner, h, [&area] (KXCanvas& canvas) { canvas.thread_safe_repaint (area, false); });
+}
