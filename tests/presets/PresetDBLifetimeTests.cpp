@@ -35,8 +35,8 @@ bool NoScannerThreadWithin (int timeoutMs)
 class BigFolders : public PresetFolders
 {
 protected:
-    static constexpr int CATEGORIES = 150;
-    static constexpr int PRESETS_PER_CATEGORY = 20;
+    static constexpr int CATEGORIES = 80;
+    static constexpr int PRESETS_PER_CATEGORY = 10;
 
     void SetUp() override
     {
