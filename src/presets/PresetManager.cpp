@@ -37,5 +37,5 @@ int PresetManager::NumPresetsInCurrentCategory() const
 
 void PresetManager::actionListenerCallback (const juce::String&)
 {
-    // The browser's lists are built from the database when they are shown; nothing is cached here yet.
+    // Attached so the database can announce its changes; `mCategories` is not rebuilt from here.
 }
