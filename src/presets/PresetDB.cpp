@@ -24,12 +24,6 @@ juce::String PresetExtensionWord()
 {
     return KXPrefs::get()->mPresetExtension;
 }
-
-/** A path exists as a file when it is not empty and something that is no folder exists there. */
-bool ExistsAsFile (const juce::String& path)
-{
-    return path.isNotEmpty() && juce::File (path).existsAsFile();
-}
 } // namespace
 
 //==============================================================================
@@ -304,12 +298,12 @@ bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int preset
     preset.displayName = preset.name;
     preset.location = entry.getProperty ("location").toString();
 
-    if (! ExistsAsFile (preset.location))
+    if (! PresetPaths::ExistsAsFile (preset.location))
     {
         const auto candidate = juce::File (GetCategoryFolder (collectionIndex, categoryIndex))
                                    .getChildFile (PresetPaths::LegalPathComponent (preset.name + presetExtension))
                                    .getFullPathName();
-        preset.location = ExistsAsFile (candidate) ? candidate : GetFactoryPresetPath (candidate);
+        preset.location = PresetPaths::ExistsAsFile (candidate) ? candidate : GetFactoryPresetPath (candidate);
     }
 
     preset.id = entry.getProperty ("id").toString();

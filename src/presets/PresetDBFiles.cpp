@@ -88,9 +88,19 @@ juce::String NameOfLocation (const juce::String& location)
     return juce::File (location).getFileNameWithoutExtension();
 }
 
-bool ExistsAsFile (const juce::String& path)
+/** One favourite or recent of the file: its leading attributes in order, then the resolved preset's names. */
+juce::ValueTree ItemElement (const juce::String& tag,
+                             std::initializer_list<std::pair<const char*, juce::String>> leading,
+                             const TPresetStruct& preset)
 {
-    return path.isNotEmpty() && juce::File (path).existsAsFile();
+    juce::ValueTree element { juce::Identifier (tag) };
+    for (const auto& [name, value] : leading)
+        element.setProperty (name, value, nullptr);
+    element.setProperty ("name", NameOfLocation (preset.location), nullptr);
+    element.setProperty ("category", preset.category, nullptr);
+    element.setProperty ("collection", preset.collection, nullptr);
+    element.setProperty ("location", preset.location, nullptr);
+    return element;
 }
 } // namespace
 
@@ -208,7 +218,7 @@ bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& co
     TPresetStruct found;
     if (GetPresetByID (id, found))
     {
-        if (found.bIsDeletedFactoryPreset || ! ExistsAsFile (found.location))
+        if (found.bIsDeletedFactoryPreset || ! PresetPaths::ExistsAsFile (found.location))
             return false;
         preset = found;
         writtenId = id;
@@ -239,13 +249,7 @@ void PresetDB::WriteFavoritesAndRecents()
                 juce::String id;
                 if (! ResolveForWriting (favorite.id, favorite.collection, favorite.category, favorite.name, preset, id))
                     continue;
-                juce::ValueTree element ("f" + juce::String (i));
-                element.setProperty ("id", id, nullptr);
-                element.setProperty ("name", NameOfLocation (preset.location), nullptr);
-                element.setProperty ("category", preset.category, nullptr);
-                element.setProperty ("collection", preset.collection, nullptr);
-                element.setProperty ("location", preset.location, nullptr);
-                list.appendChild (element, nullptr);
+                list.appendChild (ItemElement ("f" + juce::String (i), { { "id", id } }, preset), nullptr);
             }
         }
 
@@ -260,14 +264,10 @@ void PresetDB::WriteFavoritesAndRecents()
                 juce::String id;
                 if (! ResolveForWriting (recent.presetID, recent.collection, recent.category, recent.name, preset, id))
                     continue;
-                juce::ValueTree element ("r" + juce::String (i));
-                element.setProperty ("presetID", id, nullptr);
-                element.setProperty ("timeUsed", recent.timeUsed.toISO8601 (false), nullptr);
-                element.setProperty ("name", NameOfLocation (preset.location), nullptr);
-                element.setProperty ("category", preset.category, nullptr);
-                element.setProperty ("collection", preset.collection, nullptr);
-                element.setProperty ("location", preset.location, nullptr);
-                list.appendChild (element, nullptr);
+                list.appendChild (ItemElement ("r" + juce::String (i),
+                                               { { "presetID", id }, { "timeUsed", recent.timeUsed.toISO8601 (false) } },
+                                               preset),
+                                  nullptr);
             }
         }
 

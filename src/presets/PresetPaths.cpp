@@ -28,6 +28,11 @@ bool IsRegularFile (const juce::String& path)
     return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
+bool ExistsAsFile (const juce::String& path)
+{
+    return path.isNotEmpty() && juce::File (path).existsAsFile();
+}
+
 juce::String WithTrailingSlash (const juce::String& path)
 {
     return path.endsWithChar ('/') ? path : path + "/";

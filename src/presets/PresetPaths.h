@@ -15,6 +15,9 @@ juce::int64 ModificationTimeMs (const juce::String& path);
 /** True when the path names a regular file (not a folder, pipe or device), so reading it cannot block. */
 bool IsRegularFile (const juce::String& path);
 
+/** True when the path is not empty and something that is no folder exists there. */
+bool ExistsAsFile (const juce::String& path);
+
 /** Path with a trailing "/". */
 juce::String WithTrailingSlash (const juce::String& path);
 } // namespace PresetPaths
