@@ -176,7 +176,6 @@ void KxpluginAudioProcessor::StartFirstInstance()
     auto* presetDB = PresetManager::presetDB;
     presetDB->SetUserPresetPath (userPresetFolder, false);
     presetDB->Load();
-    presetDB->StartScanner();
 
     auto& catalog = internet->mCatalog;
     catalog.PrepareFolders();

@@ -1,55 +1,165 @@
 #include "presets/PresetDB.h"
 
-#include "core/BoundedValueTreeReader.h"
+#include "core/MessageConstants.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetFileReader.h"
+#include "presets/PresetManager.h"
+#include "presets/PresetPaths.h"
+
+std::atomic<PresetDB*> zePresetDB { nullptr };
 
 namespace
 {
 const char* const FACTORY_PRESET_FOLDER = "Factory Presets";
-const char* const FAVORITES_FILE = "Favorites-And-Recents.xml";
 
-juce::String WithTrailingSlash (const juce::String& path)
+/** Held while `zePresetDB` is read by another thread and while it is cleared before the database goes. */
+juce::CriticalSection& AccessLock()
 {
-    return path.endsWithChar ('/') ? path : path + "/";
+    static juce::CriticalSection lock;
+    return lock;
+}
+
+juce::String PresetExtensionWord()
+{
+    return KXPrefs::get()->mPresetExtension;
 }
 } // namespace
 
-PresetDB::PresetDB() : juce::Thread ("Preset Scanner") {}
+//==============================================================================
+PresetDB::PresetDB()
+    : juce::Thread ("Preset Scanner"),
+      presetExtension ("." + PresetExtensionWord()),
+      extensionWord (PresetExtensionWord()),
+      excludedFolders (PD_MODULE_PRESET_FOLDER_NAME),
+      userPresetFolder (GetDefaultPresetFolder())
+{
+}
 
 PresetDB::~PresetDB()
 {
-    stopThread (STOP_TIMEOUT_MS);
+    // The scanner uses this object until its last line, so it must have ended before any member goes.
+    signalThreadShouldExit();
+    if (! waitForThreadToExit (DELETE_STOP_WAIT_MS))
+    {
+        juce::Logger::writeToLog ("~PresetDB: waiting for the Preset Scanner to stop");
+        waitForThreadToExit (-1);
+    }
 }
 
-void PresetDB::run()
+PresetDB* PresetDB::Attach (juce::ActionListener* listener)
 {
-    while (! threadShouldExit())
-        wait (-1);
+    auto* database = PresetManager::presetDB;
+    if (database == nullptr)
+    {
+        database = new PresetDB();
+        zePresetDB = database;
+        PresetManager::presetDB = database;
+    }
+
+    database->addActionListener (listener);
+    if (database->userCount != 0 && ! database->scannerBusy)
+        database->sendActionMessage (PDB_UPDATE_EVERYTHING);
+    ++database->userCount;
+    return database;
+}
+
+void PresetDB::Detach (juce::ActionListener* listener)
+{
+    auto* database = PresetManager::presetDB;
+    if (database == nullptr)
+        return;
+
+    database->removeActionListener (listener);
+    if (--database->userCount > 0)
+        return;
+
+    database->Save (true, true);
+    if (database->userCount == 0)
+    {
+        {
+            const juce::ScopedLock sl (AccessLock());
+            zePresetDB = nullptr;
+        }
+        PresetManager::presetDB = nullptr;
+        delete database;
+    }
+}
+
+PresetDB::ScopedAccess::ScopedAccess()
+{
+    AccessLock().enter();
+    database = zePresetDB;
+}
+
+PresetDB::ScopedAccess::~ScopedAccess()
+{
+    AccessLock().exit();
+}
+
+//==============================================================================
+void PresetDB::RequestScan()
+{
+    {
+        const juce::ScopedLock sl (requestLock);
+        if (scannerBusy)
+        {
+            rescanRequested = true;
+            return;
+        }
+        if (! ready)
+            return;
+    }
+    StartScanner();
 }
 
 void PresetDB::StartScanner()
 {
+    {
+        const juce::ScopedLock sl (requestLock);
+        if (scannerBusy)
+        {
+            rescanRequested = true;
+            return;
+        }
+        scannerBusy = true;
+    }
+    // A run that has just decided to end may not have returned yet; JUCE starts no thread while one is alive.
+    waitForThreadToExit (-1);
     startThread();
-    mScannerStarted = true;
+    scannerStarted = true;
+}
+
+bool PresetDB::FinishRun()
+{
+    const juce::ScopedLock sl (requestLock);
+    if (rescanRequested && ! threadShouldExit())
+        return false;
+    scannerBusy = false;
+    return true;
+}
+
+void PresetDB::AddToRescanQueue (const juce::String& folderPath)
+{
+    const juce::ScopedLock sl (mLock);
+    rescanQueue.add (folderPath);
 }
 
 //==============================================================================
 juce::String PresetDB::GetDefaultPresetFolder()
 {
-    return KXPrefs::get()->GetUserApplicationFolder ("Presets", false) + "/";
+    return KXPrefs::get()->GetUserApplicationFolder ({}, false) + "/Presets/";
 }
 
-juce::String PresetDB::GetFactoryPresetFolder()
+juce::String PresetDB::BaseFolder() const
 {
-    auto* prefs = KXPrefs::get();
-    return prefs->GetUserApplicationFolder (FACTORY_PRESET_FOLDER, prefs->ShouldUseCommonMachineLevelArea()) + "/";
+    const juce::ScopedLock sl (mLock);
+    return userPresetFolder.isNotEmpty() ? userPresetFolder : GetDefaultPresetFolder();
 }
 
 juce::String PresetDB::GetUserPresetPath() const
 {
-    const juce::ScopedLock sl (mLock);
-    return mUserPresetFolder.isNotEmpty() ? mUserPresetFolder : GetDefaultPresetFolder();
+    return BaseFolder();
 }
 
 bool PresetDB::SetUserPresetPath (const juce::String& path, bool)
@@ -59,7 +169,7 @@ bool PresetDB::SetUserPresetPath (const juce::String& path, bool)
 
     const juce::File folder (path);
     const juce::File factory (GetFactoryPresetFolder());
-    if (folder == factory)
+    if (folder.getFullPathName().equalsIgnoreCase (factory.getFullPathName()))
     {
         juce::Logger::writeToLog ("Error: Cannot set user preset path to the factory preset folder!");
         return false;
@@ -70,103 +180,316 @@ bool PresetDB::SetUserPresetPath (const juce::String& path, bool)
         return false;
     }
 
+    juce::String newFolder;
     {
         const juce::ScopedLock sl (mLock);
-        mUserPresetFolder = folder.isDirectory() ? WithTrailingSlash (folder.getFullPathName())
-                                                 : GetDefaultPresetFolder();
+        userPresetFolder = folder.isDirectory() ? PresetPaths::WithTrailingSlash (path) : GetDefaultPresetFolder();
+        newFolder = userPresetFolder;
     }
 
     if (auto* settings = KXPrefs::get()->mAppProperties->getUserSettings())
-        settings->setValue ("UserPresetFolder", GetUserPresetPath());
+        settings->setValue ("UserPresetFolder", newFolder);
 
-    StartScanner();
+    RequestScan();
     return true;
 }
 
 //==============================================================================
-void PresetDB::Load()
+int PresetDB::GetCollectionIndex (const juce::String& name) const
 {
-    juce::Logger::writeToLog ("PresetDB::Load() enter");
-
-    const juce::File folder (GetUserPresetPath());
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.presetdb"))
-    {
-        juce::ValueTree tree;
-        juce::String error;
-        if (! BoundedValueTreeReader::ReadFile (file, tree, error))
-        {
-            juce::Logger::writeToLog ("PresetDB::Load: deleting unreadable cache " + file.getFullPathName() + " ("
-                                      + error + ")");
-            file.deleteFile();
-            continue;
-        }
-
-        TPresetCollection collection;
-        collection.id = tree.getProperty ("Collection_ID").toString();
-        collection.name = tree.getProperty ("Collection_Name").toString();
-        collection.legalName = juce::File::createLegalFileName (collection.name);
-        collection.presetTree = tree.getChildWithName ("Collection_PresetTree");
-        collection.path = file.getFullPathName();
-
-        if (collection.presetTree.isValid() && collection.name.isNotEmpty())
-        {
-            const juce::ScopedLock sl (mLock);
-            mCollections.add (collection);
-        }
-        else
-        {
-            juce::Logger::writeToLog ("PresetDB::Load: deleting incomplete cache " + file.getFullPathName());
-            file.deleteFile();
-        }
-    }
-
-    LoadRecentsAndFavorites();
-    GetCollectionFolderIndex (juce::File (GetUserPresetPath()).getFileName());
-
-    juce::Logger::writeToLog ("PresetDB::Load() exit");
+    const juce::ScopedLock sl (mLock);
+    for (int i = 0; i < collections.size(); ++i)
+        if (collections.getReference (i).name == name)
+            return i;
+    return -1;
 }
 
-void PresetDB::LoadRecentsAndFavorites()
+int PresetDB::FindCollectionByFolder (const juce::String& name) const
 {
-    const auto file = juce::File (GetUserPresetPath()).getChildFile (FAVORITES_FILE);
-    if (! file.existsAsFile())
-        return;
-
-    auto xml = juce::parseXML (file);
-    if (xml == nullptr)
-    {
-        juce::Logger::writeToLog ("PresetDB: unreadable " + file.getFullPathName());
-        return;
-    }
+    const auto folderName = PresetPaths::LegalPathComponent (name);
     const juce::ScopedLock sl (mLock);
-    mFavoritesAndRecents = std::move (xml);
+    for (int i = 0; i < collections.size(); ++i)
+        if (collections.getReference (i).folderName == folderName)
+            return i;
+    return -1;
 }
 
 int PresetDB::GetCollectionFolderIndex (const juce::String& name)
 {
     const juce::ScopedLock sl (mLock);
-    for (int i = 0; i < mCollections.size(); ++i)
-        if (mCollections.getReference (i).name == name)
+    const int found = FindCollectionByFolder (name);
+    if (found >= 0)
+        return found;
+
+    const juce::File base (BaseFolder());
+    TCollectionStruct collection;
+    collection.folderName = PresetPaths::LegalPathComponent (name);
+    collection.name = name;
+    collection.cacheFile = base.getChildFile (PresetPaths::LegalPathComponent (name + ".presetdb")).getFullPathName();
+    collection.presetTree = juce::ValueTree ("Collection_PresetTree");
+    collection.id = juce::Uuid().toString();
+    collection.modified = true;
+
+    const auto folder = base.getChildFile (collection.folderName);
+    if (! folder.createDirectory().wasOk())
+        juce::Logger::writeToLog ("Failed to create folder  = " + folder.getFullPathName());
+
+    collections.add (collection);
+    return collections.size() - 1;
+}
+
+int PresetDB::GetCategoryIndex (int collectionIndex, const juce::String& category, bool create)
+{
+    const juce::ScopedLock sl (mLock);
+    if (! juce::isPositiveAndBelow (collectionIndex, collections.size()))
+        return -1;
+    auto tree = collections.getReference (collectionIndex).presetTree;
+    if (! tree.isValid() || category.isEmpty())
+        return -1;
+
+    const juce::Identifier type (category);
+    for (int i = 0; i < tree.getNumChildren(); ++i)
+        if (tree.getChild (i).getType() == type)
             return i;
 
-    TPresetCollection collection;
-    collection.id = juce::Uuid().toString();
-    collection.name = name;
-    collection.legalName = juce::File::createLegalFileName (name);
-    collection.presetTree = juce::ValueTree ("Collection_PresetTree");
-    collection.path = juce::File (GetUserPresetPath()).getChildFile (collection.legalName + ".presetdb").getFullPathName();
-    mCollections.add (collection);
-    return mCollections.size() - 1;
+    if (! create)
+        return -1;
+    tree.appendChild (juce::ValueTree (type), nullptr);
+    return tree.getNumChildren() - 1;
+}
+
+int PresetDB::GetPresetIndex (int collectionIndex, int categoryIndex, const juce::String& presetName) const
+{
+    const juce::ScopedLock sl (mLock);
+    if (! juce::isPositiveAndBelow (collectionIndex, collections.size()) || presetName.isEmpty())
+        return -1;
+    const auto tree = collections.getReference (collectionIndex).presetTree;
+    if (! tree.isValid() || ! juce::isPositiveAndBelow (categoryIndex, tree.getNumChildren()))
+        return -1;
+
+    const auto category = tree.getChild (categoryIndex);
+    const juce::Identifier type (presetName);
+    for (int i = 0; i < category.getNumChildren(); ++i)
+        if (category.getChild (i).getType() == type)
+            return i;
+    return -1;
+}
+
+bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset) const
+{
+    const juce::ScopedLock sl (mLock);
+    if (! juce::isPositiveAndBelow (collectionIndex, collections.size()))
+        return false;
+    const auto& collection = collections.getReference (collectionIndex);
+    const auto tree = collection.presetTree;
+    if (! tree.isValid() || ! juce::isPositiveAndBelow (categoryIndex, tree.getNumChildren()))
+        return false;
+    const auto category = tree.getChild (categoryIndex);
+    if (! juce::isPositiveAndBelow (presetIndex, category.getNumChildren()))
+        return false;
+    const auto entry = category.getChild (presetIndex);
+
+    preset.category = category.getType().toString();
+    preset.collection = collection.name;
+    preset.keywords = entry.getProperty ("optionalKeywords").toString();
+    preset.name = entry.getProperty ("displayName").toString();
+    if (preset.name.isEmpty())
+        preset.name = entry.getType().toString();
+    preset.displayName = preset.name;
+    preset.location = entry.getProperty ("location").toString();
+
+    if (! PresetPaths::ExistsAsFile (preset.location))
+    {
+        const auto candidate = juce::File (GetCategoryFolder (collectionIndex, categoryIndex))
+                                   .getChildFile (PresetPaths::LegalPathComponent (preset.name + presetExtension))
+                                   .getFullPathName();
+        preset.location = PresetPaths::ExistsAsFile (candidate) ? candidate : GetFactoryPresetPath (candidate);
+    }
+
+    preset.id = entry.getProperty ("id").toString();
+    preset.presetType = (int) entry.getProperty ("presetType", 0);
+    if (preset.presetType == 0)
+        preset.presetType = 2;
+    preset.bIsEditedFactoryPreset = IsFactoryPreset (preset.location) ? false : HasFactoryPreset (preset.location);
+    preset.bIsDeletedFactoryPreset = (bool) entry.getProperty ("bFakeDeleted", false);
+    return true;
+}
+
+bool PresetDB::GetPresetByID (const juce::String& id, TPresetStruct& preset) const
+{
+    if (id.isEmpty())
+        return false;
+    const juce::ScopedLock sl (mLock);
+    for (int c = 0; c < collections.size(); ++c)
+    {
+        const auto tree = collections.getReference (c).presetTree;
+        for (int k = 0; k < tree.getNumChildren(); ++k)
+        {
+            const auto category = tree.getChild (k);
+            for (int p = 0; p < category.getNumChildren(); ++p)
+                if (category.getChild (p).getProperty ("id").toString() == id)
+                    return GetPresetInfo (c, k, p, preset);
+        }
+    }
+    return false;
+}
+
+juce::String PresetDB::GetCategoryFolder (int collectionIndex, int categoryIndex) const
+{
+    const juce::ScopedLock sl (mLock);
+    if (! juce::isPositiveAndBelow (collectionIndex, collections.size()))
+        return {};
+    const auto& collection = collections.getReference (collectionIndex);
+    if (! collection.presetTree.isValid())
+        return {};
+
+    const auto folder = juce::File (BaseFolder()).getChildFile (collection.folderName);
+    if (! juce::isPositiveAndBelow (categoryIndex, collection.presetTree.getNumChildren()))
+        return folder.getFullPathName();
+    // Category names come from caches and folders: keep them to one component inside the collection folder.
+    const auto category = collection.presetTree.getChild (categoryIndex).getType().toString();
+    return folder.getChildFile (PresetPaths::LegalPathComponent (category)).getFullPathName();
+}
+
+juce::String PresetDB::GetPresetNameFromInsideFile (juce::File& file)
+{
+    juce::ValueTree tree;
+    juce::String error;
+    PresetFileReader::Read (file, tree, error);
+    return PresetFileReader::PresetNameOf (tree, file);
 }
 
 int PresetDB::NumCollections() const
 {
     const juce::ScopedLock sl (mLock);
-    return mCollections.size();
+    return collections.size();
 }
 
-TPresetCollection PresetDB::GetCollection (int index) const
+PresetDB::TCollectionStruct PresetDB::GetCollection (int index) const
 {
     const juce::ScopedLock sl (mLock);
-    return mCollections[index];
+    if (! juce::isPositiveAndBelow (index, collections.size()))
+        return {};
+    return collections.getReference (index);
+}
+
+//==============================================================================
+juce::String PresetDB::GetFactoryPresetFolder()
+{
+    auto* prefs = KXPrefs::get();
+    return prefs->GetUserApplicationFolder (FACTORY_PRESET_FOLDER, prefs->ShouldUseCommonMachineLevelArea()) + "/";
+}
+
+bool PresetDB::IsFactoryPreset (const juce::String& path)
+{
+    if (path.isEmpty())
+        return false;
+    const auto collectionsFolder = juce::File (path).getParentDirectory().getParentDirectory().getParentDirectory();
+    return collectionsFolder.getFullPathName().isNotEmpty() && collectionsFolder.isDirectory()
+           && collectionsFolder.getFileName() == FACTORY_PRESET_FOLDER;
+}
+
+juce::String PresetDB::GetFactoryPresetPath (const juce::String& path)
+{
+    if (path.isEmpty())
+        return {};
+    const juce::File file (path);
+    const auto categoryFolder = file.getParentDirectory();
+    const auto collectionFolder = categoryFolder.getParentDirectory();
+    const auto twin = juce::File (GetFactoryPresetFolder())
+                          .getChildFile (collectionFolder.getFileName())
+                          .getChildFile (categoryFolder.getFileName())
+                          .getChildFile (file.getFileName());
+    return twin.existsAsFile() ? twin.getFullPathName() : juce::String();
+}
+
+bool PresetDB::HasFactoryPreset (const juce::String& path)
+{
+    return GetFactoryPresetPath (path).isNotEmpty();
+}
+
+//==============================================================================
+void PresetDB::AddRecentPreset (const juce::String& id, bool announce)
+{
+    {
+        const juce::ScopedLock sl (mLock);
+        for (int i = 0; i < recents.size(); ++i)
+        {
+            if (recents.getReference (i).presetID == id)
+            {
+                auto item = recents.removeAndReturn (i);
+                item.timeUsed = juce::Time::getCurrentTime();
+                recents.insert (0, item);
+                return;
+            }
+        }
+
+        TRecentItem item;
+        item.presetID = id;
+        item.timeUsed = juce::Time::getCurrentTime();
+        recents.insert (0, item);
+        if (recents.size() > MAX_RECENTS)
+            recents.removeRange (MAX_RECENTS, recents.size() - MAX_RECENTS);
+    }
+
+    Save (true, true);
+    if (announce)
+        sendActionMessage (PDB_UPDATE_RECENT);
+}
+
+bool PresetDB::IsFavorite (const juce::String& id) const
+{
+    const juce::ScopedLock sl (mLock);
+    for (const auto& favorite : favorites)
+        if (favorite.id == id)
+            return true;
+    return false;
+}
+
+void PresetDB::SetFavorite (const juce::String& id, bool on)
+{
+    {
+        const juce::ScopedLock sl (mLock);
+        if (on)
+        {
+            TPresetStruct preset;
+            if (! IsFavorite (id) && GetPresetByID (id, preset))
+                favorites.add (preset);
+        }
+        else
+        {
+            favorites.removeIf ([&] (const TPresetStruct& favorite) { return favorite.id == id; });
+        }
+        SortFavorites();
+    }
+
+    Save (false, true);
+    sendActionMessage (PDB_UPDATE_EVERYTHING);
+}
+
+juce::Array<TPresetStruct> PresetDB::GetFavorites() const
+{
+    const juce::ScopedLock sl (mLock);
+    return favorites;
+}
+
+juce::Array<PresetDB::TRecentItem> PresetDB::GetRecents() const
+{
+    const juce::ScopedLock sl (mLock);
+    return recents;
+}
+
+void PresetDB::SortFavorites()
+{
+    struct Order
+    {
+        int compareElements (const TPresetStruct& a, const TPresetStruct& b) const { return FavoriteSorterAtoZ (a, b); }
+    } order;
+    const juce::ScopedLock sl (mLock);
+    favorites.sort (order);
+}
+
+int FavoriteSorterAtoZ (const TPresetStruct& a, const TPresetStruct& b)
+{
+    return a.name.compareNatural (b.name, false);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/CountedSingleton.h"
 #include "presets/TPresetStruct.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -8,66 +7,218 @@
 
 #include <atomic>
 
-/** One preset collection as its ".presetdb" cache file holds it. */
-struct TPresetCollection
-{
-    juce::String id;
-    juce::String name;
-    juce::String legalName;
-    juce::ValueTree presetTree;
-    juce::String path;
-};
+class PresetDB;
 
-/** The process-wide preset database and its scanner thread "Preset Scanner". Made by the first preset manager;
-    every preset manager counts itself in and the one that lowers the count to 0 stops the thread and deletes it. */
+/** The process-wide preset database as the store client's worker reaches it; null while none exists. Other threads
+    than the message thread reach it only through `PresetDB::ScopedAccess`, which keeps it alive while held. */
+extern std::atomic<PresetDB*> zePresetDB;
+
+/** The process-wide preset database: every factory and user collection with its categories and entries, the
+    favourites and the recents. Its thread "Preset Scanner" keeps it in step with the preset folders; each collection
+    is cached in a ".presetdb" file and favourites and recents persist in "Favorites-And-Recents.xml".
+
+    Threads: the message thread (attach, detach, lookups, favourites), the start-up thread (`Load`), the scanner and
+    the store client's worker. `mLock`, one recursive lock, guards the collections with their trees, the favourites,
+    the recents, the rescan queue and the user preset folder. Every public operation takes it for its own duration;
+    a caller that combines several lookups (indices from one used in the next) holds `GetLock()` around them. The
+    lock is never held across a wait for the scanner thread. */
 class PresetDB : public juce::Thread,
-                 public juce::ActionBroadcaster,
-                 public CountedSingleton<PresetDB>
+                 public juce::ActionBroadcaster
 {
 public:
+    /** One collection. Copies share `presetTree`, so a change made through a copy's tree changes the stored one. */
+    struct TCollectionStruct
+    {
+        juce::ValueTree presetTree;
+        juce::String folderName;    // `name` made one legal path component
+        juce::String name;
+        juce::String cacheFile;     // full path of the collection's ".presetdb" file
+        juce::String id;
+        bool modified = true;       // made in memory, or changed by a scan pass
+    };
+
+    /** One recently used preset; the names are filled when the favourites file is read. */
+    struct TRecentItem
+    {
+        juce::String presetID;
+        juce::Time timeUsed;
+        juce::String collection;
+        juce::String category;
+        juce::String name;          // the preset file's name without extension
+    };
+
+    /** Stop wait of an import or a factory restore. */
     static constexpr int STOP_TIMEOUT_MS = 10000;
+    /** How long the destructor waits before it logs that the scanner is slow to stop; it then waits on. */
+    static constexpr int DELETE_STOP_WAIT_MS = 150;
+    /** Length the recents are trimmed to when a new preset enters them. */
+    static constexpr int MAX_RECENTS = 20;
 
     ~PresetDB() override;
 
     //==============================================================================
-    /** Reads the collection caches of the preset folder, then the favourites and recents. Start-up thread. */
+    /** Attaches an editor instance's listener, making the database when none exists. When other instances are
+        attached and the scanner is idle, "pdb_update_everything" is broadcast so every list is rebuilt.
+        Message thread. */
+    static PresetDB* Attach (juce::ActionListener* listener);
+
+    /** Detaches a listener; the last one saves everything and deletes the database, which first waits for the
+        scanner thread to end. Message thread. */
+    static void Detach (juce::ActionListener* listener);
+
+    /** Holds the database alive for a thread other than the message thread (the store client's worker). */
+    class ScopedAccess
+    {
+    public:
+        ScopedAccess();
+        ~ScopedAccess();
+        /** The database, or null when none exists. */
+        PresetDB* get() const { return database; }
+
+    private:
+        PresetDB* database;
+        JUCE_DECLARE_NON_COPYABLE (ScopedAccess)
+    };
+
+    /** The database lock, for a caller that combines several operations. */
+    const juce::CriticalSection& GetLock() const { return mLock; }
+
+    //==============================================================================
+    /** Start-up load of the first processor instance: reads the collection caches, then favourites and recents,
+        makes sure "User Presets" exists, starts the scanner and marks the database ready. */
     void Load();
 
-    /** Reads "Favorites-And-Recents.xml" of the preset folder. */
+    /** Writes every collection's cache and/or the favourites and recents file, each whole (temporary file, then
+        rename; on failure the old file stays and the failure is logged). */
+    void Save (bool saveCollections, bool saveRecentsAndFavs);
+
+    /** Reads "Favorites-And-Recents.xml" again and resolves its items by id, then by names. Resolving by names
+        finds only existing collections. A missing file changes nothing. */
     void LoadRecentsAndFavorites();
 
-    /** Index of the named collection, making an empty one when it is missing. */
-    int GetCollectionFolderIndex (const juce::String& name);
+    /** Asks for a scan: sets the rescan flag while the scanner runs, else starts it once the database is ready. */
+    void RequestScan();
 
-    /** Sets the user preset folder; false (nothing changes) for an empty path or a path in the factory folder. */
-    bool SetUserPresetPath (const juce::String& path, bool);
+    /** Queues a user collection folder for a partial scan pass (imports). */
+    void AddToRescanQueue (const juce::String& folderPath);
 
-    /** The user preset folder in effect, with a trailing "/". */
+    /** True once the scanner thread has been started. */
+    bool ScannerWasStarted() const { return scannerStarted; }
+    /** True while a scanner run is in progress (also while it is ending). */
+    bool IsScanning() const { return scannerBusy; }
+
+    //==============================================================================
+    /** The user preset folder, or the default preset folder when that is empty; ends with "/". */
     juce::String GetUserPresetPath() const;
 
-    /** The product folder's "Presets" folder, with a trailing "/". */
+    /** Sets the user preset folder, writes "UserPresetFolder" and requests a scan. False (nothing changes) for an
+        empty path, the factory folder or a path inside it. */
+    bool SetUserPresetPath (const juce::String& path, bool);
+
+    /** The product folder's "Presets" folder, with a trailing "/". Nothing is created. Any thread. */
     static juce::String GetDefaultPresetFolder();
 
-    /** The factory preset folder, with a trailing "/". */
-    static juce::String GetFactoryPresetFolder();
+    //==============================================================================
+    /** Index of the first collection whose name equals `name` exactly; -1 when none. */
+    int GetCollectionIndex (const juce::String& name) const;
 
-    /** Starts the scanner thread and marks it started. */
-    void StartScanner();
-    bool ScannerWasStarted() const { return mScannerStarted; }
+    /** Index of the collection whose folder name is `name` made legal, creating the record and its folder in the
+        user preset folder when missing. */
+    int GetCollectionFolderIndex (const juce::String& name);
+
+    /** Index of the category node, appending an empty one when `create` is set; -1 when none. */
+    int GetCategoryIndex (int collectionIndex, const juce::String& category, bool create);
+
+    /** Index of the entry whose node type (file name without extension) is `presetName`; -1 when none. */
+    int GetPresetIndex (int collectionIndex, int categoryIndex, const juce::String& presetName) const;
+
+    /** Fills `preset` from one entry; false (record unchanged) when an index names nothing. */
+    bool GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset) const;
+
+    /** Fills `preset` from the first entry with that id; false (record unchanged) when none has it. */
+    bool GetPresetByID (const juce::String& id, TPresetStruct& preset) const;
+
+    /** Full path of the category's folder in the user preset folder, without trailing "/"; empty text for an
+        invalid collection. */
+    juce::String GetCategoryFolder (int collectionIndex, int categoryIndex) const;
+
+    /** The file's "presetName", or its name without extension when it has none or does not decode. Any thread. */
+    static juce::String GetPresetNameFromInsideFile (juce::File& file);
 
     int NumCollections() const;
-    TPresetCollection GetCollection (int index) const;
+    /** A copy of the record (sharing its tree); a record made without values for an invalid index. */
+    TCollectionStruct GetCollection (int index) const;
+
+    //==============================================================================
+    /** The factory folder, ending with "/"; in the machine-level area when that replaces the user area. */
+    static juce::String GetFactoryPresetFolder();
+    /** True when the path's third parent is an existing folder named "Factory Presets". */
+    static bool IsFactoryPreset (const juce::String& path);
+    /** The factory twin of a preset path when it exists as a file, else the empty text. */
+    static juce::String GetFactoryPresetPath (const juce::String& path);
+    static bool HasFactoryPreset (const juce::String& path);
+
+    //==============================================================================
+    /** Puts the id first in the recents; a new id trims them to MAX_RECENTS and saves. Message thread. */
+    void AddRecentPreset (const juce::String& id, bool announce);
+    bool IsFavorite (const juce::String& id) const;
+    /** Adds or removes a favourite, keeps them sorted, saves them and broadcasts "pdb_update_everything". */
+    void SetFavorite (const juce::String& id, bool on);
+
+    juce::Array<TPresetStruct> GetFavorites() const;
+    juce::Array<TRecentItem> GetRecents() const;
+
+    /** "." followed by the preferences' preset extension word. */
+    const juce::String presetExtension;
+    const juce::String extensionWord;
 
 private:
-    friend class CountedSingleton<PresetDB>;
     PresetDB();
-    void run() override;
 
-    mutable juce::CriticalSection mLock;
-    juce::String mUserPresetFolder;
-    juce::Array<TPresetCollection> mCollections;
-    std::unique_ptr<juce::XmlElement> mFavoritesAndRecents;
-    std::atomic<bool> mScannerStarted { false };
+    void run() override;
+    void StartScanner();
+    bool FinishRun();
+
+    /** One scan pass: partial when folders are queued, else full. Scanner thread. */
+    void ScanPresets();
+    void ScanCollectionFolders (const juce::File& base, bool factory, juce::StringArray& seen);
+    /** Scans one collection folder into `tree`; true when the tree changed. Scanner thread. */
+    bool ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory);
+    bool ScanCategoryFolder (const juce::File& categoryFolder, juce::ValueTree& tree, bool factory);
+    bool PruneTree (juce::ValueTree& tree);
+    void StoreModified (const juce::String& collectionId, bool changed);
+
+    int FindCollectionByFolder (const juce::String& name) const;
+    juce::String BaseFolder() const;
+    bool ResolveByNames (const juce::String& collection, const juce::String& category, const juce::String& name,
+                         TPresetStruct& preset) const;
+    bool ResolveForWriting (const juce::String& id, const juce::String& collection, const juce::String& category,
+                            const juce::String& name, TPresetStruct& preset, juce::String& writtenId) const;
+    juce::File FavoritesFile() const;
+    void SortFavorites();
+    void WriteFavoritesAndRecents();
+
+    juce::CriticalSection mLock;
+    // Guarded by mLock:
+    juce::Array<TRecentItem> recents;
+    juce::Array<TPresetStruct> favorites;
+    juce::StringArray excludedFolders;
+    juce::Array<TCollectionStruct> collections;
+    juce::String userPresetFolder;
+    juce::StringArray rescanQueue;
+
+    // Scan requests: `scannerBusy` is true from a start until the run has decided to end, so a request either
+    // reaches the running loop through `rescanRequested` or starts a new run. `requestLock` orders the two.
+    juce::CriticalSection requestLock;
+    std::atomic<bool> rescanRequested { false };
+    std::atomic<bool> ready { false };
+    std::atomic<bool> scannerBusy { false };
+    std::atomic<bool> scannerStarted { false };
+
+    std::atomic<int> userCount { 0 };   // attached preset managers
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDB)
 };
+
+/** Natural order of the favourites' names, ignoring case; negative when `a` goes before `b`. */
+int FavoriteSorterAtoZ (const TPresetStruct& a, const TPresetStruct& b);

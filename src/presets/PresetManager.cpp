@@ -12,16 +12,14 @@ PresetManager::PresetManager (KXCore* core, const juce::String& presetExtension)
       mSearchHeader (std::make_unique<PresetSearchHeader>()),
       mSaveWindow (std::make_unique<SavePresetWindow>())
 {
-    PresetDB::AddInstance();
-    presetDB = PresetDB::get();
+    PresetDB::Attach (this);
 }
 
 PresetManager::~PresetManager()
 {
     mSaveWindow.reset();
     mSearchHeader.reset();
-    PresetDB::ReleaseInstance();
-    presetDB = PresetDB::getWithoutCreating();
+    PresetDB::Detach (this);
 }
 
 void PresetManager::HidePresetTypeControls()
@@ -35,4 +33,9 @@ int PresetManager::NumPresetsInCurrentCategory() const
     if ((size_t) mCurrentCategory >= mCategories.size())
         return 0;
     return mCategories[(size_t) mCurrentCategory].presets.size();
+}
+
+void PresetManager::actionListenerCallback (const juce::String&)
+{
+    // Attached so the database can announce its changes; `mCategories` is not rebuilt from here.
 }

@@ -13,7 +13,8 @@ class PresetSearchHeader;
 class SavePresetWindow;
 
 /** The per-instance preset manager; it attaches to the process-wide preset database. Message thread. */
-class PresetManager : public juce::ActionBroadcaster
+class PresetManager : public juce::ActionBroadcaster,
+                      private juce::ActionListener
 {
 public:
     PresetManager (KXCore* core, const juce::String& presetExtension);
@@ -51,6 +52,9 @@ private:
     juce::String mPresetExtension;
     std::unique_ptr<PresetSearchHeader> mSearchHeader;
     std::unique_ptr<SavePresetWindow> mSaveWindow;
+
+    /** Messages of the preset database ("pdb_update_everything", "pdb_update_recent"). */
+    void actionListenerCallback (const juce::String& message) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

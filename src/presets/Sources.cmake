@@ -1,5 +1,9 @@
 plinkett_sources(
     presets/PresetDB.cpp
+    presets/PresetDBFiles.cpp
+    presets/PresetFileReader.cpp
+    presets/PresetPaths.cpp
+    presets/PresetScanner.cpp
     presets/PresetManager.cpp
     presets/PresetSearchHeader.cpp
     presets/SavePresetWindow.cpp)

@@ -163,18 +163,25 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
         // The shared look and feel keeps its built-in art in the cache while any instance lives.
         EXPECT_EQ (SVNCache::InstanceCount(), step.liveCount + (alive ? 1 : 0));
         EXPECT_EQ (SafeDialogManager::InstanceCount(), step.liveCount);
-        EXPECT_EQ (PresetDB::getWithoutCreating() != nullptr, alive);
-        // A new thread names itself once it runs, so give it a moment to appear (or to be gone).
-        const int expectedScanners = alive ? 1 : 0;
-        for (int tries = 0; tries < 500 && CountThreads ("Preset Scanner") != expectedScanners; ++tries)
+        EXPECT_EQ (PresetManager::presetDB != nullptr, alive);
+        EXPECT_EQ (zePresetDB.load(), PresetManager::presetDB);
+        // One scanner for the process: the first instance's load starts it, it scans once and ends, and a deleted
+        // database has already joined it.
+        EXPECT_LE (CountThreads ("Preset Scanner"), 1);
+        if (alive)
+        {
+            EXPECT_TRUE (PresetManager::presetDB->ScannerWasStarted());
+            EXPECT_TRUE (PumpMessagesUntil ([] { return ! PresetManager::presetDB->IsScanning(); }));
+        }
+        // An ended thread leaves the task list a moment after it returns.
+        for (int tries = 0; tries < 500 && CountThreads ("Preset Scanner") != 0; ++tries)
             juce::Thread::sleep (10);
-        EXPECT_EQ (CountThreads ("Preset Scanner"), expectedScanners);
+        EXPECT_EQ (CountThreads ("Preset Scanner"), 0);
         if (alive)
         {
             // Linux cannot show this 16-character name, so the worker is checked through its owner.
             EXPECT_TRUE (KXInternet::get()->isThreadRunning());
             EXPECT_EQ (KXInternet::get()->getThreadName(), "Internet Monitor");
-            EXPECT_TRUE (PresetDB::get()->ScannerWasStarted());
             EXPECT_EQ (KXInternet::get()->NumPendingStartRequests(), 1);
         }
     }

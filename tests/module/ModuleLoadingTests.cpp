@@ -12,6 +12,8 @@
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
 #include "prefs/RealtimeLog.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +24,12 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
+/** A new processor, once the preset scanner its start-up began has finished logging. */
 std::unique_ptr<KxpluginAudioProcessor> CreateInstance()
 {
-    return std::unique_ptr<KxpluginAudioProcessor> (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    std::unique_ptr<KxpluginAudioProcessor> processor (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    EXPECT_TRUE (PumpMessagesUntil ([] { return PresetManager::presetDB == nullptr || ! PresetManager::presetDB->IsScanning(); }));
+    return processor;
 }
 
 KXContainer& ContainerOf (KxpluginAudioProcessor& processor)

@@ -1,0 +1,21 @@
+#include "presets/PresetFileReader.h"
+
+#include "core/BoundedValueTreeReader.h"
+#include "presets/PresetPaths.h"
+
+bool PresetFileReader::Read (const juce::File& file, juce::ValueTree& tree, juce::String& error)
+{
+    if (! PresetPaths::IsRegularFile (file.getFullPathName()))
+    {
+        error = "not a regular file";
+        return false;
+    }
+    return BoundedValueTreeReader::ReadFile (file, tree, error, MAX_FILE_BYTES);
+}
+
+juce::String PresetFileReader::PresetNameOf (const juce::ValueTree& tree, const juce::File& file)
+{
+    if (tree.isValid() && tree.hasProperty ("presetName"))
+        return tree.getProperty ("presetName").toString();
+    return file.getFileNameWithoutExtension();
+}

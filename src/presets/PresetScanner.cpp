@@ -1,0 +1,268 @@
+// The "Preset Scanner" thread of the preset database: scan passes over the factory and user folders.
+
+#include "presets/PresetDB.h"
+
+#include "core/MessageConstants.h"
+#include "presets/PresetFileReader.h"
+#include "presets/PresetPaths.h"
+
+namespace
+{
+/** One preset file whose entry must be (re)made, with what the scan found out about it. */
+struct PendingFile
+{
+    juce::File file;
+    juce::Identifier entryName;
+    juce::String id;
+    juce::int64 modifiedMs = 0;
+    juce::ValueTree entry;      // the new entry once the file was read
+};
+
+/** An existing entry stays (its file is not opened) in the cases the folder's kind allows. */
+bool EntryStays (const juce::ValueTree& entry, juce::int64 modifiedMs, bool factory)
+{
+    if (factory)
+    {
+        if ((bool) entry.getProperty ("bFakeDeleted", false))
+            return true;
+    }
+    else if ((bool) entry.getProperty ("isfactorypreset", false))
+    {
+        // A user file of the same collection, category and name overrides the factory preset.
+        return ! PresetDB::IsFactoryPreset (entry.getProperty ("location").toString());
+    }
+
+    const auto cached = juce::Time::fromISO8601 (entry.getProperty ("file_date").toString());
+    return cached.toMilliseconds() >= modifiedMs;
+}
+
+juce::ValueTree MakeEntry (const PendingFile& pending, const juce::ValueTree& preset, bool factory)
+{
+    juce::ValueTree entry (pending.entryName);
+    entry.setProperty ("id", pending.id, nullptr);
+    entry.setProperty ("presetType", (int) preset.getProperty ("presetType", 0), nullptr);
+    entry.setProperty ("optionalKeywords", preset.getProperty ("optionalKeywords").toString(), nullptr);
+    entry.setProperty ("displayName", PresetFileReader::PresetNameOf (preset, pending.file), nullptr);
+    entry.setProperty ("preset_File_Version", (int) preset.getProperty ("preset_File_Version", 0), nullptr);
+    entry.setProperty ("location", pending.file.getFullPathName(), nullptr);
+    entry.setProperty ("file_date", juce::Time (pending.modifiedMs).toISO8601 (false), nullptr);
+    entry.setProperty ("isfactorypreset", factory, nullptr);
+    return entry;
+}
+} // namespace
+
+void PresetDB::run()
+{
+    juce::Logger::writeToLog ("Scanning presets from folder : " + BaseFolder());
+    do
+    {
+        ScanPresets();
+        while (rescanRequested && ! threadShouldExit())
+        {
+            rescanRequested = false;
+            ScanPresets();
+        }
+        // Also after a stop: the caches keep what was scanned, and favourites follow the fresh entries.
+        Save (true, false);
+        LoadRecentsAndFavorites();
+    } while (! FinishRun());
+}
+
+void PresetDB::ScanPresets()
+{
+    juce::String queued;
+    {
+        const juce::ScopedLock sl (mLock);
+        queued = rescanQueue.isEmpty() ? juce::String() : rescanQueue[rescanQueue.size() - 1];
+    }
+
+    if (queued.isNotEmpty())
+    {
+        while (queued.isNotEmpty() && ! threadShouldExit())
+        {
+            juce::File folder (queued);
+            const int index = GetCollectionFolderIndex (folder.getFileName());
+            auto tree = GetCollection (index).presetTree;
+            const bool changed = tree.isValid() && ScanPresetFromFolder (folder, tree, false);
+            StoreModified (GetCollection (index).id, changed);
+
+            const juce::ScopedLock sl (mLock);
+            if (threadShouldExit())
+                break;
+            rescanQueue.removeString (queued);
+            queued = rescanQueue.isEmpty() ? juce::String() : rescanQueue[rescanQueue.size() - 1];
+        }
+    }
+    else
+    {
+        juce::StringArray seen;
+        juce::Logger::writeToLog ("Scanning for FACTORY PRESETS");
+        ScanCollectionFolders (juce::File (GetFactoryPresetFolder()), true, seen);
+        juce::Logger::writeToLog ("Scanning for USER PRESETS");
+        ScanCollectionFolders (juce::File (BaseFolder()), false, seen);
+
+        if (threadShouldExit())
+            return;
+
+        const juce::ScopedLock sl (mLock);
+        for (int i = collections.size(); --i >= 0;)
+        {
+            if (! juce::isPositiveAndBelow (i, collections.size()) || seen.contains (collections.getReference (i).name))
+                continue;
+            const int first = GetCollectionIndex (collections.getReference (i).name);
+            if (first < 0)
+                continue;
+            juce::File (collections.getReference (first).cacheFile).deleteFile();
+            collections.remove (first);
+        }
+    }
+
+    if (! threadShouldExit())
+        sendActionMessage (PDB_UPDATE_EVERYTHING);
+}
+
+void PresetDB::ScanCollectionFolders (const juce::File& base, bool factory, juce::StringArray& seen)
+{
+    for (const auto& listed : base.findChildFiles (juce::File::findDirectories, false))
+    {
+        if (threadShouldExit())
+            return;
+        if (excludedFolders.contains (listed.getFileName()))
+            continue;
+
+        juce::Logger::writeToLog ("Scanning for db file = " + listed.getFullPathName());
+        const int index = GetCollectionFolderIndex (listed.getFileName());
+        const auto record = GetCollection (index);
+        auto folder = base.getChildFile (record.folderName);
+        if (! folder.isDirectory())
+            continue;
+
+        seen.addIfNotAlreadyThere (record.name);
+        auto tree = record.presetTree;
+        StoreModified (record.id, ScanPresetFromFolder (folder, tree, factory));
+    }
+}
+
+void PresetDB::StoreModified (const juce::String& collectionId, bool changed)
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto& collection : collections)
+        if (collection.id == collectionId)
+            collection.modified = collection.modified || changed;
+}
+
+bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory)
+{
+    bool changed = false;
+    for (const auto& categoryFolder : folder.findChildFiles (juce::File::findDirectories, false))
+    {
+        if (threadShouldExit())
+            break;
+        changed = ScanCategoryFolder (categoryFolder, tree, factory) || changed;
+    }
+
+    const juce::ScopedLock sl (mLock);
+    if (userPresetFolder.isEmpty())
+        userPresetFolder = GetDefaultPresetFolder();
+    return PruneTree (tree) || changed;
+}
+
+bool PresetDB::ScanCategoryFolder (const juce::File& categoryFolder, juce::ValueTree& tree, bool factory)
+{
+    // The disk is read outside the database lock; the lock is held only to compare with and change the tree.
+    const auto files = categoryFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
+    const auto categoryName = categoryFolder.getFileName();
+    juce::Logger::writeToLog ("Scan folder " + categoryName + " " + juce::String (files.size()) + " preset(s) found");
+
+    std::vector<PendingFile> pending;
+    pending.reserve ((size_t) files.size());
+    for (const auto& file : files)
+    {
+        const auto entryName = file.getFileNameWithoutExtension();
+        if (entryName.isNotEmpty())
+            pending.push_back ({ file, juce::Identifier (entryName), {},
+                                 PresetPaths::ModificationTimeMs (file.getFullPathName()), {} });
+    }
+
+    const juce::Identifier categoryType (categoryName);
+    size_t toRead = 0;
+    {
+        const juce::ScopedLock sl (mLock);
+        auto category = tree.getChildWithName (categoryType);
+        if (! category.isValid())
+        {
+            category = juce::ValueTree (categoryType);
+            tree.appendChild (category, nullptr);
+        }
+
+        for (auto& item : pending)
+        {
+            if (threadShouldExit())
+                break;
+            const auto existing = category.getChildWithName (item.entryName);
+            if (existing.isValid() && EntryStays (existing, item.modifiedMs, factory))
+                continue;
+            item.id = existing.isValid() ? existing.getProperty ("id").toString() : juce::Uuid().toString();
+            pending[toRead++] = item;
+        }
+    }
+    pending.resize (toRead);
+
+    for (auto& item : pending)
+    {
+        if (threadShouldExit())
+            break;
+        juce::ValueTree preset;
+        juce::String error;
+        if (PresetFileReader::Read (item.file, preset, error))
+            item.entry = MakeEntry (item, preset, factory);
+        else
+            // Never deleted: the file may be mid-write or come from a newer version. Any old entry stays, so its
+            // id survives until the file reads again.
+            juce::Logger::writeToLog ("Corrupted preset. Skipping Filename =  " + item.file.getFullPathName());
+    }
+
+    bool changed = false;
+    const juce::ScopedLock sl (mLock);
+    auto category = tree.getChildWithName (categoryType);
+    if (! category.isValid())
+    {
+        category = juce::ValueTree (categoryType);
+        tree.appendChild (category, nullptr);
+    }
+    for (const auto& item : pending)
+    {
+        if (! item.entry.isValid())
+            continue;
+        // A replaced entry keeps its id (already in the new entry) and moves to the end of its category.
+        category.removeChild (category.getChildWithName (item.entryName), nullptr);
+        category.appendChild (item.entry, nullptr);
+        changed = true;
+    }
+    return changed;
+}
+
+bool PresetDB::PruneTree (juce::ValueTree& tree)
+{
+    const juce::File userFolder (BaseFolder());
+    bool changed = false;
+    for (int c = tree.getNumChildren(); --c >= 0;)
+    {
+        auto category = tree.getChild (c);
+        for (int p = category.getNumChildren(); --p >= 0;)
+        {
+            const auto entry = category.getChild (p);
+            const auto location = entry.getProperty ("location").toString();
+            if ((bool) entry.getProperty ("isfactorypreset", false) || IsFactoryPreset (location))
+                continue;
+            if (location.isNotEmpty() && juce::File (location).isAChildOf (userFolder)
+                && juce::File (location).exists())
+                continue;
+            category.removeChild (p, nullptr);
+            changed = true;
+        }
+        if (category.getNumChildren() == 0)
+            tree.removeChild (c, nullptr);
+    }
+    return changed;
+}

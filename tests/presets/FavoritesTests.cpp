@@ -1,0 +1,218 @@
+#include "PresetFixture.h"
+
+#include "core/MessageConstants.h"
+
+namespace
+{
+const juce::String EXT (".qz731preset");
+
+juce::String IdOf (PresetDB& db, const juce::String& name)
+{
+    const int collection = db.GetCollectionIndex ("Bank");
+    const int category = db.GetCategoryIndex (collection, "Pads", false);
+    TPresetStruct preset;
+    db.GetPresetInfo (collection, category, db.GetPresetIndex (collection, category, name), preset);
+    return preset.id;
+}
+
+juce::StringArray Names (const juce::Array<TPresetStruct>& presets)
+{
+    juce::StringArray names;
+    for (const auto& preset : presets)
+        names.add (preset.name);
+    return names;
+}
+
+/** Every folder below `root`, as paths relative to it. */
+juce::StringArray Folders (const juce::File& root)
+{
+    juce::StringArray folders;
+    for (const auto& folder : root.findChildFiles (juce::File::findDirectories, true, "*"))
+        folders.add (folder.getRelativePathFrom (root));
+    folders.sort (false);
+    return folders;
+}
+} // namespace
+
+class Favorites : public PresetFolders
+{
+protected:
+    void SetUp() override
+    {
+        PresetFolders::SetUp();
+        for (auto name : { "Pad 10", "pad 2", "Pad 1" })
+            WritePreset (UserFolder().getChildFile ("Bank/Pads").getChildFile (name + EXT), name);
+    }
+
+    juce::File File() const { return UserFolder().getChildFile ("Favorites-And-Recents.xml"); }
+
+    juce::StringArray FoldersOutsideUserFolder() const
+    {
+        const auto inside = UserFolder().getRelativePathFrom (home) + "/";
+        juce::StringArray folders;
+        for (const auto& path : Folders (home))
+            if (! path.startsWith (inside))
+                folders.add (path);
+        return folders;
+    }
+
+    /** Writes the favourites file, one element a line. */
+    void WriteFile (const juce::String& favorites, const juce::String& recents)
+    {
+        ASSERT_TRUE (File().replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Stuff><Favorites>"
+                                             + favorites + "</Favorites><RecentPresets>" + recents
+                                             + "</RecentPresets></Stuff>"));
+    }
+};
+
+TEST_F (Favorites, AreSortedSavedWholeAndReadBack)
+{
+    Open();
+    for (auto name : { "Pad 10", "pad 2", "Pad 1" })
+        db->SetFavorite (IdOf (*db, name), true);
+    EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("Pad 1", "pad 2", "Pad 10"));
+    EXPECT_TRUE (db->IsFavorite (IdOf (*db, "pad 2")));
+
+    db->AddRecentPreset (IdOf (*db, "Pad 10"), true);
+    db->AddRecentPreset (IdOf (*db, "pad 2"), false);
+    PumpMessagesFor (20);
+    EXPECT_EQ (listeners[0]->messages.indexOf (PDB_UPDATE_RECENT) >= 0, true);
+    EXPECT_EQ (db->GetRecents()[0].presetID, IdOf (*db, "pad 2"));
+    EXPECT_TRUE (db->GetRecents()[0].collection.isEmpty()) << "names are filled when the file is read";
+
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (File().loadFileAsData (bytes));
+    ASSERT_GT (bytes.getSize(), 1u);
+    EXPECT_EQ (bytes[bytes.getSize() - 1], 0) << "the text ends with a zero byte";
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize() - 1);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_TRUE (text.trimEnd().endsWith ("</Stuff>"));
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    const auto* f0 = xml->getChildByName ("Favorites")->getChildByName ("f0");
+    ASSERT_NE (f0, nullptr);
+    const juce::StringArray order { "id", "name", "category", "collection", "location" };
+    for (int i = 0; i < order.size(); ++i)
+        EXPECT_EQ (f0->getAttributeName (i), order[i]);
+    EXPECT_EQ (f0->getStringAttribute ("name"), "Pad 1");
+    const auto* r0 = xml->getChildByName ("RecentPresets")->getChildByName ("r0");
+    ASSERT_NE (r0, nullptr);
+    EXPECT_EQ (r0->getAttributeName (1), "timeUsed");
+    EXPECT_EQ (r0->getStringAttribute ("collection"), "Bank");
+    EXPECT_EQ (xml->getChildByName ("Favorites")->getNextElement()->getTagName(), "RecentPresets");
+
+    // A favourite whose file went is left out of the next write, keeping the others' numbers.
+    ASSERT_TRUE (UserFolder().getChildFile ("Bank/Pads/Pad 1" + EXT).deleteFile());
+    db->Save (false, true);
+    const auto again = juce::parseXML (File());
+    ASSERT_NE (again, nullptr);
+    const auto* list = again->getChildByName ("Favorites");
+    EXPECT_EQ (list->getNumChildElements(), 2);
+    EXPECT_EQ (list->getFirstChildElement()->getTagName(), "f1");
+
+    db->LoadRecentsAndFavorites();
+    EXPECT_EQ (db->GetRecents()[0].collection, "Bank");
+    EXPECT_EQ (db->GetRecents()[0].name, "pad 2");
+}
+
+TEST_F (Favorites, StaleIdsResolveByNamesAndOrderFollowsNames)
+{
+    Open();
+    WriteFile ("<f0 id=\"stale\" name=\"pad 2\" category=\"Pads\" collection=\"Bank\" location=\"\"/>"
+               "<f1 id=\"" + IdOf (*db, "Pad 10") + "\"/>"
+               "<f2 id=\"gone\" name=\"Nope\" category=\"Pads\" collection=\"Bank\"/>",
+               "<r0 presetID=\"old\" timeUsed=\"20260101T120000.000+0000\" name=\"Pad 1\" category=\"Pads\" "
+               "collection=\"Bank\"/>"
+               "<r1 presetID=\"" + IdOf (*db, "Pad 10") + "\"/>"
+               "<r2 presetID=\"" + IdOf (*db, "Pad 10") + "\" timeUsed=\"20260102T120000.000+0000\"/>");
+    db->LoadRecentsAndFavorites();
+
+    EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("pad 2", "Pad 10"));
+    EXPECT_EQ (db->GetFavorites()[0].id, IdOf (*db, "pad 2"));
+    const auto recents = db->GetRecents();
+    ASSERT_EQ (recents.size(), 2) << "an item without a time is skipped";
+    EXPECT_EQ (recents[0].presetID, IdOf (*db, "Pad 1"));
+    EXPECT_EQ (recents[0].timeUsed, juce::Time::fromISO8601 ("20260101T120000.000+0000"));
+    EXPECT_EQ (recents[1].name, "Pad 10");
+
+    db->Save (false, true);
+    const auto xml = juce::parseXML (File());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getChildByName ("Favorites")->getChildByName ("f0")->getStringAttribute ("id"), IdOf (*db, "pad 2"));
+
+    // More than the limit is read whole; the next new preset trims the list.
+    juce::String many;
+    for (int i = 0; i < 25; ++i)
+        many << "<r" << i << " presetID=\"" << IdOf (*db, "Pad 10") << "\" timeUsed=\"20260101T120000.000+0000\"/>";
+    WriteFile ({}, many);
+    db->LoadRecentsAndFavorites();
+    EXPECT_EQ (db->GetRecents().size(), 25);
+    db->AddRecentPreset (IdOf (*db, "Pad 10"), false);
+    EXPECT_EQ (db->GetRecents().size(), 25) << "a known id only moves to the front";
+    db->AddRecentPreset (IdOf (*db, "Pad 1"), false);
+    EXPECT_EQ (db->GetRecents().size(), PresetDB::MAX_RECENTS);
+
+    struct Case { const char* name; juce::String content; int favorites; };
+    const Case damaged[] = {
+        { "not XML", "this is { not xml", 0 },
+        { "too deep", "<Stuff>" + juce::String::repeatedString ("<a>", 100000) + "</Stuff>", 0 },
+    };
+    for (const auto& c : damaged)
+    {
+        SCOPED_TRACE (c.name);
+        db->SetFavorite (IdOf (*db, "Pad 1"), true);
+        ASSERT_TRUE (File().replaceWithText (c.content));
+        db->LoadRecentsAndFavorites();
+        EXPECT_EQ (db->GetFavorites().size(), c.favorites);
+        EXPECT_EQ (db->GetRecents().size(), 0);
+    }
+
+    // A missing file changes nothing.
+    db->SetFavorite (IdOf (*db, "Pad 1"), true);
+    ASSERT_TRUE (File().deleteFile());
+    db->LoadRecentsAndFavorites();
+    EXPECT_EQ (db->GetFavorites().size(), 1);
+}
+
+TEST_F (Favorites, OutsideNamesCreateNothingOutsideTheUserFolder)
+{
+    const juce::StringArray hostile { "", ".", "..", "a/b", "../../escape", "Deleted" };
+
+    // Caches naming those collections, one with a category that tries to climb out.
+    UserFolder().createDirectory();
+    for (auto& name : hostile)
+    {
+        juce::ValueTree root ("Collection");
+        root.setProperty ("Collection_ID", juce::Uuid().toString(), nullptr);
+        root.setProperty ("Collection_Name", name, nullptr);
+        juce::ValueTree tree ("Collection_PresetTree");
+        juce::ValueTree category ("..");
+        juce::ValueTree entry ("X");
+        entry.setProperty ("id", "id-" + name, nullptr);
+        category.appendChild (entry, nullptr);
+        tree.appendChild (category, nullptr);
+        root.appendChild (tree, nullptr);
+        juce::FileOutputStream out (UserFolder().getChildFile ("c" + juce::String (hostile.indexOf (name)) + ".presetdb"));
+        root.writeToStream (out);
+    }
+    juce::String items, recents;
+    for (auto& name : hostile)
+    {
+        items << "<f id=\"x\" name=\"Pad 1\" category=\"Pads\" collection=\"" << name << "\"/>";
+        recents << "<r presetID=\"x\" timeUsed=\"20260101T120000.000+0000\" name=\"Pad 1\" category=\"Pads\" collection=\""
+                << name << "\"/>";
+    }
+    WriteFile (items, recents);
+    const auto outside = FoldersOutsideUserFolder();
+
+    Open();
+    EXPECT_TRUE (db->GetFavorites().isEmpty());
+    EXPECT_TRUE (db->GetRecents().isEmpty());
+    db->Save (true, true);
+    Close();
+    Open();
+
+    EXPECT_EQ (FoldersOutsideUserFolder(), outside);
+    EXPECT_EQ (Folders (UserFolder()), juce::StringArray ("Bank", "Bank/Pads", PD_USER_PRESET_FOLDER));
+    EXPECT_EQ (db->GetCollectionIndex ("Deleted"), -1) << "a favourite never brings back a deleted collection";
+}

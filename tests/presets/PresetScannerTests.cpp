@@ -1,0 +1,194 @@
+#include "PresetFixture.h"
+
+#include "core/MessageConstants.h"
+#include "presets/PresetPaths.h"
+
+#include <map>
+
+namespace
+{
+const char* const EXT = ".qz731preset";
+
+juce::String Id (const juce::ValueTree& entry) { return entry.getProperty ("id").toString(); }
+} // namespace
+
+TEST_F (PresetFolders, ScanFollowsTouchedReplacedDeletedAndCorruptFiles)
+{
+    const auto bank = UserFolder().getChildFile ("Bank");
+    for (auto name : { "Alpha", "Beta", "Gamma", "Delta" })
+        WritePreset (bank.getChildFile ("Bass").getChildFile (name + juce::String (EXT)), juce::String (name) + " Bass");
+    WritePreset (bank.getChildFile ("Lead/Saw" + juce::String (EXT)), "Saw Lead", 0, "bright");
+    bank.getChildFile ("Empty").createDirectory();
+    bank.getChildFile ("Bass/notes.txt").replaceWithText ("not a preset");
+
+    Open();
+
+    EXPECT_GE (log.IndexOf ("Scanning presets from folder : " + UserFolder().getFullPathName() + "/"), 0) << log.Lines().joinIntoString ("\n");
+    EXPECT_GE (log.IndexOf ("Scan folder Bass 4 preset(s) found"), 0);
+    EXPECT_GE (log.IndexOf ("Scan folder Lead 1 preset(s) found"), 0);
+    EXPECT_GE (log.IndexOf ("Scanning for FACTORY PRESETS"), 0);
+    EXPECT_GE (log.IndexOf ("Scanning for USER PRESETS"), log.IndexOf ("Scanning for FACTORY PRESETS"));
+    EXPECT_TRUE (listeners[0]->messages.contains (PDB_UPDATE_EVERYTHING));
+
+    const auto saw = Entry ("Bank", "Lead", "Saw");
+    ASSERT_TRUE (saw.isValid());
+    EXPECT_EQ (saw.getProperty ("displayName").toString(), "Saw Lead");
+    EXPECT_EQ (saw.getProperty ("optionalKeywords").toString(), "bright");
+    EXPECT_EQ ((int) saw.getProperty ("presetType"), 0);
+    EXPECT_EQ ((int) saw.getProperty ("preset_File_Version"), 1);
+    EXPECT_FALSE ((bool) saw.getProperty ("isfactorypreset"));
+    const auto sawFile = bank.getChildFile ("Lead/Saw" + juce::String (EXT));
+    EXPECT_EQ (saw.getProperty ("location").toString(), sawFile.getFullPathName());
+    EXPECT_EQ (juce::Time::fromISO8601 (saw.getProperty ("file_date").toString()).toMilliseconds(),
+               PresetPaths::ModificationTimeMs (sawFile.getFullPathName()));
+    // A category folder without presets leaves no node behind.
+    EXPECT_FALSE (db->GetCollection (db->GetCollectionIndex ("Bank")).presetTree.getChildWithName ("Empty").isValid());
+    EXPECT_TRUE (UserFolder().getChildFile ("Bank.presetdb").existsAsFile());
+    EXPECT_TRUE (UserFolder().getChildFile ("User Presets.presetdb").existsAsFile());
+
+    juce::StringArray firstOrder = EntryNames ("Bank", "Bass");
+    std::map<juce::String, juce::String> ids;
+    for (auto& name : firstOrder)
+        ids[name] = Id (Entry ("Bank", "Bass", name));
+
+    const auto file = [&] (const char* name) { return bank.getChildFile ("Bass").getChildFile (name + juce::String (EXT)); };
+    const auto cachedMs = [&] (const char* name) {
+        return juce::Time::fromISO8601 (Entry ("Bank", "Bass", name).getProperty ("file_date").toString()).toMilliseconds();
+    };
+    // Touched (same content, later time), replaced (new content, later time), rewritten without a time change
+    // (must not be opened), corrupted (later time), deleted; and a new corrupt file.
+    SetModifiedMs (file ("Alpha"), cachedMs ("Alpha") + 1);
+    const auto betaMs = cachedMs ("Beta");
+    WritePreset (file ("Beta"), "Beta Renamed", 3);
+    SetModifiedMs (file ("Beta"), betaMs + 5000);
+    const auto gammaMs = cachedMs ("Gamma");
+    WritePreset (file ("Gamma"), "Gamma Sneaky");
+    SetModifiedMs (file ("Gamma"), gammaMs);
+    file ("Delta").replaceWithText ("garbage, not a value tree");
+    SetModifiedMs (file ("Delta"), cachedMs ("Delta") + 1000);
+    ASSERT_TRUE (sawFile.deleteFile());
+    bank.getChildFile ("Bass/Broken" + juce::String (EXT)).replaceWithText ("");
+    log.Clear();
+
+    Rescan();
+
+    // Re-read entries keep their ids and move to the end of their category, untouched ones keep their place.
+    juce::StringArray expectedOrder;
+    for (auto& name : firstOrder)
+        if (name == "Gamma" || name == "Delta")
+            expectedOrder.add (name);
+    for (auto& name : firstOrder)
+        if (name == "Alpha" || name == "Beta")
+            expectedOrder.add (name);
+    EXPECT_EQ (EntryNames ("Bank", "Bass"), expectedOrder);
+    for (auto& name : firstOrder)
+        EXPECT_EQ (Id (Entry ("Bank", "Bass", name)), ids[name]) << name;
+    EXPECT_EQ (Entry ("Bank", "Bass", "Beta").getProperty ("displayName").toString(), "Beta Renamed");
+    EXPECT_EQ ((int) Entry ("Bank", "Bass", "Beta").getProperty ("presetType"), 3);
+    EXPECT_EQ (cachedMs ("Beta"), betaMs + 5000);
+    EXPECT_EQ (cachedMs ("Alpha"), PresetPaths::ModificationTimeMs (file ("Alpha").getFullPathName()));
+    EXPECT_EQ (Entry ("Bank", "Bass", "Gamma").getProperty ("displayName").toString(), "Gamma Bass");
+    EXPECT_EQ (log.Count ("Scan folder Bass 5 preset(s) found"), 1);
+
+    // A corrupt file is skipped and logged but stays on disk; an entry it had keeps its id until it reads again.
+    EXPECT_TRUE (file ("Delta").existsAsFile());
+    EXPECT_TRUE (bank.getChildFile ("Bass/Broken" + juce::String (EXT)).existsAsFile());
+    EXPECT_GE (log.IndexOf ("Corrupted preset. Skipping Filename =  " + file ("Delta").getFullPathName()), 0);
+    EXPECT_FALSE (Entry ("Bank", "Bass", "Broken").isValid());
+    EXPECT_EQ (Entry ("Bank", "Bass", "Delta").getProperty ("displayName").toString(), "Delta Bass");
+
+    // The deleted file's entry and its now empty category are gone; the message follows the pass.
+    EXPECT_FALSE (Entry ("Bank", "Lead", "Saw").isValid());
+    EXPECT_FALSE (db->GetCollection (db->GetCollectionIndex ("Bank")).presetTree.getChildWithName ("Lead").isValid());
+    EXPECT_TRUE (listeners[0]->messages.contains (PDB_UPDATE_EVERYTHING));
+
+    // Once the file reads again, Delta comes back under its old id.
+    WritePreset (file ("Delta"), "Delta Fixed");
+    SetModifiedMs (file ("Delta"), cachedMs ("Delta") + 2000);
+    Rescan();
+    EXPECT_EQ (Entry ("Bank", "Bass", "Delta").getProperty ("displayName").toString(), "Delta Fixed");
+    EXPECT_EQ (Id (Entry ("Bank", "Bass", "Delta")), ids["Delta"]);
+}
+
+TEST_F (PresetFolders, CachesKeepIdsAcrossRestartsAndSpareUnchangedFiles)
+{
+    const auto pads = UserFolder().getChildFile ("Keys/Pads");
+    WritePreset (pads.getChildFile ("One" + juce::String (EXT)), "One");
+    WritePreset (pads.getChildFile ("Two" + juce::String (EXT)), "Two");
+    WritePreset (UserFolder().getChildFile ("Gone/Cat/X" + juce::String (EXT)), "X");
+    Open();
+    const auto oneId = Id (Entry ("Keys", "Pads", "One"));
+    const auto twoId = Id (Entry ("Keys", "Pads", "Two"));
+    Close();
+
+    // Content changed behind a kept time is not seen: the restart reads the cache, not the file.
+    const auto two = pads.getChildFile ("Two" + juce::String (EXT));
+    const auto twoMs = PresetPaths::ModificationTimeMs (two.getFullPathName());
+    WritePreset (two, "Two Changed");
+    SetModifiedMs (two, twoMs);
+    // Damaged caches go at start-up; a renamed cache is read and written back under its new name.
+    UserFolder().getChildFile ("Empty.presetdb").create();
+    {
+        juce::ValueTree unnamed ("Collection");
+        unnamed.setProperty ("Collection_Name", "", nullptr);
+        unnamed.appendChild (juce::ValueTree ("Collection_PresetTree"), nullptr);
+        juce::FileOutputStream out (UserFolder().getChildFile ("Unnamed.presetdb"));
+        unnamed.writeToStream (out);
+    }
+    ASSERT_TRUE (UserFolder().getChildFile ("Keys.presetdb").moveFileTo (UserFolder().getChildFile ("Moved.presetdb")));
+    ASSERT_TRUE (UserFolder().getChildFile ("Gone").deleteRecursively());
+
+    Open();
+
+    EXPECT_EQ (Id (Entry ("Keys", "Pads", "One")), oneId);
+    EXPECT_EQ (Id (Entry ("Keys", "Pads", "Two")), twoId);
+    EXPECT_EQ (Entry ("Keys", "Pads", "Two").getProperty ("displayName").toString(), "Two");
+    EXPECT_FALSE (UserFolder().getChildFile ("Empty.presetdb").exists());
+    EXPECT_FALSE (UserFolder().getChildFile ("Unnamed.presetdb").exists());
+    EXPECT_TRUE (UserFolder().getChildFile ("Moved.presetdb").existsAsFile());
+    EXPECT_FALSE (UserFolder().getChildFile ("Keys.presetdb").exists());
+    // A collection whose folder went is dropped with its cache.
+    EXPECT_EQ (db->GetCollectionIndex ("Gone"), -1);
+    EXPECT_FALSE (UserFolder().getChildFile ("Gone.presetdb").exists());
+    EXPECT_GE (db->GetCollectionIndex (PD_USER_PRESET_FOLDER), 0);
+    // No temporary file of the whole-file writes is left behind.
+    for (const auto& file : UserFolder().findChildFiles (juce::File::findFiles, false, "*"))
+        EXPECT_FALSE (file.getFileName().contains (".tmp-")) << file.getFullPathName();
+}
+
+TEST_F (PresetFolders, FactoryPresetsAreKeptAndOverriddenByUserFiles)
+{
+    const auto factoryKeys = FactoryFolder().getChildFile ("Keys/Bright");
+    WritePreset (factoryKeys.getChildFile ("Tine" + juce::String (EXT)), "Tine");
+    WritePreset (factoryKeys.getChildFile ("Bell" + juce::String (EXT)), "Bell");
+    const auto broken = factoryKeys.getChildFile ("Broken" + juce::String (EXT));
+    broken.replaceWithText ("broken");
+    WritePreset (FactoryFolder().getChildFile (PD_MODULE_PRESET_FOLDER_NAME + "/Cat/M" + EXT), "M");
+    WritePreset (UserFolder().getChildFile (PD_MODULE_PRESET_FOLDER_NAME + "/Cat/N" + EXT), "N");
+
+    Open();
+
+    EXPECT_EQ (db->GetCollectionIndex (PD_MODULE_PRESET_FOLDER_NAME), -1);
+    const auto tine = Entry ("Keys", "Bright", "Tine");
+    EXPECT_TRUE ((bool) tine.getProperty ("isfactorypreset"));
+    EXPECT_TRUE (UserFolder().getChildFile ("Keys").isDirectory());
+    EXPECT_TRUE (UserFolder().getChildFile ("Keys.presetdb").existsAsFile());
+    EXPECT_TRUE (broken.existsAsFile());
+
+    const auto userTine = WritePreset (UserFolder().getChildFile ("Keys/Bright/Tine" + juce::String (EXT)), "My Tine");
+    ASSERT_TRUE (factoryKeys.getChildFile ("Bell" + juce::String (EXT)).deleteFile());
+    Rescan();
+
+    const auto overridden = Entry ("Keys", "Bright", "Tine");
+    EXPECT_EQ (Id (overridden), Id (tine));
+    EXPECT_FALSE ((bool) overridden.getProperty ("isfactorypreset"));
+    EXPECT_EQ (overridden.getProperty ("location").toString(), userTine.getFullPathName());
+    EXPECT_TRUE (Entry ("Keys", "Bright", "Bell").isValid()) << "factory entries are never pruned";
+    EXPECT_TRUE (broken.existsAsFile());
+
+    TPresetStruct preset;
+    ASSERT_TRUE (db->GetPresetByID (Id (overridden), preset));
+    EXPECT_TRUE (preset.bIsEditedFactoryPreset);
+    EXPECT_EQ (preset.collection, "Keys");
+    EXPECT_EQ (preset.name, "My Tine");
+}
