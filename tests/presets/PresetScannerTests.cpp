@@ -163,8 +163,8 @@ TEST_F (PresetFolders, FactoryPresetsAreKeptAndOverriddenByUserFiles)
     WritePreset (factoryKeys.getChildFile ("Bell" + juce::String (EXT)), "Bell");
     const auto broken = factoryKeys.getChildFile ("Broken" + juce::String (EXT));
     broken.replaceWithText ("broken");
-    WritePreset (FactoryFolder().getChildFile (PD_MODULE_PRESET_FOLDER_NAME + "/Cat/M" + EXT), "M");
-    WritePreset (UserFolder().getChildFile (PD_MODULE_PRESET_FOLDER_NAME + "/Cat/N" + EXT), "N");
+    WritePreset (FactoryFolder().getChildFile (juce::String (PD_MODULE_PRESET_FOLDER_NAME) + "/Cat/M" + EXT), "M");
+    WritePreset (UserFolder().getChildFile (juce::String (PD_MODULE_PRESET_FOLDER_NAME) + "/Cat/N" + EXT), "N");
 
     Open();
 
