@@ -42,6 +42,7 @@ void Interaction::SetUp()
 {
     TempHome::SetUp();
     processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    WaitForPresetScan();
     ASSERT_NE (Core(), nullptr);
     ASSERT_NE (Gui().GetContainer(), nullptr);
     Core()->mModule = &module;

@@ -71,6 +71,7 @@ void ContainerTest::SetUp()
 {
     TempHome::SetUp();
     processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    WaitForPresetScan();
     ASSERT_NE (processor->GetCore(), nullptr);
     log.Clear();
 }

@@ -13,6 +13,7 @@ void ControlsTest::SetUp()
 {
     TempHome::SetUp();
     processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    WaitForPresetScan();
     core = processor->GetCore();
     ASSERT_NE (core->GetGuiManager()->GetContainer(), nullptr);
     ASSERT_TRUE (core->CreateHost (8));

@@ -23,6 +23,7 @@ protected:
     {
         TempHome::SetUp();
         processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+        WaitForPresetScan();
         core = processor->GetCore();
         ASSERT_TRUE (core->CreateHost (8));
         host = core->GetHost();

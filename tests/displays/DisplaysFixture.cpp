@@ -21,6 +21,7 @@ void DisplaysTest::SetUp()
 {
     TempHome::SetUp();
     processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    WaitForPresetScan();
     core = processor->GetCore();
     ASSERT_NE (core->GetGuiManager()->GetContainer(), nullptr);
     ASSERT_TRUE (core->CreateHost (8));

@@ -42,6 +42,7 @@ void LabelTest::SetUp()
 {
     TempHome::SetUp();
     processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    WaitForPresetScan();
     ASSERT_NE (processor->GetCore(), nullptr);
     ASSERT_TRUE (processor->GetCore()->CreateHost (8));
     log.Clear();

@@ -24,6 +24,7 @@ void PanelTest::SetUp()
 {
     TempHome::SetUp();
     processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    WaitForPresetScan();
     core = processor->GetCore();
     ASSERT_NE (core->GetGuiManager()->GetContainer(), nullptr);
     ASSERT_TRUE (core->CreateHost (8));

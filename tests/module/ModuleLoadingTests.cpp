@@ -28,7 +28,7 @@ namespace
 std::unique_ptr<KxpluginAudioProcessor> CreateInstance()
 {
     std::unique_ptr<KxpluginAudioProcessor> processor (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-    EXPECT_TRUE (PumpMessagesUntil ([] { return PresetManager::presetDB == nullptr || ! PresetManager::presetDB->IsScanning(); }));
+    WaitForPresetScan();
     return processor;
 }
 

@@ -65,6 +65,7 @@ ServicesTest::Instance& ServicesTest::AddInstance()
 {
     auto& instance = *instances.emplace_back (std::make_unique<Instance>());
     instance.processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    WaitForPresetScan();
     instance.core = instance.processor->GetCore();
     EXPECT_TRUE (instance.core->CreateHost (8));
     instance.host = instance.core->GetHost();

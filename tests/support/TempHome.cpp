@@ -1,5 +1,8 @@
 #include "TempHome.h"
 
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
@@ -64,4 +67,9 @@ bool TempHome::InstallBuiltPackage() const
     const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
     return target.getParentDirectory().createDirectory().wasOk()
            && juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target);
+}
+
+void WaitForPresetScan()
+{
+    EXPECT_TRUE (PumpMessagesUntil ([] { return PresetManager::presetDB == nullptr || ! PresetManager::presetDB->IsScanning(); }));
 }

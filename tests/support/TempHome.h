@@ -31,5 +31,9 @@ private:
     Returns the last answer of `done`. */
 bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);
 
+/** Runs the message loop until the preset scan that an instance's start-up began has finished, so its log lines do
+    not land among those a test expects. */
+void WaitForPresetScan();
+
 /** Runs the message loop for `ms` milliseconds, for asynchronous work that has no condition to wait on. */
 void PumpMessagesFor (int ms);
