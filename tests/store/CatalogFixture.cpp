@@ -1,6 +1,5 @@
 #include "CatalogFixture.h"
 
-#include "online/KXInternet.h"
 #include "online/ServerJSON.h"
 #include "prefs/KXPrefs.h"
 
@@ -23,16 +22,7 @@ void CatalogHome::SetUp()
 void CatalogHome::TearDown()
 {
     catalog.reset();
-    if (KXInternet::getWithoutCreating() != nullptr)
-    {
-        KXInternet::AddInstance();
-        KXInternet::ReleaseInstance();
-    }
-    while (KXPrefs::mInstance != nullptr)
-    {
-        KXPrefs::refCount = 1;
-        KXPrefs::Release();
-    }
+    ReleaseStoreClientAndPrefs();
     TempHome::TearDown();
 }
 
