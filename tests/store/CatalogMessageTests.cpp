@@ -228,7 +228,7 @@ TEST_F (CatalogMessages, TheLibrarysLastPageStartsTheDownloadsTheUpdateModeAsks)
 
 TEST_F (CatalogMessages, FinishedDownloadsArePassedOnAndTheCatalogHearsTheClient)
 {
-    client->mResultBroadcaster.sendActionMessage (CM_PRODUCT_DOWNLOADED + "123");
+    client->mResultBroadcaster.sendActionMessage (juce::String (CM_PRODUCT_DOWNLOADED) + "123");
     EXPECT_TRUE (PumpMessagesUntil ([this] { return recorder.messages.contains ("downloaded_file_123"); }));
 
     Receive (Catalog::ModeCatalog, { R"({"data":[{"id":"1"}]})" }, 0, 0);
