@@ -16,11 +16,18 @@ void KXInternet::AddInstance()
     CountedSingleton<KXInternet>::AddInstanceWithoutCreating();
 }
 
-KXInternet::KXInternet() : juce::Thread ("Internet Monitor") {}
+KXInternet::KXInternet() : juce::Thread ("Internet Monitor")
+{
+    // The catalog hears the worker's page and download results before any other listener.
+    mStatusBroadcaster.addActionListener (&mCatalog);
+    mResultBroadcaster.addActionListener (&mCatalog);
+}
 
 KXInternet::~KXInternet()
 {
     stopThread (STOP_TIMEOUT_MS);
+    mStatusBroadcaster.removeActionListener (&mCatalog);
+    mResultBroadcaster.removeActionListener (&mCatalog);
 }
 
 void KXInternet::run()

@@ -27,6 +27,16 @@ public:
     ~KXInternet() override;
 
     //==============================================================================
+    /** A request record as the worker and the catalog share it: its state (0 idle, 1 requested, 2 in progress) and
+        the paging numbers of its last answer. Guarded by `mLock`. */
+    struct TURLRequest
+    {
+        juce::int32 state = 0;
+        juce::int32 currentPage = 0;
+        juce::int32 lastPage = 0;
+    };
+
+    //==============================================================================
     /** Remembers its arguments and queues the client's start-up requests for the worker thread. */
     void Start (juce::WeakReference<juce::Component> owner, bool checkUser, bool getProducts, bool getCatalog);
 
@@ -56,6 +66,15 @@ public:
 
     /** Guards the account record and the request queue. */
     mutable juce::CriticalSection mLock;
+
+    /** Paged requests, and the parsed pages the worker received and the catalog has not taken yet, in arrival
+        order. Guarded by `mLock`. */
+    TURLRequest catalogRequest;
+    juce::Array<juce::var> catalogPages;
+    TURLRequest userProductsRequest;
+    juce::Array<juce::var> userProductsPages;
+    TURLRequest storeViewRequest;
+    juce::Array<juce::var> storeViewPages;
 
     /** Number of start-up request sets queued by `Start`; the worker takes them in order. */
     int NumPendingStartRequests() const;

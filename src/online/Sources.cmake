@@ -1,2 +1,3 @@
 plinkett_sources(
-    online/KXInternet.cpp)
+    online/KXInternet.cpp
+    online/ServerJSON.cpp)

@@ -71,6 +71,16 @@ juce::String Catalog::GetPluginFilePath() const
     return pluginFile == juce::File() ? juce::String() : pluginFile.getFullPathName();
 }
 
+bool Catalog::IsExistingFile (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
+}
+
+bool Catalog::IsExistingPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) && juce::File (path).exists();
+}
+
 //==============================================================================
 namespace
 {
@@ -207,7 +217,7 @@ TCatItem ItemFromTree (const juce::ValueTree& t)
     item.acquiredDate = TimeFrom (get ("acquiredDate"));
 
     // An installed file removed since the last run is no longer installed.
-    if (item.filePath.isNotEmpty() && ! juce::File (item.filePath).exists())
+    if (item.filePath.isNotEmpty() && ! Catalog::IsExistingPath (item.filePath))
         item.filePath = {};
     return item;
 }
@@ -236,7 +246,10 @@ void Catalog::ReadCatalog()
     juce::ValueTree root;
     juce::String error;
     // The cache is read bounded: a damaged file must not make the reader allocate or loop beyond its bytes.
-    if (file.existsAsFile() && BoundedValueTreeReader::ReadFile (file, root, error) && root.isValid())
+    const bool readable = file.existsAsFile() && BoundedValueTreeReader::ReadFile (file, root, error) && root.isValid();
+    if (file.existsAsFile() && ! readable)
+        juce::Logger::writeToLog ("Catalog::ReadCatalog() - damaged cache file, starting empty: " + error);
+    if (readable)
     {
         catalog_update_date = root.getProperty ("catalog_update_date").toString();
         catalog_email = root.getProperty ("catalog_email").toString();
@@ -297,6 +310,21 @@ bool Catalog::WriteCatalog()
         return false;
     }
     return true;
+}
+
+void Catalog::DeleteCache()
+{
+    const juce::ScopedLock sl (mLock);
+    juce::Logger::writeToLog ("Catalog::DeleteCache()");
+    // Links inside the folder are removed, never followed.
+    juce::File (GetProductCacheFolder ({})).deleteRecursively (false);
+    catalog_update_date = {};
+    WriteCatalog();
+
+    // The image and sound caches keep working after the reset.
+    for (const auto& folder : { imagesFolder, soundsFolder })
+        if (folder != juce::File())
+            CreateFolder (folder);
 }
 
 int Catalog::NumItems() const
@@ -381,11 +409,156 @@ TCatItem Catalog::GetPluginModuleInfo()
     return item;
 }
 
+TCatItem Catalog::GetInstallerItem()
+{
+    TCatItem item;
+    auto* prefs = KXPrefs::get();
+   #if JUCE_MAC
+    GetItemByID (prefs->mMacInstallerProductID, item);
+   #else
+    GetItemByID (prefs->mWinInstallerProductID, item);
+   #endif
+    return item;
+}
+
 TCatItem Catalog::GetBundleInfo()
 {
     TCatItem item;
     GetItemByID (KXPrefs::get()->mBundleProductID, item);
     return item;
+}
+
+namespace
+{
+bool Passes (const TCatItem& item, const TCatItemFilter& filter)
+{
+    int active = 0, passed = 0;
+    auto test = [&active, &passed] (bool isActive, bool passes) {
+        if (! isActive)
+            return;
+        ++active;
+        if (passes)
+            ++passed;
+    };
+
+    test (filter.bCheckHideProduct, item.bHideProduct == filter.bHideProduct);
+    test (filter.bCheckOnSale, item.bIsOnSale == filter.bIsOnSale);
+    test (filter.bCheckLocalProduct, item.localProduct == filter.localProduct);
+    test (filter.bCheckAcquiredDate, item.acquiredDate >= filter.acquiredSince);
+    test (filter.bCheckOwnedByUser, item.bOwnedByUser == filter.bOwnedByUser);
+    test (filter.manufacturer.isNotEmpty(), item.manufacturer == filter.manufacturer);
+    test (filter.productType.isNotEmpty(), item.productType == filter.productType);
+    test (filter.bCheckCategory, item.category.equalsIgnoreCase (filter.category));
+    test (filter.bCheckFileExists, Catalog::IsExistingFile (item.filePath));
+    test (filter.bCheckUnderDevelopment, item.bIsUnderDevelopment == filter.bIsUnderDevelopment);
+    test (filter.bCheckInBeta, item.bIsInBeta == filter.bIsInBeta);
+    test (filter.bCheckNeedsApproval, item.bNeedsApproval == filter.bNeedsApproval);
+    if (filter.bCheckFirstLetter)
+    {
+        // The letter's lowest byte, upper-cased for a to z, compared as a signed byte.
+        auto letter = (juce::int8) (item.name.isEmpty() ? 0 : (item.name[0] & 0xff));
+        if (letter >= 'a' && letter <= 'z')
+            letter = (juce::int8) (letter - 'a' + 'A');
+        test (true, (juce::int8) filter.firstLetterFrom <= letter && (juce::int8) filter.firstLetterTo > letter);
+    }
+    test (filter.bCheckRatings, filter.minRatings <= item.ratings && item.ratings < filter.maxRatings);
+    test (filter.bCheckPrice, filter.minPriceInUSCents <= item.priceInUSCents && item.priceInUSCents < filter.maxPriceInUSCents);
+    test (filter.bCheckNotSoldIndividually, item.not_sold_individually == filter.not_sold_individually);
+
+    return filter.bMatchAny ? passed > 0 : passed == active;
+}
+} // namespace
+
+int Catalog::GetItems (juce::Array<TCatItem>& out, TCatItemFilter* filter)
+{
+    const juce::ScopedLock sl (mLock);
+    out.clearQuick();
+    for (const auto& item : items)
+        if (filter == nullptr || Passes (item, *filter))
+            out.add (item);
+    return out.size();
+}
+
+void Catalog::ClearProductsOfType (juce::String productType)
+{
+    const juce::ScopedLock sl (mLock);
+    juce::Logger::writeToLog ("Catalog::ClearProductsOfType( " + productType + " )");
+    catalog_update_date = {};
+    items.removeIf ([&productType] (const TCatItem& item) { return item.productType == productType; });
+}
+
+//==============================================================================
+bool Catalog::NeedsToDownload (TCatItem& item, bool filesOnly, bool logReasons)
+{
+    if ((item.productType != "plugins" && item.productType != "presets") || item.compatibleBuild < 1)
+        return false;
+
+    if (! filesOnly && item.revisionNumber != item.compatibleBuild)
+    {
+        if (logReasons)
+            juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + item.name
+                                      + " needs to download for version reasons. Compat version on server = "
+                                      + juce::String (item.compatibleBuild) + " cur revision = "
+                                      + juce::String (item.revisionNumber) + " latest server version = "
+                                      + juce::String (item.revisionNumberOnServer));
+        return true;
+    }
+
+    if (IsExistingPath (item.filePath))
+        return false;
+    if (logReasons)
+        juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + item.name + " as file does not exist!");
+    return true;
+}
+
+namespace
+{
+TCatItemFilter OwnedProducts()
+{
+    TCatItemFilter filter;
+    filter.bCheckOwnedByUser = true;
+    filter.bOwnedByUser = true;
+    return filter;
+}
+} // namespace
+
+int Catalog::NumUpdatesToDownload (bool includeNotInstalled)
+{
+    // An installed preset pack is a folder: it counts as installed as much as a module file does.
+    juce::Array<TCatItem> owned;
+    auto filter = OwnedProducts();
+    GetItems (owned, &filter);
+
+    int count = 0;
+    for (auto& item : owned)
+        if (NeedsToDownload (item, false, false) && (includeNotInstalled || IsExistingPath (item.filePath)))
+            ++count;
+    return count;
+}
+
+void Catalog::DownloadAllPurchasedProducts (bool filesOnly)
+{
+    juce::Array<TCatItem> owned;
+    auto filter = OwnedProducts();
+    GetItems (owned, &filter);
+
+    juce::Array<TCatItem> modules, others;
+    for (auto& item : owned)
+        if (NeedsToDownload (item, filesOnly, true))
+            (item.productType == "plugins" ? modules : others).add (item);
+
+    CatItemSortByIDNumericallyLowToHigh order;
+    modules.sort (order, true);
+    for (const auto& item : others)
+        QueueDownload (item);
+    for (const auto& item : modules)
+        QueueDownload (item);
+}
+
+void Catalog::QueueDownload (const TCatItem& item)
+{
+    const juce::ScopedLock sl (mLock);
+    mQueuedDownloads.addIfNotAlreadyThere (item.productID);
 }
 
 //==============================================================================

@@ -6,10 +6,26 @@
 #include "store/TCatItem.h"
 
 /** The product catalog: the store's products and this product's folders. A member of the store client, with its
-    own recursive lock. Paths are texts with "/" separators; folder paths end with "/". */
-class Catalog : public juce::ActionBroadcaster
+    own recursive lock. Paths are texts with "/" separators; folder paths end with "/".
+    Listens to the store client's messages and announces merged pages through its own broadcaster. Lock order: the
+    store client's lock before `mLock`; no catalog operation takes the client's lock while it holds `mLock`. */
+class Catalog : public juce::ActionListener,
+                public juce::ActionBroadcaster
 {
 public:
+    /** The kind of server page being merged. */
+    enum TCatalogUpdateMode
+    {
+        ModeCatalog = 0,
+        ModeUserProducts = 1,
+        ModeUserPriceView = 2
+    };
+
+    /** Bounds on what server pages can make the catalog hold. */
+    static constexpr int MAX_PRODUCTS_PER_PAGE = 5000;
+    static constexpr int MAX_ITEMS = 10000;
+    static constexpr int MAX_LIST_ENTRIES = 1000; // sounds, keywords and related products of one product
+
     Catalog();
     ~Catalog() override;
 
@@ -29,6 +45,11 @@ public:
     /** The full path of the module data file, whether or not it exists; empty before the folders are set. */
     juce::String GetPluginFilePath() const;
 
+    /** Whether `path` is absolute and names an existing file (not a folder). */
+    static bool IsExistingFile (const juce::String& path);
+    /** Whether `path` is absolute and something (file or folder) exists there. */
+    static bool IsExistingPath (const juce::String& path);
+
     //==============================================================================
     /** Empties the catalog and fills it from the cache file; a missing or damaged file leaves it empty.
         Takes the catalog lock. */
@@ -37,6 +58,24 @@ public:
     bool WriteCatalog();
     /** Empties the in-memory catalog. */
     void Clear();
+    /** Removes the product's Cache folder (images, sounds, partial downloads, the user-area cache file) and writes
+        the catalog back, without its update date. Message thread; takes the catalog lock. */
+    void DeleteCache();
+
+    //==============================================================================
+    /** Merges one server page: its "data" (one product object or an array of them) and, at validation, its
+        "timestamp". `validate` marks the last page of a finished sequence: products that left the store are removed
+        (with their installed file, when it lies inside the product folders), products that left the user's library
+        lose their ownership. A single-product page is never validated. Takes the catalog lock. */
+    void UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool validate);
+    /** Merges one product object and returns its id; returns an empty id, merging nothing, for an object whose id is
+        missing or not decimal digits, or a new product once the catalog is full. With `isUserProducts` the product is
+        marked owned and its id added to `seenIDs`. Caller holds the catalog lock. */
+    juce::String UpdateOneItemCatalog (juce::var productObject, bool isUserProducts, juce::StringArray* seenIDs);
+
+    /** The store client's messages: merges the waiting pages of a finished fetch and passes finished downloads on.
+        Message thread. */
+    void actionListenerCallback (const juce::String& message) override;
 
     /** Puts a downloaded "plugindatafile_update" in place of the module data file; an empty update is deleted. */
     void ReadyUpdatedPluginForLoadingIfAvailable();
@@ -57,11 +96,29 @@ public:
         Writes no file; the flag has no effect. Takes the catalog lock. */
     void UpdateItem (TCatItem& item, bool);
 
+    /** Empties `out`, then appends a copy of every product that passes `filter` (all of them when it is null), in
+        id order. Returns the number appended. Takes the catalog lock. */
+    int GetItems (juce::Array<TCatItem>& out, TCatItemFilter* filter);
+    /** Removes every product whose type is exactly `productType` and forgets the catalog's update date.
+        Takes the catalog lock. */
+    void ClearProductsOfType (juce::String productType);
+
     /** The record of this product's module data, looked up by the module product id of the preferences; a product
         that is not held gives a default record carrying only that id. */
     TCatItem GetPluginModuleInfo();
+    /** The same for the software installer of the running system. */
+    TCatItem GetInstallerItem();
     /** The same for the bundle product. */
     TCatItem GetBundleInfo();
+
+    //==============================================================================
+    /** Whether `item` (a module or preset pack offered in a compatible build) must be downloaded: its installed
+        revision is not the compatible build (unless `filesOnly`), or its file is missing. */
+    bool NeedsToDownload (TCatItem& item, bool filesOnly, bool logReasons);
+    /** Owned products that need a download; without `includeNotInstalled` only those whose file exists. */
+    int NumUpdatesToDownload (bool includeNotInstalled);
+    /** Queues every owned product that needs a download: other products first, then modules in id order. */
+    void DownloadAllPurchasedProducts (bool filesOnly);
 
     //==============================================================================
     juce::CriticalSection mLock;
@@ -72,25 +129,51 @@ public:
     juce::File imagesFolder;
     juce::File soundsFolder;
 
+    /** Non-empty makers of the held products, once each, in first-seen order. Guarded by `mLock`. */
+    juce::StringArray manufacturerNames;
+    /** Non-empty categories of held products other than "Bundles" and local products', once each, in natural
+        order. Guarded by `mLock`. */
+    juce::StringArray categories;
+    /** Ids merged from library pages since the library was last validated. */
+    juce::StringArray seenUserProductIDs;
+    /** Ids returned by catalog merges since the catalog was last validated. */
+    juce::StringArray seenCatalogIDs;
+
     juce::String catalog_update_date;
     juce::String catalog_email;
     bool bWriteCatalogOnDestroy = false;
     bool bCatalogReceived = false;
     bool bUserProductsReceived = false;
     bool bStoreViewReceived = false;
+    /** Updates were found or started and the editor shell has not announced them yet; it clears the flag. */
+    bool bUpdatesFound = false;
 
 private:
     /** Index of the product with the same id number as `id`, or -1. Caller holds the lock. */
     int FindIndex (const juce::String& id) const;
     /** Inserts `item` at its place in id order, after any product with an equal id number. Caller holds the lock. */
     void InsertSorted (const TCatItem& item);
+    /** Collects the maker and category of a merged or cached product. Caller holds the lock. */
+    void NoteNamesOf (const TCatItem& item);
+
+    /** Removes products that left the store, with their installed files. Caller holds the lock. */
+    void ValidateCatalogItems();
+    /** Clears the ownership of products that left the user's library. Caller holds the lock. */
+    void ValidateUserProducts();
+    /** Deletes a product's installed file when it is a plain file inside the product folders and not the module
+        data file; logs and keeps it otherwise. */
+    void DeleteInstalledFile (const juce::String& path) const;
+
+    /** Takes the waiting pages of one kind from the store client (under its lock), merges them, validating with the
+        last page when the fetch is finished, and announces how far the fetch has come. */
+    void HandleServerPages (TCatalogUpdateMode mode);
+    /** After the library's last page: starts the downloads that the update mode asks for. */
+    void OnUserProductsFinished();
+    /** Records one product for download; stands in for the store client's download queue. */
+    void QueueDownload (const TCatItem& item);
 
     /** Every product, always in CatItemSortByIDNumericallyLowToHigh order. */
     juce::Array<TCatItem> items;
-    /** Non-empty makers of the held products, once each, in first-seen order. */
-    juce::StringArray manufacturerNames;
-    /** Non-empty categories of held products other than "Bundles" and local products', once each, sorted. */
-    juce::StringArray categories;
     juce::StringArray mQueuedDownloads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Catalog)

@@ -1,6 +1,5 @@
 #include "PrefsFixture.h"
 
-#include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 
 void PrefsFixture::SetUp()
@@ -36,17 +35,7 @@ KXPrefs* PrefsFixture::StartPrefs()
 
 void PrefsFixture::ReleaseSingletons()
 {
-    // The store client goes first, as with the last core: its thread may log into the usage log.
-    if (KXInternet::getWithoutCreating() != nullptr)
-    {
-        KXInternet::AddInstance();
-        KXInternet::ReleaseInstance();
-    }
-    while (KXPrefs::mInstance != nullptr)
-    {
-        KXPrefs::refCount = 1;
-        KXPrefs::Release();
-    }
+    ReleaseStoreClientAndPrefs();
 }
 
 juce::File PrefsFixture::SettingsPath() const

@@ -1,15 +1,20 @@
+#include "CatalogFixture.h"
 #include "PackageFixture.h"
 
 #include "core/KXContainer.h"
+#include "core/MessageConstants.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
 #include "online/KXInternet.h"
+#include "online/ServerJSON.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
 #include "store/TCatItem.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -139,6 +144,206 @@ TEST (CatalogItems, UpdateInsertsInNumericOrderAndReplacesTheSameNumber)
     TCatItem again;
     catalog.GetItemByID ("42", again);
     EXPECT_EQ (again.name, "second");
+}
+
+TEST (CatalogItems, FiltersSelectProducts)
+{
+    const auto existing = juce::File::createTempFile ("installed");
+    ASSERT_TRUE (existing.replaceWithText ("x"));
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory);
+
+    Catalog catalog;
+    auto add = [&catalog] (const char* id, const char* name, const std::function<void (TCatItem&)>& set) {
+        auto item = Item (id, juce::CharPointer_UTF8 (name));
+        set (item);
+        catalog.UpdateItem (item, false);
+    };
+    add ("1", "apple", [] (TCatItem& i) {
+        i.bOwnedByUser = true;
+        i.priceInUSCents = 500;
+        i.ratings = 4.0f;
+        i.manufacturer = "Brisel";
+        i.productType = "presets";
+        i.category = "Pads";
+        i.bIsOnSale = true;
+        i.acquiredDate = juce::Time (2000);
+    });
+    add ("2", "Mango", [&existing] (TCatItem& i) {
+        i.productType = "plugins";
+        i.category = "pads";
+        i.bHideProduct = true;
+        i.localProduct = true;
+        i.filePath = existing.getFullPathName();
+    });
+    add ("3", "Nova", [&folder] (TCatItem& i) {
+        i.bOwnedByUser = true;
+        i.priceInUSCents = 1500;
+        i.ratings = 3.0f;
+        i.bIsInBeta = true;
+        i.bNeedsApproval = true;
+        i.not_sold_individually = true;
+        i.filePath = folder.getFullPathName();
+    });
+    add ("4", "", [] (TCatItem& i) {
+        i.bIsUnderDevelopment = true;
+        i.filePath = "/nowhere/at/all";
+    });
+    add ("5", "zebra", [] (TCatItem&) {});
+    add ("6", "\xc5\x81\xc3\xb3" "d" "\xc5\xba", [] (TCatItem&) {}); // its letter's low byte is 'A'
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (TCatItemFilter&)> set;
+        const char* expected;
+    };
+    const Case cases[] = {
+        { "no test", [] (auto&) {}, "1,2,3,4,5,6" },
+        { "any of no test", [] (auto& f) { f.bMatchAny = true; }, "" },
+        { "owned", [] (auto& f) { f.bCheckOwnedByUser = f.bOwnedByUser = true; }, "1,3" },
+        { "not owned", [] (auto& f) { f.bCheckOwnedByUser = true; }, "2,4,5,6" },
+        { "letters A to N", [] (auto& f) { f.bCheckFirstLetter = true; f.firstLetterFrom = 'A'; f.firstLetterTo = 'N'; }, "1,2,6" },
+        { "installed file", [] (auto& f) { f.bCheckFileExists = true; }, "2" },
+        { "price below 1500", [] (auto& f) { f.bCheckPrice = true; f.maxPriceInUSCents = 1500; }, "1,2,4,5,6" },
+        { "ratings 4 to 5", [] (auto& f) { f.bCheckRatings = true; f.minRatings = 4.0f; f.maxRatings = 5.0f; }, "1" },
+        { "category ignores case", [] (auto& f) { f.bCheckCategory = true; f.category = "PADS"; }, "1,2" },
+        { "maker is exact", [] (auto& f) { f.manufacturer = "brisel"; }, "" },
+        { "type", [] (auto& f) { f.productType = "plugins"; }, "2" },
+        { "owned or a module", [] (auto& f) { f.bMatchAny = f.bCheckOwnedByUser = f.bOwnedByUser = true; f.productType = "plugins"; }, "1,2,3" },
+        { "owned and on sale", [] (auto& f) { f.bCheckOwnedByUser = f.bOwnedByUser = f.bCheckOnSale = f.bIsOnSale = true; }, "1" },
+        { "acquired since", [] (auto& f) { f.bCheckAcquiredDate = true; f.acquiredSince = juce::Time (2000); }, "1" },
+        { "hidden and local", [] (auto& f) { f.bCheckHideProduct = f.bHideProduct = f.bCheckLocalProduct = f.localProduct = true; }, "2" },
+        { "beta, tested, bundle only", [] (auto& f) {
+              f.bCheckInBeta = f.bIsInBeta = f.bCheckNeedsApproval = f.bNeedsApproval = true;
+              f.bCheckNotSoldIndividually = f.not_sold_individually = true; }, "3" },
+        { "in development", [] (auto& f) { f.bCheckUnderDevelopment = f.bIsUnderDevelopment = true; }, "4" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TCatItemFilter filter;
+        c.set (filter);
+        juce::Array<TCatItem> out { Item ("77") };
+        const int count = catalog.GetItems (out, &filter);
+        juce::StringArray ids;
+        for (const auto& item : out)
+            ids.add (item.productID);
+        EXPECT_EQ (ids.joinIntoString (","), c.expected);
+        EXPECT_EQ (count, out.size());
+    }
+    existing.deleteFile();
+}
+
+TEST (CatalogItems, ClearingATypeKeepsTheOthersInOrder)
+{
+    Catalog catalog;
+    for (auto* id : { "4", "1", "3", "2", "5" })
+    {
+        auto item = Item (id);
+        item.productType = juce::String (id) == "2" || juce::String (id) == "5" ? "presets" : "plugins";
+        catalog.UpdateItem (item, false);
+    }
+    for (auto* type : { "software", "plugins" })
+    {
+        catalog.catalog_update_date = "2024-01-01";
+        catalog.ClearProductsOfType (type);
+        EXPECT_TRUE (catalog.catalog_update_date.isEmpty()) << type;
+    }
+    juce::Array<TCatItem> left;
+    ASSERT_EQ (catalog.GetItems (left, nullptr), 2);
+    EXPECT_EQ (left[0].productID + left[1].productID, "25");
+}
+
+//==============================================================================
+class CatalogFolders : public CatalogHome
+{
+};
+
+TEST_F (CatalogFolders, WellKnownProductsAreLookedUpByTheirIds)
+{
+    auto installer = Item ("7427", "Installer");
+    auto bundle = Item ("07430", "Bundle");
+    catalog->UpdateItem (installer, false);
+    catalog->UpdateItem (bundle, false);
+
+    EXPECT_EQ (catalog->GetInstallerItem().name, "Installer");
+    EXPECT_EQ (catalog->GetBundleInfo().name, "Bundle");
+    const auto module = catalog->GetPluginModuleInfo();
+    EXPECT_EQ (module.productID, MODULE_ID);
+    EXPECT_TRUE (module.name.isEmpty() && module.filePath.isEmpty());
+    EXPECT_FALSE (module.bOwnedByUser);
+}
+
+TEST_F (CatalogFolders, ClearingTheCacheKeepsTheCatalogAndWhatLiesOutside)
+{
+    const auto cache = ProductFolder().getChildFile ("Cache");
+    const auto outside = home.getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory().wasOk());
+    ASSERT_TRUE (outside.getChildFile ("keep.txt").replaceWithText ("keep"));
+    ASSERT_TRUE (outside.createSymbolicLink (cache.getChildFile ("linked"), true));
+    ASSERT_TRUE (cache.getChildFile ("Images").getChildFile ("1.png").replaceWithText ("png"));
+    ASSERT_TRUE (cache.getChildFile ("Downloads").getChildFile ("5").createDirectory().wasOk());
+    ASSERT_TRUE (cache.getChildFile ("Downloads").getChildFile ("5").getChildFile ("5-1.unfinished").replaceWithText ("x"));
+
+    auto item = Item ("5", "Kept");
+    catalog->UpdateItem (item, false);
+    catalog->catalog_update_date = "2024-01-01";
+    log.Clear();
+    catalog->DeleteCache();
+
+    EXPECT_EQ (log.IndexOf ("Catalog::DeleteCache()"), 0);
+    EXPECT_TRUE (outside.getChildFile ("keep.txt").existsAsFile()) << "a link in the cache is not followed";
+    EXPECT_FALSE (cache.getChildFile ("Downloads").exists());
+    EXPECT_FALSE (cache.getChildFile ("Images").getChildFile ("1.png").exists());
+    EXPECT_TRUE (catalog->imagesFolder.isDirectory() && catalog->soundsFolder.isDirectory());
+    EXPECT_TRUE (catalog->catalog_update_date.isEmpty());
+    EXPECT_EQ (catalog->NumItems(), 1);
+
+    Catalog reread;
+    reread.ReadCatalog();
+    EXPECT_EQ (Summary (reread), "5:Kept") << "the catalog is written back";
+}
+
+TEST_F (CatalogFolders, ADamagedCacheGivesAnEmptyCatalogAndALogLine)
+{
+    auto item = Item ("5", "Kept");
+    catalog->UpdateItem (item, false);
+    ASSERT_TRUE (catalog->WriteCatalog());
+    const juce::File file (Catalog::GetProductCatalogCacheFile (false));
+    juce::MemoryBlock good;
+    ASSERT_TRUE (file.loadFileAsData (good));
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        { "empty", {} },
+        { "not a tree", juce::MemoryBlock ("garbage text", 12) },
+        { "cut in half", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // An empty block would delete the file rather than leave it empty.
+        ASSERT_TRUE (c.bytes.isEmpty() ? file.deleteFile() && file.create().wasOk()
+                                       : file.replaceWithData (c.bytes.getData(), c.bytes.getSize()));
+        ASSERT_TRUE (file.existsAsFile());
+        Catalog read;
+        read.UpdateItem (item, false);
+        log.Clear();
+        read.ReadCatalog();
+        EXPECT_EQ (read.NumItems(), 0);
+        EXPECT_EQ (log.IndexOfPrefix ("Catalog::ReadCatalog() - damaged cache file"), 2);
+        EXPECT_GE (log.IndexOf ("Catalog::ReadCatalog() - Exit "), 0);
+    }
+
+    // A missing file is no damage: nothing beyond the usual lines.
+    ASSERT_TRUE (file.deleteFile());
+    log.Clear();
+    catalog->ReadCatalog();
+    EXPECT_EQ (log.IndexOfPrefix ("Catalog::ReadCatalog() - damaged"), -1);
 }
 
 //==============================================================================
@@ -280,4 +485,56 @@ TEST_F (StoreCatalog, ModuleLoadCorrectsTheCatalogRevision)
         EXPECT_EQ (after.name, "Module") << "the rest of the record is kept";
         EXPECT_TRUE (after.bOwnedByUser);
     }
+}
+
+//==============================================================================
+TEST_F (StoreCatalog, AMergedCatalogSurvivesARestartByteForByte)
+{
+    Instance();
+    auto merge = [this] (Catalog::TCatalogUpdateMode mode, const char* json) {
+        const auto file = home.getChildFile ("page.json");
+        ASSERT_TRUE (file.replaceWithText (json));
+        juce::var page;
+        juce::String error;
+        ASSERT_TRUE (ServerJSON::Parse (file.loadFileAsString(), page, error)) << error;
+        KXInternet::get()->mCatalog.UpdateCatalog (page, mode, true);
+    };
+    merge (Catalog::ModeCatalog, R"({"timestamp":"2024-05-06 07:08:09","data":[
+        {"id":"12","name":"Pack","type":"presets","published_at":"2020-05-04 10:20:30","sale_end_date":"2021-01-01T12:00:00",
+         "products":["3","4"],"settings":{"keywords":"x,,y","hide_in_store":true},
+         "avg_rating":3.3,"current_price":"19.99","download_size":9876543210,"status":"in_beta","categories":["Keys"]},
+        {"id":"3","name":"Bundle","type":"bundles","manufacturer_name":"Brisel"}]})");
+    merge (Catalog::ModeUserProducts,
+           R"({"data":[{"id":"12","compatible_build":4,"purchase_date":"2022-02-02 02:02:02","sounds":["a","","b"]}]})");
+
+    const juce::File cacheFile (Catalog::GetProductCatalogCacheFile (false));
+    instance.reset(); // the last instance writes the catalog
+    juce::MemoryBlock first;
+    ASSERT_TRUE (cacheFile.loadFileAsData (first));
+
+    Instance();
+    auto& catalog = KXInternet::get()->mCatalog;
+    EXPECT_EQ (catalog.catalog_update_date, "2024-05-06 07:08:09");
+    TCatItem pack;
+    ASSERT_GE (catalog.GetItemByID ("12", pack), 0);
+    EXPECT_EQ (pack.sounds, juce::StringArray ({ "a", "", "b" }));
+    EXPECT_EQ (pack.keywords, juce::StringArray ({ "x", "", "y" }));
+    EXPECT_EQ (pack.relatedProducts, juce::StringArray ({ "3", "4" }));
+    EXPECT_EQ (pack.priceInUSCents, 1999);
+    EXPECT_EQ (pack.ratings, 3.3f);
+    EXPECT_EQ (pack.download_size, 9876543210);
+    EXPECT_EQ (pack.publishedDate, juce::Time (2020, 4, 4, 10, 20, 30, 0, false));
+    EXPECT_EQ (pack.acquiredDate, juce::Time (2022, 1, 2, 2, 2, 2, 0, false));
+    EXPECT_TRUE (pack.bOwnedByUser && pack.isNewProduct && pack.bIsInBeta && pack.bHideProduct);
+    EXPECT_EQ (pack.compatibleBuild, 4);
+    EXPECT_EQ (pack.category, "Keys");
+    EXPECT_EQ (catalog.GetBundleInfo().productID, KXPrefs::get()->mBundleProductID);
+    TCatItem bundle;
+    ASSERT_GE (catalog.GetItemByID ("3", bundle), 0);
+    EXPECT_EQ (bundle.category, "Bundles");
+
+    instance.reset();
+    juce::MemoryBlock second;
+    ASSERT_TRUE (cacheFile.loadFileAsData (second));
+    EXPECT_EQ (first, second);
 }

@@ -1,5 +1,7 @@
 #include "TempHome.h"
 
+#include "online/KXInternet.h"
+#include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 
@@ -40,6 +42,20 @@ juce::File TempHome::MakerFolder() const
 juce::File TempHome::ProductFolder() const
 {
     return MakerFolder().getChildFile ("Plinkett 72Q");
+}
+
+void ReleaseStoreClientAndPrefs()
+{
+    if (KXInternet::getWithoutCreating() != nullptr)
+    {
+        KXInternet::AddInstance();
+        KXInternet::ReleaseInstance();
+    }
+    while (KXPrefs::mInstance != nullptr)
+    {
+        KXPrefs::refCount = 1;
+        KXPrefs::Release();
+    }
 }
 
 bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)

@@ -27,6 +27,10 @@ private:
     juce::String savedHome;
 };
 
+/** Deletes the store client (first: its thread may log into the usage log) and the preferences, whatever their
+    counts, as the last core would. */
+void ReleaseStoreClientAndPrefs();
+
 /** Runs the message loop of this (the message) thread until `done` returns true or `timeoutMs` passes.
     Returns the last answer of `done`. */
 bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Reading of the store server's JSON answers, which are outside input. JUCE's parser recurses once per nesting
+    level and looks up each object member by a linear search, so an answer is checked for size, depth and object
+    width before it is parsed. */
+namespace ServerJSON
+{
+static constexpr size_t MAX_BYTES = 16 * 1024 * 1024;
+static constexpr int MAX_DEPTH = 64;
+static constexpr int MAX_OBJECT_MEMBERS = 10000;
+
+/** Parses `text` into `result`. Returns false, with `error` saying why and `result` void, for an oversized, too
+    deeply nested or malformed text. Any thread; touches nothing shared. */
+bool Parse (const juce::String& text, juce::var& result, juce::String& error);
+} // namespace ServerJSON
