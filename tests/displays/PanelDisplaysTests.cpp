@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "DisplaysFixture.h"
 
 #include "core/KXContainer.h"
@@ -72,13 +72,13 @@ protected:
             processor->processBlock (buffer, midi);
             midi.clear();
 
-            AllocationCounter::Start();
+            ScopedAllocationCount count;
             for (int i = 1; i < blocks; ++i)
             {
                 buffer.clear();
                 processor->processBlock (buffer, midi);
             }
-            allocations = AllocationCounter::Stop();
+            allocations = count.Count();
         });
         audio.join();
         return allocations;

@@ -1,4 +1,4 @@
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 #include "DisplaysFixture.h"
 
 #include "displays/KXAnalogVUMeter.h"
@@ -39,7 +39,7 @@ TEST_F (RealtimeDisplays, ChangesFromAnotherThreadAllocateNothingAndArrive)
 
     long allocations = -1;
     std::thread audio ([&] {
-        AllocationCounter::Start();
+        ScopedAllocationCount count;
         for (int block = 0; block < 100; ++block)
         {
             const double level = block / 100.0;
@@ -55,7 +55,7 @@ TEST_F (RealtimeDisplays, ChangesFromAnotherThreadAllocateNothingAndArrive)
         }
         host->ModuleComponent_UpdateGUIValue (digits->id, 42, false);
         host->ModuleLED_SetStopBlinking (led->id);
-        allocations = AllocationCounter::Stop();
+        allocations = count.Count();
     });
     audio.join();
     EXPECT_EQ (allocations, 0);
