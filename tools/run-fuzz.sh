@@ -23,6 +23,7 @@ cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/plinkett_f
 
 for target in "${targets[@]}"; do
     corpus="$build/fuzz-corpus/$target"
+    [ -d "$corpus" ] || rm -f "$corpus"  # an older layout kept single files here
     mkdir -p "$corpus"
     max_len=262144
     if [ "$target" = package ]; then
