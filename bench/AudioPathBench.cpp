@@ -9,6 +9,7 @@
 
 #include "BenchHome.h"
 #include "SynthVoice.h"
+#include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -21,30 +22,6 @@
 #include <new>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
-//==============================================================================
-// Heap allocations, counted only while `countingAllocations` is set.
-namespace
-{
-std::atomic<bool> countingAllocations { false };
-std::atomic<long> allocations { 0 };
-
-void* Allocate (std::size_t size)
-{
-    if (countingAllocations.load (std::memory_order_relaxed))
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return Allocate (size); }
-void* operator new[] (std::size_t size) { return Allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 namespace
 {
@@ -143,17 +120,19 @@ void BM_Shell (benchmark::State& state)
 
     juce::MidiBuffer midi;
     midi.ensureSize (1024);
-    allocations = 0;
-    countingAllocations = true;
-    for (auto _ : state)
+    long allocations = 0;
     {
-        processor->processBlock (buffer, midi);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        ScopedAllocationCount count;
+        for (auto _ : state)
+        {
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        allocations = count.Count();
     }
-    countingAllocations = false;
 
-    shellAllocations += allocations.load();
-    state.counters["allocations"] = (double) allocations.load();
+    shellAllocations += allocations;
+    state.counters["allocations"] = (double) allocations;
 }
 
 void BM_Direct (benchmark::State& state)
@@ -163,15 +142,17 @@ void BM_Direct (benchmark::State& state)
     synth.Prepare (factor);
     juce::AudioBuffer<float> buffer (2, block);
 
-    allocations = 0;
-    countingAllocations = true;
-    for (auto _ : state)
+    long allocations = 0;
     {
-        synth.Render (buffer);
-        benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        ScopedAllocationCount count;
+        for (auto _ : state)
+        {
+            synth.Render (buffer);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        allocations = count.Count();
     }
-    countingAllocations = false;
-    state.counters["allocations"] = (double) allocations.load();
+    state.counters["allocations"] = (double) allocations;
 }
 
 BENCHMARK (BM_Shell)->ArgNames ({ "block", "factor" })->ArgsProduct ({ { 128, 512 }, { 1, 2, 4 } });
