@@ -5,6 +5,7 @@
 #include "SynthVoice.h"
 
 #include <array>
+#include <atomic>
 #include <functional>
 
 /** One of each control family on the panel, each driving a sound setting of the voices: the slider the saw/sine
@@ -41,7 +42,8 @@ public:
 private:
     void Create();
 
-    /** A record of any family whose value changes and events go to one function each. */
+    /** A record of any family whose value changes and events go to one function each. The host may report values
+        from its automation thread and from the message thread. */
     template <typename Base>
     class Hook : public Base
     {
@@ -53,7 +55,7 @@ private:
             if (onValue)
                 onValue (value);
         }
-        double GetCurrentValue() override { return lastValue; }
+        double GetCurrentValue() override { return lastValue.load(); }
         void OnEvent (int code, int a, int, int, double, void*) override
         {
             if (onEvent)
@@ -62,7 +64,7 @@ private:
 
         std::function<void (double)> onValue;
         std::function<void (int, int)> onEvent;
-        double lastValue = 0.0;
+        std::atomic<double> lastValue { 0.0 };
     };
 
     KXHandle Keep (KXHandle handle, int x, int y, int width, int height, const char* skin);
