@@ -91,8 +91,8 @@ public:
         (void) control;
     }
 
-    ControlMappingManager& Mapping() { return *Core()->GetControlMappingManager(); }
-    MPEManager& MPE() { return *Core()->GetMPEManager(); }
+    ControlMappingManager& Mapping() { return *Core().GetControlMappingManager(); }
+    MPEManager& MPE() { return *Core().GetMPEManager(); }
     juce::UndoManager& Undo() { return Gui().GetUndoManager(); }
 
     std::pair<bool, bool> savedMPE;

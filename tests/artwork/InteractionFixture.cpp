@@ -9,8 +9,6 @@
 
 #include <cstring>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 bool RecordingModule::Notify (ModuleComponent* target, int code, int x, int y, int z, double d, void* p)
 {
     notifications.push_back ({ target, code, x, y, z, d });
@@ -40,33 +38,23 @@ TestControl::TestControl (KXCore* core, const juce::String& controlName) : KXCom
 
 void Interaction::SetUp()
 {
-    TempHome::SetUp();
-    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-    WaitForPresetScan();
-    ASSERT_NE (Core(), nullptr);
-    ASSERT_NE (Gui().GetContainer(), nullptr);
-    Core()->mModule = &module;
+    InstanceFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE (StartInstance (&module));
     Gui().setSize (400, 300);
 }
 
 void Interaction::TearDown()
 {
-    if (processor != nullptr && Core() != nullptr)
+    if (processor != nullptr && processor->GetCore() != nullptr)
     {
         Gui().GetUndoManager().clearUndoHistory();
         for (auto& control : controls)
-            Gui().GetContainer()->RemoveKXComponent (control.get());
-        Core()->mModule = nullptr;
+            Container().RemoveKXComponent (control.get());
     }
+    StopInstance();
     controls.clear();
     records.clear();
-    processor.reset();
-    TempHome::TearDown();
-}
-
-KXCore* Interaction::Core() const
-{
-    return processor->GetCore();
+    InstanceFixture::TearDown();
 }
 
 GuiManager& Interaction::Gui() const
@@ -80,7 +68,7 @@ TestControl& Interaction::AddControl (const juce::String& name, int controllerId
     auto& record = *records.back();
     std::strncpy (record.name, name.toRawUTF8(), sizeof (record.name) - 1);
 
-    controls.push_back (std::make_unique<TestControl> (Core(), name));
+    controls.push_back (std::make_unique<TestControl> (&Core(), name));
     auto& control = *controls.back();
     control.moduleComponent = &record;
     control.controllerID = controllerId;

@@ -8,7 +8,7 @@
 #include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "support/CapturingLogger.h"
-#include "support/TempHome.h"
+#include "support/InstanceFixture.h"
 
 #include <functional>
 #include <memory>
@@ -83,7 +83,7 @@ public:
 
 /** A real plug-in instance in a temporary home, with a recording module object and controls registered in its
     panel container. */
-class Interaction : public TempHome
+class Interaction : public InstanceFixture
 {
 public:
     void SetUp() override;
@@ -92,11 +92,9 @@ public:
     /** Makes a registered control with a record. */
     TestControl& AddControl (const juce::String& name, int controllerId = 0);
 
-    KXCore* Core() const;
     GuiManager& Gui() const;
 
     CapturingLogger log;
-    std::unique_ptr<KxpluginAudioProcessor> processor;
     RecordingModule module;
     std::vector<std::unique_ptr<RecordingRecord>> records;
     std::vector<std::unique_ptr<TestControl>> controls;

@@ -4,8 +4,6 @@
 #include "editor/GuiManager.h"
 #include "prefs/KXPrefs.h"
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 TestControl::TestControl (KXCore* c, const juce::String& controlName, bool savesToPresets)
     : KXComponent (c, this), saves (savesToPresets)
 {
@@ -69,31 +67,15 @@ void RecordingModule::SetState (const void* bytes, int size)
 //==============================================================================
 void ContainerTest::SetUp()
 {
-    TempHome::SetUp();
-    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-    WaitForPresetScan();
-    ASSERT_NE (processor->GetCore(), nullptr);
+    InstanceFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE (StartInstance());
     log.Clear();
 }
 
 void ContainerTest::TearDown()
 {
     controls.clear();
-    if (processor != nullptr)
-        processor->GetCore()->mModule = nullptr;
-    processor.reset();
-    ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
-    TempHome::TearDown();
-}
-
-KXContainer& ContainerTest::Container()
-{
-    return *Core().GetGuiManager()->GetContainer();
-}
-
-KXCore& ContainerTest::Core()
-{
-    return *processor->GetCore();
+    InstanceFixture::TearDown();
 }
 
 TestControl& ContainerTest::AddControl (const juce::String& controlName, int automationIndex, bool savesToPresets,

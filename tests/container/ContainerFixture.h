@@ -5,7 +5,7 @@
 #include "support/NullModule.h"
 #include "gui/KXComponent.h"
 #include "support/CapturingLogger.h"
-#include "support/TempHome.h"
+#include "support/InstanceFixture.h"
 
 #include <atomic>
 #include <memory>
@@ -74,14 +74,12 @@ public:
 
 /** One real plug-in instance without a module package, in a temporary home, and the controls a test registers in
     its panel container. Controls go before the instance. */
-class ContainerTest : public TempHome
+class ContainerTest : public InstanceFixture
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    KXContainer& Container();
-    KXCore& Core();
 
     /** A new control, registered in the container; under `handle` when that is not 0. */
     TestControl& AddControl (const juce::String& controlName, int automationIndex = -1, bool savesToPresets = true,
@@ -91,7 +89,6 @@ protected:
     RecordingModule& UseRecordingModule();
 
     CapturingLogger log;
-    std::unique_ptr<KxpluginAudioProcessor> processor;
     std::vector<std::unique_ptr<KXComponent>> controls;
     RecordingModule module;
 };

@@ -7,18 +7,12 @@
 
 #include <cstdlib>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 void ControlsTest::SetUp()
 {
-    TempHome::SetUp();
-    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-    WaitForPresetScan();
-    core = processor->GetCore();
-    ASSERT_NE (core->GetGuiManager()->GetContainer(), nullptr);
-    ASSERT_TRUE (core->CreateHost (8));
-    host = core->GetHost();
-    core->mModule = &module;
+    InstanceFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE (StartInstance (&module, 8));
+    core = &Core();
+    host = &Host();
     Container().setSize (600, 400);
 }
 
@@ -26,10 +20,7 @@ void ControlsTest::TearDown()
 {
     for (auto handle : handles)
         host->ModuleComponent_FreeComponent (handle);
-    core->mModule = nullptr;
-    processor.reset();
-    ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
-    TempHome::TearDown();
+    InstanceFixture::TearDown();
 }
 
 KXHandle ControlsTest::Made (KXHandle handle)

@@ -8,7 +8,7 @@
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "support/CapturingLogger.h"
-#include "support/TempHome.h"
+#include "support/InstanceFixture.h"
 
 #include <deque>
 #include <memory>
@@ -87,7 +87,7 @@ juce::MouseEvent MakeMouseEvent (juce::Component& widget, juce::Point<int> at, j
 
 /** A real plug-in instance (no module package) in a temporary home, whose host interface makes the controls under
     test. Records live as long as the test; every control made is freed at teardown. */
-class ControlsTest : public TempHome
+class ControlsTest : public InstanceFixture
 {
 protected:
     void SetUp() override;
@@ -113,7 +113,6 @@ protected:
         return dynamic_cast<Control*> (Container().GetKXComponent (handle).get());
     }
 
-    KXContainer& Container() { return *core->GetGuiManager()->GetContainer(); }
     juce::UndoManager& Undo() { return core->GetGuiManager()->GetUndoManager(); }
 
     /** Adds a skin to the resource store under `id` and loads it into the control. */
@@ -147,7 +146,6 @@ protected:
     void Release (juce::Component& widget, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier);
 
     CapturingLogger logger;
-    std::unique_ptr<KxpluginAudioProcessor> processor;
     KXCore* core = nullptr;
     KXHost* host = nullptr;
     QuietModule module;

@@ -6,8 +6,6 @@
 
 #include <X11/Xlib.h>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 void ShowOnTestDisplay (juce::Component& window)
 {
     // JUCE installs no X error handler outside a JUCE application, and without a window manager on the display
@@ -19,14 +17,10 @@ void ShowOnTestDisplay (juce::Component& window)
 
 void DisplaysTest::SetUp()
 {
-    TempHome::SetUp();
-    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-    WaitForPresetScan();
-    core = processor->GetCore();
-    ASSERT_NE (core->GetGuiManager()->GetContainer(), nullptr);
-    ASSERT_TRUE (core->CreateHost (8));
-    host = core->GetHost();
-    core->mModule = &module;
+    InstanceFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE (StartInstance (&module, 8));
+    core = &Core();
+    host = &Host();
 
     auto* gui = core->GetGuiManager();
     window.setBounds (0, 0, 600, 400);
@@ -44,10 +38,7 @@ void DisplaysTest::TearDown()
         host->ModuleComponent_FreeComponent (handle);
     window.removeChildComponent (core->GetGuiManager());
     window.removeFromDesktop();
-    core->mModule = nullptr;
-    processor.reset();
-    ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
-    TempHome::TearDown();
+    InstanceFixture::TearDown();
 }
 
 KXHandle DisplaysTest::Made (KXHandle handle)

@@ -8,7 +8,7 @@
 #include "editor/GuiManager.h"
 #include "support/CapturingLogger.h"
 #include "support/NullModule.h"
-#include "support/TempHome.h"
+#include "support/InstanceFixture.h"
 
 #include <cstring>
 #include <functional>
@@ -91,7 +91,7 @@ public:
 /** A real plug-in instance (no module package) in a temporary home whose host interface makes the displays under
     test; the panel container sits in a window on the test display, so the displays are showing. Records live as
     long as the test; every display made is freed at teardown. */
-class DisplaysTest : public TempHome
+class DisplaysTest : public InstanceFixture
 {
 protected:
     void SetUp() override;
@@ -117,7 +117,6 @@ protected:
         return dynamic_cast<Display*> (Container().GetKXComponent (handle).get());
     }
 
-    KXContainer& Container() { return *core->GetGuiManager()->GetContainer(); }
 
     /** Adds a skin to the resource store under `id` and loads it into the display. */
     static bool GiveSkin (KXComponent& display, const juce::String& id, const juce::ValueTree& skinTree);
@@ -144,7 +143,6 @@ protected:
     static juce::Colour PixelAt (juce::Component& component, juce::Point<int> at);
 
     CapturingLogger logger;
-    std::unique_ptr<KxpluginAudioProcessor> processor;
     KXCore* core = nullptr;
     KXHost* host = nullptr;
     NullModule module;

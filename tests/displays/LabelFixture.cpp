@@ -7,8 +7,6 @@
 
 #include <cstring>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 RecordingLabel::RecordingLabel (const char* recordName)
 {
     std::strncpy (name, recordName, NAME_BYTES - 1);
@@ -40,11 +38,8 @@ void RecordingLabel::LeftDoubleClick (int x, int y, int)
 //==============================================================================
 void LabelTest::SetUp()
 {
-    TempHome::SetUp();
-    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-    WaitForPresetScan();
-    ASSERT_NE (processor->GetCore(), nullptr);
-    ASSERT_TRUE (processor->GetCore()->CreateHost (8));
+    InstanceFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE (StartInstance (nullptr, 8));
     log.Clear();
 }
 
@@ -53,20 +48,9 @@ void LabelTest::TearDown()
     if (processor != nullptr)
         for (auto handle : handles)
             Host().ModuleComponent_FreeComponent (handle);
-    processor.reset();
+    StopInstance();
     records.clear();
-    ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
-    TempHome::TearDown();
-}
-
-KXCore& LabelTest::Core()
-{
-    return *processor->GetCore();
-}
-
-KXHost& LabelTest::Host()
-{
-    return *Core().GetHost();
+    InstanceFixture::TearDown();
 }
 
 KXHandle LabelTest::MakeLabel (const char* initialText, const char* recordName)

@@ -5,7 +5,7 @@
 #include "core/interface/ModuleComponent.h"
 #include "displays/KXLabel.h"
 #include "support/CapturingLogger.h"
-#include "support/TempHome.h"
+#include "support/InstanceFixture.h"
 
 #include <memory>
 #include <string>
@@ -34,14 +34,12 @@ void PressReturn (KXLabel& label);
 
 /** A real plug-in instance without a module package, in a temporary home, with its host interface made, and labels
     created through that interface. */
-class LabelTest : public TempHome
+class LabelTest : public InstanceFixture
 {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    KXCore& Core();
-    KXHost& Host();
 
     /** A label made by the host's create operation for a new record; the record lives until teardown. */
     KXHandle MakeLabel (const char* initialText, const char* recordName = "label");
@@ -55,7 +53,6 @@ protected:
                                      juce::Point<int> downPosition, bool dragged = false, int clicks = 1);
 
     CapturingLogger log;
-    std::unique_ptr<KxpluginAudioProcessor> processor;
     std::vector<std::unique_ptr<RecordingLabel>> records;
     std::vector<KXHandle> handles;
 };

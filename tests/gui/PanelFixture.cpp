@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 RecordingKnob::RecordingKnob (const char* recordName, const char* recordDisplayName)
 {
     std::strncpy (name, recordName, NAME_BYTES - 1);
@@ -22,24 +20,17 @@ void RecordingKnob::ValueChanged (int, bool, bool firstChangeOfDrag, double valu
 
 void PanelTest::SetUp()
 {
-    TempHome::SetUp();
-    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-    WaitForPresetScan();
-    core = processor->GetCore();
-    ASSERT_NE (core->GetGuiManager()->GetContainer(), nullptr);
-    ASSERT_TRUE (core->CreateHost (8));
-    host = core->GetHost();
-    core->mModule = &module;
+    InstanceFixture::SetUp();
+    ASSERT_NO_FATAL_FAILURE (StartInstance (&module, 8));
+    core = &Core();
+    host = &Host();
 }
 
 void PanelTest::TearDown()
 {
     for (auto& [handle, record] : made)
         host->ModuleComponent_FreeComponent (handle);
-    core->mModule = nullptr;
-    processor.reset();
-    ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
-    TempHome::TearDown();
+    InstanceFixture::TearDown();
 }
 
 KXHandle PanelTest::MakeKnob (const char* name, double minimum, double maximum, double defaultValue,

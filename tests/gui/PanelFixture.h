@@ -10,7 +10,7 @@
 #include "editor/GuiManager.h"
 #include "gui/ThreadSafeOperations.h"
 #include "support/CapturingLogger.h"
-#include "support/TempHome.h"
+#include "support/InstanceFixture.h"
 
 #include <atomic>
 #include <deque>
@@ -68,7 +68,7 @@ struct HostListener : juce::AudioProcessorParameter::Listener
 
 /** One real plug-in instance without a module package, with its host interface, in a temporary home. Knobs are made
     through the host's create operation and freed at teardown; records live as long as the test. */
-class PanelTest : public TempHome
+class PanelTest : public InstanceFixture
 {
 protected:
     void SetUp() override;
@@ -84,7 +84,6 @@ protected:
     /** The live knob of that handle, or null. */
     KXKnob* Knob (KXHandle handle);
 
-    KXContainer& Container() { return *core->GetGuiManager()->GetContainer(); }
     ThreadSafeCorvaneComponentManager& Queue() { return *core->GetGuiManager()->GetDeferredQueue(); }
     juce::UndoManager& Undo() { return core->GetGuiManager()->GetUndoManager(); }
 
@@ -101,7 +100,6 @@ protected:
     }
 
     CapturingLogger log;
-    std::unique_ptr<KxpluginAudioProcessor> processor;
     KXCore* core = nullptr;
     KXHost* host = nullptr;
     TypedValueModule module;

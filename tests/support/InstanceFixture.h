@@ -1,0 +1,33 @@
+#pragma once
+
+#include "TempHome.h"
+
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+
+#include <memory>
+
+class KXContainer;
+class KXHost;
+class KXModule;
+
+/** A real plug-in instance in a temporary home, made as a host makes it, optionally with its host interface and a
+    test's module object standing in for the module library. The module object is taken off the core before the
+    instance goes, so the processor's teardown never calls it. */
+class InstanceFixture : public TempHome
+{
+protected:
+    void TearDown() override;
+
+    /** Makes the instance and waits for its start-up's preset scan. With `interfaceLevel` above 0 the host interface
+        is made for that level; with `module` set the core holds it as its loaded module. */
+    void StartInstance (KXModule* module = nullptr, int interfaceLevel = 0);
+    /** Takes the module object off the core and deletes the instance; safe to call twice. */
+    void StopInstance();
+
+    KXCore& Core() const { return *processor->GetCore(); }
+    KXHost& Host() const { return *processor->GetCore()->GetHost(); }
+    KXContainer& Container() const { return *processor->GetCore()->GetContainer(); }
+
+    std::unique_ptr<KxpluginAudioProcessor> processor;
+};
