@@ -45,10 +45,10 @@ void MarkPresetModified (KXComponent& control)
     auto* gui = GuiOf (control);
     if (gui == nullptr)
         return;
-    gui->mSkipNextUndoChange = false;
-    if (gui->mPresetModified)
+    gui->GetCore()->mSkipNextUndoChange = false;
+    if (gui->GetCore()->mPresetModified)
         return;
-    gui->mPresetModified = true;
+    gui->GetCore()->mPresetModified = true;
     if (auto* toolbar = gui->GetToolbar())
         toolbar->UpdateToolbar();
 }

@@ -208,8 +208,7 @@ void KXContainer::LoadFromPresetTree (const juce::ValueTree& tree)
 {
     if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
     {
-        auto* gui = mCore->GetGuiManager();
-        auto* presets = gui != nullptr ? gui->GetPresetManager() : nullptr;
+        auto* presets = mCore->GetPresetManager();
         const int applyingHostState = presets != nullptr && presets->mLoadingHostState ? 1 : 0;
         module->Notify (nullptr, NOTIFY_BEFORE_PRESET_STATE, 0, applyingHostState, 0, 0.0, nullptr);
     }

@@ -156,10 +156,10 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path)
     // The panel state is freshly loaded: the change the load makes to the undo history is no modification.
     if (auto* gui = mCore->GetGuiManager())
     {
-        gui->mSkipNextUndoChange = true;
-        if (gui->mPresetModified)
+        gui->GetCore()->mSkipNextUndoChange = true;
+        if (gui->GetCore()->mPresetModified)
         {
-            gui->mPresetModified = false;
+            gui->GetCore()->mPresetModified = false;
             if (auto* toolbar = gui->GetToolbar())
                 toolbar->UpdateToolbar();
         }

@@ -1,5 +1,6 @@
 #include "core/KXCore.h"
 
+#include "core/KXContainer.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
@@ -10,11 +11,13 @@
 #include "gui/KXTooltip.h"
 #include "gui/ResourceManager.h"
 #include "gui/SVNCache.h"
+#include "gui/ThreadSafeOperations.h"
 #include "midi/ControlMappingManager.h"
 #include "midi/MPEManager.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetManager.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -38,6 +41,7 @@ bool MainDisplayIsHiDpi()
 KXCore::KXCore (KxpluginAudioProcessor* processor)
     : mInstanceNumber (KXPrefs::refCount.load()),
       mProcessor (processor),
+      mDeferredQueue (std::make_unique<ThreadSafeCorvaneComponentManager>()),
       mModuleTimer (std::make_unique<ModuleTimer> (*this))
 {
     ResourceManager::AddInstance();
@@ -73,6 +77,10 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
 KXCore::~KXCore()
 {
     mGuiManager.reset();
+    mStateUpdater.cancelPendingUpdate();
+    mPresetManager.reset();
+    mContainer.reset();
+    mDeferredQueue.reset();
 
     mMPEManager.reset();
     mControlMappingManager.reset();
@@ -87,6 +95,49 @@ KXCore::~KXCore()
     mModuleTimer.reset();
     mResources.reset();
     mHost.reset();
+}
+
+juce::Component* KXCore::GetEditorComponent() const
+{
+    return mGuiManager.get();
+}
+
+void KXCore::OnModuleLoaded()
+{
+    if (mGuiManager != nullptr)
+        mGuiManager->OnSuccessfulCodeRezLoad();
+}
+
+void KXCore::ShutDownEditor()
+{
+    if (mGuiManager != nullptr)
+        mGuiManager->OnShutDown();
+}
+
+KXContainer& KXCore::CreateContainer()
+{
+    mContainer = std::make_unique<KXContainer> (this);
+    mDeferredQueue->applyPostedValues = [this] {
+        if (mContainer != nullptr)
+            mContainer->ApplyPostedValues();
+    };
+    return *mContainer;
+}
+
+void KXCore::DeleteContainer()
+{
+    mContainer.reset();
+}
+
+PresetManager& KXCore::CreatePresetManager (const juce::String& presetExtension)
+{
+    mPresetManager = std::make_unique<PresetManager> (this, presetExtension);
+    return *mPresetManager;
+}
+
+void KXCore::DeletePresetManager()
+{
+    mPresetManager.reset();
 }
 
 void KXCore::CreateTextureManager()

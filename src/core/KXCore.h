@@ -1,7 +1,13 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
+
+namespace juce
+{
+class Component;
+}
 
 #include <array>
 #include <atomic>
@@ -10,6 +16,9 @@
 class KxpluginAudioProcessor;
 class CorvaneGLManager;
 class GuiManager;
+class KXContainer;
+class PresetManager;
+class ThreadSafeCorvaneComponentManager;
 class ControlMappingManager;
 class MPEManager;
 class KXSoundManager;
@@ -19,9 +28,22 @@ class KXModule;
 class ModifiedTooltipWindow;
 struct BrickwallFilter;
 
-/** The hub of one plug-in instance: owns its managers, its host interface and the module's timers, and holds the
-    instance's link to the module library. Made by the processor's start-up, torn down by the processor's destructor
-    (message thread or the host's calling thread). */
+/** What the instance's model asks of the editor side that shows it. Message thread. */
+class KXInstanceView
+{
+public:
+    virtual ~KXInstanceView() = default;
+    /** The zoom the editor shows the panel at (1 = 100 %). */
+    virtual double GetCurrentZoom() const = 0;
+    /** Host MIDI arrived while the editor was shown. */
+    virtual void OnHostMidiActivity() {}
+};
+
+/** The hub of one plug-in instance: owns its managers, its host interface, the module's timers and the instance's
+    model (the panel container with the module's components and parameter bindings, the preset manager, the deferred
+    queue and the plug-in state), and holds the instance's link to the module library. The GUI manager shows that
+    model. Made by the processor's start-up, torn down by the processor's destructor (message thread or the host's
+    calling thread). */
 class KXCore
 {
 public:
@@ -36,6 +58,12 @@ public:
 
     KxpluginAudioProcessor* GetProcessor() const { return mProcessor; }
     GuiManager* GetGuiManager() const { return mGuiManager.get(); }
+    /** The GUI manager as a component, for owners that only need its lifetime. */
+    juce::Component* GetEditorComponent() const;
+    /** Brings the editor side up to date after a module package has loaded (message thread). */
+    void OnModuleLoaded();
+    /** Shuts the editor side down before the core is deleted (message thread). */
+    void ShutDownEditor();
     ControlMappingManager* GetControlMappingManager() const { return mControlMappingManager.get(); }
     MPEManager* GetMPEManager() const { return mMPEManager.get(); }
     KXSoundManager* GetSoundManager() const { return mSoundManager.get(); }
@@ -56,6 +84,59 @@ public:
 
     /** Keeps the processor's output filter arrays for the module's output operation. */
     void SetOutputFilters (BrickwallFilter* left, BrickwallFilter* right);
+
+    //==============================================================================
+    // The instance's model. Made and released by the GUI manager's start-up and shutdown (message thread).
+    static constexpr int UNDO_MAX_UNITS = 30000;
+    static constexpr int UNDO_MIN_TRANSACTIONS = 30;
+
+    KXContainer* GetContainer() const { return mContainer.get(); }
+    /** The instance's undo history (message thread). */
+    juce::UndoManager& GetUndoManager() { return mUndoManager; }
+    PresetManager* GetPresetManager() const { return mPresetManager.get(); }
+    /** Actions posted from any thread for the message thread; made with the core. */
+    ThreadSafeCorvaneComponentManager* GetDeferredQueue() const { return mDeferredQueue.get(); }
+    KXContainer& CreateContainer();
+    void DeleteContainer();
+    PresetManager& CreatePresetManager (const juce::String& presetExtension);
+    void DeletePresetManager();
+    /** The editor side that shows the model; null while none is attached. */
+    void SetView (KXInstanceView* view) { mView = view; }
+
+    //==============================================================================
+    // Plug-in state (KXCoreState.cpp). Message thread; the processor brings calls from other threads there.
+    /** Fills a "savedState" tree: editor settings, quality, current preset record and the whole current preset. With
+        no module loaded, the tree takes the state kept from an earlier restore (or stays empty). */
+    void SavePluginState (juce::ValueTree& tree);
+    /** Applies a "savedState" tree, or keeps a copy of it until a module has loaded. */
+    void LoadPluginState (juce::ValueTree& tree);
+    /** Applies a state kept while no module was loaded; called after a module load. */
+    void ApplyKeptPluginState();
+    /** A program change from the host's MIDI, for the preset system to load on the message thread. Audio thread;
+        allocates nothing. */
+    void OnProgramChange (int program);
+    /** Host MIDI arrived in a block: marks it for the editor once per message-thread update. Audio thread;
+        allocates nothing. */
+    void OnHostMidi();
+    /** Brings the kept state and the MIDI mark to the message thread at its next update. Any thread. */
+    void TriggerStateUpdate() { mStateUpdater.triggerAsyncUpdate(); }
+
+    // Editor state kept for the plug-in state (message thread): side tab window showing, last tab, zoom (1 = 100 %).
+    bool mShowTab = false;
+    int mLastTab = 0;
+    double mZoom = 1.0;
+    /** A state restored while no module was loaded (message thread). */
+    juce::ValueTree mKeptPluginState;
+    // The current preset's edit marks (message thread).
+    bool mPresetModified = false;
+    bool mSkipNextUndoChange = false;
+    bool mUsingMPEInPreset = false;
+    /** The last program change from the host's MIDI, -1 for none; written on the audio thread. */
+    std::atomic<int> mPendingProgram { -1 };
+    /** Set on the audio thread when host MIDI arrived, cleared on the message thread's update. */
+    std::atomic<bool> mMidiActivityPending { false };
+    /** Whether an editor window shows this instance; read on the audio thread. */
+    std::atomic<bool> mShownInEditor { false };
 
     //==============================================================================
     /** The module's timers (message thread). Ticks go to the module's timer operation while a module is held. */
@@ -113,8 +194,25 @@ private:
         KXCore& core;
     };
 
+    /** Runs the plug-in state's message-thread work after the audio thread or a module load asked for it. */
+    class StateUpdater : public juce::AsyncUpdater
+    {
+    public:
+        explicit StateUpdater (KXCore& c) : core (c) {}
+        void handleAsyncUpdate() override;
+
+    private:
+        KXCore& core;
+    };
+
     std::atomic<bool> mRestoringState { false };
     KxpluginAudioProcessor* mProcessor;
+    StateUpdater mStateUpdater { *this };
+    KXInstanceView* mView = nullptr;
+    std::unique_ptr<ThreadSafeCorvaneComponentManager> mDeferredQueue;
+    juce::UndoManager mUndoManager { UNDO_MAX_UNITS, UNDO_MIN_TRANSACTIONS };
+    std::unique_ptr<KXContainer> mContainer;
+    std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<CorvaneGLManager> mTextureManager;
     std::unique_ptr<GuiManager> mGuiManager;
     std::unique_ptr<ControlMappingManager> mControlMappingManager;

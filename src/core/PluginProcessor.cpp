@@ -3,10 +3,8 @@
 #include "core/BoundedValueTreeReader.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/PluginEditor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
-#include "editor/GuiManager.h"
 #include "gui/ThreadSafeOperations.h"
 #include "midi/AutomationParam.h"
 #include "midi/ControlMappingManager.h"
@@ -75,8 +73,7 @@ void KxpluginAudioProcessor::Shutdown()
             module->Stop();
 
         mCore->LogLifecycle ("SHUTTING DOWN");
-        if (auto* gui = mCore->GetGuiManager())
-            gui->OnShutDown();
+        mCore->ShutDownEditor();
 
         mCore.reset();
     }
@@ -117,10 +114,9 @@ void KxpluginAudioProcessor::Initialize()
     LoadModuleAtStartUp();
     AddPlaceholderParameters();
 
-    auto* gui = mCore->GetGuiManager();
-    gui->mShowTab = false;
-    gui->mLastTab = 0;
-    gui->mZoom = prefs->mSettings.lastPluginZoom;
+    mCore->mShowTab = false;
+    mCore->mLastTab = 0;
+    mCore->mZoom = prefs->mSettings.lastPluginZoom;
 
     mCore->SetOutputFilters (mLeftFilters.data(), mRightFilters.data());
 }
@@ -189,24 +185,24 @@ void KxpluginAudioProcessor::StartFirstInstance()
 
     internet = KXInternet::get();
     internet->bUseTestServer = prefs->mSettings.UseTestServer;
-    internet->Start (mCore->GetGuiManager(), true, true, true);
+    internet->Start (mCore->GetEditorComponent(), true, true, true);
 }
 
 void KxpluginAudioProcessor::HidePresetTypeControls()
 {
-    if (auto* presets = mCore->GetGuiManager()->GetPresetManager())
+    if (auto* presets = mCore->GetPresetManager())
         presets->HidePresetTypeControls();
 }
 
 void KxpluginAudioProcessor::LoadModuleAtStartUp()
 {
-    auto* container = mCore->GetGuiManager()->GetContainer();
+    auto* container = mCore->GetContainer();
     if (container == nullptr || ! container->CodeRezFileExists())
         return;
 
     if (container->LoadExistingCodeRezFile())
     {
-        mCore->GetGuiManager()->OnSuccessfulCodeRezLoad();
+        mCore->OnModuleLoaded();
         return;
     }
 
@@ -220,7 +216,7 @@ void KxpluginAudioProcessor::AddPlaceholderParameters()
 {
     // The host sees the same 512 parameters with or without a module, so formats whose parameter list is fixed at
     // build time (LV2's manifest) always agree with the running instance; controls are bound to them by index.
-    auto* container = mCore->GetGuiManager()->GetContainer();
+    auto* container = mCore->GetContainer();
     if (container == nullptr || ! container->mPlaceholderParameters.isEmpty())
         return;
 
@@ -429,9 +425,7 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     }
 
     if (hostSentMidi)
-        if (auto* gui = core->GetGuiManager())
-            if (gui->mShownInEditor.load() && ! gui->mMidiActivityPending.exchange (true))
-                gui->triggerAsyncUpdate();
+        core->OnHostMidi();
 }
 
 void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
@@ -446,7 +440,6 @@ void KxpluginAudioProcessor::HandleLearnedControls (juce::MidiBuffer& midi)
     if (core == nullptr || midi.isEmpty())
         return;
 
-    auto* gui = core->GetGuiManager();
     auto* mapping = core->GetControlMappingManager();
     mKeptMidi.clear();
     for (const auto metadata : midi)
@@ -457,10 +450,7 @@ void KxpluginAudioProcessor::HandleLearnedControls (juce::MidiBuffer& midi)
 
         const auto* bytes = metadata.data;
         if (metadata.numBytes > 1 && (bytes[0] & 0xf0) == 0xc0)
-        {
-            if (gui != nullptr)
-                gui->OnProgramChange (bytes[1]);
-        }
+            core->OnProgramChange (bytes[1]);
         mKeptMidi.addEvent (bytes, metadata.numBytes, metadata.samplePosition);
     }
     midi.swapWith (mKeptMidi);
@@ -531,11 +521,6 @@ bool KxpluginAudioProcessor::acceptsMidi() const { return true; }
 bool KxpluginAudioProcessor::producesMidi() const { return false; }
 bool KxpluginAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* KxpluginAudioProcessor::createEditor()
-{
-    return new KxpluginAudioProcessorEditor (*this);
-}
-
 bool KxpluginAudioProcessor::hasEditor() const { return true; }
 
 int KxpluginAudioProcessor::getNumPrograms()
@@ -570,8 +555,7 @@ void KxpluginAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 PresetManager* KxpluginAudioProcessor::GetPresetManager() const
 {
-    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
-    return gui != nullptr ? gui->GetPresetManager() : nullptr;
+    return mCore != nullptr ? mCore->GetPresetManager() : nullptr;
 }
 
 //==============================================================================
@@ -620,12 +604,12 @@ void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree tree ("savedState");
     RunOnMessageThread ([this, &tree] {
-        if (auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr)
+        if (mCore != nullptr)
         {
             // Values the host posted since the last tick are part of the state it asks for.
-            if (auto* container = gui->GetContainer())
+            if (auto* container = mCore->GetContainer())
                 container->ApplyPostedValues();
-            gui->SavePluginStateToValueTree (tree);
+            mCore->SavePluginState (tree);
         }
     });
 
@@ -646,8 +630,7 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     }
 
     RunOnMessageThread ([this, &tree] {
-        auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
-        if (gui == nullptr)
+        if (mCore == nullptr)
             return;
         // Controls take restored values without reporting them; the host hears of every parameter that moved.
         const auto& parameters = getParameters();
@@ -657,19 +640,19 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
             before.push_back (parameter->getValue());
 
         // The restore supersedes every value queued or posted before it, and it is no user's gesture.
-        if (auto* container = gui->GetContainer())
+        if (auto* container = mCore->GetContainer())
             container->SupersedePostedValues();
-        if (auto* queue = gui->GetDeferredQueue())
+        if (auto* queue = mCore->GetDeferredQueue())
             queue->DiscardValueActions();
         mCore->SetRestoringState (true);
 
-        auto* presets = gui->GetPresetManager();
+        auto* presets = mCore->GetPresetManager();
         if (presets != nullptr)
             presets->mLoadingHostState = true;
-        gui->LoadPluginStateFromValueTree (tree);
+        mCore->LoadPluginState (tree);
         if (presets != nullptr)
             presets->mLoadingHostState = false;
-        if (auto* container = gui->GetContainer())
+        if (auto* container = mCore->GetContainer())
             container->SyncParametersToControls();
         mCore->SetRestoringState (false);
 

@@ -1,4 +1,4 @@
-# The instance: processor, editor, KXCore, the panel container and the shared readers.
+# The instance: processor, KXCore and its model, the panel container and the shared readers.
 plinkett_sources(
     core/BoundedValueTreeReader.cpp
     core/OutsideText.cpp
@@ -7,9 +7,9 @@ plinkett_sources(
     core/KXContainerLoading.cpp
     core/KXContainerMenus.cpp
     core/KXCore.cpp
+    core/KXCoreState.cpp
     core/MessageConstants.cpp
     core/PendingMidiQueue.cpp
-    core/PluginEditor.cpp
     core/PluginProcessor.cpp
     core/UtilityFunctions.cpp
     core/Vst3StateChunk.cpp)

@@ -20,7 +20,6 @@
 
 GuiManager::GuiManager (KXCore* core)
     : mCore (core),
-      mDeferredQueue (std::make_unique<ThreadSafeCorvaneComponentManager>()),
       mToolTipManager (std::make_unique<KXToolTipManager> (this)),
       mToolbarFactory (std::make_unique<KXToolbarItemFactory>()),
       mToolbar (std::make_unique<KXToolbar> (*mToolbarFactory))
@@ -30,6 +29,7 @@ GuiManager::GuiManager (KXCore* core)
 
     SafeDialogManager::AddInstance();
     SafeDialogManager::get()->addActionListener (this);
+    mCore->SetView (this);
 }
 
 GuiManager::~GuiManager()
@@ -44,8 +44,8 @@ GuiManager::~GuiManager()
     mToolbar.reset();
     mToolbarFactory.reset();
     mToolTipManager.reset();
-    mDeferredQueue.reset();
     SafeDialogManager::ReleaseInstance();
+    mCore->SetView (nullptr);
 }
 
 void GuiManager::Initialize()
@@ -55,12 +55,8 @@ void GuiManager::Initialize()
     mLookAndFeel = KXLookAndFeel::Init();
     setLookAndFeel (mLookAndFeel);
 
-    mContainer = std::make_unique<KXContainer> (mCore);
+    mContainer = &mCore->CreateContainer();
     addAndMakeVisible (*mContainer);
-    mDeferredQueue->applyPostedValues = [this] {
-        if (mContainer != nullptr)
-            mContainer->ApplyPostedValues();
-    };
 
     mContainer->mBusyAnimation = std::make_unique<ZurovadeRezudiziv>();
     auto& busyAnimation = *mContainer->mBusyAnimation;
@@ -76,10 +72,10 @@ void GuiManager::Initialize()
     internet->mResultBroadcaster.addActionListener (this);
     internet->mCatalog.addActionListener (this);
 
-    mPresetManager = std::make_unique<PresetManager> (mCore, prefs->mPresetExtension);
+    mPresetManager = &mCore->CreatePresetManager (prefs->mPresetExtension);
     mPresetManager->addActionListener (this);
 
-    mUndoManager.addChangeListener (this);
+    GetUndoManager().addChangeListener (this);
     mToolbar->Populate();
 
     mStatusBanner = std::make_unique<WebStatusNoticeWindow>();
@@ -99,10 +95,10 @@ void GuiManager::OnShutDown()
     if (auto* dialogs = SafeDialogManager::getWithoutCreating())
         dialogs->SetZOrderUpdates (false);
 
-    mUndoManager.removeChangeListener (this);
+    GetUndoManager().removeChangeListener (this);
 
     if (mToolbar != nullptr)
-        mToolbar->Detach (mPresetManager.get());
+        mToolbar->Detach (mPresetManager);
 
     StopModuleServices();
     if (mContainer != nullptr)
@@ -110,14 +106,16 @@ void GuiManager::OnShutDown()
 
     if (mPresetManager != nullptr)
         mPresetManager->removeActionListener (this);
-    mPresetManager.reset();
+    mPresetManager = nullptr;
+    mCore->DeletePresetManager();
 
     mToolTipManager->SetRefuseTips (true);
     mToolTipManager->stopTimer (KXToolTipManager::HOUSEKEEPING_TIMER);
     mToolTipManager->RemoveAll();
 
     mStatusBanner.reset();
-    mContainer.reset();
+    mContainer = nullptr;
+    mCore->DeleteContainer();
     mSoftwareUpdater.reset();
     mPreferencePanel.reset();
 
@@ -143,8 +141,8 @@ void GuiManager::OnSuccessfulCodeRezLoad()
     if (mContainer != nullptr && mContainer->GetNumThemes() >= 2 && theme.isNotEmpty())
         mContainer->SetActiveTheme (theme);
 
-    if (mKeptPluginState.isValid())
-        triggerAsyncUpdate();
+    if (mCore->mKeptPluginState.isValid())
+        mCore->TriggerStateUpdate();
 }
 
 void GuiManager::actionListenerCallback (const juce::String& message)
@@ -157,12 +155,6 @@ void GuiManager::actionListenerCallback (const juce::String& message)
 
 void GuiManager::changeListenerCallback (juce::ChangeBroadcaster*) {}
 
-void GuiManager::handleAsyncUpdate()
-{
-    mMidiActivityPending = false;
-    ApplyKeptPluginState();
-}
-
 void GuiManager::resized()
 {
     if (mZoomViewport != nullptr)
@@ -172,7 +164,7 @@ void GuiManager::resized()
 
     if (mZoomTracking)
     {
-        mZoom = GetCurrentZoom();
-        KXPrefs::get()->mSettings.lastPluginZoom = mZoom;
+        mCore->mZoom = GetCurrentZoom();
+        KXPrefs::get()->mSettings.lastPluginZoom = mCore->mZoom;
     }
 }

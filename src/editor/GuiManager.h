@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KXCore.h"
 #include "gui/SafeDialogListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -8,7 +9,6 @@
 #include <memory>
 
 class KXComponent;
-class KXCore;
 class KXContainer;
 class KXToolbar;
 class KXToolbarItemFactory;
@@ -20,18 +20,18 @@ class SoftwareUpdater;
 class ThreadSafeCorvaneComponentManager;
 class WebStatusNoticeWindow;
 
-/** The editor's root component, one per instance, owned by the core. The editor window only borrows it.
-    Message thread. */
+/** The editor's root component, one per instance, owned by the core: it shows the instance's model that the core
+    keeps. The editor window only borrows it. Message thread. */
 class GuiManager : public juce::Component,
                    public juce::ActionListener,
                    public juce::ActionBroadcaster,
                    public juce::ChangeListener,
-                   public juce::AsyncUpdater,
-                   public SafeDialogListener
+                   public SafeDialogListener,
+                   public KXInstanceView
 {
 public:
-    static constexpr int UNDO_MAX_UNITS = 30000;
-    static constexpr int UNDO_MIN_TRANSACTIONS = 30;
+    static constexpr int UNDO_MAX_UNITS = KXCore::UNDO_MAX_UNITS;
+    static constexpr int UNDO_MIN_TRANSACTIONS = KXCore::UNDO_MIN_TRANSACTIONS;
 
     explicit GuiManager (KXCore* core);
     ~GuiManager() override;
@@ -48,49 +48,22 @@ public:
 
     //==============================================================================
     KXCore* GetCore() const { return mCore; }
-    KXContainer* GetContainer() const { return mContainer.get(); }
-    PresetManager* GetPresetManager() const { return mPresetManager.get(); }
+    KXContainer* GetContainer() const { return mCore->GetContainer(); }
+    PresetManager* GetPresetManager() const { return mCore->GetPresetManager(); }
     KXToolbar* GetToolbar() const { return mToolbar.get(); }
     KXToolTipManager* GetToolTipManager() const { return mToolTipManager.get(); }
-    ThreadSafeCorvaneComponentManager* GetDeferredQueue() const { return mDeferredQueue.get(); }
-    juce::UndoManager& GetUndoManager() { return mUndoManager; }
+    ThreadSafeCorvaneComponentManager* GetDeferredQueue() const { return mCore->GetDeferredQueue(); }
+    juce::UndoManager& GetUndoManager() { return mCore->GetUndoManager(); }
     juce::ApplicationCommandManager& GetCommandManager() { return mCommandManager; }
 
     void actionListenerCallback (const juce::String& message) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    void handleAsyncUpdate() override;
     void resized() override;
 
     //==============================================================================
-    /** Editor state kept for the plug-in state: side tab window showing, last tab, zoom (1.0 = 100 %). */
-    bool mShowTab = false;
-    int mLastTab = 0;
-    double mZoom = 1.0;
-
-    //==============================================================================
-    // Plug-in state (GuiManagerState.cpp). Both run on the message thread; the processor brings calls from other
-    // threads there.
-    /** Fills a "savedState" tree: editor settings, quality, current preset record and the whole current preset. With
-        no module loaded, the tree takes the state kept from an earlier restore (or stays empty). */
+    // Plug-in state: kept by the core (KXCore::SavePluginState, LoadPluginState). Message thread.
     void SavePluginStateToValueTree (juce::ValueTree& tree);
-    /** Applies a "savedState" tree, or keeps a copy of it until a module has loaded. */
     void LoadPluginStateFromValueTree (juce::ValueTree& tree);
-    /** Applies a state kept while no module was loaded; called after a module load. */
-    void ApplyKeptPluginState();
-    juce::ValueTree mKeptPluginState;
-
-    bool mPresetModified = false;
-    bool mSkipNextUndoChange = false;
-    bool mUsingMPEInPreset = false;
-
-    /** A program change from the host's MIDI, for the preset system to load on the message thread. Audio thread. */
-    void OnProgramChange (int program);
-    std::atomic<int> mPendingProgram { -1 };
-
-    /** Host MIDI arrived: the MIDI indicator lights on the next asynchronous update. Set on the audio thread. */
-    std::atomic<bool> mMidiActivityPending { false };
-    /** Whether an editor window shows this GUI manager; read on the audio thread. */
-    std::atomic<bool> mShownInEditor { false };
 
     //==============================================================================
     // Sizes for the editor window (GuiManagerState.cpp).
@@ -103,7 +76,7 @@ public:
     juce::Rectangle<int> GetMinSize() const;
     juce::Rectangle<int> GetMaxSize() const;
     /** (|m00| + |m11|) / 2 of the transform; 1 without one. */
-    double GetCurrentZoom() const;
+    double GetCurrentZoom() const override;
     /** The side tab panel exists only while shown. */
     bool HasTabPanel() const { return false; }
     /** Once set, every resize records the zoom. */
@@ -150,8 +123,9 @@ private:
     std::unique_ptr<juce::Viewport> mZoomViewport;
 
     KXCore* mCore;
-    std::unique_ptr<ThreadSafeCorvaneComponentManager> mDeferredQueue;
-    juce::UndoManager mUndoManager { UNDO_MAX_UNITS, UNDO_MIN_TRANSACTIONS };
+    // The core's model, borrowed from Initialize to OnShutDown.
+    KXContainer* mContainer = nullptr;
+    PresetManager* mPresetManager = nullptr;
     std::unique_ptr<KXToolTipManager> mToolTipManager;
     std::unique_ptr<KXToolbarItemFactory> mToolbarFactory;
     std::unique_ptr<KXToolbar> mToolbar;
@@ -159,8 +133,6 @@ private:
     std::unique_ptr<SafeMsgDialog> mMessageDialog;
     std::unique_ptr<SafeMsgDialog> mTextDialog;
 
-    std::unique_ptr<KXContainer> mContainer;
-    std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<WebStatusNoticeWindow> mStatusBanner;
     std::unique_ptr<SoftwareUpdater> mSoftwareUpdater;
     std::unique_ptr<KXPreferencePanel> mPreferencePanel;

@@ -59,7 +59,7 @@ bool GuiManager::OnSafeMsgButtonClicked (juce::String id, int button, juce::var 
         if (button == SafeMsgDialog::RESULT_YES && mCore != nullptr)
             if (auto* mappings = mCore->GetControlMappingManager())
             {
-                mUndoManager.beginNewTransaction (juce::translate ("Unlearn MIDI"));
+                GetUndoManager().beginNewTransaction (juce::translate ("Unlearn MIDI"));
                 mappings->UnlearnAll();
             }
     }

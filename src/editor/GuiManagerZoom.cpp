@@ -82,8 +82,8 @@ void GuiManager::ZoomToComponent (juce::int64 handle, double zoom)
     if (mZoomViewport == nullptr)
     {
         mZoomViewport = std::make_unique<GuiManagerViewport>();
-        removeChildComponent (mContainer.get());
-        mZoomViewport->setViewedComponent (mContainer.get(), false);
+        removeChildComponent (mContainer);
+        mZoomViewport->setViewedComponent (mContainer, false);
         mZoomViewport->setScrollBarsShown (true, true, true, true);
         addAndMakeVisible (*mZoomViewport);
         mZoomViewport->setBounds (mContainer->getBounds().withPosition (0, 0));

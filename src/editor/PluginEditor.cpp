@@ -1,4 +1,4 @@
-#include "core/PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -39,7 +39,7 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
     {
         gui->setVisible (true);
         addAndMakeVisible (gui);
-        gui->mShownInEditor = true;
+        gui->GetCore()->mShownInEditor = true;
         gui->addActionListener (this);
     }
     if (container != nullptr)
@@ -54,7 +54,7 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
         int width = juce::jmax (minimum.getWidth(), gui->GetDefaultWidth());
         int height = juce::jmax (minimum.getHeight(), gui->GetDefaultHeight());
 
-        const double zoom = ClampPluginZoom (gui->mZoom, 1.0);
+        const double zoom = ClampPluginZoom (gui->GetCore()->mZoom, 1.0);
         if (zoom != 1.0)
         {
             const int zoomedWidth = (int) (width * zoom), zoomedHeight = (int) (height * zoom);
@@ -139,7 +139,7 @@ KxpluginAudioProcessorEditor::~KxpluginAudioProcessorEditor()
     // The GUI manager belongs to the core and is shown again by the next editor: detach it, never delete it.
     if (gui != nullptr)
     {
-        gui->mShownInEditor = false;
+        gui->GetCore()->mShownInEditor = false;
         removeChildComponent (gui);
     }
 
@@ -324,4 +324,11 @@ juce::Rectangle<int> KxpluginAudioProcessorEditor::ScreenArea()
     if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
         return display->userArea;
     return {};
+}
+
+//==============================================================================
+// The processor's editor is the editor window; it is made here so that the processor needs nothing of the editor.
+juce::AudioProcessorEditor* KxpluginAudioProcessor::createEditor()
+{
+    return new KxpluginAudioProcessorEditor (*this);
 }

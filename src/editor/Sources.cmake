@@ -3,5 +3,5 @@ plinkett_sources(
     prefs/KXPreferencePanel.cpp
     editor/Toolbar.cpp
     editor/ToolbarFactory.cpp)
-plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp)
+plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp editor/PluginEditor.cpp)
 plinkett_sources(editor/GuiManagerDialogs.cpp editor/GuiManagerState.cpp)

@@ -6,7 +6,6 @@
 #include "core/host/ModuleText.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/ResourceManager.h"
 #include "gui/ThreadSafeOperations.h"
 #include "midi/AutomationParam.h"
@@ -35,11 +34,10 @@ void RaiseIdGenerator (juce::int64 floor)
     }
 }
 
-/** The instance's deferred queue, or null without core or GUI manager. */
+/** The instance's deferred queue, or null without core. */
 ThreadSafeCorvaneComponentManager* DeferredQueueOf (KXCore* core)
 {
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    return gui != nullptr ? gui->GetDeferredQueue() : nullptr;
+    return core != nullptr ? core->GetDeferredQueue() : nullptr;
 }
 
 void RaiseChannelFlags (ModuleComponent& record)
@@ -86,11 +84,7 @@ KXComponent::~KXComponent()
 
 KXContainer* KXComponent::GetContainer() const
 {
-    if (core == nullptr)
-        return nullptr;
-    if (auto* gui = core->GetGuiManager())
-        return gui->GetContainer();
-    return nullptr;
+    return core != nullptr ? core->GetContainer() : nullptr;
 }
 
 //==============================================================================

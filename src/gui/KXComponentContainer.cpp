@@ -1,7 +1,6 @@
 #include "gui/KXComponentContainer.h"
 
 #include "core/KXCore.h"
-#include "editor/GuiManager.h"
 #include "gui/ThreadSafeOperations.h"
 
 namespace
@@ -110,8 +109,7 @@ bool KXComponentContainer::DeferLayerChange (const juce::String& layerName, bool
         return false;
 
     // The layer lists belong to the message thread: the whole walk waits there.
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    if (auto* queue = gui != nullptr ? gui->GetDeferredQueue() : nullptr)
+    if (auto* queue = core != nullptr ? core->GetDeferredQueue() : nullptr)
         queue->AddThreadSafeAction (std::make_unique<TSShowLayer> (this, layerName, showAll));
     return true;
 }

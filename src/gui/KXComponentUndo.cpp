@@ -2,7 +2,6 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 
 KXComponentUndo::KXComponentUndo (KXCore* c, KXComponent* component, double oldV, double newV, bool skipFirst)
@@ -36,8 +35,7 @@ void KXComponentUndo::Apply (double value) const
     // An unnamed control cannot be told apart from other unnamed ones.
     if (core == nullptr || componentName.isEmpty())
         return;
-    auto* gui = core->GetGuiManager();
-    auto* container = gui != nullptr ? gui->GetContainer() : nullptr;
+    auto* container = core->GetContainer();
     if (container == nullptr)
         return;
 

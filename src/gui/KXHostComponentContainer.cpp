@@ -4,7 +4,6 @@
 #include "core/KXCore.h"
 #include "core/host/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponentContainer.h"
 #include "prefs/RealtimeLog.h"
 
@@ -17,8 +16,7 @@ namespace
 {
 KXContainer* PanelOf (KXCore* core)
 {
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    return gui != nullptr ? gui->GetContainer() : nullptr;
+    return core != nullptr ? core->GetContainer() : nullptr;
 }
 
 bool IsMessageThread()

@@ -3,7 +3,6 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/host/ModuleText.h"
-#include "editor/GuiManager.h"
 #include "gui/KXLayout.h"
 
 #include <cstring>
@@ -14,8 +13,7 @@ namespace
 {
 KXContainer* PanelOf (KXCore* core)
 {
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    return gui != nullptr ? gui->GetContainer() : nullptr;
+    return core != nullptr ? core->GetContainer() : nullptr;
 }
 
 bool IsMessageThread()

@@ -377,10 +377,10 @@ void KXToolTip::labelTextChanged (juce::Label* label)
             }
             else
             {
-                gui->mSkipNextUndoChange = false;
-                if (! gui->mPresetModified)
+                gui->GetCore()->mSkipNextUndoChange = false;
+                if (! gui->GetCore()->mPresetModified)
                 {
-                    gui->mPresetModified = true;
+                    gui->GetCore()->mPresetModified = true;
                     if (auto* toolbar = gui->GetToolbar())
                         toolbar->UpdateToolbar();
                 }

@@ -4,7 +4,6 @@
 #include "core/KXCore.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "prefs/KXPrefs.h"
 
@@ -69,9 +68,7 @@ int MPEManager::NumMappings() const
 
 juce::UndoManager* MPEManager::GetUndoManager() const
 {
-    if (core == nullptr || core->GetGuiManager() == nullptr)
-        return nullptr;
-    return &core->GetGuiManager()->GetUndoManager();
+    return core != nullptr ? &core->GetUndoManager() : nullptr;
 }
 
 void MPEManager::NotifyModule (int code, double value) const
@@ -219,9 +216,9 @@ MPEUndo::MPEUndo (KXCore* owner, const TMPEMapping& oldRecord, const TMPEMapping
 
 KXComponent* MPEUndo::Resolve (const TMPEMapping& record) const
 {
-    if (core == nullptr || core->GetGuiManager() == nullptr || core->GetGuiManager()->GetContainer() == nullptr)
+    if (core == nullptr || core->GetContainer() == nullptr)
         return nullptr;
-    return core->GetGuiManager()->GetContainer()->GetKXComponentByName (record.controlName).get();
+    return core->GetContainer()->GetKXComponentByName (record.controlName).get();
 }
 
 bool MPEUndo::perform()

@@ -125,11 +125,11 @@ TEST_F (ValueTooltips, UnchangedTextOrUndoOffRecordNoStep)
     EXPECT_EQ (Gui().GetUndoManager().getNumActionsInCurrentTransaction(), 0);
 
     KXPrefs::get()->mSettings.AddUndoForControls = false;
-    Gui().mPresetModified = false;
+    Gui().GetCore()->mPresetModified = false;
     Type (control, "30");
     EXPECT_EQ (module.typedValues.size(), 1u);
     EXPECT_EQ (Gui().GetUndoManager().getNumActionsInCurrentTransaction(), 0);
-    EXPECT_TRUE (Gui().mPresetModified);
+    EXPECT_TRUE (Gui().GetCore()->mPresetModified);
 }
 
 TEST_F (ValueTooltips, BubbleFollowsTheValueThenFades)

@@ -106,14 +106,14 @@ TEST_F (ModuleReload, HostAutomationMovesTheBoundKnobBeforeAndAfterAReload)
     ExpectAutomationMovesTheGainKnob (0.5f);
 
     auto* gui = Core().GetGuiManager();
-    gui->mPresetModified = true;
-    gui->mSkipNextUndoChange = false;
+    gui->GetCore()->mPresetModified = true;
+    gui->GetCore()->mSkipNextUndoChange = false;
 
     ReloadModule();
 
     // A load leaves the panel unmodified and its default state filled.
-    EXPECT_FALSE (gui->mPresetModified);
-    EXPECT_TRUE (gui->mSkipNextUndoChange);
+    EXPECT_FALSE (gui->GetCore()->mPresetModified);
+    EXPECT_TRUE (gui->GetCore()->mSkipNextUndoChange);
     EXPECT_TRUE (Container().GetDefaultStateTree().hasProperty ("ModuleStateData"));
 
     // The same parameter object, now on the new module's knob.

@@ -127,5 +127,5 @@ TEST_F (SwitchTest, WithoutUndoClicksMarkThePresetModified)
     Undo().clearUndoHistory();
     Click (control);
     EXPECT_FALSE (Undo().canUndo());
-    EXPECT_TRUE (core->GetGuiManager()->mPresetModified);
+    EXPECT_TRUE (core->mPresetModified);
 }

@@ -444,14 +444,14 @@ TEST_F (AudioPath, TheModulesMidiReplacesTheBlocksMidi)
 TEST_F (AudioPath, KeyboardMidiReachesTheModuleButLightsNoIndicator)
 {
     processor->prepareToPlay (RATE, BLOCK);
-    Gui().mShownInEditor = true;
+    Gui().GetCore()->mShownInEditor = true;
 
     auto note = juce::MidiMessage::noteOn (1, 67, 0.5f);
     processor->OnMidiMessage (note);
     Render();
     ASSERT_EQ (module.midiSeen.size(), 1u);
     EXPECT_EQ (module.midiSeen[0].getNoteNumber(), 67);
-    EXPECT_FALSE (Gui().mMidiActivityPending.load());
+    EXPECT_FALSE (Gui().GetCore()->mMidiActivityPending.load());
 
     module.midiSeen.clear();
     Render();
@@ -460,10 +460,10 @@ TEST_F (AudioPath, KeyboardMidiReachesTheModuleButLightsNoIndicator)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 100), 0);
     Render (midi);
-    EXPECT_TRUE (Gui().mMidiActivityPending.load());
-    PumpMessagesUntil ([this] { return ! Gui().mMidiActivityPending.load(); });
-    EXPECT_FALSE (Gui().mMidiActivityPending.load()) << "the message thread clears the mark";
-    Gui().mShownInEditor = false;
+    EXPECT_TRUE (Gui().GetCore()->mMidiActivityPending.load());
+    PumpMessagesUntil ([this] { return ! Gui().GetCore()->mMidiActivityPending.load(); });
+    EXPECT_FALSE (Gui().GetCore()->mMidiActivityPending.load()) << "the message thread clears the mark";
+    Gui().GetCore()->mShownInEditor = false;
 }
 
 TEST_F (AudioPath, AProgramChangeGoesToTheGuiManager)
@@ -472,7 +472,7 @@ TEST_F (AudioPath, AProgramChangeGoesToTheGuiManager)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::programChange (1, 5), 2);
     Render (midi);
-    EXPECT_EQ (Gui().mPendingProgram.load(), 5);
+    EXPECT_EQ (Gui().GetCore()->mPendingProgram.load(), 5);
 }
 
 TEST_F (AudioPath, KeyboardMidiFromTheMessageThreadIsNeverLostOrTorn)

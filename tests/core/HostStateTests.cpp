@@ -104,7 +104,7 @@ TEST_F (HostState, AStateRestoredBeforeTheModuleLoadsWaitsAndIsAppliedAfterTheLo
     EXPECT_EQ (processor->GetUserOversampling(), 4);
     EXPECT_EQ (module.notifications.front().y, 0) << "applied after the load, not during the host's restore";
     EXPECT_NE (log.IndexOf ("Loading Failed Plugin State"), -1);
-    EXPECT_FALSE (Gui().mKeptPluginState.isValid());
+    EXPECT_FALSE (Gui().GetCore()->mKeptPluginState.isValid());
 }
 
 TEST_F (HostState, WithoutModuleOrKeptStateTheHostGetsAnEmptySavedState)
@@ -169,7 +169,7 @@ TEST_F (HostState, ARestoredZoomIsClampedToTheOfferedRange)
         juce::MemoryOutputStream changed;
         tree.writeToStream (changed);
         Restore (changed.getMemoryBlock());
-        EXPECT_EQ (Gui().mZoom, c.expected) << "a negative zoom keeps the last one";
+        EXPECT_EQ (Gui().GetCore()->mZoom, c.expected) << "a negative zoom keeps the last one";
     }
 }
 

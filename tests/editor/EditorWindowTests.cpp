@@ -2,9 +2,10 @@
 
 #include "core/KXContainer.h"
 #include "core/MessageConstants.h"
-#include "core/PluginEditor.h"
+#include "editor/PluginEditor.h"
 #include "gui/KXOpenGL.h"
 #include "gui/SafeDialogManager.h"
+#include "prefs/KXPrefs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -64,14 +65,14 @@ TEST_F (EditorWindow, OpensAtTheNaturalSizeOfThePanelWithItsAspectRatio)
     EXPECT_EQ (window.getHeight(), 537) << "the panel and the toolbar";
     EXPECT_DOUBLE_EQ (window.getConstrainer()->getFixedAspectRatio(), 800.0 / 537.0);
     EXPECT_EQ (Gui().getParentComponent(), &window);
-    EXPECT_TRUE (Gui().mShownInEditor.load());
+    EXPECT_TRUE (Gui().GetCore()->mShownInEditor.load());
     EXPECT_DOUBLE_EQ (Gui().GetCurrentZoom(), 1.0);
     EXPECT_NE (log.IndexOfPrefix ("KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor() EXIT instance ("), -1);
 }
 
 TEST_F (EditorWindow, OpensAtTheRecordedZoom)
 {
-    Gui().mZoom = 1.5;
+    Gui().GetCore()->mZoom = 1.5;
     auto& window = Open();
 
     EXPECT_EQ (window.getWidth(), 1200);
@@ -91,7 +92,7 @@ TEST_F (EditorWindow, AResizeScalesTheGuiManagerRecordsTheZoomAndTellsTheModule)
     EXPECT_FLOAT_EQ (transform.mat00, 2.0f);
     EXPECT_FLOAT_EQ (transform.mat11, 2.0f);
     EXPECT_EQ (Gui().getBounds(), juce::Rectangle<int> (0, 0, 800, 537)) << "the scaled GUI manager covers the window";
-    EXPECT_DOUBLE_EQ (Gui().mZoom, 2.0);
+    EXPECT_DOUBLE_EQ (Gui().GetCore()->mZoom, 2.0);
     EXPECT_DOUBLE_EQ (KXPrefs::get()->mSettings.lastPluginZoom, 2.0);
 
     const auto resizes = Resizes();
@@ -130,7 +131,7 @@ TEST_F (EditorWindow, AModuleThatArrivesWhileTheEditorIsOpenSizesTheWindow)
 
 TEST_F (EditorWindow, ALayoutSwitchGrowsTheZoomedWindowByTheLayoutsDifference)
 {
-    Gui().mZoom = 1.5;
+    Gui().GetCore()->mZoom = 1.5;
     // As a host opens it: the processor knows its active editor.
     editor.reset (static_cast<KxpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()));
     editor->setVisible (true);
@@ -168,7 +169,7 @@ TEST_F (EditorWindow, ClosingDetachesTheGuiManagerAndReopeningShowsItAgain)
 
     EXPECT_EQ (core->GetGuiManager(), gui);
     EXPECT_EQ (gui->getParentComponent(), nullptr);
-    EXPECT_FALSE (gui->mShownInEditor.load());
+    EXPECT_FALSE (gui->GetCore()->mShownInEditor.load());
     EXPECT_FALSE (KXPrefs::get()->mSettings.bShowingTab) << "the tab state is stored at closing";
     EXPECT_NE (log.IndexOfPrefix ("KxpluginAudioProcessorEditor::~KxpluginAudioProcessorEditor() EXIT instance ("),
                -1);

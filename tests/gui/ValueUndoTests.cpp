@@ -79,19 +79,19 @@ TEST_F (PanelTest, WithoutUndoForControlsADragMarksThePresetModified)
     KXPrefs::get()->mSettings.AddUndoForControls = false;
     Undo().clearUndoHistory();
     auto& gui = *core->GetGuiManager();
-    gui.mPresetModified = false;
-    gui.mSkipNextUndoChange = true; // as a preset load leaves it
+    gui.GetCore()->mPresetModified = false;
+    gui.GetCore()->mSkipNextUndoChange = true; // as a preset load leaves it
 
     Drag (*knob, 0.0);
-    EXPECT_FALSE (gui.mPresetModified) << "a drag back to its start changed the preset";
+    EXPECT_FALSE (gui.GetCore()->mPresetModified) << "a drag back to its start changed the preset";
     Drag (*knob, 0.4);
     EXPECT_FALSE (Undo().canUndo());
-    EXPECT_TRUE (gui.mPresetModified);
-    EXPECT_FALSE (gui.mSkipNextUndoChange) << "the preset is no longer the one just loaded";
+    EXPECT_TRUE (gui.GetCore()->mPresetModified);
+    EXPECT_FALSE (gui.GetCore()->mSkipNextUndoChange) << "the preset is no longer the one just loaded";
 
     // A later change of an already modified preset still ends the just-loaded state.
-    gui.mSkipNextUndoChange = true;
+    gui.GetCore()->mSkipNextUndoChange = true;
     Drag (*knob, 0.7);
-    EXPECT_FALSE (gui.mSkipNextUndoChange);
+    EXPECT_FALSE (gui.GetCore()->mSkipNextUndoChange);
     KXPrefs::get()->mSettings.AddUndoForControls = true;
 }

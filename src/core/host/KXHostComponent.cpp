@@ -4,7 +4,6 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/host/ModuleText.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "midi/AutomationParam.h"
 #include "prefs/RealtimeLog.h"

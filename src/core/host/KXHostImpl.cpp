@@ -6,7 +6,6 @@
 #include "core/PluginProcessor.h"
 #include "core/host/ModuleText.h"
 #include "core/UtilityFunctions.h"
-#include "editor/GuiManager.h"
 #include "prefs/KXPrefs.h"
 #include "prefs/RealtimeLog.h"
 #include "core/interface/KXModule.h"
@@ -160,9 +159,9 @@ bool KXHostImpl::KXModule_IsTimerRunning (int timerId)
 
 void KXHostImpl::KXModule_SetSkin (const char* name)
 {
-    if (owner == nullptr || owner->GetGuiManager() == nullptr)
+    if (owner == nullptr)
         return;
-    if (auto* container = owner->GetGuiManager()->GetContainer())
+    if (auto* container = owner->GetContainer())
         container->SetPanelSkin (FromModuleText (name));
 }
 
@@ -172,9 +171,7 @@ int KXHostImpl::KXModule_GetExtendedValue (ExtendedValueCode code, double, doubl
     switch (code)
     {
         case EXTENDED_IS_PERFORMING_UNDO_REDO:
-            return owner != nullptr && owner->GetGuiManager() != nullptr
-                           && owner->GetGuiManager()->GetUndoManager().isPerformingUndoRedo()
-                       ? 1 : 0;
+            return owner != nullptr && owner->GetUndoManager().isPerformingUndoRedo() ? 1 : 0;
 
         case EXTENDED_LOG_TEXT:
             if (p1 != nullptr)

@@ -1,7 +1,6 @@
 #include "core/host/KXHostLookup.h"
 
 #include "core/KXCore.h"
-#include "editor/GuiManager.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cstdio>
@@ -10,8 +9,7 @@ namespace KXHostLookup
 {
 KXContainer* ContainerOf (KXCore* core)
 {
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    return gui != nullptr ? gui->GetContainer() : nullptr;
+    return core != nullptr ? core->GetContainer() : nullptr;
 }
 
 bool OnMessageThread()

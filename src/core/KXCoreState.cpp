@@ -1,0 +1,194 @@
+#include "core/KXCore.h"
+
+#include "core/KXContainer.h"
+#include "core/PluginProcessor.h"
+#include "prefs/KXPrefs.h"
+#include "presets/PresetManager.h"
+
+namespace
+{
+void Log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+/** The current preset record under the names the state tree uses. */
+juce::ValueTree PresetRecordTree (const TPresetStruct& preset)
+{
+    juce::ValueTree tree ("curpreset");
+    tree.setProperty ("file_location", preset.location, nullptr);
+    tree.setProperty ("preset_ID", preset.id, nullptr);
+    tree.setProperty ("displayName", preset.displayName, nullptr);
+    tree.setProperty ("name", preset.name, nullptr);
+    tree.setProperty ("category", preset.category, nullptr);
+    tree.setProperty ("collection", preset.collection, nullptr);
+    tree.setProperty ("keywords", preset.keywords, nullptr);
+    tree.setProperty ("location", preset.location, nullptr);
+    tree.setProperty ("presetType", preset.presetType, nullptr);
+    tree.setProperty ("bIsDeletedFactoryPreset", preset.bIsDeletedFactoryPreset, nullptr);
+    tree.setProperty ("bIsEditedFactoryPreset", preset.bIsEditedFactoryPreset, nullptr);
+    return tree;
+}
+
+/** Reads the record's fields that the tree holds; the others keep their values. "location" is read after
+    "file_location", so it wins. */
+void ReadPresetRecord (const juce::ValueTree& tree, TPresetStruct& preset)
+{
+    auto text = [&tree] (const char* key, juce::String& field) { field = tree.getProperty (key, field).toString(); };
+    text ("file_location", preset.location);
+    text ("preset_ID", preset.id);
+    text ("displayName", preset.displayName);
+    text ("name", preset.name);
+    text ("category", preset.category);
+    text ("collection", preset.collection);
+    text ("keywords", preset.keywords);
+    text ("location", preset.location);
+    preset.presetType = tree.getProperty ("presetType", preset.presetType);
+    preset.bIsDeletedFactoryPreset = tree.getProperty ("bIsDeletedFactoryPreset", preset.bIsDeletedFactoryPreset);
+    preset.bIsEditedFactoryPreset = tree.getProperty ("bIsEditedFactoryPreset", preset.bIsEditedFactoryPreset);
+}
+} // namespace
+
+//==============================================================================
+void KXCore::SavePluginState (juce::ValueTree& tree)
+{
+    Log ("GuiManager::SavePluginStateToValueTree() Enter");
+
+    if (mModule == nullptr)
+    {
+        // A state restored while no module was loaded goes back to the host as it came.
+        Log ("GuiManager::SavePluginStateToValueTree -> Module was not loaded.");
+        if (mKeptPluginState.isValid() && mKeptPluginState.getNumChildren() > 0)
+            Log ("GuiManager::SavePluginStateToValueTree -> Restored the previous plugin state data back to host.");
+        if (mKeptPluginState.isValid())
+        {
+            tree.copyPropertiesFrom (mKeptPluginState, nullptr);
+            for (const auto& child : mKeptPluginState)
+                tree.appendChild (child.createCopy(), nullptr);
+        }
+        Log ("GuiManager::SavePluginStateToValueTree() Exit");
+        return;
+    }
+
+    auto* prefs = KXPrefs::get();
+    tree.setProperty ("showingTab", prefs->mSettings.bShowingTab, nullptr);
+    tree.setProperty ("currentTab", prefs->mSettings.lastTabShowing, nullptr);
+    tree.setProperty ("bDirty", mPresetModified, nullptr);
+    tree.setProperty ("bUsingMPEInPreset", mUsingMPEInPreset, nullptr);
+    const double zoom = mView != nullptr ? mView->GetCurrentZoom() : 1.0;
+    tree.setProperty ("zoom", zoom, nullptr);
+    Log ("GuiManager::SavePluginStateToValueTree() Saving Zoom of " + juce::String (zoom));
+    tree.setProperty ("showtab", mShowTab, nullptr);
+    tree.setProperty ("lasttab", mLastTab, nullptr);
+    if (prefs->mHasOversamplingItem)
+        if (auto* processor = mProcessor)
+            tree.setProperty ("quality", processor->GetUserOversampling(), nullptr);
+
+    if (mPresetManager != nullptr)
+        tree.appendChild (PresetRecordTree (mPresetManager->mCurrentPresetRecord), nullptr);
+
+    // The whole current preset, as a preset file holds it.
+    juce::ValueTree preset ("pt");
+    tree.appendChild (preset, nullptr);
+    juce::ValueTree panel ("pd");
+    preset.appendChild (panel, nullptr);
+    if (mContainer != nullptr)
+        mContainer->SaveToPresetTree (panel);
+
+    // After a host save the editor shows the preset as not modified; the saved "bDirty" keeps the flag as it was.
+    mSkipNextUndoChange = false;
+    mPresetModified = false;
+
+    Log ("GuiManager::SavePluginStateToValueTree() Exit");
+}
+
+void KXCore::LoadPluginState (juce::ValueTree& tree)
+{
+    Log ("GuiManager::LoadPluginStateFromValueTree() Enter");
+
+    if (mModule == nullptr)
+    {
+        mKeptPluginState = juce::ValueTree ("savedState");
+        mKeptPluginState.copyPropertiesFrom (tree, nullptr);
+        for (const auto& child : tree)
+            mKeptPluginState.appendChild (child.createCopy(), nullptr);
+        Log ("GuiManager::LoadPluginStateFromValueTree: Failed to restore state as module is not loaded.  Saving for "
+             "later.");
+        Log ("GuiManager::LoadPluginStateFromValueTree() Exit");
+        return;
+    }
+
+    auto* prefs = KXPrefs::get();
+    prefs->mSettings.bShowingTab = tree.getProperty ("showingTab", prefs->mSettings.bShowingTab);
+    prefs->mSettings.lastTabShowing = tree.getProperty ("currentTab", prefs->mSettings.lastTabShowing);
+
+    const bool dirty = tree.getProperty ("bDirty", false);
+    const double zoom = tree.getProperty ("zoom", 1.0);
+    const bool showTab = tree.getProperty ("showtab", false);
+    const int lastTab = tree.getProperty ("lasttab", 2);
+
+    if (prefs->mHasOversamplingItem)
+        if (auto* processor = mProcessor)
+        {
+            const int quality = tree.getProperty ("quality", 1);
+            if (quality > 0 && quality != processor->GetUserOversampling())
+                processor->SetUserOversampling (quality);
+        }
+
+    Log ("GuiManager::LoadPluginStateFromValueTree() Loading Zoom of " + juce::String (zoom));
+    mShowTab = showTab;
+    mLastTab = lastTab;
+    mZoom = ClampPluginZoom (zoom, mZoom);
+
+    mUsingMPEInPreset = tree.getProperty ("bUsingMPEInPreset", false);
+
+    const auto preset = tree.getChildWithName ("pt");
+    if (preset.isValid() && mContainer != nullptr)
+    {
+        const auto panel = preset.getChildWithName ("pd");
+        if (panel.isValid())
+            mContainer->LoadFromPresetTree (panel);
+    }
+
+    if (mPresetManager != nullptr)
+    {
+        const auto record = tree.getChildWithName ("curpreset");
+        if (record.isValid())
+            ReadPresetRecord (record, mPresetManager->mCurrentPresetRecord);
+    }
+
+    mSkipNextUndoChange = false;
+    mPresetModified = dirty;
+
+    Log ("GuiManager::LoadPluginStateFromValueTree() Exit");
+}
+
+void KXCore::ApplyKeptPluginState()
+{
+    if (! mKeptPluginState.isValid() || mModule == nullptr)
+        return;
+
+    Log ("Loading Failed Plugin State");
+    auto kept = mKeptPluginState;
+    LoadPluginState (kept);
+    mKeptPluginState = juce::ValueTree();
+}
+
+void KXCore::OnProgramChange (int program)
+{
+    mPendingProgram.store (program);
+    mStateUpdater.triggerAsyncUpdate();
+}
+
+void KXCore::OnHostMidi()
+{
+    if (mShownInEditor.load() && ! mMidiActivityPending.exchange (true))
+        mStateUpdater.triggerAsyncUpdate();
+}
+
+void KXCore::StateUpdater::handleAsyncUpdate()
+{
+    if (core.mMidiActivityPending.exchange (false) && core.mView != nullptr)
+        core.mView->OnHostMidiActivity();
+    core.ApplyKeptPluginState();
+}
