@@ -243,6 +243,8 @@ void MyKeyboardComponent::PaintKeyImage (StateImage& image, juce::Graphics& g, j
     const auto bounds = area.toNearestInt();
     const auto imageState = isDown ? IMAGE_STATE_PUSHED : (isOver ? IMAGE_STATE_HOVER : IMAGE_STATE_NORMAL);
     const auto rotate = getOrientation() == verticalKeyboardFacingRight;
+    // Images take the context's opacity, which the last colour of the previous key set.
+    g.setOpacity (1.0f);
     image.Paint (g, imageState, rotate, rotate ? ROTATE_FACING_RIGHT : 0.0f, &bounds);
 }
 
