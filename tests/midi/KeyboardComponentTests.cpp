@@ -222,6 +222,10 @@ TEST_F (KeyboardGeometry, ChangingTheChannelReleasesHeldNotesOnTheOldOne)
     EXPECT_EQ (keyboard->getMidiChannel(), 16);
     keyboard->updateNoteUnderMouse ({ 40.0f, 55.0f }, true, 0);
     EXPECT_EQ (heard.notes, (std::vector<std::string> { "on 1 0", "off 1 0", "on 16 4" }));
+
+    keyboard->focusLost (juce::Component::focusChangedByMouseClick);
+    EXPECT_EQ (heard.notes.back(), "off 16 4") << "losing the focus lets go of every held key";
+    EXPECT_EQ (heard.velocities.back(), 0.0f);
 }
 
 //==============================================================================
