@@ -6,7 +6,7 @@
 #include "core/interface/KXModule.h"
 #include "prefs/RealtimeLog.h"
 
-#include <cstdio>
+#include <cmath>
 
 namespace
 {
@@ -132,7 +132,8 @@ bool KXKeyboard::IsNoteOn (int channel, int note) const
 void KXKeyboard::SetComponentNormalized (double value, bool, bool, bool)
 {
     RequestAllNotesOff (0);
-    SetVisualNoteOn (1, (int) (value * HIGHEST_NOTE), 1.0f);
+    const auto normalized = std::isfinite (value) ? juce::jlimit (0.0, 1.0, value) : 0.0;
+    SetVisualNoteOn (1, (int) (normalized * HIGHEST_NOTE), 1.0f);
 }
 
 //==============================================================================
