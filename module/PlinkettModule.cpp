@@ -17,6 +17,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     controls.Create (voices);
     images.Create();
     displays.Create();
+    keyboard.Create();
     PrepareVoices (host.sampleRate);
 }
 
@@ -51,9 +52,9 @@ void PlinkettModule::Stop()
     Log ("Plinkett module: stopped");
 }
 
-bool PlinkettModule::Notify (ModuleComponent*, int code, int, int y, int, double d, void* p)
+bool PlinkettModule::Notify (ModuleComponent* target, int code, int x, int y, int, double d, void* p)
 {
-    if (services.OnNotify (code, d, p))
+    if (services.OnNotify (code, d, p) || keyboard.OnNotify (target, code, x))
         return true;
     if (code == NOTIFY_RESET)
     {
@@ -142,6 +143,19 @@ void PlinkettModule::NoteOff (int note)
             voice.Release();
 }
 
+void PlinkettModule::StartKey (int key, float velocity)
+{
+    auto& sounding = soundingNotes[(size_t) (key & 127)];
+    sounding = juce::jlimit (0, 127, key + labels.GetTranspose());
+    NoteOn (sounding, velocity);
+    displays.OnNoteOn (sounding);
+}
+
+void PlinkettModule::EndKey (int key)
+{
+    NoteOff (soundingNotes[(size_t) (key & 127)]);
+}
+
 void PlinkettModule::AllNotesOff()
 {
     for (auto& voice : voices)
@@ -157,6 +171,14 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
     if (host.sampleRate != preparedRate)
         PrepareVoices (host.sampleRate);
 
+    keyboard.TakeKeys ([this] (int key, bool isOn) {
+        if (isOn)
+            StartKey (key, PanelKeyboard::KEY_VELOCITY);
+        else
+            EndKey (key);
+    });
+    keyboard.ShowMidi (midi);
+
     juce::MidiBufferIterator next {}, end {};
     if (midi != nullptr)
     {
@@ -170,14 +192,9 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
         {
             const auto message = (*next).getMessage();
             if (message.isNoteOn())
-            {
-                auto& sounding = soundingNotes[(size_t) message.getNoteNumber()];
-                sounding = juce::jlimit (0, 127, message.getNoteNumber() + labels.GetTranspose());
-                NoteOn (sounding, message.getFloatVelocity());
-                displays.OnNoteOn (sounding);
-            }
+                StartKey (message.getNoteNumber(), message.getFloatVelocity());
             else if (message.isNoteOff())
-                NoteOff (soundingNotes[(size_t) message.getNoteNumber()]);
+                EndKey (message.getNoteNumber());
             else if (message.isAllNotesOff() || message.isAllSoundOff())
                 AllNotesOff();
         }

@@ -4,6 +4,7 @@
 #include "KXModule.h"
 #include "PanelControls.h"
 #include "PanelImages.h"
+#include "PanelKeyboard.h"
 #include "PanelDisplays.h"
 #include "PanelKnobs.h"
 #include "PanelLabels.h"
@@ -47,6 +48,9 @@ public:
 private:
     void NoteOn (int note, float velocity);
     void NoteOff (int note);
+    /** Starts the voice of a key (MIDI or panel keyboard), transposed; `EndKey` ends the note that key started. */
+    void StartKey (int key, float velocity);
+    void EndKey (int key);
     void AllNotesOff();
     void PrepareVoices (double sampleRate);
 
@@ -69,6 +73,7 @@ private:
     PanelLabels labels { host };
     PanelImages images { host };
     PanelDisplays displays { host };
+    PanelKeyboard keyboard { host };
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;

@@ -1,4 +1,9 @@
 plinkett_sources(
     midi/AutomationParam.cpp
     midi/ControlMappingManager.cpp
-    midi/MPEManager.cpp)
+    midi/KXHostKeyboard.cpp
+    midi/KXKeyboard.cpp
+    midi/MPEManager.cpp
+    midi/MyKeyboardComponent.cpp
+    midi/MyMidiKeyboardComponent.cpp
+    midi/MyMidiKeyboardState.cpp)

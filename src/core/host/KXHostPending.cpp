@@ -11,30 +11,6 @@
 void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool) {}
 
 
-// ModuleKeyboard_
-KXHandle KXHostImpl::ModuleKeyboard_CreateKeyboardGUIObject (ModuleKeyboard*, int) { return 0; }
-void KXHostImpl::ModuleKeyboard_SetKeyboardColors (KXHandle, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour, juce::Colour)
-{}
-void KXHostImpl::ModuleKeyboard_SetKeySizes (KXHandle, float, float, float) {}
-void KXHostImpl::ModuleKeyboard_SetKeyRange (KXHandle, int, int) {}
-void KXHostImpl::ModuleKeyboard_SetScrollButtonsVisible (KXHandle, bool) {}
-void KXHostImpl::ModuleKeyboard_SetScrollButtonWidth (KXHandle, int) {}
-void KXHostImpl::ModuleKeyboard_SetVelocity (KXHandle, float, bool) {}
-void KXHostImpl::ModuleKeyboard_SetMidiChannel (KXHandle, int) {}
-bool KXHostImpl::ModuleKeyboard_IsNoteOn (KXHandle, int, int) { return false; }
-void KXHostImpl::ModuleKeyboard_SetNoteOn (KXHandle, int, int, float) {}
-void KXHostImpl::ModuleKeyboard_SetNoteOff (KXHandle, int, int, float) {}
-void KXHostImpl::ModuleKeyboard_SetAllNotesOff (KXHandle, int) {}
-void KXHostImpl::ModuleKeyboard_SetNoteText (KXHandle, int, const char*) {}
-void KXHostImpl::ModuleKeyboard_ClearNoteText (KXHandle, int) {}
-void KXHostImpl::ModuleKeyboard_ClearAllNoteText (KXHandle) {}
-void KXHostImpl::ModuleKeyboard_SetKeyPressForNote (KXHandle, int, int) {}
-void KXHostImpl::ModuleKeyboard_RemoveKeyPressForNote (KXHandle, int) {}
-void KXHostImpl::ModuleKeyboard_SetKeyPressBaseOctave (KXHandle, int) {}
-void KXHostImpl::ModuleKeyboard_SetShowKeyPressMappingsOnKeys (KXHandle, bool) {}
-void KXHostImpl::ModuleKeyboard_SetOctaveForMiddleC (KXHandle, int) {}
-int KXHostImpl::ModuleKeyboard_GetOctaveForMiddleC (KXHandle) { return 0; }
-
 // ModuleSound_
 KXHandle KXHostImpl::ModuleSound_CreateSoundObject (ModuleSound*) { return 0; }
 bool KXHostImpl::ModuleSound_LoadFromMemory (KXHandle, const void*, int) { return false; }
@@ -69,10 +45,6 @@ void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle, long) {}
 
 // ModuleMultiJack_
 KXHandle KXHostImpl::ModuleMultiJack_CreateMultiJackGUIObject (ModuleMultiJack*, JackType) { return 0; }
-
-// ModuleKeyboard_
-void KXHostImpl::ModuleKeyboard_SetOrientation (KXHandle, KeyboardOrientation) {}
-void KXHostImpl::ModuleKeyboard_ProcessMidiBuffer (KXHandle, juce::MidiBuffer*) {}
 
 // ModuleCurve_
 KXHandle KXHostImpl::ModuleCurve_CreateCurveGUIObject (ModuleCurve*) { return 0; }
