@@ -5,7 +5,6 @@
 #include "core/host/ModuleText.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "gui/KXComponentContainer.h"
 
@@ -71,8 +70,7 @@ void KXLayout::UpdateControls (bool forced)
             if (! name.equalsIgnoreCase (FromModuleText (host->currentLayoutName)))
                 return;
 
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    auto* container = gui != nullptr ? gui->GetContainer() : nullptr;
+    auto* container = core != nullptr ? core->GetContainer() : nullptr;
     if (container == nullptr)
         return;
 
@@ -99,9 +97,9 @@ void KXLayout::UpdateControls (bool forced)
 
 void KXLayout::ShowLayout()
 {
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    auto* container = gui != nullptr ? gui->GetContainer() : nullptr;
-    if (container == nullptr)
+    auto* container = core != nullptr ? core->GetContainer() : nullptr;
+    auto* gui = core != nullptr ? core->GetEditorComponent() : nullptr;
+    if (container == nullptr || gui == nullptr)
         return;
 
     UpdateControls (true);

@@ -1,7 +1,7 @@
 #include "gui/SafeDialogManager.h"
 
+#include "core/KXCore.h"
 #include "core/MessageConstants.h"
-#include "editor/GuiManager.h"
 #include "gui/SafeDialog.h"
 
 SafeBackground::SafeBackground()
@@ -32,10 +32,10 @@ juce::Component* SafeDialogManager::FindStage (juce::Component* component)
     if (component == nullptr)
         return nullptr;
 
-    if (auto* manager = component->findParentComponentOfClass<GuiManager>())
-        return manager;
-    if (dynamic_cast<GuiManager*> (component) != nullptr)
-        return component;
+    // The stage is the editor's root: the component that shows an instance.
+    for (auto* c = component; c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<KXInstanceView*> (c) != nullptr)
+            return c;
     return component->getTopLevelComponent();
 }
 

@@ -3,7 +3,6 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/UtilityFunctions.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "gui/KXOpenGL.h"
 #include "gui/ResourceManager.h"
@@ -374,12 +373,12 @@ void StateImage::ResetCachedImages()
 void StateImage::MakeScaledCopy (ImageDrawing& entry, juce::Rectangle<int> target, juce::Rectangle<int> artSize)
 {
     auto* core = ownerComponent != nullptr ? ownerComponent->core : nullptr;
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    auto* gui = core != nullptr ? core->GetEditorComponent() : nullptr;
     if (! cacheScaledCopies || owner == nullptr || gui == nullptr)
         return;
 
     // The module's zoom onto a component scales the panel container itself.
-    const auto* container = gui->GetContainer();
+    const auto* container = core->GetContainer();
     const double containerZoom = container != nullptr ? TransformZoom (container->getTransform()) : 1.0;
     const double physical = MainDisplayScale() * TransformZoom (gui->getTransform()) * containerZoom;
     const int copyWidth = (int) (owner->getWidth() * physical);
