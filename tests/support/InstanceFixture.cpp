@@ -19,7 +19,9 @@ void InstanceFixture::StartInstance (KXModule* module, int interfaceLevel)
     ASSERT_NE (processor->GetCore(), nullptr);
     ASSERT_NE (processor->GetCore()->GetContainer(), nullptr);
     if (interfaceLevel > 0)
+    {
         ASSERT_TRUE (processor->GetCore()->CreateHost (interfaceLevel));
+    }
     if (module != nullptr)
         processor->GetCore()->mModule = module;
 }
