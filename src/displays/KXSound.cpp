@@ -319,9 +319,8 @@ void KXSound::ReleaseLater()
         container->RemoveKXComponent (this);
     moduleComponent = nullptr;
 
-    juce::MessageManager::callAsync ([clip = juce::WeakReference<KXSound> (this)] {
-        delete clip.get();
-    });
+    if (auto* manager = GetSoundManager())
+        manager->DeleteSoon (this);
 }
 
 bool KXSound::IsPlaying() const

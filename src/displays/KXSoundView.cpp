@@ -224,6 +224,12 @@ bool KXSoundView::NeedsMouseEvents()
 }
 
 //==============================================================================
+void KXSoundView::Recolour (juce::Colour& field, juce::Colour colour)
+{
+    field = colour;
+    repaint();
+}
+
 void KXSoundView::SetColours (juce::Colour played, juce::Colour unplayed, juce::Colour back,
                               juce::Colour playIndicator)
 {
@@ -236,24 +242,20 @@ void KXSoundView::SetColours (juce::Colour played, juce::Colour unplayed, juce::
 
 void KXSoundView::SetPlayedColour (juce::Colour colour)
 {
-    playedColour = colour;
-    repaint();
+    Recolour (playedColour, colour);
 }
 
 void KXSoundView::SetUnplayedColour (juce::Colour colour)
 {
-    unplayedColour = colour;
-    repaint();
+    Recolour (unplayedColour, colour);
 }
 
 void KXSoundView::SetBackColour (juce::Colour colour)
 {
-    backColour = colour;
-    repaint();
+    Recolour (backColour, colour);
 }
 
 void KXSoundView::SetPlayIndicatorColour (juce::Colour colour)
 {
-    playIndicatorColour = colour;
-    repaint();
+    Recolour (playIndicatorColour, colour);
 }

@@ -84,6 +84,9 @@ private:
     /** A new thumbnail over the shared cache for audio at `rate`. */
     std::unique_ptr<juce::AudioThumbnail> MakeThumbnail (double rate);
 
+    /** Sets one colour and repaints. */
+    void Recolour (juce::Colour& field, juce::Colour colour);
+
     /** Hands the thumbnail a second reader with its key, then runs the timer until it is complete. */
     void StartThumbnail (juce::AudioFormatReader* secondReader, double rate);
 

@@ -1,6 +1,7 @@
 #include "displays/SoundManager.h"
 
 #include "core/ByteReader.h"
+#include "core/KXCore.h"
 #include "displays/KXSound.h"
 #include "prefs/KXPrefs.h"
 
@@ -48,6 +49,7 @@ KXSoundManager::KXSoundManager (KXCore* core)
 
 KXSoundManager::~KXSoundManager()
 {
+    mReleasedClips.clear();
     SaveThumbnailCache();
     mMixChannelInfo.reset();
     mMixBuffer.reset();
@@ -152,6 +154,19 @@ int KXSoundManager::NumPlaying() const
 {
     const juce::ScopedLock hold (mPlayingLock);
     return mPlayingClips.size();
+}
+
+void KXSoundManager::DeleteSoon (KXSound* clip)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (clip == nullptr || mReleasedClips.contains (clip))
+        return;
+    mReleasedClips.add (clip);
+    juce::MessageManager::callAsync ([released = juce::WeakReference<KXSound> (clip)] {
+        if (auto* live = released.get())
+            if (auto* manager = live->GetCore() != nullptr ? live->GetCore()->GetSoundManager() : nullptr)
+                manager->mReleasedClips.removeObject (live);
+    });
 }
 
 //==============================================================================

@@ -62,6 +62,10 @@ public:
 
     int NumPlaying() const;
 
+    /** Takes a clip that released itself and deletes it at the message thread's next turn, or with the manager
+        when that goes first, so the clip never outlives the core it points to. Message thread. */
+    void DeleteSoon (KXSound* clip);
+
     //==============================================================================
     /** "KXSoundsThumb.db" in the product's user-area "Cache" folder. */
     static juce::File GetThumbnailCacheFileLocation();
@@ -99,6 +103,8 @@ private:
     juce::AudioThumbnailCache& mThumbnailCache;
     double mSampleRate = 0.0;
     KXCore* mCore;
+    /** Released clips waiting for their deletion; message thread only. */
+    juce::OwnedArray<KXSound> mReleasedClips;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXSoundManager)
 };

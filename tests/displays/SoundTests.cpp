@@ -244,6 +244,15 @@ TEST_F (SoundClip, ReleasedClipLeavesAtOnceAndGoesOnTheMessageThread)
     EXPECT_NE (Get<KXSound> (kept), nullptr);
 }
 
+TEST_F (SoundClip, ReleasedClipGoesWithTheInstanceWhenThatEndsFirst)
+{
+    const auto clip = DataClip (100, 48000);
+    host->ModuleSound_Play (clip, true);
+    host->ModuleSound_Stop (clip);
+    // The instance ends (teardown) before the message loop runs again: the clip goes with the sound manager, and the
+    // later deletion finds nothing to delete.
+}
+
 TEST_F (SoundClip, BadInputLeavesTheClipEmptyOrAsItWas)
 {
     const auto clip = DataClip (100, 48000);

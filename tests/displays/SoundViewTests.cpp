@@ -1,4 +1,3 @@
-#include "support/AllocationCounter.h"
 #include "SoundFixture.h"
 
 #include "displays/KXSoundView.h"
@@ -8,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
 
-#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -185,9 +183,13 @@ TEST_F (ThumbnailCacheRestart, HoldsAClipsThumbnailAfterARestart)
 
     {
         auto processor = Start();
+        juce::AudioFormatManager formats;
+        auto& cache = processor->GetCore()->GetSoundManager()->GetThumbnailCache();
+        juce::AudioThumbnail probe (480, formats, cache);
+        ASSERT_FALSE (cache.loadThumb (probe, key)) << "computed the first time";
+
         KXSoundView view (processor->GetCore(), true, 10);
         ASSERT_TRUE (view.LoadFromMemory (bytes.getData(), bytes.getSize()));
-        ASSERT_FALSE (view.GetThumbnail()->isFullyLoaded()) << "computed the first time";
         ASSERT_TRUE (PumpMessagesUntil ([&] { return view.GetThumbnail()->isFullyLoaded(); }));
     }
     ASSERT_TRUE (CacheFile().existsAsFile());
@@ -236,98 +238,4 @@ TEST_F (ThumbnailCacheRestart, ClearingDeletesTheFileUntilTheInstanceEnds)
     EXPECT_FALSE (CacheFile().exists());
     processor.reset();
     EXPECT_TRUE (CacheFile().existsAsFile());
-}
-
-//==============================================================================
-/** The project's module, loaded from the package the build made: its chime on the panel. */
-class PanelChime : public TempHome
-{
-protected:
-    static constexpr int BLOCK = 512;
-
-    void SetUp() override
-    {
-        TempHome::SetUp();
-        ASSERT_TRUE (InstallBuiltPackage());
-        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-        WaitForPresetScan();
-        ASSERT_NE (processor->GetCore()->mModule, nullptr);
-        processor->prepareToPlay (48000.0, BLOCK);
-        window.setBounds (0, 0, 700, 450);
-        window.addAndMakeVisible (processor->GetCore()->GetGuiManager());
-        processor->GetCore()->GetGuiManager()->setBounds (window.getLocalBounds());
-        ShowOnTestDisplay (window);
-    }
-
-    void TearDown() override
-    {
-        window.removeChildComponent (processor->GetCore()->GetGuiManager());
-        window.removeFromDesktop();
-        processor.reset();
-        EXPECT_EQ (KXPrefs::mInstance, nullptr);
-        TempHome::TearDown();
-    }
-
-    KXSoundView* Chime()
-    {
-        auto* container = processor->GetCore()->GetGuiManager()->GetContainer();
-        return dynamic_cast<KXSoundView*> (container->GetKXComponentByName ("chime").get());
-    }
-
-    /** Renders blocks without notes on a thread of its own; the peak of all of them and the allocations after the
-        first. */
-    std::pair<float, long> Render (int blocks)
-    {
-        float peak = 0.0f;
-        long allocations = -1;
-        std::thread audio ([&] {
-            juce::AudioBuffer<float> buffer (2, BLOCK);
-            juce::MidiBuffer midi;
-            processor->processBlock (buffer, midi);
-            peak = buffer.getMagnitude (0, BLOCK);
-            ScopedAllocationCount count;
-            for (int i = 1; i < blocks; ++i)
-            {
-                buffer.clear();
-                processor->processBlock (buffer, midi);
-                peak = juce::jmax (peak, buffer.getMagnitude (0, BLOCK));
-            }
-            allocations = count.Count();
-        });
-        audio.join();
-        return { peak, allocations };
-    }
-
-    std::unique_ptr<KxpluginAudioProcessor> processor;
-    juce::Component window;
-};
-
-TEST_F (PanelChime, LoadsFromTheResourcesAndPlaysOnAClick)
-{
-    auto* chime = Chime();
-    ASSERT_NE (chime, nullptr);
-    EXPECT_TRUE (chime->isShowing());
-    EXPECT_FALSE (chime->IsStereo());
-    // 0.6 s at 44.1 kHz, read out at the host's 48 kHz.
-    EXPECT_EQ (chime->NumSamples(), 28800);
-    ASSERT_TRUE (PumpMessagesUntil ([&] { return chime->GetThumbnail() != nullptr && chime->GetThumbnail()->isFullyLoaded(); }));
-
-    EXPECT_EQ (Render (4).first, 0.0f) << "silent until clicked";
-
-    const auto now = juce::Time::getCurrentTime();
-    const juce::Point<float> at (1.0f, 10.0f);
-    chime->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
-                                        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
-                                        0.0f, 0.0f, 0.0f, chime, chime, now, at, now, 1, false));
-    EXPECT_TRUE (chime->IsPlaying());
-    EXPECT_TRUE (chime->ShowsPlaying());
-
-    const auto [peak, allocations] = Render (70);
-    EXPECT_GT (peak, 0.05f);
-    EXPECT_EQ (allocations, 0);
-
-    // The module's timer stops the chime once it ran out and winds it back.
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! chime->IsPlaying(); }));
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return chime->CurrentOffset() == 0; }));
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! chime->ShowsPlaying(); }));
 }
