@@ -507,6 +507,7 @@ void KXSound::SetOutputSampleRate (double rate)
     resampler->setResamplingRatio (ratio);
     resampler->prepareToPlay (READ_CHUNK, rate);
     preparedBlockSize = READ_CHUNK;
+    resampling = ratio != 1.0;
 }
 
 //==============================================================================

@@ -154,8 +154,9 @@ public:
     bool IsResampling() const;
     bool IsStereo() const;
 
-    /** Reads the clip at `rate`: ratio = the clip's rate / rate. A rate that is not positive, or a ratio beyond
-        MAX_RATIO, is ignored (logged). Prepares the resampler, so not for the audio thread. Any other thread. */
+    /** Reads the clip at `rate`: ratio = the clip's rate / rate, and resampling is on unless the ratio is 1. A rate
+        that is not positive, or a ratio beyond MAX_RATIO, is ignored (logged). Prepares the resampler, so not for
+        the audio thread. Any other thread. */
     void SetOutputSampleRate (double rate);
 
     /** The resampler's ratio (source samples per output sample); 0 without audio. Any thread. */

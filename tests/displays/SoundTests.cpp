@@ -118,6 +118,15 @@ TEST_F (SoundClip, OffsetsSeeksAndRatiosFollowTheClipRate)
 
     for (const int bad : { -1, 48000, 100000 })
         EXPECT_FALSE (host->ModuleSound_SeekTo (clip, bad)) << bad;
+
+    // An output rate equal to the clip's turns resampling off; another turns it back on.
+    host->ModuleSound_SetOutputSampleRate (clip, 44100.0);
+    EXPECT_EQ (host->ModuleSound_NumSamples (clip), 44100);
+    EXPECT_FALSE (Get<KXSound> (clip)->IsResampling());
+    host->ModuleSound_SetOutputSampleRate (clip, 88200.0);
+    EXPECT_EQ (host->ModuleSound_NumSamples (clip), 88200);
+    host->ModuleSound_SetOutputSampleRate (clip, 0.0);
+    EXPECT_EQ (host->ModuleSound_NumSamples (clip), 88200) << "a rate of 0 is ignored";
 }
 
 TEST_F (SoundClip, LoopingAndEndOfClipWithoutResampling)
