@@ -3,6 +3,8 @@
 // configuration and counts heap allocations inside the timed loops; any allocation on the shell's path fails the run.
 
 #include "core/BrickwallFilter.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "prefs/KXPrefs.h"
@@ -17,9 +19,11 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -155,6 +159,49 @@ void BM_Direct (benchmark::State& state)
     state.counters["allocations"] = (double) allocations;
 }
 
+/** A looping clip read through the host as a module's audio thread reads it, resampled from 44.1 kHz, in blocks
+    whose size changes on every read: no read may allocate or reset the resampler. */
+void BM_ClipRead (benchmark::State& state)
+{
+    constexpr int BLOCKS[] = { 64, 512, 100, 1024, 4096, 7, 2048, 333 };
+    constexpr int CLIP_SAMPLES = 441000;
+    auto* host = processor != nullptr ? processor->GetCore()->GetHost() : nullptr;
+    if (host == nullptr)
+    {
+        state.SkipWithError ("no host interface");
+        return;
+    }
+
+    ModuleSound record;
+    const auto clip = host->ModuleSound_CreateSoundObject (&record);
+    std::vector<float> left (CLIP_SAMPLES), right (CLIP_SAMPLES);
+    for (int i = 0; i < CLIP_SAMPLES; ++i)
+        left[(size_t) i] = right[(size_t) i] = (float) std::sin (i * 0.01);
+    host->ModuleSound_LoadAudioData (clip, left.data(), right.data(), CLIP_SAMPLES, 44100);
+    host->ModuleSound_SetLooping (clip, true);
+
+    long allocations = 0;
+    juce::int64 samples = 0;
+    {
+        ScopedAllocationCount count;
+        for (auto _ : state)
+            for (const int block : BLOCKS)
+            {
+                const int read = host->ModuleSound_ReadSamples (clip, block, left.data(), right.data());
+                // At the loop's end a read comes back short; the next one starts again.
+                samples += read;
+                benchmark::DoNotOptimize (left.data());
+            }
+        allocations = count.Count();
+    }
+    host->ModuleComponent_FreeComponent (clip);
+
+    shellAllocations += allocations;
+    state.counters["allocations"] = (double) allocations;
+    state.SetItemsProcessed (samples);
+}
+
+BENCHMARK (BM_ClipRead);
 BENCHMARK (BM_Shell)->ArgNames ({ "block", "factor" })->ArgsProduct ({ { 128, 512 }, { 1, 2, 4 } });
 BENCHMARK (BM_Direct)->ArgNames ({ "block", "factor" })->ArgsProduct ({ { 128, 512 }, { 1, 2, 4 } });
 

@@ -23,6 +23,12 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
+namespace juce
+{
+// The Linux message loop's single step; JUCE defines it without declaring it in a header.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 constexpr double RATE = 48000.0;
@@ -110,6 +116,9 @@ void BM_CreateDestroyCycles (benchmark::State& state)
             PlayUntilSounding (*processor);
             processor->releaseResources();
             processor.reset();
+            // A host's message thread runs its loop between instances: what they posted (timer callbacks, change
+            // messages) is delivered instead of piling up in the queue.
+            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
             if (cycle == REFERENCE_CYCLE)
                 reference = ResidentBytes();
         }

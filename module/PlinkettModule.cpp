@@ -18,6 +18,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     images.Create();
     displays.Create();
     keyboard.Create();
+    sound.Create();
     PrepareVoices (host.sampleRate);
 }
 
@@ -40,6 +41,7 @@ void PlinkettModule::PrepareVoices (double sampleRate)
 void PlinkettModule::Start()
 {
     running = true;
+    sound.Load();
     host.KXModule_StartTimer (PanelDisplays::SCOPE_TIMER, PanelDisplays::SCOPE_PERIOD_MS);
     Log ("Plinkett module: started");
 }
@@ -104,6 +106,8 @@ void PlinkettModule::Disconnect (ModuleJack*) {}
 void PlinkettModule::OnTimer (int timerId)
 {
     displays.OnTimer (timerId);
+    if (timerId == PanelDisplays::SCOPE_TIMER)
+        sound.OnTimer();
 }
 
 void PlinkettModule::BeforeStart (int) {}
@@ -112,6 +116,7 @@ void PlinkettModule::Prepare (int, double sampleRate)
 {
     AllNotesOff();
     PrepareVoices (sampleRate);
+    sound.Prepare (sampleRate);
 }
 
 //==============================================================================
@@ -213,6 +218,7 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
                 left += sample * (1.0f - pan);
                 right += sample * pan;
             }
+            sound.AddNextFrame (left, right);
 
             host.skipOutput = step + 1 < factor ? 1 : 0;
             const float gain = OUTPUT_GAIN * knobs.GetGain();

@@ -9,6 +9,7 @@
 #include "PanelKnobs.h"
 #include "PanelLabels.h"
 #include "PanelServices.h"
+#include "PanelSound.h"
 #include "SynthVoice.h"
 
 #include <array>
@@ -74,6 +75,7 @@ private:
     PanelImages images { host };
     PanelDisplays displays { host };
     PanelKeyboard keyboard { host };
+    PanelSound sound { host };
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;

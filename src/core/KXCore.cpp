@@ -62,7 +62,7 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
             CreateTextureManager();
     }
 
-    mSoundManager = std::make_unique<KXSoundManager>();
+    mSoundManager = std::make_unique<KXSoundManager> (this);
     mSoundManager->LoadThumbnailCache();
 
     mGuiManager = std::make_unique<GuiManager> (this);

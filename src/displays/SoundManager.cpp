@@ -1,7 +1,9 @@
 #include "displays/SoundManager.h"
 
 #include "core/ByteReader.h"
-#include "store/Catalog.h"
+#include "core/KXCore.h"
+#include "displays/KXSound.h"
+#include "prefs/KXPrefs.h"
 
 namespace
 {
@@ -9,6 +11,7 @@ constexpr int MAX_THUMBNAIL_CHANNELS = 64;
 constexpr juce::int64 MAX_CACHE_FILE_BYTES = 512 * 1024 * 1024;
 constexpr size_t THUMBNAIL_HEADER_BYTES = 4 + 4 + 8 + 8 + 4 + 4 + 4 + 16;
 constexpr size_t BYTES_PER_THUMBNAIL_SAMPLE = 2;
+constexpr size_t CACHE_HEADER_BYTES = 4 + 4;
 
 /** A thumbnail blob ("jatm" header, then samples × channels min/max pairs) whose counts fit its length. */
 bool IsWellFormedThumbnail (const juce::uint8* blob, size_t length)
@@ -25,10 +28,7 @@ bool IsWellFormedThumbnail (const juce::uint8* blob, size_t length)
     return (juce::uint64) numSamples * (juce::uint64) numChannels * BYTES_PER_THUMBNAIL_SAMPLE
            <= length - THUMBNAIL_HEADER_BYTES;
 }
-} // namespace
 
-namespace
-{
 /** Counts a manager in to the shared cache; true when that made it. */
 bool CountInToSharedCache()
 {
@@ -38,46 +38,173 @@ bool CountInToSharedCache()
 }
 } // namespace
 
-KXSoundManager::KXSoundManager()
+KXSoundManager::KXSoundManager (KXCore* core)
     : mMadeThumbnailCache (CountInToSharedCache()),
-      mThumbnailCache (SharedThumbnailCache::get()->cache)
+      mThumbnailCache (SharedThumbnailCache::get()->cache),
+      mCore (core)
 {
+    mPlayingClips.ensureStorageAllocated (PLAYING_LIST_RESERVE);
     mFormats.registerBasicFormats();
 }
 
 KXSoundManager::~KXSoundManager()
 {
-    removeAllInputs();
+    mReleasedClips.clear();
     SaveThumbnailCache();
+    mMixChannelInfo.reset();
+    mMixBuffer.reset();
+    {
+        const juce::ScopedLock hold (mPlayingLock);
+        mPlayingClips.clear();
+    }
+    removeAllInputs();
     SharedThumbnailCache::ReleaseInstance();
 }
 
-juce::File KXSoundManager::GetThumbnailCacheFileLocation()
+//==============================================================================
+void KXSoundManager::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
-    return juce::File (Catalog::GetProductCacheFolder ({})).getChildFile ("KXSoundsThumb.db");
+    auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, juce::jmax (0, samplesPerBlockExpected));
+    auto info = std::make_unique<juce::AudioSourceChannelInfo> (buffer.get(), 0, buffer->getNumSamples());
+    {
+        const juce::ScopedLock hold (mPlayingLock);
+        mSampleRate = sampleRate;
+        std::swap (mMixBuffer, buffer);
+        std::swap (mMixChannelInfo, info);
+    }
+    MixerAudioSource::prepareToPlay (samplesPerBlockExpected, sampleRate);
 }
 
-bool KXSoundManager::IsWellFormedThumbnailCache (const juce::MemoryBlock& bytes)
+void KXSoundManager::releaseResources()
+{
+    std::unique_ptr<juce::AudioBuffer<float>> buffer;
+    std::unique_ptr<juce::AudioSourceChannelInfo> info;
+    {
+        const juce::ScopedLock hold (mPlayingLock);
+        std::swap (mMixChannelInfo, info);
+        std::swap (mMixBuffer, buffer);
+    }
+    MixerAudioSource::releaseResources();
+}
+
+void KXSoundManager::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
+{
+    info.clearActiveBufferRegion();
+
+    const juce::ScopedLock hold (mPlayingLock);
+    const int pullSize = mMixBuffer != nullptr ? mMixBuffer->getNumSamples() : 0;
+    if (pullSize <= 0)
+        return;
+
+    const int channels = juce::jmin (info.buffer->getNumChannels(), mMixBuffer->getNumChannels());
+    for (int done = 0; done < info.numSamples;)
+    {
+        const int pull = juce::jmin (pullSize, info.numSamples - done);
+        for (auto& playing : mPlayingClips)
+        {
+            auto* clip = playing.get();
+            if (clip == nullptr)
+                continue;
+            clip->getNextAudioBlock (juce::AudioSourceChannelInfo (mMixBuffer.get(), 0, pull));
+            for (int ch = 0; ch < channels; ++ch)
+                info.buffer->addFrom (ch, info.startSample + done, *mMixBuffer, ch, 0, pull);
+        }
+        done += pull;
+    }
+}
+
+//==============================================================================
+void KXSoundManager::AddPlaying (KXSound* clip)
+{
+    if (clip == nullptr)
+        return;
+
+    const juce::ScopedLock hold (mPlayingLock);
+    if (IsPlaying (clip))
+        return;
+    mPlayingClips.add (clip);
+    addInputSource (clip, false);
+}
+
+bool KXSoundManager::RemovePlaying (KXSound* clip)
+{
+    const juce::ScopedLock hold (mPlayingLock);
+    for (int i = 0; i < mPlayingClips.size(); ++i)
+    {
+        if (mPlayingClips.getReference (i).get() == clip)
+        {
+            removeInputSource (clip);
+            mPlayingClips.remove (i);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool KXSoundManager::IsPlaying (const KXSound* clip) const
+{
+    const juce::ScopedLock hold (mPlayingLock);
+    for (auto& playing : mPlayingClips)
+        if (playing.get() == clip)
+            return clip != nullptr;
+    return false;
+}
+
+int KXSoundManager::NumPlaying() const
+{
+    const juce::ScopedLock hold (mPlayingLock);
+    return mPlayingClips.size();
+}
+
+void KXSoundManager::DeleteSoon (KXSound* clip)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (clip == nullptr || mReleasedClips.contains (clip))
+        return;
+    mReleasedClips.add (clip);
+    juce::MessageManager::callAsync ([released = juce::WeakReference<KXSound> (clip)] {
+        if (auto* live = released.get())
+            if (auto* manager = live->GetCore() != nullptr ? live->GetCore()->GetSoundManager() : nullptr)
+                manager->mReleasedClips.removeObject (live);
+    });
+}
+
+//==============================================================================
+juce::File KXSoundManager::GetThumbnailCacheFileLocation()
+{
+    return juce::File (KXPrefs::get()->GetUserApplicationFolder ({}, false))
+        .getChildFile ("Cache")
+        .getChildFile ("KXSoundsThumb.db");
+}
+
+juce::MemoryBlock KXSoundManager::UsableThumbnailCache (const juce::MemoryBlock& bytes)
 {
     ByteReader in (bytes.getData(), bytes.getSize());
     char magic[4];
-    if (! in.Bytes (magic, sizeof (magic)) || memcmp (magic, "ThmC", sizeof (magic)) != 0)
-        return false;
+    juce::int32 count = 0;
+    if (! in.Bytes (magic, sizeof (magic)) || memcmp (magic, "ThmC", sizeof (magic)) != 0 || ! in.Read (count))
+        return {};
 
-    juce::int32 count;
-    if (! in.Read (count) || count < 0)
-        return false;
-
-    for (juce::int32 i = 0; i < count; ++i)
+    const int wanted = juce::jlimit (0, THUMBNAIL_CACHE_ENTRIES, (int) count);
+    const size_t firstEntry = CACHE_HEADER_BYTES;
+    int kept = 0;
+    size_t end = firstEntry;
+    for (; kept < wanted; ++kept)
     {
         juce::int64 hash, length;
         if (! in.Read (hash) || ! in.Read (length) || length < 0 || (juce::uint64) length > in.Remaining())
-            return false;
+            break;
         if (length > 0 && ! IsWellFormedThumbnail (in.Here(), (size_t) length))
-            return false;
+            break;
         in.Skip ((size_t) length);
+        end = bytes.getSize() - in.Remaining();
     }
-    return true;
+
+    juce::MemoryOutputStream out;
+    out.write ("ThmC", sizeof (magic));
+    out.writeInt (kept);
+    out.write (static_cast<const char*> (bytes.getData()) + firstEntry, end - firstEntry);
+    return out.getMemoryBlock();
 }
 
 void KXSoundManager::LoadThumbnailCache()
@@ -90,13 +217,20 @@ void KXSoundManager::LoadThumbnailCache()
         return;
 
     juce::MemoryBlock bytes;
-    if (file.getSize() > MAX_CACHE_FILE_BYTES || ! file.loadFileAsData (bytes) || ! IsWellFormedThumbnailCache (bytes))
+    if (file.getSize() > MAX_CACHE_FILE_BYTES || ! file.loadFileAsData (bytes))
     {
-        juce::Logger::writeToLog ("KXSoundManager: ignoring malformed thumbnail cache " + file.getFullPathName());
+        juce::Logger::writeToLog ("KXSoundManager: unable to read thumbnail cache " + file.getFullPathName());
         return;
     }
 
-    juce::MemoryInputStream in (bytes, false);
+    const auto usable = UsableThumbnailCache (bytes);
+    if (usable.isEmpty())
+    {
+        juce::Logger::writeToLog ("KXSoundManager: ignoring foreign thumbnail cache " + file.getFullPathName());
+        return;
+    }
+
+    juce::MemoryInputStream in (usable, false);
     mThumbnailCache.readFromStream (in);
 }
 
@@ -119,4 +253,10 @@ bool KXSoundManager::SaveThumbnailCache()
         return false;
     }
     return true;
+}
+
+void KXSoundManager::ClearThumbnailCache()
+{
+    mThumbnailCache.clear();
+    GetThumbnailCacheFileLocation().deleteFile();
 }

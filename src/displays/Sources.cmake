@@ -14,6 +14,8 @@ plinkett_sources(
     displays/KXHostLine.cpp
     displays/KXHostMeters.cpp
     displays/KXHostShapes.cpp
+    displays/KXHostSound.cpp
+    displays/KXHostSoundView.cpp
     displays/KXImage.cpp
     displays/KXLED.cpp
     displays/KXLabel.cpp
@@ -21,6 +23,8 @@ plinkett_sources(
     displays/KXMeter.cpp
     displays/KXRectangle.cpp
     displays/KXShape.cpp
+    displays/KXSound.cpp
+    displays/KXSoundView.cpp
     displays/KXVUMeter.cpp
     displays/SoundManager.cpp
     displays/ZurovadeRezudiziv.cpp)

@@ -251,36 +251,6 @@ TEST_F (ProcessorLifecycle, DamagedCachesAreIgnored)
     }
 }
 
-TEST (ThumbnailCache, AcceptsWhatJuceWritesAndRejectsLies)
-{
-    juce::AudioThumbnailCache cache (4);
-    juce::MemoryOutputStream thumb;
-    thumb.write ("jatm", 4);
-    thumb.writeInt (512); thumb.writeInt64 (1024); thumb.writeInt64 (1024);
-    thumb.writeInt (2); thumb.writeInt (1); thumb.writeInt (44100); thumb.writeInt64 (0); thumb.writeInt64 (0);
-    thumb.writeShort (0x1234); thumb.writeShort (0x5678);
-    juce::MemoryInputStream in (thumb.getData(), thumb.getDataSize(), false);
-    juce::AudioFormatManager formats;
-    juce::AudioThumbnail thumbnail (512, formats, cache);
-    ASSERT_TRUE (thumbnail.loadFrom (in));
-    cache.storeThumb (thumbnail, 77);
-
-    juce::MemoryOutputStream written;
-    cache.writeToStream (written);
-    EXPECT_TRUE (KXSoundManager::IsWellFormedThumbnailCache (written.getMemoryBlock()));
-
-    auto lyingSamples = written.getMemoryBlock();
-    // The thumbnail's sample count sits after the entry's hash and length and the blob's first 24 bytes.
-    const size_t sampleCountAt = 8 + 16 + 4 + 4 + 8 + 8;
-    juce::int32 huge = 1 << 28;
-    memcpy (static_cast<char*> (lyingSamples.getData()) + sampleCountAt, &huge, 4);
-    EXPECT_FALSE (KXSoundManager::IsWellFormedThumbnailCache (lyingSamples));
-
-    auto truncated = written.getMemoryBlock();
-    truncated.setSize (truncated.getSize() - 1);
-    EXPECT_FALSE (KXSoundManager::IsWellFormedThumbnailCache (truncated));
-}
-
 TEST_F (ProcessorLifecycle, ModuleTimersLogAndRun)
 {
     auto processor = CreateInstance();

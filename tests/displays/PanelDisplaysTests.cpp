@@ -11,6 +11,7 @@
 #include "displays/KXLED.h"
 #include "displays/KXLine.h"
 #include "displays/KXRectangle.h"
+#include "displays/KXSoundView.h"
 #include "displays/KXVUMeter.h"
 #include "editor/GuiManager.h"
 #include "prefs/KXPrefs.h"
@@ -132,4 +133,55 @@ TEST_F (PanelDisplays, OutputLevelNoteAndMidiReachTheDisplaysWithoutAllocating)
             if (y != snapshot.getHeight() / 2 && snapshot.getPixelAt (x, y) == trace)
                 ++traced;
     EXPECT_GT (traced, 20);
+}
+
+TEST_F (PanelDisplays, TheChimeLoadsFromTheResourcesAndPlaysOnAClick)
+{
+    auto* chime = Named<KXSoundView> ("chime");
+    ASSERT_NE (chime, nullptr);
+    EXPECT_TRUE (chime->isShowing());
+    EXPECT_FALSE (chime->IsStereo());
+    // 0.6 s at 44.1 kHz, read out at the host's 48 kHz.
+    EXPECT_EQ (chime->NumSamples(), 28800);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return chime->GetThumbnail() != nullptr && chime->GetThumbnail()->isFullyLoaded(); }));
+
+    // Blocks without notes on a thread of their own: the peak of all, and the allocations after the first block.
+    const auto render = [this] (int blocks) {
+        float peak = 0.0f;
+        long allocations = -1;
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, BLOCK);
+            juce::MidiBuffer midi;
+            processor->processBlock (buffer, midi);
+            peak = buffer.getMagnitude (0, BLOCK);
+            ScopedAllocationCount count;
+            for (int i = 1; i < blocks; ++i)
+            {
+                buffer.clear();
+                processor->processBlock (buffer, midi);
+                peak = juce::jmax (peak, buffer.getMagnitude (0, BLOCK));
+            }
+            allocations = count.Count();
+        });
+        audio.join();
+        return std::make_pair (peak, allocations);
+    };
+    EXPECT_EQ (render (4).first, 0.0f) << "silent until clicked";
+
+    const auto now = juce::Time::getCurrentTime();
+    const juce::Point<float> at (1.0f, 10.0f);
+    chime->mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at,
+                                        juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f,
+                                        0.0f, 0.0f, 0.0f, chime, chime, now, at, now, 1, false));
+    EXPECT_TRUE (chime->IsPlaying());
+    EXPECT_TRUE (chime->ShowsPlaying());
+
+    const auto [peak, allocations] = render (70);
+    EXPECT_GT (peak, 0.05f);
+    EXPECT_EQ (allocations, 0);
+
+    // The module's timer stops the chime once it ran out and winds it back.
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! chime->IsPlaying(); }));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return chime->CurrentOffset() == 0; }));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! chime->ShowsPlaying(); }));
 }

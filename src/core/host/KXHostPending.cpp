@@ -10,35 +10,6 @@
 // KXModule_
 void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool) {}
 
-
-// ModuleSound_
-KXHandle KXHostImpl::ModuleSound_CreateSoundObject (ModuleSound*) { return 0; }
-bool KXHostImpl::ModuleSound_LoadFromMemory (KXHandle, const void*, int) { return false; }
-bool KXHostImpl::ModuleSound_LoadFromFile (KXHandle, const char*) { return false; }
-bool KXHostImpl::ModuleSound_LoadFromResource (KXHandle, const char*) { return false; }
-bool KXHostImpl::ModuleSound_LoadAudioData (KXHandle, float*, float*, int, int) { return false; }
-const char* KXHostImpl::ModuleSound_GetMetaDataValue (KXHandle, const char*) { return nullptr; }
-int KXHostImpl::ModuleSound_ReadSamples (KXHandle, int, float*, float*) { return 0; }
-int KXHostImpl::ModuleSound_NumSamples (KXHandle) { return 0; }
-double KXHostImpl::ModuleSound_SampleRate (KXHandle) { return 0.0; }
-void KXHostImpl::ModuleSound_SetResampling (KXHandle, bool) {}
-bool KXHostImpl::ModuleSound_IsStereo (KXHandle) { return false; }
-int KXHostImpl::ModuleSound_CurrentOffset (KXHandle) { return 0; }
-bool KXHostImpl::ModuleSound_SeekTo (KXHandle, int) { return false; }
-bool KXHostImpl::ModuleSound_Looping (KXHandle) { return false; }
-void KXHostImpl::ModuleSound_SetLooping (KXHandle, bool) {}
-bool KXHostImpl::ModuleSound_IsPlaying (KXHandle) { return false; }
-void KXHostImpl::ModuleSound_Play (KXHandle, bool) {}
-void KXHostImpl::ModuleSound_Stop (KXHandle) {}
-
-// ModuleSoundView_
-KXHandle KXHostImpl::ModuleSoundView_CreateSoundViewObject (ModuleSoundView*, bool, int) { return 0; }
-void KXHostImpl::ModuleSoundView_SetColors (KXHandle, int, int, int, int, int, int, int, int, int, int, int, int) {}
-void KXHostImpl::ModuleSoundView_SetPlayedColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleSoundView_SetUnplayedColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleSoundView_SetBackColor (KXHandle, int, int, int, int) {}
-void KXHostImpl::ModuleSoundView_SetPlayIndicatorColor (KXHandle, int, int, int, int) {}
-
 // ModuleJack_
 KXHandle KXHostImpl::ModuleJack_CreateJackGUIObject (ModuleJack*, JackType) { return 0; }
 void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle, long) {}
@@ -94,9 +65,6 @@ void KXHostImpl::ModuleADSRGui_SetSustainSkew (KXHandle, double) {}
 void KXHostImpl::ModuleADSRGui_SetReleaseSkew (KXHandle, double) {}
 void KXHostImpl::ModuleADSRGui_SetAnimationPosition (KXHandle, bool, int, double) {}
 void KXHostImpl::ModuleADSRGui_SetAnimationSkin (KXHandle, const char*) {}
-
-// ModuleSound_
-void KXHostImpl::ModuleSound_SetOutputSampleRate (KXHandle, double) {}
 
 // KXPrefs_
 void KXHostImpl::KXPrefs_RegisterPrefsPage (PrefPage*) {}
