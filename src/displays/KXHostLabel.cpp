@@ -6,7 +6,6 @@
 #include "core/host/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
 #include "displays/KXLabel.h"
-#include "editor/GuiManager.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cstdio>

@@ -4,7 +4,6 @@
 #include "core/KXCore.h"
 #include "core/host/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponentMouse.h"
 #include "gui/ResourceManager.h"
 #include "gui/ThreadSafeOperations.h"
@@ -80,10 +79,9 @@ void KXLabel::SetZeText (const juce::String& text, bool quiet)
     {
         setText (text, quiet ? juce::dontSendNotification : juce::sendNotificationSync);
     }
-    else if (auto* gui = core != nullptr ? core->GetGuiManager() : nullptr)
+    else if (auto* queue = core != nullptr ? core->GetDeferredQueue() : nullptr)
     {
-        if (auto* queue = gui->GetDeferredQueue())
-            queue->AddThreadSafeAction (std::make_unique<TSSetLabelText> (this, text, quiet));
+        queue->AddThreadSafeAction (std::make_unique<TSSetLabelText> (this, text, quiet));
     }
 
     if (IsNumberMode())
