@@ -1,3 +1,4 @@
 plinkett_sources(
     online/KXInternet.cpp
+    online/KXWebStream.cpp
     online/ServerJSON.cpp)
