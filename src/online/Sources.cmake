@@ -1,4 +1,5 @@
 plinkett_sources(
     online/KXInternet.cpp
     online/KXWebStream.cpp
-    online/ServerJSON.cpp)
+    online/ServerJSON.cpp
+    online/SharedLoginFile.cpp)
