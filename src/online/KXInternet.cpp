@@ -261,7 +261,12 @@ void KXInternet::Start (juce::WeakReference<juce::Component> requester, bool fet
 
 juce::String KXInternet::getFormStr (const juce::String& name, const juce::String& value) const
 {
-    return "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n--" + formBoundary + "\r\n";
+    return FormPart (name, value, formBoundary);
+}
+
+juce::String KXInternet::FormPart (const juce::String& name, const juce::String& value, const juce::String& boundary)
+{
+    return "Content-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n--" + boundary + "\r\n";
 }
 
 void KXInternet::LogIn (juce::WeakReference<juce::Component> requester, const juce::String& email,
@@ -290,8 +295,8 @@ void KXInternet::LogIn (juce::WeakReference<juce::Component> requester, const ju
     while (email.contains (boundary) || password.contains (boundary) || clientSecret.contains (boundary)
            || clientId.contains (boundary))
         boundary << "X";
-    auto formPart = [&boundary, this] (const juce::String& name, const juce::String& value) {
-        return getFormStr (name, value).replace ("--" + formBoundary + "\r\n", "--" + boundary + "\r\n");
+    auto formPart = [&boundary] (const juce::String& name, const juce::String& value) {
+        return FormPart (name, value, boundary);
     };
 
     juce::String form = "\r\n\r\n--" + boundary + "\r\n";
@@ -758,15 +763,27 @@ void KXInternet::RunPass()
 }
 
 //==============================================================================
+int KXInternet::ClaimRecord (TURLRequest& record)
+{
+    const juce::ScopedLock sl (mLock);
+    const int state = record.state;
+    if (state == 1)
+        record.state = 2;
+    return state;
+}
+
+void KXInternet::NoConnection (TURLRequest& record, const juce::String& statusLine, const juce::String& headersLine)
+{
+    const juce::ScopedLock sl (mLock);
+    record.state = 0;
+    AddMessage (CW_RESULT_NO_INTERNET);
+    Log (statusLine + juce::String (record.statusCode));
+    Log (headersLine + LoggableHeaderValues (record.responseHeaders, ", "));
+}
+
 void KXInternet::Thread_Handle_Login()
 {
-    int state;
-    {
-        const juce::ScopedLock sl (mLock);
-        state = loginRequest.state;
-        if (state == 1)
-            loginRequest.state = 2;
-    }
+    const int state = ClaimRecord (loginRequest);
     if (state == 0)
         return;
 
@@ -780,10 +797,7 @@ void KXInternet::Thread_Handle_Login()
             return;
         }
         signInInProgress = false;
-        loginRequest.state = 0;
-        AddMessage (CW_RESULT_NO_INTERNET);
-        Log ("Login err status code: " + juce::String (loginRequest.statusCode));
-        Log ("Login Check err response headers: " + LoggableHeaderValues (loginRequest.responseHeaders, ", "));
+        NoConnection (loginRequest, "Login err status code: ", "Login Check err response headers: ");
         return;
     }
 
@@ -845,13 +859,7 @@ void KXInternet::Thread_Handle_Login()
 
 void KXInternet::Thread_Handle_TokenCheck()
 {
-    int state;
-    {
-        const juce::ScopedLock sl (mLock);
-        state = tokenCheckRequest.state;
-        if (state == 1)
-            tokenCheckRequest.state = 2;
-    }
+    const int state = ClaimRecord (tokenCheckRequest);
     if (state == 0)
         return;
 
@@ -864,10 +872,7 @@ void KXInternet::Thread_Handle_TokenCheck()
             AddMessage (CW_CHECKING_LOGIN);
             return;
         }
-        tokenCheckRequest.state = 0;
-        AddMessage (CW_RESULT_NO_INTERNET);
-        Log ("Token Check err status code: " + juce::String (tokenCheckRequest.statusCode));
-        Log ("Token Check err response headers: " + LoggableHeaderValues (tokenCheckRequest.responseHeaders, ", "));
+        NoConnection (tokenCheckRequest, "Token Check err status code: ", "Token Check err response headers: ");
         return;
     }
 
@@ -974,13 +979,7 @@ void KXInternet::Thread_Handle_PrepareModules()
 //==============================================================================
 void KXInternet::ServeJSONRecord (TURLRequest& record, const juce::String& name, QueueAdvance advance)
 {
-    int state;
-    {
-        const juce::ScopedLock sl (mLock);
-        state = record.state;
-        if (state == 1)
-            record.state = 2;
-    }
+    const int state = ClaimRecord (record);
     if (state == 0)
         return;
 

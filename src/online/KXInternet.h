@@ -260,6 +260,15 @@ private:
     void Thread_Handle_Notifications();
     void Thread_Handle_GetUserStoreView();
 
+    /** One form part closed by the delimiter line of `boundary`. */
+    static juce::String FormPart (const juce::String& name, const juce::String& value, const juce::String& boundary);
+
+    /** Reads the record's state under the lock and marks a requested record in progress; returns the state read. */
+    int ClaimRecord (TURLRequest& record);
+
+    /** A sign-in or token check that could not be opened: idle again, "no_internet", and its two log lines. */
+    void NoConnection (TURLRequest& record, const juce::String& statusLine, const juce::String& headersLine);
+
     /** Opens the record's request outside the lock and stores the stream. Returns whether it opened; the record's
         status code and answer headers are set either way. */
     bool OpenRecord (TURLRequest& record);

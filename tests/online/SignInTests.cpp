@@ -255,3 +255,105 @@ TEST_F (SignInWithUsageLog, NoTokenPasswordOrCookieReachesALog)
             EXPECT_FALSE (text->contains (secret)) << secret;
     }
 }
+
+TEST_F (SignIn, StopRequestEndsAWaitingRequestAtOnce)
+{
+    store.SetScript ([] (const StandInStore::Request&, StandInStore::Answer& answer) {
+        answer.stall = true;
+        return true;
+    });
+    client->LogIn (&requester, store.email, store.password);
+    ASSERT_TRUE (store.WaitForRequests (1));
+
+    // The time-out is a minute; the worker still ends well within the client's own stop limit.
+    EXPECT_TRUE (client->stopThread (10000));
+    EXPECT_FALSE (client->bSignedIn);
+}
+
+TEST_F (SignIn, AnswerWithoutTokenFailsAndBoundaryInAValueIsReplaced)
+{
+    // A 200 that carries no token is a failed sign-in.
+    store.SetScript ([] (const StandInStore::Request& request, StandInStore::Answer& answer) {
+        answer.body = "<html>maintenance</html>";
+        return request.Path() == "/oauth/token";
+    });
+    ASSERT_TRUE (SharedLoginFile::Write (UserSharedFile(), store.email, "old", KXPrefs::GetMachineKey()));
+    client->LogIn (&requester, store.email, store.password);
+    ASSERT_TRUE (WaitForMessage (CW_RESULT_LOGIN_FAILED));
+    EXPECT_TRUE (Token().isEmpty());
+    EXPECT_FALSE (UserSharedFile().exists());
+
+    // A password that holds the boundary still reaches the server whole.
+    store.SetScript (nullptr);
+    store.password = "pass--KXFormBoundary\r\nword";
+    const int from = received.messages.size();
+    client->LogIn (&requester, store.email, store.password);
+    ASSERT_TRUE (WaitForMessage (CW_RESULT_LOGGED_IN, 5000, from));
+    const auto signIn = store.Requests()[1];
+    EXPECT_NE (signIn.headers["Content-Type"], "multipart/form-data; boundary=\"KXFormBoundary\"");
+    EXPECT_EQ (signIn.FormFields()["password"], store.password);
+}
+
+TEST_F (SignIn, TokenCheckOnAnOldServerSignsInWithoutMessageOrFile)
+{
+    store.SetScript ([] (const StandInStore::Request& request, StandInStore::Answer& answer) {
+        answer.status = 500;
+        return request.Path() == "/api/oauth/token/check";
+    });
+    StoreCredentials (store.email, store.password, store.token);
+    CapturingLogger log;
+    client->Start (&requester, true, true, true);
+
+    ASSERT_TRUE (store.WaitForRequests (2));
+    EXPECT_EQ (store.Paths()[1], "/api/me") << "the queue moves on";
+    EXPECT_TRUE (PumpMessagesUntil ([&log] { return log.IndexOf ("Going to next action...b/c we are on an old server.") >= 0; }));
+    EXPECT_TRUE (client->bSignedIn);
+    EXPECT_TRUE (client->accessTokenChecked);
+    PumpMessagesFor (100);
+    EXPECT_FALSE (received.messages.contains (CW_RESULT_LOGGED_IN));
+    EXPECT_FALSE (UserSharedFile().exists());
+}
+
+TEST_F (SignIn, PrepareAnswerDecidesWhetherDownloadsAreCancelled)
+{
+    const struct
+    {
+        int status;
+        bool cancels, refusesToken;
+    } cases[] = { { 200, false, false }, { 404, true, false }, { 401, true, true } };
+
+    for (const auto& row : cases)
+    {
+        SCOPED_TRACE (row.status);
+        const int status = row.status;
+        store.SetScript ([status] (const StandInStore::Request&, StandInStore::Answer& answer) {
+            answer.status = status;
+            answer.body = R"({"prepared": [7426]})";
+            return true;
+        });
+        StoreCredentials (store.email, {}, store.token);
+        client->signInWindowPending = false;
+        client->lastRequester = &requester;
+
+        CapturingLogger log;
+        const int from = received.messages.size();
+        {
+            const juce::ScopedLock sl (client->mLock);
+            auto& record = client->prepareRequest;
+            record.requester = &requester;
+            record.usePost = false;
+            record.url = juce::URL (store.BaseAddress() + "/api/products/7426,7430/prepare?api_version=8");
+            record.headers = client->BearerHeaders();
+            record.statusCode = 0;
+            record.state = 1;
+        }
+        ASSERT_TRUE (WaitForMessage (CW_DONE_DOING_SOMETHING, 5000, from));
+        const int preparing = received.messages.indexOf (CM_PREPARING_MODULES, false, from);
+        EXPECT_GE (preparing, from);
+        EXPECT_LT (preparing, received.messages.indexOf (CW_DONE_DOING_SOMETHING, false, from));
+        EXPECT_GE (log.IndexOfPrefix ("Prepare Modules For Download => http://127.0.0.1:"), 0);
+        EXPECT_EQ (log.IndexOf ("Bad result for prepare.  We are cancelling all pending downloads.") >= 0, row.cancels);
+        EXPECT_EQ (log.IndexOf (R"({"prepared": [7426]})") >= 0, row.status == 200) << "a good answer is logged";
+        EXPECT_EQ (Token().isEmpty(), row.refusesToken);
+    }
+}
