@@ -322,6 +322,10 @@ void KXPrefs::LoadAppProps()
         const juce::ScopedLock sl (internet->mLock);
         internet->mWebVars = account;
         internet->mLastSignedInUser = account.username;
+        // The usage log's header may have made the client before the settings' credentials were read.
+        internet->clientSecret = mClientSecret;
+        internet->authCode = mAuthCode;
+        internet->clientId = mClientID;
     }
 
     mSettings.bNewMappingsAreGlobal = s.getBoolValue ("bNewMappingsAreGlobal", mSettings.bNewMappingsAreGlobal);
