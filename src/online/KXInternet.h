@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/CountedSingleton.h"
+#include "gui/SafeDialogListener.h"
+#include "online/KXWebStream.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
 
@@ -10,9 +12,14 @@
 #include <atomic>
 #include <memory>
 
-/** The process-wide store client. Its worker thread "Internet Monitor" serves the queued web requests. */
+/** The process-wide store client. Starters on the message thread fill request records under `mLock`; the worker
+    thread "Internet Monitor" sends them, reads the answers on a later pass and announces results as action messages
+    through the two broadcasters. Lock order: `mLock` before the catalog's lock. The worker never holds `mLock` while a
+    request is opened or a body is read, nor while it sleeps or sends messages. */
 class KXInternet : public juce::Thread,
-                   public CountedSingleton<KXInternet>
+                   public CountedSingleton<KXInternet>,
+                   public SafeDialogListener,
+                   public juce::AsyncUpdater
 {
 public:
     //==============================================================================
@@ -27,20 +34,122 @@ public:
     ~KXInternet() override;
 
     //==============================================================================
-    /** A request record as the worker and the catalog share it: its state (0 idle, 1 requested, 2 in progress) and
-        the paging numbers of its last answer. Guarded by `mLock`. */
+    /** A request record, shared by a starter and the worker under `mLock`: state 0 idle, 1 requested, 2 in progress.
+        `stream` is the open answer while the record is in progress. */
     struct TURLRequest
     {
+        TURLRequest() = default;
+        virtual ~TURLRequest() = default;
+
         juce::int32 state = 0;
+        juce::int32 statusCode = 0;
+        juce::URL url;
+        juce::String headers;
+        std::unique_ptr<KXWebStream> stream;
+        juce::StringPairArray responseHeaders { true };
+        juce::String errorText;
         juce::int32 currentPage = 0;
         juce::int32 lastPage = 0;
+        juce::var result;
+        bool usePost = true;
+        juce::WeakReference<juce::Component> requester;
+
+        JUCE_DECLARE_NON_COPYABLE (TURLRequest)
+    };
+
+    /** The sign-in record with the credentials being tried. */
+    struct TLoginRequest : TURLRequest
+    {
+        juce::String username;
+        juce::String password;
+    };
+
+    enum TCartRequestType
+    {
+        CartRequestGet = 1
+    };
+
+    struct TCartRequestObj : TURLRequest
+    {
+        juce::int32 type = CartRequestGet;
+        juce::String cartPrice;
+        juce::StringArray cartContents;
+    };
+
+    /** One image or product being received. */
+    struct TCorvaneDownload
+    {
+        juce::String type;
+        juce::String id;
+        juce::String fileName;
+        juce::int64 bytesReceived = 0;
+        juce::MemoryBlock data;
+        TCatItem item;
+    };
+
+    struct TDownloadImageRequestObj : TURLRequest
+    {
+        juce::StringArray waitingIds;
+        TCorvaneDownload currentDownloadData;
     };
 
     //==============================================================================
-    /** Remembers its arguments and queues the client's start-up requests for the worker thread. */
-    void Start (juce::WeakReference<juce::Component> owner, bool checkUser, bool getProducts, bool getCatalog);
+    /** Chooses the start-up actions and then checks the stored token, starts the queue, signs in with stored
+        credentials or asks for the sign-in window. Message thread, or the worker after a sign-in. */
+    void Start (juce::WeakReference<juce::Component> requester, bool fetchUserProducts, bool fetchCatalog,
+                bool checkAccessToken);
 
-    /** The base address of the server in use: the store server, or the test server when `bUseTestServer` is set. */
+    /** Prepares the password sign-in for the worker; does nothing while one is under way. With a live requester and
+        an empty e-mail or password it opens the sign-in window instead. */
+    void LogIn (juce::WeakReference<juce::Component> requester, const juce::String& email, const juce::String& password);
+
+    /** One part of the sign-in form: its disposition line, a blank line, the value and the delimiter line. */
+    juce::String getFormStr (const juce::String& name, const juce::String& value) const;
+
+    /** Forgets the refused token and the signed-in state and asks for the sign-in window (once while one is
+        pending). Worker or message thread; takes `mLock`. */
+    void OnBadAccessToken (juce::WeakReference<juce::Component> requester);
+
+    /** Opens the sign-in window over `requester`. Message thread. */
+    void DoLoginWindow (juce::WeakReference<juce::Component> requester, bool evenWhenSignedIn);
+
+    //==============================================================================
+    /** Takes the next start-up action from `actionQueue` and starts its request. Thread of the caller. */
+    void HandleNextAction();
+
+    /** Starters: each fills its idle record and marks it requested, or does nothing. They never wait for the
+        network and report nothing. */
+    void UpdateCatalog (juce::WeakReference<juce::Component> requester, const juce::String& productId);
+    void GetUserProducts (juce::WeakReference<juce::Component> requester);
+    void UpdateUserStoreView (juce::WeakReference<juce::Component> requester);
+    void RequestCart (TCartRequestType type, const juce::StringArray& productIds);
+    void DownloadImage (const juce::String& imageId);
+    void RequestNotifications();
+
+    /** A live requester becomes `lastRequester`; an empty or dead one is replaced by it. */
+    void ResolveRequester (juce::WeakReference<juce::Component>& requester);
+
+    //==============================================================================
+    /** The shared sign-in file "init.data" of the maker's plug-ins. Writing and clearing run on the worker, reading
+        on the thread of `Start`; the credentials are read and replaced under `mLock`. */
+    void WriteSharedLoginInfo();
+    void ReadSharedLoginInfo();
+    void ClearSharedLoginInfo();
+
+    //==============================================================================
+    /** Opens one request and returns the answer stream once its headers have arrived, or null. The status code and
+        the answer's headers are written whether or not it opened. Worker thread; blocks up to the time-out. */
+    std::unique_ptr<KXWebStream> MyCreateInputStream (const juce::URL& url, bool usePost,
+                                                      bool (*progressCallback) (void*, int, int), void* context,
+                                                      const juce::String& headers, int timeoutMs,
+                                                      juce::StringPairArray* responseHeaders, int* statusCode,
+                                                      int numRedirectsToFollow, const juce::String& httpMethod) const;
+
+    /** False for a missing context, or once the worker has been asked to stop: the request is then abandoned. */
+    static bool GenericInternetCallback (void* context, int bytesSent, int totalBytes);
+
+    /** The base address of the server in use, without a trailing "/": the store server, or the test server when
+        `bUseTestServer` is set. */
     juce::String GetServerBaseAddress() const;
 
     /** The computer's user-visible name without a trailing "(n)" suffix, trimmed. */
@@ -49,7 +158,21 @@ public:
     /** Cancels the running and queued downloads. */
     void CancelDownloads();
 
+    /** `apiHeaders` with the current access token put in. Caller holds `mLock`. */
+    juce::String BearerHeaders() const;
+
+    /** An e-mail address as log lines show it: its first character and its domain. */
+    static juce::String MaskedEmail (const juce::String& email);
+
+    /** The values of answer headers as log lines show them, joined with `separator`; cookies and credentials are
+        left out. */
+    static juce::String LoggableHeaderValues (const juce::StringPairArray& headers, const juce::String& separator);
+
     //==============================================================================
+    /** Sends one message to the listeners, which receive it on the message thread: the CW_ status texts through
+        `mStatusBroadcaster`, every other message through `mResultBroadcaster`. Any thread. */
+    void Broadcast (const juce::String& message);
+
     /** Status texts (the CW_ messages) and results (the CM_ messages) of the worker, delivered on the message
         thread. */
     juce::ActionBroadcaster mStatusBroadcaster;
@@ -58,41 +181,133 @@ public:
     /** The product catalog, with its own lock. */
     Catalog mCatalog;
 
-    /** Live account record; guarded by `mLock`. */
+    /** Live account record (user name, password, access token, check times); guarded by `mLock`. */
     TCorvWebVars mWebVars;
     juce::String mLastSignedInUser;
     std::atomic<bool> bUseTestServer { false };
+    /** A sign-in or token check succeeded and no token was refused since. */
     std::atomic<bool> bSignedIn { false };
+    std::atomic<bool> accessTokenChecked { false };
+    std::atomic<bool> signInInProgress { false };
+    std::atomic<bool> signInWindowPending { false };
 
-    /** Guards the account record and the request queue. */
+    /** The client lock: guards every record, the page lists, the action queue and the account record. Recursive;
+        taken before the catalog's lock. */
     mutable juce::CriticalSection mLock;
 
-    /** Paged requests, and the parsed pages the worker received and the catalog has not taken yet, in arrival
-        order. Guarded by `mLock`. */
+    const juce::String formBoundary { "KXFormBoundary" };
+    juce::String signInHeaders;
+    juce::String apiHeaders;
+    const char* const accessTokenTag = "{ACCESS TOKEN}";
+    const char* const authCodeTag = "{AUTH_CODE}";
+
+    juce::String clientSecret;
+    juce::String clientId;
+    juce::String authCode;
+
+    /** Named start-up actions still to start, first = next. Guarded by `mLock`. */
+    juce::StringArray actionQueue;
+
+    TLoginRequest loginRequest;
+    TURLRequest tokenCheckRequest;
+    TURLRequest userInfoRequest;
     TURLRequest catalogRequest;
     juce::Array<juce::var> catalogPages;
     TURLRequest userProductsRequest;
     juce::Array<juce::var> userProductsPages;
     TURLRequest storeViewRequest;
     juce::Array<juce::var> storeViewPages;
+    TURLRequest prepareRequest;
+    TCartRequestObj cartRequest;
+    TDownloadImageRequestObj imageRequest;
+    TURLRequest notificationReadRequest;
+    TURLRequest notificationsRequest;
 
-    /** Number of start-up request sets queued by `Start`; the worker takes them in order. */
-    int NumPendingStartRequests() const;
+    juce::WeakReference<juce::Component> lastRequester;
+
+    /** `Start`'s flags of its last call. */
+    bool fetchUserProducts = true;
+    bool fetchCatalog = true;
+    bool checkAccessToken = true;
+
+    /** How long a request waits for its connection and its answer's headers, and a body for its next bytes. */
+    std::atomic<int> requestTimeoutMs { KXWebStream::DEFAULT_TIMEOUT_MS };
+
+    //==============================================================================
+    /** Always true: the client's boxes close when answered. */
+    bool OnDialogClose (juce::String dialogId) override;
+    bool OnSafeMsgButtonClicked (juce::String dialogId, int button, juce::var userData) override;
+
+    /** Opens the sign-in window asked for by `Start` or `OnBadAccessToken`. Message thread. */
+    void handleAsyncUpdate() override;
 
 private:
     friend class CountedSingleton<KXInternet>;
     KXInternet();
     void run() override;
 
+    //==============================================================================
+    /** One pass over the records in the fixed order, then the pass's messages. */
+    void RunPass();
+
+    void Thread_Handle_Login();
+    void Thread_Handle_TokenCheck();
+    void Thread_Handle_PrepareModules();
+    void Thread_Handle_CatalogPage();
+    void Thread_Handle_UserProductsPage();
+    void Thread_Handle_UserInfo();
+    void Thread_Handle_CartRequest();
+    void Thread_Handle_Notifications();
+    void Thread_Handle_GetUserStoreView();
+
+    /** One form part closed by the delimiter line of `boundary`. */
+    static juce::String FormPart (const juce::String& name, const juce::String& value, const juce::String& boundary);
+
+    /** Reads the record's state under the lock and marks a requested record in progress; returns the state read. */
+    int ClaimRecord (TURLRequest& record);
+
+    /** A sign-in or token check that could not be opened: idle again, "no_internet", and its two log lines. */
+    void NoConnection (TURLRequest& record, const juce::String& statusLine, const juce::String& headersLine);
+
+    /** Opens the record's request outside the lock and stores the stream. Returns whether it opened; the record's
+        status code and answer headers are set either way. */
+    bool OpenRecord (TURLRequest& record);
+
+    /** Takes the answer of a record in progress: true, with the record's stream moved into `stream`, when the
+        record holds a stream with a status code; false (record unchanged) otherwise. Takes `mLock`. */
+    bool TakeAnswer (TURLRequest& record, std::unique_ptr<KXWebStream>& stream);
+
+    /** Reads a JSON answer whole and parses it; a body that is not JSON, too large or cut short gives void. */
+    juce::var ReadJSONBody (KXWebStream& stream, const juce::String& requestName);
+
+    /** The common shape of a step that reads one JSON answer into its record: open when requested, then on a later
+        pass parse the answer into `result`, call OnBadAccessToken on 401, go idle and take the next start-up action
+        when `advance` says so. */
+    enum class QueueAdvance
+    {
+        never,
+        onSuccess,
+        always
+    };
+    void ServeJSONRecord (TURLRequest& record, const juce::String& name, QueueAdvance advance);
+
+    /** Fills `record` for a GET with the bearer headers; caller holds `mLock`. */
+    void FillGetRecord (TURLRequest& record, juce::WeakReference<juce::Component> requester, const juce::String& path);
+
+    /** Adds `message` to the pass's messages; with `once`, only when it is not there yet. Worker thread. */
+    void AddMessage (const juce::String& message, bool once = false);
+
+    /** The user-area and machine-level copies of "init.data". */
+    static juce::File UserSharedLoginFile();
+    static juce::File MachineSharedLoginFile();
+
     static constexpr int IDLE_SLEEP_MS = 50;
     static constexpr int STOP_TIMEOUT_MS = 30000;
+    static constexpr int REDIRECTS = 10;
+    static constexpr const char* API_VERSION = "8";
 
-    struct StartRequest
-    {
-        bool checkUser, getProducts, getCatalog;
-    };
-    juce::Array<StartRequest> pendingStartRequests;
-    juce::WeakReference<juce::Component> startOwner;
+    /** Messages collected during a pass; worker thread only. */
+    juce::StringArray broadcastMessages;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXInternet)
 };

@@ -1,3 +1,5 @@
 plinkett_sources(
     online/KXInternet.cpp
-    online/ServerJSON.cpp)
+    online/KXWebStream.cpp
+    online/ServerJSON.cpp
+    online/SharedLoginFile.cpp)

@@ -25,8 +25,8 @@ namespace
 // Defaults of the credentials; the settings file may override each (see LoadAppProps).
 const char* const CLIENT_SECRET = "Wc70wDq1k1IRv6PubPQI1A8cVCGYQW4KtBKZLqxi";
 const char* const AUTH_CODE = "NTM6V2M3MHdEcTFrMUlSdjZQdWJQUUkxQThjVkNHWVFXNEt0QktaTHF4aQ=="; // Base64 of "53:" + secret
-const char* const STORE_SERVER_ADDRESS = "https://store.briselaudio.com/api/";
-const char* const TEST_SERVER_ADDRESS = "https://test-store.briselaudio.com/api/";
+const char* const STORE_SERVER_ADDRESS = "https://store.briselaudio.com";
+const char* const TEST_SERVER_ADDRESS = "https://test-store.briselaudio.com";
 const char* const CIPHER_PASS_PHRASE = "Plinkett 72Q/account:settings-token";
 
 const char* const LAST_PRESET_PREFIX = "last-preset-";
@@ -322,6 +322,10 @@ void KXPrefs::LoadAppProps()
         const juce::ScopedLock sl (internet->mLock);
         internet->mWebVars = account;
         internet->mLastSignedInUser = account.username;
+        // The usage log's header may have made the client before the settings' credentials were read.
+        internet->clientSecret = mClientSecret;
+        internet->authCode = mAuthCode;
+        internet->clientId = mClientID;
     }
 
     mSettings.bNewMappingsAreGlobal = s.getBoolValue ("bNewMappingsAreGlobal", mSettings.bNewMappingsAreGlobal);
@@ -489,9 +493,22 @@ bool KXPrefs::ShouldUseCommonMachineLevelArea()
     if (! MachineLevelAreaIsUsable())
         return false;
 
-    const auto signInFile = juce::File (mMachineLevelFolder)
-                                .getChildFile (MAKER_FOLDER_NAME)
-                                .getChildFile (MACHINE_SIGN_IN_FOLDER)
-                                .getChildFile (MACHINE_SIGN_IN_FILE);
-    return signInFile.existsAsFile() || mForceMachineLevelArea;
+    return GetMachineLevelSignInFile().existsAsFile() || mForceMachineLevelArea;
+}
+
+juce::File KXPrefs::GetMachineLevelSignInFile() const
+{
+    return juce::File (mMachineLevelFolder)
+        .getChildFile (MAKER_FOLDER_NAME)
+        .getChildFile (MACHINE_SIGN_IN_FOLDER)
+        .getChildFile (MACHINE_SIGN_IN_FILE);
+}
+
+juce::String KXPrefs::GetMachineKey()
+{
+    // systemd's machine id is fixed when the system is installed and readable by every user.
+    for (const char* path : { "/etc/machine-id", "/var/lib/dbus/machine-id" })
+        if (auto id = juce::File (path).loadFileAsString().trim(); id.isNotEmpty())
+            return id;
+    return juce::SystemStats::getComputerName() + "/" + juce::SystemStats::getCpuVendor();
 }

@@ -147,6 +147,13 @@ public:
         the area is usable and holds the shared sign-in file, or `mForceMachineLevelArea` is set. */
     bool ShouldUseCommonMachineLevelArea();
 
+    /** A text that identifies this computer, the same on every call: the cipher key of the shared sign-in file.
+        Any thread. */
+    static juce::String GetMachineKey();
+
+    /** The machine-level area's copy of the shared sign-in file, whether or not it exists. */
+    juce::File GetMachineLevelSignInFile() const;
+
     //==============================================================================
     std::unique_ptr<KXApplicationProperties> mAppProperties;
     std::unique_ptr<RealtimeLogDrain> mRealtimeLogDrain; // writes lines handed over by real-time threads

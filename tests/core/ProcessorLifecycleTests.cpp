@@ -182,7 +182,11 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
             // Linux cannot show this 16-character name, so the worker is checked through its owner.
             EXPECT_TRUE (KXInternet::get()->isThreadRunning());
             EXPECT_EQ (KXInternet::get()->getThreadName(), "Internet Monitor");
-            EXPECT_EQ (KXInternet::get()->NumPendingStartRequests(), 1);
+            // Nobody is signed in: the start-up actions wait for a sign-in.
+            const juce::ScopedLock sl (KXInternet::get()->mLock);
+            EXPECT_EQ (KXInternet::get()->actionQueue,
+                       juce::StringArray ({ "getUserInfo", "getCatalogAndUserProductAtSameTime", "getUserStoreView",
+                                            "getCart", "getNotifications" }));
         }
     }
 }

@@ -62,7 +62,9 @@ protected:
                         : mode == Catalog::ModeUserProducts ? client->userProductsRequest : client->storeViewRequest;
         for (auto* json : pages)
             list.add (Page (json));
-        request = { state, currentPage, lastPage };
+        request.state = state;
+        request.currentPage = currentPage;
+        request.lastPage = lastPage;
     }
 
     /** Hands `message` to the catalog and returns what it announced in answer. */

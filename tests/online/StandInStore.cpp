@@ -1,0 +1,264 @@
+#include "StandInStore.h"
+
+#include <mutex>
+
+namespace
+{
+constexpr int POLL_MS = 20;
+constexpr int MAX_HEAD_BYTES = 64 * 1024;
+constexpr int MAX_BODY_BYTES = 1024 * 1024;
+
+juce::String Reason (int status)
+{
+    switch (status)
+    {
+        case 200: return "OK";
+        case 201: return "Created";
+        case 401: return "Unauthorized";
+        case 404: return "Not Found";
+        case 500: return "Internal Server Error";
+        default: return "Status";
+    }
+}
+
+juce::String PageBody()
+{
+    return R"({"data": [], "meta": {"current_page": 1, "last_page": 1}})";
+}
+} // namespace
+
+juce::StringPairArray StandInStore::Request::FormFields() const
+{
+    juce::StringPairArray fields;
+    const auto contentType = headers["Content-Type"];
+    const auto boundary = contentType.fromFirstOccurrenceOf ("boundary=", false, false).unquoted();
+    if (boundary.isEmpty())
+        return fields;
+
+    for (const auto& part : juce::StringArray::fromTokens (body.replace ("--" + boundary + "\r\n", "\x01"), "\x01", {}))
+    {
+        const auto name = part.fromFirstOccurrenceOf ("name=\"", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        if (name.isEmpty())
+            continue;
+        const auto value = part.fromFirstOccurrenceOf ("\r\n\r\n", false, false);
+        fields.set (name, value.endsWith ("\r\n") ? value.dropLastCharacters (2) : value);
+    }
+    return fields;
+}
+
+StandInStore::StandInStore()
+{
+    auto socket = std::make_unique<juce::StreamingSocket>();
+    if (! socket->createListener (0, "127.0.0.1"))
+        return;
+    port = socket->getBoundPort();
+    listener = std::move (socket);
+    listenThread = std::thread ([this] { Listen(); });
+}
+
+StandInStore::~StandInStore()
+{
+    stopping = true;
+    if (listener != nullptr)
+        listener->close();
+    if (listenThread.joinable())
+        listenThread.join();
+
+    std::vector<std::thread> threads;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        threads.swap (connectionThreads);
+    }
+    for (auto& thread : threads)
+        thread.join();
+}
+
+juce::String StandInStore::BaseAddress() const
+{
+    return "http://127.0.0.1:" + juce::String (port);
+}
+
+void StandInStore::SetScript (Script newScript)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    script = std::move (newScript);
+}
+
+std::vector<StandInStore::Request> StandInStore::Requests() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return requests;
+}
+
+juce::StringArray StandInStore::Paths() const
+{
+    juce::StringArray paths;
+    for (const auto& request : Requests())
+        paths.add (request.Path());
+    return paths;
+}
+
+bool StandInStore::WaitForRequests (size_t count, int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (Requests().size() < count)
+    {
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+        juce::Thread::sleep (POLL_MS);
+    }
+    return true;
+}
+
+void StandInStore::Listen()
+{
+    while (! stopping)
+    {
+        if (listener->waitUntilReady (true, POLL_MS) != 1)
+            continue;
+        std::unique_ptr<juce::StreamingSocket> connection (listener->waitForNextConnection());
+        if (connection == nullptr || stopping)
+            continue;
+
+        const std::lock_guard<std::mutex> guard (lock);
+        connectionThreads.emplace_back ([this, socket = connection.release()] {
+            Serve (std::unique_ptr<juce::StreamingSocket> (socket));
+        });
+    }
+}
+
+bool StandInStore::ReadRequest (juce::StreamingSocket& socket, Request& request)
+{
+    juce::MemoryBlock received;
+    char chunk[4096];
+    int headEnd = -1;
+    int contentLength = 0;
+
+    for (;;)
+    {
+        if (stopping)
+            return false;
+        const int ready = socket.waitUntilReady (true, POLL_MS);
+        if (ready < 0)
+            return false;
+        if (ready == 0)
+            continue;
+        const int count = socket.read (chunk, (int) sizeof (chunk), false);
+        if (count <= 0)
+            return false;
+        received.append (chunk, (size_t) count);
+
+        const auto text = received.toString();
+        if (headEnd < 0)
+        {
+            headEnd = text.indexOf ("\r\n\r\n");
+            if (headEnd < 0)
+            {
+                if ((int) received.getSize() > MAX_HEAD_BYTES)
+                    return false;
+                continue;
+            }
+
+            auto lines = juce::StringArray::fromLines (text.substring (0, headEnd));
+            const auto requestLine = juce::StringArray::fromTokens (lines[0], " ", {});
+            request.method = requestLine[0];
+            request.target = requestLine[1];
+            for (int i = 1; i < lines.size(); ++i)
+            {
+                const auto name = lines[i].upToFirstOccurrenceOf (":", false, false).trim();
+                request.headers.set (name, lines[i].fromFirstOccurrenceOf (":", false, false).trim());
+            }
+            contentLength = juce::jlimit (0, MAX_BODY_BYTES, request.headers["Content-Length"].getIntValue());
+        }
+
+        const int bodyBytes = (int) received.getSize() - (headEnd + 4);
+        if (bodyBytes >= contentLength)
+        {
+            request.body = juce::String::fromUTF8 (static_cast<const char*> (received.getData()) + headEnd + 4,
+                                                   contentLength);
+            return true;
+        }
+    }
+}
+
+void StandInStore::Serve (std::unique_ptr<juce::StreamingSocket> socket)
+{
+    Request request;
+    if (! ReadRequest (*socket, request))
+        return;
+
+    Answer answer;
+    Script current;
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        requests.push_back (request);
+        current = script;
+    }
+    if (current == nullptr || ! current (request, answer))
+        answer = DefaultAnswer (request);
+
+    if (answer.stall)
+    {
+        while (! stopping)
+            juce::Thread::sleep (POLL_MS);
+        return;
+    }
+
+    const auto body = answer.body.toStdString();
+    juce::String head;
+    head << "HTTP/1.1 " << answer.status << " " << Reason (answer.status) << "\r\n"
+         << FIRST_HEADER << ": first\r\n"
+         << "Content-Type: " << answer.contentType << "\r\n"
+         << "Set-Cookie: store_session=c00k1e-" << token << "; HttpOnly\r\n"
+         << "Content-Length: " << (int) body.size() << "\r\n"
+         << "Connection: close\r\n\r\n";
+    const auto whole = head.toStdString() + body;
+    socket->write (whole.data(), (int) whole.size());
+}
+
+bool StandInStore::HasValidToken (const Request& request) const
+{
+    return request.headers["Authorization"] == "Bearer " + token;
+}
+
+StandInStore::Answer StandInStore::DefaultAnswer (const Request& request) const
+{
+    Answer answer;
+    const auto path = request.Path();
+
+    if (path == "/oauth/token" && request.method == "POST")
+    {
+        const auto basic = juce::MemoryBlock (juce::String (clientId + ":" + clientSecret).toRawUTF8(),
+                                              (size_t) (clientId + ":" + clientSecret).getNumBytesAsUTF8());
+        const auto fields = request.FormFields();
+        const bool clientOk = request.headers["Authorization"] == "Basic " + juce::Base64::toBase64 (basic.getData(), basic.getSize())
+                              && fields["client_id"] == clientId && fields["client_secret"] == clientSecret
+                              && fields["grant_type"] == "password";
+        if (clientOk && fields["username"] == email && fields["password"] == password)
+        {
+            answer.body = R"({"token_type": "Bearer", "expires_in": 31536000, "access_token": ")" + token + "\"}";
+            return answer;
+        }
+        answer.status = 401;
+        answer.body = R"({"error": "invalid_grant", "message": "The user credentials were incorrect."})";
+        return answer;
+    }
+
+    if (! HasValidToken (request))
+    {
+        answer.status = 401;
+        answer.body = R"({"message": "Unauthenticated."})";
+        return answer;
+    }
+
+    if (path == "/api/me")
+        answer.body = R"({"data": {"name": "Ada", "email": ")" + email + "\", \"roles\": []}}";
+    else if (path == "/api/products" || path == "/api/library" || path == "/api/me/product-prices"
+             || path == "/api/notifications")
+        answer.body = PageBody();
+    else if (path == "/api/cart")
+        answer.body = R"({"data": {"formatted_price": "$0.00", "cart": []}})";
+    else if (path != "/api/oauth/token/check")
+        answer.status = 404;
+    return answer;
+}

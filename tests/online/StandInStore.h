@@ -1,0 +1,85 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/** A stand-in for the maker's store server: HTTP/1.1 on 127.0.0.1 at a free port, speaking the store's web API as
+    the client expects it (password sign-in, token check, the data requests), with answers that a test can script
+    to misbehave (another status, a body, a stalled answer). Each connection is served on its own thread and closed
+    after one answer. */
+class StandInStore
+{
+public:
+    struct Request
+    {
+        juce::String method;
+        juce::String target; // path and query
+        juce::StringPairArray headers { true };
+        juce::String body;
+
+        juce::String Path() const { return target.upToFirstOccurrenceOf ("?", false, false); }
+        /** The fields of a multipart form body. */
+        juce::StringPairArray FormFields() const;
+    };
+
+    struct Answer
+    {
+        int status = 200;
+        juce::String body = "{}";
+        juce::String contentType = "application/json";
+        bool stall = false; // read the request, then answer nothing until the server stops
+    };
+
+    /** Picks the answer for a request; return false to let the default API answer. */
+    using Script = std::function<bool (const Request&, Answer&)>;
+
+    StandInStore();
+    ~StandInStore();
+
+    /** "http://127.0.0.1:<port>", without a trailing "/". */
+    juce::String BaseAddress() const;
+    bool IsListening() const { return listener != nullptr; }
+
+    /** The one account: its e-mail and password, the token the sign-in hands out, and the client credentials that the
+        sign-in must carry (id and secret; Basic authorisation of "id:secret"). */
+    juce::String email = "ada@example.com";
+    juce::String password = "corr3ct horse";
+    juce::String token = "tok-5b2e6f0c9a77d41e";
+    juce::String clientId = "53";
+    juce::String clientSecret = "s3cr3t";
+
+    /** Replaces the answer of every request it takes. Any thread. */
+    void SetScript (Script script);
+
+    std::vector<Request> Requests() const;
+    /** Request paths in arrival order. */
+    juce::StringArray Paths() const;
+    /** Waits (up to `timeoutMs`) until `count` requests have arrived. */
+    bool WaitForRequests (size_t count, int timeoutMs = 5000) const;
+
+    /** The name of the first header of every answer. */
+    static constexpr const char* FIRST_HEADER = "X-Stand-In-First";
+
+private:
+    void Listen();
+    void Serve (std::unique_ptr<juce::StreamingSocket> socket);
+    bool ReadRequest (juce::StreamingSocket& socket, Request& request);
+    Answer DefaultAnswer (const Request& request) const;
+    bool HasValidToken (const Request& request) const;
+
+    std::unique_ptr<juce::StreamingSocket> listener;
+    int port = 0;
+    std::atomic<bool> stopping { false };
+    std::thread listenThread;
+
+    mutable std::mutex lock;
+    std::vector<std::thread> connectionThreads;
+    std::vector<Request> requests;
+    Script script;
+};
