@@ -260,19 +260,27 @@ TEST_F (ProcessorLifecycle, ModuleTimersLogAndRun)
     auto processor = CreateInstance();
     auto* core = processor->GetCore();
     log.Clear();
+    // The store client's thread may log meanwhile: only the timer lines count here.
+    const auto timerLines = [this] {
+        juce::StringArray lines;
+        for (const auto& line : log.Lines())
+            if (line.contains ("GUI timer"))
+                lines.add (line);
+        return lines;
+    };
 
     EXPECT_FALSE (core->IsModuleTimerRunning (3));
     core->StartModuleTimer (0, 100);
     core->StartModuleTimer (7, 20);
     EXPECT_TRUE (core->IsModuleTimerRunning (0));
     EXPECT_TRUE (core->IsModuleTimerRunning (7));
-    EXPECT_EQ (log.Lines(), juce::StringArray ({ "Starting GUI timer (100 ms)." }));
+    EXPECT_EQ (timerLines(), juce::StringArray ({ "Starting GUI timer (100 ms)." }));
 
     core->StopModuleTimer (7);
     core->StopModuleTimer (0);
     EXPECT_FALSE (core->IsModuleTimerRunning (7));
     EXPECT_FALSE (core->IsModuleTimerRunning (0));
-    EXPECT_EQ (log.Lines(), juce::StringArray ({ "Starting GUI timer (100 ms).", "Stopping GUI timer." }));
+    EXPECT_EQ (timerLines(), juce::StringArray ({ "Starting GUI timer (100 ms).", "Stopping GUI timer." }));
 
     // A tick without a module object is dropped.
     core->StartModuleTimer (5, 1);
