@@ -127,7 +127,8 @@ void GuiManager::OnShutDown()
     }
     setLookAndFeel (nullptr);
     mLookAndFeel = nullptr;
-    if (KXPrefs::refCount == 1)
+    // The last instance takes the shared look and feel with it.
+    if (KXPrefs::InstanceCount() == 1)
         KXLookAndFeel::Delete();
 
     KXPrefs::get()->removeActionListener (this);
