@@ -162,7 +162,7 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    KXPrefs::Release();
+    KXPrefs::ReleaseInstance();
     juce::File (home).deleteRecursively();
     return 0;
 }

@@ -135,8 +135,12 @@ bool ShowsOnScreen (const juce::Component& widget)
 
 void WheelSlider (juce::Slider& slider, const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    // A wheel the control does not take goes up to the panel, which may scroll.
     if (! KXPrefs::get()->mSettings.bMouseWheelingOverControlsAdjustsValue || ! slider.isEnabled())
+    {
+        slider.juce::Component::mouseWheelMove (e, wheel);
         return;
+    }
 
     auto details = wheel;
     if (e.mods.isCtrlDown())

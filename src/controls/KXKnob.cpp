@@ -53,7 +53,7 @@ KXKnob::~KXKnob()
 
 void KXKnob::ApplyPreferredStyle()
 {
-    if (auto* prefs = KXPrefs::mInstance)
+    if (auto* prefs = KXPrefs::getWithoutCreating())
     {
         const auto style = (juce::Slider::SliderStyle) prefs->mSettings.KnobStyle;
         if (style == juce::Slider::Rotary || style == juce::Slider::RotaryHorizontalDrag

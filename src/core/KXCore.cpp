@@ -39,7 +39,7 @@ bool MainDisplayIsHiDpi()
 } // namespace
 
 KXCore::KXCore (KxpluginAudioProcessor* processor)
-    : mInstanceNumber (KXPrefs::refCount.load()),
+    : mInstanceNumber (KXPrefs::InstanceCount()),
       mProcessor (processor),
       mDeferredQueue (std::make_unique<ThreadSafeCorvaneComponentManager>()),
       mModuleTimer (std::make_unique<ModuleTimer> (*this))

@@ -79,14 +79,15 @@ void KxpluginAudioProcessor::Shutdown()
     }
 
     juce::Logger::writeToLog ("~KxpluginAudioProcessor EXIT");
-    KXPrefs::Release();
+    KXPrefs::ReleaseInstance();
 }
 
 //==============================================================================
 void KxpluginAudioProcessor::Initialize()
 {
+    KXPrefs::AddInstance();
     auto* prefs = KXPrefs::get();
-    const bool isFirstInstance = ++KXPrefs::refCount == 1;
+    const bool isFirstInstance = KXPrefs::InstanceCount() == 1;
 
     WriteIdentity();
 

@@ -40,7 +40,7 @@ bool OwnerEnabled (const juce::Component* owner)
 
 bool WheelAdjustsValues()
 {
-    auto* prefs = KXPrefs::mInstance;
+    auto* prefs = KXPrefs::getWithoutCreating();
     return prefs != nullptr && prefs->mSettings.bMouseWheelingOverControlsAdjustsValue;
 }
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/KXCore.h"
 #include "core/MessageConstants.h"
 #include "displays/ZurovadeRezudiziv.h"
+#include "editor/GuiManagerViewport.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
 #include "gui/KXLookAndFeel.h"
@@ -39,12 +40,14 @@ GuiManager::~GuiManager()
 
     if (auto* dialogs = SafeDialogManager::getWithoutCreating())
         dialogs->removeActionListener (this);
+
+    mPreferencePanel.reset();
     mMessageDialog.reset();
     mTextDialog.reset();
-    mToolbar.reset();
-    mToolbarFactory.reset();
-    mToolTipManager.reset();
+    mAboutBox.reset();
     SafeDialogManager::ReleaseInstance();
+    removeKeyListener (mCommandManager.getKeyMappings());
+    setLookAndFeel (nullptr);
     mCore->SetView (nullptr);
 }
 
@@ -56,7 +59,8 @@ void GuiManager::Initialize()
     setLookAndFeel (mLookAndFeel);
 
     mContainer = &mCore->CreateContainer();
-    addAndMakeVisible (*mContainer);
+
+    // A product with cables builds its cable overlay here, before the busy animation.
 
     mContainer->mBusyAnimation = std::make_unique<ZurovadeRezudiziv>();
     auto& busyAnimation = *mContainer->mBusyAnimation;
@@ -66,24 +70,36 @@ void GuiManager::Initialize()
         busyAnimation.Start();
 
     StartModuleServices();
+    mContainer->setSize (KXContainer::INITIAL_WIDTH, KXContainer::INITIAL_HEIGHT);
+
+    mPresetManager = &mCore->CreatePresetManager (prefs->mPresetExtension);
+    mPresetManager->addActionListener (this);
+
+    mCommandManager.registerAllCommandsForTarget (this);
+    addKeyListener (mCommandManager.getKeyMappings());
+
+    addAndMakeVisible (*mContainer);
+
+    mToolbar->setVertical (false);
+    mToolbar->Populate();
+    // The key texts of the commands join the toolbar tooltips here.
+    mToolbar->UpdateToolbar();
+    addChildComponent (*mToolbar);
 
     auto* internet = KXInternet::get();
     internet->mStatusBroadcaster.addActionListener (this);
     internet->mResultBroadcaster.addActionListener (this);
     internet->mCatalog.addActionListener (this);
 
-    mPresetManager = &mCore->CreatePresetManager (prefs->mPresetExtension);
-    mPresetManager->addActionListener (this);
-
-    GetUndoManager().addChangeListener (this);
-    mToolbar->Populate();
-
     mStatusBanner = std::make_unique<WebStatusNoticeWindow>();
+    addChildComponent (*mStatusBanner);
+
     mSoftwareUpdater = std::make_unique<SoftwareUpdater> (
         juce::SystemStats::getOperatingSystemType() & juce::SystemStats::MacOSX ? prefs->mMacInstallerProductID
                                                                                 : prefs->mWinInstallerProductID);
     mPreferencePanel = std::make_unique<KXPreferencePanel> (mCore);
 
+    GetUndoManager().addChangeListener (this);
     prefs->addActionListener (this);
 }
 
@@ -127,7 +143,8 @@ void GuiManager::OnShutDown()
     }
     setLookAndFeel (nullptr);
     mLookAndFeel = nullptr;
-    if (KXPrefs::refCount == 1)
+    // The last instance takes the shared look and feel with it.
+    if (KXPrefs::InstanceCount() == 1)
         KXLookAndFeel::Delete();
 
     KXPrefs::get()->removeActionListener (this);
@@ -136,6 +153,12 @@ void GuiManager::OnShutDown()
 
 void GuiManager::OnSuccessfulCodeRezLoad()
 {
+    if (mToolbar != nullptr && ! mToolbar->isVisible())
+    {
+        mToolbar->setVisible (true);
+        resized();
+    }
+
     // A single theme is the one the panel was built with.
     const auto& theme = KXPrefs::get()->mSettings.activeTheme;
     if (mContainer != nullptr && mContainer->GetNumThemes() >= 2 && theme.isNotEmpty())
@@ -155,16 +178,30 @@ void GuiManager::actionListenerCallback (const juce::String& message)
 
 void GuiManager::changeListenerCallback (juce::ChangeBroadcaster*) {}
 
-void GuiManager::resized()
+void GuiManager::handleAsyncUpdate()
 {
-    if (mZoomViewport != nullptr)
-        mZoomViewport->setBounds (getLocalBounds());
-    else if (mContainer != nullptr)
-        mContainer->setBounds (getLocalBounds());
+    if (mNotificationsPending.exchange (false) && isShowing())
+        grabKeyboardFocus();
+}
 
-    if (mZoomTracking)
-    {
-        mCore->mZoom = GetCurrentZoom();
-        KXPrefs::get()->mSettings.lastPluginZoom = mCore->mZoom;
-    }
+//==============================================================================
+bool GuiManager::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return false;
+}
+
+void GuiManager::filesDropped (const juce::StringArray&, int, int) {}
+
+juce::ApplicationCommandTarget* GuiManager::getNextCommandTarget()
+{
+    return nullptr;
+}
+
+void GuiManager::getAllCommands (juce::Array<juce::CommandID>&) {}
+
+void GuiManager::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
+
+bool GuiManager::perform (const InvocationInfo&)
+{
+    return false;
 }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <memory>
 
+class GuiManagerViewport;
 class KXComponent;
 class KXContainer;
 class KXToolbar;
@@ -23,15 +24,26 @@ class WebStatusNoticeWindow;
 /** The editor's root component, one per instance, owned by the core: it shows the instance's model that the core
     keeps. The editor window only borrows it. Message thread. */
 class GuiManager : public juce::Component,
+                   public SafeDialogListener,
                    public juce::ActionListener,
                    public juce::ActionBroadcaster,
+                   public juce::AsyncUpdater,
                    public juce::ChangeListener,
-                   public SafeDialogListener,
+                   public juce::FileDragAndDropTarget,
+                   public juce::ApplicationCommandTarget,
+                   public juce::MultiTimer,
                    public KXInstanceView
 {
 public:
     static constexpr int UNDO_MAX_UNITS = KXCore::UNDO_MAX_UNITS;
     static constexpr int UNDO_MIN_TRANSACTIONS = KXCore::UNDO_MIN_TRANSACTIONS;
+
+    /** Multi-timer ids: the zoom viewport's glide to its target, and scrolling at the edges while a cable is
+        dragged. */
+    static constexpr int GLIDE_TIMER = 1;
+    static constexpr int AUTO_SCROLL_TIMER = 2;
+    static constexpr int GLIDE_INTERVAL_MS = 15;
+    static constexpr int AUTO_SCROLL_INTERVAL_MS = 50;
 
     explicit GuiManager (KXCore* core);
     ~GuiManager() override;
@@ -58,7 +70,44 @@ public:
 
     void actionListenerCallback (const juce::String& message) override;
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** Takes the keyboard focus after the first paint of the process, once the waiting notifications are due. */
+    void handleAsyncUpdate() override;
+
+    //==============================================================================
+    // Layout, scrolling and paint (GuiManagerLayout.cpp).
+    /** Toolbar on top (once a module is loaded or the panel is zoomed, and while it is visible), side tab window on
+        the left, the panel or its zoom viewport in the rest, the status banner across the bottom over everything;
+        records the zoom once the editor is ready and a module is loaded. A width of 0 lays out nothing. */
     void resized() override;
+    /** Draws nothing: the first paint of any editor in the process asks for the waiting notifications. */
+    void paint (juce::Graphics&) override;
+    /** Timer 1 glides the zoom viewport, timer 2 scrolls it at the edges; other ids do nothing. */
+    void timerCallback (int timerId) override;
+
+    /** Starts (true) or stops scrolling the zoom viewport while the mouse rests near its edges; cable dragging calls
+        it. Nothing without a viewport. */
+    void EnableAutoScroll (bool on);
+    /** One auto-scroll step for the mouse at `mouse` in this component's coordinates (timer 2 passes the desktop's
+        mouse while a button is down). */
+    void AutoScrollFor (juce::Point<int> mouse);
+    /** Pixels one auto-scroll tick moves the view along one axis: positive towards the content's start. `mouse` is
+        the mouse coordinate, `viewSize` the viewport's view size, `contentStart` and `contentSize` the panel's
+        scaled place and size in the viewport (the start is the negated view position). */
+    static int AutoScrollStep (int mouse, int viewSize, int contentStart, int contentSize);
+
+    /** Set once any GUI manager of the process has painted. */
+    static inline bool bInterfaceHasBeenSeen = false;
+    /** Waiting notifications are to be shown on the next asynchronous update. */
+    std::atomic<bool> mNotificationsPending { false };
+
+    //==============================================================================
+    // File drops and commands: no drop is taken and no command is offered yet.
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    bool perform (const InvocationInfo& info) override;
 
     //==============================================================================
     // Plug-in state: kept by the core (KXCore::SavePluginState, LoadPluginState). Message thread.
@@ -78,9 +127,23 @@ public:
     /** (|m00| + |m11|) / 2 of the transform; 1 without one. */
     double GetCurrentZoom() const override;
     /** The side tab panel exists only while shown. */
-    bool HasTabPanel() const { return false; }
-    /** Once set, every resize records the zoom. */
-    bool mZoomTracking = false;
+    bool HasTabPanel() const { return mTabWindow != nullptr; }
+    /** The side tab window, owned while it shows; laid out at the left below the toolbar. */
+    std::unique_ptr<juce::Component> mTabWindow;
+    /** Set by the editor window once it has sized itself; from then on every resize records the zoom. */
+    bool mEditorReady = false;
+
+    //==============================================================================
+    // Zoom (GuiManagerZoom.cpp).
+    /** Sizes an open editor window for `zoom` (1.0 = the panel's natural size), keeping the aspect ratio of the
+        panel with the side tab window and the toolbar; with `remember` the zoom becomes "lastPluginZoom". Without an
+        editor window only the setting is written. No limit is applied here: callers step within 50 to 150 %. */
+    void SetZoom (double zoom, bool remember);
+    /** The current scale in percent, rounded half up. */
+    int GetCurrentZoomPercent() const;
+    /** The zoom steps from a zoom percent: 10 more up to 150, 10 less down to 50. */
+    static int ZoomInPercent (int percent);
+    static int ZoomOutPercent (int percent);
 
     //==============================================================================
     // Value bubbles (with the tooltip manager, gui/KXTooltip.cpp).
@@ -108,9 +171,10 @@ public:
     SafeMsgDialog* GetTextDialog() const { return mTextDialog.get(); }
     KXToolbarItemFactory& GetToolbarFactory() { return *mToolbarFactory; }
 
-    /** Zooms the panel onto the component `handle` names at `zoom`, or back out for handle 0 or zoom 1. */
+    /** Zooms the panel onto the component `handle` names at `zoom`, or back out for handle 0 or zoom 1. At an
+        unchanged zoom the view glides to the component on timer 1; otherwise it jumps. */
     void ZoomToComponent (juce::int64 handle, double zoom);
-    juce::Viewport* GetZoomViewport() const { return mZoomViewport.get(); }
+    juce::Viewport* GetZoomViewport() const;
 
     /** Set while a native file chooser is open: the module's boxes are not shown meanwhile. */
     bool mFileChooserOpen = false;
@@ -119,23 +183,29 @@ public:
     /** The about box, made on first use. */
     std::unique_ptr<juce::Component> mAboutBox;
 
-private:
-    std::unique_ptr<juce::Viewport> mZoomViewport;
+    WebStatusNoticeWindow* GetStatusBanner() const { return mStatusBanner.get(); }
 
+private:
+    // Declared in the order they are built; the destructor takes them down in reverse.
     KXCore* mCore;
-    // The core's model, borrowed from Initialize to OnShutDown.
-    KXContainer* mContainer = nullptr;
-    PresetManager* mPresetManager = nullptr;
+    PresetManager* mPresetManager = nullptr; // the core's, borrowed from Initialize to OnShutDown
     std::unique_ptr<KXToolTipManager> mToolTipManager;
-    std::unique_ptr<KXToolbarItemFactory> mToolbarFactory;
-    std::unique_ptr<KXToolbar> mToolbar;
-    juce::ApplicationCommandManager mCommandManager;
+    KXContainer* mContainer = nullptr; // the core's, borrowed from Initialize to OnShutDown
     std::unique_ptr<SafeMsgDialog> mMessageDialog;
     std::unique_ptr<SafeMsgDialog> mTextDialog;
-
+    std::unique_ptr<KXToolbarItemFactory> mToolbarFactory;
+    std::unique_ptr<KXToolbar> mToolbar;
     std::unique_ptr<WebStatusNoticeWindow> mStatusBanner;
     std::unique_ptr<SoftwareUpdater> mSoftwareUpdater;
     std::unique_ptr<KXPreferencePanel> mPreferencePanel;
+    juce::ApplicationCommandManager mCommandManager;
+
+    /** Exists only while the module has zoomed into one of its components; views the panel without owning it. */
+    std::unique_ptr<GuiManagerViewport> mZoomViewport;
+    /** Timer 1's glide: view positions and progress from 0 to 1. */
+    juce::Point<int> mGlideStart, mGlideEnd;
+    double mGlideProgress = 0.0;
+
     juce::LookAndFeel* mLookAndFeel = nullptr;
     bool mIsShutDown = false;
 

@@ -85,7 +85,7 @@ void GuiManager::StopModuleServices()
 //==============================================================================
 void GuiManager::ShowPopupTip (KXComponent* component, bool pressed, bool stayUntilMoved)
 {
-    if (auto* prefs = KXPrefs::mInstance)
+    if (auto* prefs = KXPrefs::getWithoutCreating())
         if (! (pressed ? prefs->mSettings.bShowTooltipsOnMouseDown : prefs->mSettings.bShowTooltipsWhenAdjustingAControl))
             return;
     if (auto* manager = GetToolTipManager())

@@ -1,14 +1,22 @@
 #include "editor/GuiManager.h"
 
 #include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "editor/GuiManagerViewport.h"
+#include "editor/PluginEditor.h"
+#include "editor/Toolbar.h"
+#include "prefs/KXPrefs.h"
 
 #include <cmath>
 
 namespace
 {
-/** Steps of the smooth scroll towards the target, one every 15 ms. */
-constexpr int SCROLL_INTERVAL_MS = 15;
-constexpr double SCROLL_STEP = 0.1;
+/** Zoom factors this close to 1 size the window to the natural size exactly. */
+constexpr double NATURAL_ZOOM_TOLERANCE = 0.01;
+constexpr int LARGEST_ZOOM_STEP_FROM = 140;
+constexpr int SMALLEST_ZOOM_STEP_FROM = 60;
+constexpr int ZOOM_STEP_PERCENT = 10;
 
 /** Mean of the absolute scale factors of a component's transform; 1 without one. */
 double ZoomOf (const juce::Component& component)
@@ -18,42 +26,12 @@ double ZoomOf (const juce::Component& component)
     const auto t = component.getTransform();
     return (std::abs (t.mat00) + std::abs (t.mat11)) * 0.5;
 }
-
-/** The viewport shown while the panel is zoomed: it scrolls smoothly to a target on its own timer. */
-class GuiManagerViewport : public juce::Viewport,
-                           private juce::Timer
-{
-public:
-    GuiManagerViewport() : juce::Viewport ("ccview") {}
-
-    void ScrollSmoothlyTo (juce::Point<int> target)
-    {
-        start = getViewPosition();
-        end = target;
-        progress = 0.0;
-        startTimer (SCROLL_INTERVAL_MS);
-    }
-
-    void JumpTo (juce::Point<int> target)
-    {
-        stopTimer();
-        setViewPosition (target);
-    }
-
-private:
-    void timerCallback() override
-    {
-        progress = juce::jmin (1.0, progress + SCROLL_STEP);
-        const auto p = start.toDouble() + (end - start).toDouble() * progress;
-        setViewPosition (p.roundToInt());
-        if (progress >= 1.0)
-            stopTimer();
-    }
-
-    juce::Point<int> start, end;
-    double progress = 0.0;
-};
 } // namespace
+
+juce::Viewport* GuiManager::GetZoomViewport() const
+{
+    return mZoomViewport.get();
+}
 
 void GuiManager::ZoomToComponent (juce::int64 handle, double zoom)
 {
@@ -63,9 +41,10 @@ void GuiManager::ZoomToComponent (juce::int64 handle, double zoom)
     const bool zoomIn = handle != 0 && ! (zoom == 1.0);
     if (! zoomIn)
     {
+        stopTimer (GLIDE_TIMER);
         if (mZoomViewport != nullptr)
         {
-            mZoomViewport->setViewedComponent (nullptr, false);
+            EnableAutoScroll (false);
             mZoomViewport.reset();
             addAndMakeVisible (*mContainer);
             resized();
@@ -81,25 +60,96 @@ void GuiManager::ZoomToComponent (juce::int64 handle, double zoom)
     const double currentZoom = ZoomOf (*mContainer);
     if (mZoomViewport == nullptr)
     {
-        mZoomViewport = std::make_unique<GuiManagerViewport>();
+        mZoomViewport = std::make_unique<GuiManagerViewport> (mCore);
         removeChildComponent (mContainer);
         mZoomViewport->setViewedComponent (mContainer, false);
         mZoomViewport->setScrollBarsShown (true, true, true, true);
         addAndMakeVisible (*mZoomViewport);
-        mZoomViewport->setBounds (mContainer->getBounds().withPosition (0, 0));
         resized();
     }
 
     mContainer->setTransform (juce::AffineTransform::scale ((float) zoom));
 
+    // Centred on the component where the panel allows it, in scaled panel pixels, truncated as the module expects.
     const auto* widget = component->widget;
-    const auto offset = juce::Point<int> ((int) ((mContainer->getWidth() / zoom - widget->getWidth()) * 0.5),
-                                          (int) ((mContainer->getHeight() / zoom - widget->getHeight()) * 0.5));
+    const juce::Point<int> offset ((int) ((mContainer->getWidth() / zoom - widget->getWidth()) * 0.5),
+                                   (int) ((mContainer->getHeight() / zoom - widget->getHeight()) * 0.5));
     const auto target = ((widget->getPosition() - offset).toDouble() * zoom).toInt();
 
-    auto* viewport = static_cast<GuiManagerViewport*> (mZoomViewport.get());
-    if (currentZoom != zoom)
-        viewport->JumpTo (target);
+    if (currentZoom == zoom)
+    {
+        mGlideStart = mZoomViewport->getViewPosition();
+        mGlideEnd = target;
+        mGlideProgress = 0.0;
+        startTimer (GLIDE_TIMER, GLIDE_INTERVAL_MS);
+    }
     else
-        viewport->ScrollSmoothlyTo (target);
+    {
+        stopTimer (GLIDE_TIMER);
+        mZoomViewport->setViewPosition (target);
+    }
+}
+
+//==============================================================================
+int GuiManager::GetCurrentZoomPercent() const
+{
+    return (int) (GetCurrentZoom() * 100.0 + 0.5);
+}
+
+int GuiManager::ZoomInPercent (int percent)
+{
+    return juce::jmin (percent, LARGEST_ZOOM_STEP_FROM) + ZOOM_STEP_PERCENT;
+}
+
+int GuiManager::ZoomOutPercent (int percent)
+{
+    return juce::jmax (percent, SMALLEST_ZOOM_STEP_FROM) - ZOOM_STEP_PERCENT;
+}
+
+void GuiManager::SetZoom (double zoom, bool remember)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::Logger::writeToLog ("GuiManager::SetZoom(" + juce::String (zoom) + "," + (remember ? "true" : "false")
+                              + ")");
+
+    const auto panel = mContainer != nullptr ? mContainer->GetPanelSize()
+                                             : juce::Rectangle<int> (KXContainer::INITIAL_WIDTH,
+                                                                     KXContainer::INITIAL_HEIGHT);
+    const bool toolbarInPlace = mToolbar != nullptr && mToolbar->getParentComponent() != nullptr;
+    const double naturalWidth = panel.getWidth() + (HasTabPanel() ? TAB_PANEL_WIDTH : 0);
+    const double naturalHeight = panel.getHeight() + (toolbarInPlace ? TOOLBAR_HEIGHT : 0);
+
+    double width = naturalWidth, height = panel.getHeight() + TOOLBAR_HEIGHT;
+    if (std::abs (zoom - 1.0) > NATURAL_ZOOM_TOLERANCE)
+    {
+        width = naturalWidth * zoom;
+        height = naturalHeight > 0.0 ? width / (naturalWidth / naturalHeight) : 0.0;
+    }
+    juce::Logger::writeToLog ("GuiManager::SetZoom updated zoom size = " + juce::String (zoom));
+
+    juce::AudioProcessorEditor* activeEditor = nullptr;
+    if (auto* processor = mCore != nullptr ? mCore->GetProcessor() : nullptr)
+    {
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        activeEditor = processor->getActiveEditor();
+    }
+
+    if (activeEditor != nullptr)
+    {
+        if (auto* constrainer = activeEditor->getConstrainer())
+            constrainer->setFixedAspectRatio (0.0);
+
+        juce::Component* window = findParentComponentOfClass<juce::AudioProcessorEditor>();
+        if (window == nullptr)
+            window = findParentComponentOfClass<juce::DocumentWindow>();
+        if (window != nullptr)
+            window->setSize ((int) (width + 0.5), (int) (height + 0.5));
+
+        if (auto* editor = dynamic_cast<KxpluginAudioProcessorEditor*> (activeEditor))
+            editor->UpdateSizeConstraints();
+    }
+
+    if (remember)
+        KXPrefs::get()->mSettings.lastPluginZoom = zoom;
+    juce::Logger::writeToLog ("GuiManager::SetZoom() Exit");
 }

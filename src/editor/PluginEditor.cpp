@@ -79,7 +79,6 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
 
         setSize (width, height);
         UpdateMinMaxResizeLimits();
-        gui->mZoomTracking = true;
     }
     else
     {
@@ -103,6 +102,8 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
 
     if (HasModule())
         getConstrainer()->setFixedAspectRatio (GetAspectRatio());
+    if (gui != nullptr)
+        gui->mEditorReady = true;
 
     Log (name + " EXIT instance (" + Descriptor() + ")");
 }

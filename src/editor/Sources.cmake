@@ -4,4 +4,5 @@ plinkett_sources(
     editor/Toolbar.cpp
     editor/ToolbarFactory.cpp)
 plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp editor/PluginEditor.cpp)
+plinkett_sources(editor/GuiManagerViewport.cpp editor/GuiManagerLayout.cpp)
 plinkett_sources(editor/GuiManagerDialogs.cpp editor/GuiManagerState.cpp)

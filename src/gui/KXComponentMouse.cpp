@@ -162,7 +162,7 @@ bool KXContextMenu::Build (KXComponent& control, bool learnOnly, juce::PopupMenu
                 break;
             case 4:
             {
-                auto* prefs = KXPrefs::mInstance;
+                auto* prefs = KXPrefs::getWithoutCreating();
                 auto* mpe = core != nullptr ? core->GetMPEManager() : nullptr;
                 if (learnOnly || prefs == nullptr || ! prefs->mSupportsMPE || ! prefs->mSettings.bMPEMode
                     || control.moduleComponent == nullptr || control.moduleComponent->mpeAssigned == 0)

@@ -368,7 +368,7 @@ void KXToolTip::labelTextChanged (juce::Label* label)
 
         if (auto* gui = GuiOf (control))
         {
-            auto* prefs = KXPrefs::mInstance;
+            auto* prefs = KXPrefs::getWithoutCreating();
             if (prefs == nullptr || prefs->mSettings.AddUndoForControls)
             {
                 auto& undo = gui->GetUndoManager();
@@ -399,7 +399,7 @@ void KXToolTip::labelTextChanged (juce::Label* label)
 KXToolTipManager::KXToolTipManager (juce::Component* parentComponent)
     : parent (parentComponent), hadParent (parentComponent != nullptr)
 {
-    if (auto* prefs = KXPrefs::mInstance)
+    if (auto* prefs = KXPrefs::getWithoutCreating())
         hoverDelayMs = prefs->mSettings.tooltipDelayMils;
     startTimer (HOUSEKEEPING_TIMER, HOUSEKEEPING_INTERVAL_MS);
 }
@@ -518,7 +518,7 @@ juce::String ModifiedTooltipWindow::getTipFor (juce::Component& component)
         || ! control->WantsToShowToolTips())
         return juce::TooltipWindow::getTipFor (component);
 
-    if (auto* prefs = KXPrefs::mInstance)
+    if (auto* prefs = KXPrefs::getWithoutCreating())
         if (! prefs->mSettings.bShowTooltipsOnMouseDown && ! prefs->mSettings.bShowTooltipsWhenAdjustingAControl)
             return {};
 

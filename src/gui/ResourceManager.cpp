@@ -30,42 +30,6 @@ int CorvResourceIDSorter::compareElements (const CorvResource* a, const CorvReso
 }
 
 //==============================================================================
-std::atomic<ResourceManager*> ResourceManager::instance { nullptr };
-std::atomic<int> ResourceManager::instanceCount { 0 };
-
-ResourceManager* ResourceManager::get()
-{
-    // Made on the loading thread or the message thread, one at a time: instances are made and deleted in turn.
-    if (instance == nullptr)
-        instance = new ResourceManager();
-    return instance;
-}
-
-ResourceManager* ResourceManager::getWithoutCreating()
-{
-    return instance;
-}
-
-void ResourceManager::AddInstance()
-{
-    get();
-    ++instanceCount;
-}
-
-void ResourceManager::ReleaseInstance()
-{
-    if (--instanceCount <= 0)
-    {
-        instanceCount = 0;
-        delete instance.exchange (nullptr);
-    }
-}
-
-int ResourceManager::InstanceCount()
-{
-    return instanceCount;
-}
-
 ResourceManager::~ResourceManager()
 {
     const juce::ScopedLock sl (storeLock);

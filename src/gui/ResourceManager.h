@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include "core/CountedSingleton.h"
 
-#include <atomic>
+#include <juce_graphics/juce_graphics.h>
 
 /** One binary asset of the module (an image file, a skin tree, a font tree, a sound ...) keyed by a 128-bit
     identifier. The store's list holds one reference while the record is listed; every user that looked it up with
@@ -42,16 +42,9 @@ struct CorvResourceIDSorter
     deletes the store with every record reference and font it holds. Every accessor makes the store when it is
     missing. Its list operations take the store's own lock, so a module calling from its own thread cannot corrupt
     it; a record found without a reference must not be kept past the caller's turn. */
-class ResourceManager
+class ResourceManager : public CountedSingleton<ResourceManager>
 {
 public:
-    //==============================================================================
-    static ResourceManager* get();
-    static ResourceManager* getWithoutCreating();
-    static void AddInstance();
-    static void ReleaseInstance();
-    static int InstanceCount();
-
     //==============================================================================
     /** The listed record with this identifier, or null. With `addReference` its count goes up by one; the caller
         then calls `UnloadResource` once when it lets go. */
@@ -102,8 +95,7 @@ private:
     juce::OwnedArray<FontEntry> fonts;
     juce::CriticalSection storeLock;
 
-    static std::atomic<ResourceManager*> instance;
-    static std::atomic<int> instanceCount;
+    friend class CountedSingleton<ResourceManager>;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ResourceManager)
 };

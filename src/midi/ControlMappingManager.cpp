@@ -330,7 +330,7 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
         learnt->data.max = 1.0;
         learnt->data.curve = 0.0;
         // The preferences exist as long as any instance does; never made from here.
-        auto* prefs = KXPrefs::mInstance;
+        auto* prefs = KXPrefs::getWithoutCreating();
         learnt->data.isGlobal = prefs == nullptr || prefs->mSettings.bNewMappingsAreGlobal;
         mappingList.add (learnt);
         QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, learnt->data);

@@ -158,7 +158,7 @@ juce::String MPEManager::GetParamString (int paramType, bool withName)
 
 void MPEManager::PaintMPEHighlight (juce::Graphics& g, KXComponent* control)
 {
-    auto* prefs = KXPrefs::mInstance;
+    auto* prefs = KXPrefs::getWithoutCreating();
     if (control == nullptr || control->widget == nullptr || prefs == nullptr || ! prefs->mSupportsMPE
         || ! prefs->mSettings.bMPEMode || ! highlightControls || control->moduleComponent == nullptr
         || control->moduleComponent->mpeAssigned == 0)

@@ -17,9 +17,6 @@
  #define PLINKETT_TRUSTED_MODULE_KEY ""
 #endif
 
-KXPrefs* KXPrefs::mInstance = nullptr;
-std::atomic<int> KXPrefs::refCount { 0 };
-
 namespace
 {
 // Defaults of the credentials; the settings file may override each (see LoadAppProps).
@@ -153,23 +150,6 @@ void WriteSystemInformation (const KXPrefs& prefs)
 } // namespace
 
 //==============================================================================
-KXPrefs* KXPrefs::get()
-{
-    if (mInstance == nullptr)
-        mInstance = new KXPrefs();
-    return mInstance;
-}
-
-void KXPrefs::Release()
-{
-    if (refCount.fetch_sub (1) <= 1)
-    {
-        refCount = 0; // an unmatched release must not leave the next instance believing it is not the first
-        delete mInstance;
-        mInstance = nullptr;
-    }
-}
-
 juce::String KXPrefs::TrustedModuleKey()
 {
     return PLINKETT_TRUSTED_MODULE_KEY;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CountedSingleton.h"
 #include "presets/TPresetStruct.h"
 
 #include <juce_core/juce_core.h>
@@ -107,26 +108,15 @@ struct PrefSettings
 
 //==============================================================================
 /** The process-wide preferences: user settings, the product's identity and feature flags, the settings file and
-    the usage log. Made by the first `get()`, deleted by `Release()` when the last processor goes. Every subsystem
-    reads the fields directly; "Prefs_Changed" is broadcast through this object. No lock guards the object. */
-class KXPrefs : public juce::ActionBroadcaster
+    the usage log. Made by the first `get()` (called first on the thread that initialises the first processor,
+    before any other thread of ours exists). Each processor counts itself in with `AddInstance` and out with
+    `ReleaseInstance` after its own save; the last one out deletes the object, so `InstanceCount()` is the number of
+    live processors and 1 after counting marks the first one. Every subsystem reads the fields directly;
+    "Prefs_Changed" is broadcast through this object. No lock guards the object. */
+class KXPrefs : public juce::ActionBroadcaster,
+                public CountedSingleton<KXPrefs>
 {
 public:
-    //==============================================================================
-    /** The one object, made with the defaults on first use. Called first on the thread that initialises the first
-        processor, before any other thread of ours exists. */
-    static KXPrefs* get();
-
-    /** Lowers `refCount`; when the count before was 1 or less, deletes the object and nulls `mInstance`.
-        Called by each processor's destructor, after its own save. */
-    static void Release();
-
-    static KXPrefs* mInstance;
-    /** Live processor instances; 1 after counting marks the first instance. */
-    static std::atomic<int> refCount;
-
-    ~KXPrefs() override;
-
     //==============================================================================
     /** Reads every setting from the settings file. Leaves the fields as they are when the file is unavailable.
         Switches the usage log by `LoggingOn` and hands the account values to the store client. */
@@ -205,7 +195,9 @@ public:
     bool mForceMachineLevelArea = false;
 
 private:
+    friend class CountedSingleton<KXPrefs>;
     KXPrefs();
+    ~KXPrefs() override;
 
     /** True when the machine-level area exists and this user may write to it. */
     bool MachineLevelAreaIsUsable() const;

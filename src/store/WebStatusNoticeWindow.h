@@ -9,6 +9,11 @@ public:
     WebStatusNoticeWindow();
     ~WebStatusNoticeWindow() override;
 
+    /** Slides the banner in and out; the GUI manager completes its animations when the editor is resized. */
+    juce::ComponentAnimator& GetAnimator() { return mAnimator; }
+
 private:
+    juce::ComponentAnimator mAnimator;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebStatusNoticeWindow)
 };

@@ -52,7 +52,7 @@ public:
     void TearDown() override
     {
         KXContextMenu::SetPresenterForTesting ({});
-        if (auto* prefs = KXPrefs::mInstance)
+        if (auto* prefs = KXPrefs::getWithoutCreating())
             std::tie (prefs->mSupportsMPE, prefs->mSettings.bMPEMode) = savedMPE;
         Interaction::TearDown();
     }

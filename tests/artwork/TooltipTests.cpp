@@ -24,7 +24,7 @@ protected:
 
     void TearDown() override
     {
-        if (auto* prefs = KXPrefs::mInstance)
+        if (auto* prefs = KXPrefs::getWithoutCreating())
         {
             prefs->mSettings.bShowTooltipsOnMouseDown = saved.bShowTooltipsOnMouseDown;
             prefs->mSettings.bShowTooltipsWhenAdjustingAControl = saved.bShowTooltipsWhenAdjustingAControl;

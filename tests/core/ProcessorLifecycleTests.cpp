@@ -4,6 +4,7 @@
 #include "support/NullModule.h"
 #include "displays/SoundManager.h"
 #include "editor/GuiManager.h"
+#include "gui/KXLookAndFeel.h"
 #include "gui/ResourceManager.h"
 #include "gui/SVNCache.h"
 #include "gui/SafeDialogManager.h"
@@ -45,7 +46,7 @@ protected:
     void TearDown() override
     {
         instances.clear();
-        ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+        ASSERT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an instance outlived its test";
         TempHome::TearDown();
     }
 
@@ -129,6 +130,15 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
         { '-', 'E', false, 1 }, { '-', 'D', false, 0 },
     };
 
+    // The process-wide objects, as the first instance made them: later instances must find the same ones.
+    auto processWide = [] {
+        return std::vector<const void*> { KXPrefs::getWithoutCreating(),         ResourceManager::getWithoutCreating(),
+                                          KXInternet::getWithoutCreating(),      SafeDialogManager::getWithoutCreating(),
+                                          SVNCache::getWithoutCreating(),        KXLookAndFeel::getWithoutCreating(),
+                                          PresetManager::presetDB };
+    };
+    std::vector<const void*> madeByFirst;
+
     for (auto& step : steps)
     {
         SCOPED_TRACE (juce::String::charToString (step.op) + juce::String::charToString (step.name));
@@ -154,8 +164,16 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
         }
 
         const bool alive = step.liveCount > 0;
-        EXPECT_EQ (KXPrefs::refCount.load(), step.liveCount);
-        EXPECT_EQ (KXPrefs::mInstance != nullptr, alive);
+        if (step.startsAsFirst)
+            madeByFirst = processWide();
+        for (size_t i = 0; i < madeByFirst.size(); ++i)
+        {
+            SCOPED_TRACE ("process-wide object " + juce::String ((int) i));
+            EXPECT_EQ (processWide()[i], alive ? madeByFirst[i] : nullptr);
+            EXPECT_NE (madeByFirst[i], nullptr);
+        }
+        EXPECT_EQ (KXPrefs::InstanceCount(), step.liveCount);
+        EXPECT_EQ (KXPrefs::getWithoutCreating() != nullptr, alive);
         EXPECT_EQ (KXInternet::getWithoutCreating() != nullptr, alive);
         EXPECT_EQ (KXInternet::InstanceCount(), step.liveCount);
         EXPECT_EQ (ResourceManager::getWithoutCreating() != nullptr, alive);

@@ -119,7 +119,7 @@ protected:
         box.reset();
         editor.reset();
         processor.reset();
-        EXPECT_EQ (KXPrefs::mInstance, nullptr);
+        EXPECT_EQ (KXPrefs::getWithoutCreating(), nullptr);
         TempHome::TearDown();
     }
 

@@ -152,7 +152,7 @@ protected:
     void TearDown() override
     {
         processor.reset();
-        EXPECT_EQ (KXPrefs::mInstance, nullptr);
+        EXPECT_EQ (KXPrefs::getWithoutCreating(), nullptr);
         TempHome::TearDown();
     }
 

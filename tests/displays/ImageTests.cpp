@@ -113,7 +113,7 @@ protected:
             host->ModuleComponent_FreeComponent (handle);
         processor.reset();
         records.clear();
-        ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+        ASSERT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an instance outlived its test";
         TempHome::TearDown();
     }
 
@@ -468,7 +468,7 @@ protected:
     void TearDown() override
     {
         processor.reset();
-        EXPECT_EQ (KXPrefs::mInstance, nullptr);
+        EXPECT_EQ (KXPrefs::getWithoutCreating(), nullptr);
         TempHome::TearDown();
     }
 

@@ -49,7 +49,7 @@ protected:
         window.removeChildComponent (processor->GetCore()->GetGuiManager());
         window.removeFromDesktop();
         processor.reset();
-        EXPECT_EQ (KXPrefs::mInstance, nullptr);
+        EXPECT_EQ (KXPrefs::getWithoutCreating(), nullptr);
         TempHome::TearDown();
     }
 

@@ -160,7 +160,7 @@ class ThumbnailCacheRestart : public TempHome
 protected:
     void TearDown() override
     {
-        EXPECT_EQ (KXPrefs::mInstance, nullptr);
+        EXPECT_EQ (KXPrefs::getWithoutCreating(), nullptr);
         TempHome::TearDown();
     }
 

@@ -102,6 +102,81 @@ TEST_F (EditorWindow, AResizeScalesTheGuiManagerRecordsTheZoomAndTellsTheModule)
     EXPECT_EQ (resizes.back().z, 1074);
 }
 
+TEST_F (EditorWindow, SetZoomSizesTheWindowToThePanelsAspect)
+{
+    struct Case
+    {
+        const char* name;
+        bool tabWindow;
+        double zoom;
+        juce::Point<int> size;
+    };
+    const Case cases[] = {
+        { "150 %", false, 1.5, { 1200, 806 } }, // 805.5 rounded: 800 x 537 scaled
+        { "near 100 % with the tab window", true, 1.005, { 1190, 537 } },
+        { "50 %", false, 0.5, { 400, 269 } },
+        { "100 %", false, 1.0, { 800, 537 } },
+        { "120 %", false, 1.2, { 960, 644 } },
+    };
+
+    editor.reset (static_cast<KxpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+    editor->setVisible (true);
+    auto& window = *editor;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        KXPrefs::get()->mSettings.lastPluginZoom = 0.7;
+        if (c.tabWindow)
+            Gui().mTabWindow = std::make_unique<juce::Component>();
+
+        Gui().SetZoom (c.zoom, true);
+        EXPECT_EQ (juce::Point<int> (window.getWidth(), window.getHeight()), c.size);
+        EXPECT_DOUBLE_EQ (window.getConstrainer()->getFixedAspectRatio(),
+                          (800.0 + (c.tabWindow ? 390.0 : 0.0)) / 537.0);
+        EXPECT_DOUBLE_EQ (KXPrefs::get()->mSettings.lastPluginZoom, c.zoom);
+        EXPECT_EQ (Gui().GetCurrentZoomPercent(), (int) (c.zoom * 100.0 + 0.5));
+        EXPECT_NE (log.IndexOf ("GuiManager::SetZoom(" + juce::String (c.zoom) + ",true)"), -1);
+        Gui().mTabWindow.reset();
+    }
+    EXPECT_NE (log.IndexOf ("GuiManager::SetZoom() Exit"), -1);
+
+    // Without an editor window only the setting changes, and only when the zoom is to be remembered.
+    editor.reset();
+    Gui().SetZoom (1.3, true);
+    EXPECT_DOUBLE_EQ (KXPrefs::get()->mSettings.lastPluginZoom, 1.3);
+    Gui().SetZoom (0.8, false);
+    EXPECT_DOUBLE_EQ (KXPrefs::get()->mSettings.lastPluginZoom, 1.3);
+    EXPECT_NE (log.IndexOf ("GuiManager::SetZoom(0.8,false)"), -1);
+}
+
+TEST (ZoomSteps, StayBetween50And150Percent)
+{
+    struct Case
+    {
+        int percent, in, out;
+    };
+    const Case cases[] = { { 145, 150, 135 }, { 150, 150, 140 }, { 139, 149, 129 }, { 61, 71, 51 },
+                           { 60, 70, 50 },    { 55, 65, 50 },    { 100, 110, 90 },  { 20, 30, 50 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.percent);
+        EXPECT_EQ (GuiManager::ZoomInPercent (c.percent), c.in);
+        EXPECT_EQ (GuiManager::ZoomOutPercent (c.percent), c.out);
+    }
+}
+
+TEST_F (EditorWindow, TheZoomPercentIsTheScaleRoundedHalfUp)
+{
+    const std::pair<float, int> cases[] = { { 1.254f, 125 }, { 1.256f, 126 }, { 0.5f, 50 }, { 1.0f, 100 } };
+    for (const auto& [scale, percent] : cases)
+    {
+        Gui().setTransform (juce::AffineTransform::scale (scale));
+        EXPECT_EQ (Gui().GetCurrentZoomPercent(), percent) << scale;
+    }
+    Gui().setTransform ({});
+    EXPECT_EQ (Gui().GetCurrentZoomPercent(), 100);
+}
+
 TEST_F (EditorWindow, WithoutModuleTheWindowIsPlainAndTheModuleHearsNothing)
 {
     core->mModule = nullptr;

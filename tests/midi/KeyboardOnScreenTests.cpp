@@ -50,7 +50,7 @@ protected:
     {
         editor.reset();
         processor.reset();
-        EXPECT_EQ (KXPrefs::mInstance, nullptr);
+        EXPECT_EQ (KXPrefs::getWithoutCreating(), nullptr);
         TempHome::TearDown();
     }
 

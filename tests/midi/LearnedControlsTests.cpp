@@ -55,7 +55,7 @@ protected:
     void TearDown() override
     {
         processor.reset();
-        ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+        ASSERT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an instance outlived its test";
         TempHome::TearDown();
     }
 

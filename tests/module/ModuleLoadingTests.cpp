@@ -66,7 +66,7 @@ protected:
     void TearDown() override
     {
         instances.clear();
-        ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+        ASSERT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an instance outlived its test";
         PackageFixture::TearDown();
     }
 

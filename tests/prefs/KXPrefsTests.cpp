@@ -127,21 +127,21 @@ TEST_F (PrefsObject, FirstGetHoldsTheDefaults)
 TEST_F (PrefsObject, LastReleaseDeletesAndNextGetStartsFresh)
 {
     auto* prefs = StartPrefs();
-    ++KXPrefs::refCount; // a second instance
+    KXPrefs::AddInstance(); // a second instance
     prefs->mSettings.KnobStyle = 4;
 
-    KXPrefs::Release();
-    ASSERT_EQ (KXPrefs::mInstance, prefs) << "the object went while an instance still lives";
-    EXPECT_EQ (KXPrefs::refCount.load(), 1);
+    KXPrefs::ReleaseInstance();
+    ASSERT_EQ (KXPrefs::getWithoutCreating(), prefs) << "the object went while an instance still lives";
+    EXPECT_EQ (KXPrefs::InstanceCount(), 1);
 
-    KXPrefs::Release();
-    EXPECT_EQ (KXPrefs::mInstance, nullptr);
-    EXPECT_EQ (KXPrefs::refCount.load(), 0);
+    KXPrefs::ReleaseInstance();
+    EXPECT_EQ (KXPrefs::getWithoutCreating(), nullptr);
+    EXPECT_EQ (KXPrefs::InstanceCount(), 0);
 
     // An unmatched release must not leave the next instance thinking it is not the first.
     KXPrefs::get();
-    KXPrefs::Release();
-    EXPECT_EQ (KXPrefs::refCount.load(), 0);
+    KXPrefs::ReleaseInstance();
+    EXPECT_EQ (KXPrefs::InstanceCount(), 0);
 
     EXPECT_EQ (KXPrefs::get()->mSettings.KnobStyle, 6);
 }

@@ -5,7 +5,7 @@
 void PrefsFixture::SetUp()
 {
     TempHome::SetUp();
-    ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an earlier test left the preferences alive";
+    ASSERT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an earlier test left the preferences alive";
 }
 
 void PrefsFixture::TearDown()
@@ -16,8 +16,8 @@ void PrefsFixture::TearDown()
 
 KXPrefs* PrefsFixture::StartPrefs()
 {
+    KXPrefs::AddInstance();
     auto* prefs = KXPrefs::get();
-    ++KXPrefs::refCount;
     prefs->mProductName = "Plinkett 72Q";
     prefs->mProductFolderName = "Plinkett 72Q";
     prefs->mVersionString = "1.0.12";

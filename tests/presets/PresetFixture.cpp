@@ -19,7 +19,7 @@ void PresetFolders::TearDown()
     while (! listeners.empty())
         Close();
     EXPECT_EQ (PresetManager::presetDB, nullptr);
-    KXPrefs::Release();
+    KXPrefs::ReleaseInstance();
     TempHome::TearDown();
 }
 

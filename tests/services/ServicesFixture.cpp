@@ -57,7 +57,7 @@ void ServicesTest::TearDown()
         instance.processor.reset();
     }
     instances.clear();
-    ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+    ASSERT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an instance outlived its test";
     TempHome::TearDown();
 }
 

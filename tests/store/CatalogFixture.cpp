@@ -6,9 +6,9 @@
 void CatalogHome::SetUp()
 {
     TempHome::SetUp();
-    ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an earlier test left the preferences alive";
+    ASSERT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an earlier test left the preferences alive";
+    KXPrefs::AddInstance();
     auto* prefs = KXPrefs::get();
-    ++KXPrefs::refCount;
     prefs->mProductFolderName = "Plinkett 72Q";
     prefs->mModuleProductID = MODULE_ID;
     prefs->mWinInstallerProductID = "7427";

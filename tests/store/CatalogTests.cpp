@@ -34,7 +34,7 @@ protected:
     void TearDown() override
     {
         instance.reset();
-        ASSERT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+        ASSERT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an instance outlived its test";
         PackageFixture::TearDown();
     }
 

@@ -8,7 +8,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 void InstanceFixture::TearDown()
 {
     StopInstance();
-    EXPECT_EQ (KXPrefs::mInstance, nullptr) << "an instance outlived its test";
+    EXPECT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an instance outlived its test";
     TempHome::TearDown();
 }
 

@@ -51,11 +51,8 @@ void ReleaseStoreClientAndPrefs()
         KXInternet::AddInstance();
         KXInternet::ReleaseInstance();
     }
-    while (KXPrefs::mInstance != nullptr)
-    {
-        KXPrefs::refCount = 1;
-        KXPrefs::Release();
-    }
+    while (KXPrefs::getWithoutCreating() != nullptr)
+        KXPrefs::ReleaseInstance();
 }
 
 bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
