@@ -53,6 +53,12 @@ double ReadNumber (const juce::ValueTree& tree, const juce::Identifier& name, do
     return std::isfinite (value) ? value : fallback;
 }
 
+/** Names shared from the learn target compare by pointer first. */
+bool SameName (const juce::String& a, const juce::String& b)
+{
+    return a.getCharPointer() == b.getCharPointer() || a == b;
+}
+
 bool IsToggleRule (const KXComponent& control)
 {
     auto* toggle = dynamic_cast<const KXToggle*> (&control);
@@ -63,8 +69,6 @@ bool IsToggleRule (const KXComponent& control)
 //==============================================================================
 ControlMappingManager::ControlMappingManager (KXCore* core) : mCore (core)
 {
-    for (auto& step : learnSteps)
-        step.record.message = std::make_unique<juce::MidiMessage>();
     PrepareForLearning();
 }
 
@@ -105,7 +109,7 @@ KXComponent* ControlMappingManager::FindControlById (juce::int64 controlId) cons
 int ControlMappingManager::FirstMappingOf (const juce::String& controlName) const
 {
     for (size_t i = 0; i < mappingList.size(); ++i)
-        if (mappingList[i]->data.controlName == controlName)
+        if (SameName (mappingList[i]->data.controlName, controlName))
             return (int) i;
     return -1;
 }
@@ -251,6 +255,7 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
         learnt->data.curve = 0.0;
         learnt->data.isGlobal = NewMappingsAreGlobal();
         learnt->lastCCValue = -1;
+        learnt->RefreshSourceKey();
         QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, *learnt);
         learnedControlToRepaint = learnTargetID;
         triggerAsyncUpdate();
@@ -276,10 +281,11 @@ bool ControlMappingManager::ApplyMIDIMessage (const juce::MidiMessage& message)
 
     bool consumed = false;
     const bool isNote = MappingSources::IsNote (message);
+    const int key = MappingSources::SourceKey (message);
     for (auto& entry : mappingList)
     {
         auto* mapping = entry.get();
-        if (! mapping->HasMapping (message))
+        if (mapping->sourceKey != key || ! mapping->HasMapping (message))
             continue;
         if (isNote)
             consumed = true;
@@ -297,7 +303,7 @@ bool ControlMappingManager::ApplyMIDIMessage (const juce::MidiMessage& message)
             bool applied;
         } job { this, mapping, &message, false };
         const auto applyByName = [&job] (KXComponent& control) {
-            if (control.name != job.mapping->data.controlName)
+            if (! SameName (control.name, job.mapping->data.controlName))
                 return;
             job.applied = true;
             job.manager->ApplyToControl (*job.mapping, control, *job.message);
@@ -316,8 +322,13 @@ void ControlMappingManager::ApplyToControl (CorvaneMapping& mapping, KXComponent
                                             const juce::MidiMessage& message)
 {
     using namespace MappingSources;
-    auto* toggle = dynamic_cast<KXToggle*> (&control);
-    const bool toggleRule = IsToggleRule (control);
+    if (mapping.ruleCheckedFor != control.id)
+    {
+        mapping.takesToggleRule = IsToggleRule (control);
+        mapping.ruleCheckedFor = control.id;
+    }
+    const bool toggleRule = mapping.takesToggleRule;
+    auto* toggle = toggleRule ? static_cast<KXToggle*> (&control) : nullptr;
     const auto flipped = [toggle] { return toggle->getToggleState() ? 0.0 : 1.0; };
 
     double v = 0.0;
@@ -368,23 +379,28 @@ void ControlMappingManager::ApplyToControl (CorvaneMapping& mapping, KXComponent
 
 void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping& subject)
 {
-    if (kind == ControllerMappingUndo::MAPPING_UNDO_REMOVE && numLearnSteps > 0)
+    if (kind == ControllerMappingUndo::MAPPING_UNDO_REMOVE)
     {
-        const auto& last = learnSteps[(size_t) numLearnSteps - 1];
-        if (last.kind == ControllerMappingUndo::MAPPING_UNDO_ADD && last.subject == &subject)
+        for (size_t i = numLearnSteps; i-- > 0;)
         {
-            --numLearnSteps;
-            return;
+            if (learnSteps[i].kind == ControllerMappingUndo::MAPPING_UNDO_ADD && learnSteps[i].subject == &subject)
+            {
+                // The slot moves to the end with its message object; the steps after it keep their order.
+                std::rotate (learnSteps.begin() + (std::ptrdiff_t) i, learnSteps.begin() + (std::ptrdiff_t) i + 1,
+                             learnSteps.begin() + (std::ptrdiff_t) numLearnSteps);
+                --numLearnSteps;
+                return;
+            }
         }
     }
-    if (numLearnSteps == MAX_LEARN_STEPS)
+    if (numLearnSteps == learnSteps.size())
     {
         RealtimeLog::Write ("ControlMappingManager: the learn steps waiting for the undo manager are full; a step is "
                             "not recorded.");
         return;
     }
 
-    auto& step = learnSteps[(size_t) numLearnSteps++];
+    auto& step = learnSteps[numLearnSteps++];
     step.kind = kind;
     step.subject = &subject;
     // The slot keeps its own message object, so the copy allocates nothing; a record without one is marked so.
@@ -412,6 +428,12 @@ void ControlMappingManager::PrepareForLearning()
         spareMapping->SetMessage (&placeholder);
     // A learn adds at most one mapping.
     mappingList.reserve (mappingList.size() + 1);
+    const size_t slots = std::max (MIN_LEARN_STEP_SLOTS, 2 * (mappingList.size() + 1));
+    while (learnSteps.size() < slots)
+    {
+        learnSteps.emplace_back();
+        learnSteps.back().record.message = std::make_unique<juce::MidiMessage>();
+    }
 }
 
 void ControlMappingManager::handleAsyncUpdate()
@@ -421,9 +443,9 @@ void ControlMappingManager::handleAsyncUpdate()
     juce::int64 learnedControl = 0;
     {
         const juce::ScopedLock sl (mLock);
-        for (int i = 0; i < numLearnSteps; ++i)
+        for (size_t i = 0; i < numLearnSteps; ++i)
         {
-            const auto& step = learnSteps[(size_t) i];
+            const auto& step = learnSteps[i];
             CorvaneMapping::MapData record (step.record);
             if (! step.hasMessage)
                 record.message.reset();
@@ -654,6 +676,7 @@ void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
 {
     auto mapping = std::make_unique<CorvaneMapping> (mCore);
     mapping->data = record;
+    mapping->RefreshSourceKey();
     {
         const juce::ScopedLock sl (mLock);
         mappingList.push_back (std::move (mapping));
@@ -671,6 +694,7 @@ void ControlMappingManager::UpdateMapping (const CorvaneMapping::MapData& record
             if (mappingList[i]->data.controlID == record.controlID)
             {
                 mappingList[i]->data = record;
+                mappingList[i]->RefreshSourceKey();
                 break;
             }
         }
@@ -805,6 +829,7 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
                 mapping->SetMessage (&source);
         }
     data.isGlobal = child.getProperty ("isGlobal", true);
+    mapping->RefreshSourceKey();
     return mapping;
 }
 
@@ -831,6 +856,7 @@ void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetM
                 mappingList.push_back (std::move (mapping));
         }
     }
+    PrepareForLearning();
     triggerAsyncUpdate();
 }
 

@@ -5,7 +5,6 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <memory>
 #include <vector>
 
@@ -164,14 +163,14 @@ private:
     /** Index of the first mapping of the named control, or -1. Caller holds the lock. */
     int FirstMappingOf (const juce::String& controlName) const;
 
-    /** Queues an already-performed learn step for the message thread. A removal of the mapping whose addition is
-        still queued cancels that addition instead, so a learn target that keeps changing its source leaves one
-        removal and one addition. Allocates nothing; drops the step, with a log line, when every slot is taken.
-        Caller holds the lock. */
+    /** Queues an already-performed learn step for the message thread. A removal of a mapping whose addition is
+        still queued cancels that addition instead, so each mapping has at most a removal and an addition queued and
+        the slots made by `PrepareForLearning` always suffice. Allocates nothing; drops the step, with a log line,
+        should every slot be taken. Caller holds the lock. */
     void QueueLearnStep (int kind, const CorvaneMapping& subject);
 
-    /** Makes the spare mapping and the list room a learn takes, so that learning on the audio thread allocates
-        nothing. Message thread; takes the lock. */
+    /** Makes the spare mapping, the list room and the step slots learning takes, so that learning on the audio
+        thread allocates nothing. Message thread; takes the lock. */
     void PrepareForLearning();
     bool LearnMIDIMessage (const juce::MidiMessage& message);
     bool ApplyMIDIMessage (const juce::MidiMessage& message);
@@ -193,11 +192,12 @@ private:
         bool hasMessage = true;
         CorvaneMapping::MapData record;
     };
-    static constexpr int MAX_LEARN_STEPS = 8;
+    static constexpr size_t MIN_LEARN_STEP_SLOTS = 8;
 
     // Guarded by mLock.
-    std::array<LearnStep, MAX_LEARN_STEPS> learnSteps;
-    int numLearnSteps = 0;
+    /** Two slots per mapping and for the spare; grown on the message thread only. */
+    std::vector<LearnStep> learnSteps;
+    size_t numLearnSteps = 0;
     /** The next learnt mapping, made on the message thread. */
     std::unique_ptr<CorvaneMapping> spareMapping;
     /** A one-shot learn ended learn mode; the message thread repaints and broadcasts. */

@@ -92,6 +92,22 @@ bool MappingSources::MakeSourceMessage (const juce::uint8* bytes, int numBytes, 
     return true;
 }
 
+int MappingSources::SourceKey (const juce::MidiMessage& m)
+{
+    enum { NOTE = 1 << 8, CONTROLLER = 2 << 8, MACHINE_CONTROL = 3 << 8, PRESSURE = 4 << 8, TRANSPORT = 5 << 8 };
+    if (IsNote (m))
+        return NOTE | SecondByte (m);
+    if (IsController (m))
+        return CONTROLLER | SecondByte (m);
+    if (IsMachineControl (m))
+        return MACHINE_CONTROL | m.getRawData()[4];
+    if (IsPressure (m))
+        return PRESSURE;
+    if (IsTransportByte (m))
+        return TRANSPORT | m.getRawData()[0];
+    return -1;
+}
+
 //==============================================================================
 CorvaneMapping::MapData::MapData (const MapData& other)
 {
@@ -145,6 +161,7 @@ CorvaneMapping::CorvaneMapping (KXCore* owner)
 CorvaneMapping::CorvaneMapping (const CorvaneMapping& other) : CorvaneMapping (other.core)
 {
     data = other.data;
+    sourceKey = other.sourceKey;
 }
 
 void CorvaneMapping::SetMessage (const juce::MidiMessage* newMessage)
@@ -155,6 +172,13 @@ void CorvaneMapping::SetMessage (const juce::MidiMessage* newMessage)
         *data.message = *newMessage;
     else
         data.message = std::make_unique<juce::MidiMessage> (*newMessage);
+    RefreshSourceKey();
+}
+
+void CorvaneMapping::RefreshSourceKey()
+{
+    sourceKey = data.controlType == MAP_TYPE_MIDI && data.message != nullptr ? MappingSources::SourceKey (*data.message)
+                                                                              : -1;
 }
 
 bool CorvaneMapping::HasMapping (const juce::MidiMessage& incoming) const

@@ -32,6 +32,10 @@ bool IsMachineControl (const juce::MidiMessage& m);
     looked at, as for events from the host. False, with `out` untouched, for anything else. */
 bool MakeSourceMessage (const juce::uint8* bytes, int numBytes, double timeStamp, bool wholeMessage,
                         juce::MidiMessage& out);
+
+/** One number per source that `CorvaneMapping::HasMapping` tells apart (kind and note, controller or command);
+    -1 for a message no mapping matches. */
+int SourceKey (const juce::MidiMessage& m);
 } // namespace MappingSources
 
 /** One learned source driving one control of the panel. Owned by the manager's list. */
@@ -45,6 +49,9 @@ public:
         MapData() = default;
         MapData (const MapData& other);
         MapData& operator= (const MapData& other);
+        /** Moves hand the message object over; they never allocate. */
+        MapData (MapData&&) noexcept = default;
+        MapData& operator= (MapData&&) noexcept = default;
 
         /** Same source kind and source (message bytes, key code or perform name), same control name. */
         bool HasSameSourceAndControl (const MapData& other) const;
@@ -68,6 +75,9 @@ public:
 
     /** Replaces the message by a copy, or removes it with null. */
     void SetMessage (const juce::MidiMessage* newMessage);
+
+    /** Brings `sourceKey` up to date; called after every change of `data`. */
+    void RefreshSourceKey();
 
     /** Whether `incoming` is this mapping's source: same note, controller number or machine-control command, any
         channel pressure, or the same start, continue or stop byte; the channel and the data values are never
@@ -95,6 +105,13 @@ public:
     KXCore* core;
     MapData data;
     int lastCCValue = -1;
+    /** The source's key (`MappingSources::SourceKey`), so that the audio thread passes over mappings of other
+        sources with one comparison; -1 for mappings that match no MIDI. */
+    int sourceKey = -1;
+    /** The handle of the control last driven, and whether that control takes the toggle rule: the audio thread
+        looks at a control's kind once, not for every message. Handles are never reused. */
+    juce::int64 ruleCheckedFor = 0;
+    bool takesToggleRule = false;
 
 private:
     JUCE_LEAK_DETECTOR (CorvaneMapping)
