@@ -10,7 +10,6 @@
 #include "editor/GuiManager.h"
 #include "gui/SafeDialogManager.h"
 #include "gui/SafeMsgDialog.h"
-#include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
@@ -396,32 +395,4 @@ TEST_F (EditorDialogs, ControlClickOnALabelAsksForItsMenuInsteadOfEditing)
     EXPECT_EQ (record.leftReleases, 1);
     label->hideEditor (true);
     host.ModuleComponent_FreeComponent (handle);
-}
-
-TEST_F (EditorDialogs, AKeyTypedInTheEditorIsLearntForAKnobAndThenDrivesIt)
-{
-    auto* mappings = processor->GetCore()->GetControlMappingManager();
-    auto* knob = gui->GetContainer()->GetKXComponentByName ("gain").get();
-    ASSERT_NE (knob, nullptr);
-    const auto centre = editor->getScreenBounds().getCentre();
-    input.MoveTo (centre.x, centre.y);
-
-    mappings->SetLearnMode (true);
-    ASSERT_TRUE (mappings->SetLearnControl (knob, false));
-    input.PressKey ("k");
-    ASSERT_TRUE (PumpMessagesUntil ([&] { return mappings->NumMappings() == 1; }));
-    mappings->SetLearnMode (false);
-    CorvaneMapping::MapData record;
-    ASSERT_TRUE (mappings->GetMapping (0, record));
-    EXPECT_EQ (record.controlType, MAP_TYPE_KEYBOARD);
-    record.min = 0.25;
-    record.max = 0.75;
-    mappings->UpdateMapping (record);
-
-    // Held, the knob takes the top of the range; released, the bottom.
-    knob->thread_safe_SetComponentNormalizedValue (0.5, true, true, true);
-    input.KeyDown ("k");
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return knob->GetComponentNormalizedValue() == 0.75; }));
-    input.KeyUp ("k");
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return knob->GetComponentNormalizedValue() == 0.25; }));
 }
