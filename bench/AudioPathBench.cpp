@@ -3,10 +3,14 @@
 // configuration and counts heap allocations inside the timed loops; any allocation on the shell's path fails the run.
 
 #include "core/BrickwallFilter.h"
+#include "core/KXContainer.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
+#include "editor/GuiManager.h"
+#include "gui/KXComponent.h"
+#include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
 
 #include "BenchHome.h"
@@ -23,6 +27,7 @@
 #include <cstdlib>
 #include <map>
 #include <new>
+#include <thread>
 #include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -205,6 +210,92 @@ BENCHMARK (BM_ClipRead);
 BENCHMARK (BM_Shell)->ArgNames ({ "block", "factor" })->ArgsProduct ({ { 128, 512 }, { 1, 2, 4 } });
 BENCHMARK (BM_Direct)->ArgNames ({ "block", "factor" })->ArgsProduct ({ { 128, 512 }, { 1, 2, 4 } });
 
+//==============================================================================
+constexpr int MAPPING_BLOCK = 128;
+constexpr int NUM_MAPPINGS = 128;
+constexpr int DENSE_EVENTS = 1000;
+constexpr int DENSE_BUFFER_BYTES = 32768;
+
+/** A dense block: 1,000 controller events over every controller number and channel. */
+juce::MidiBuffer DenseControllerBlock()
+{
+    juce::MidiBuffer midi;
+    midi.ensureSize (DENSE_BUFFER_BYTES);
+    for (int i = 0; i < DENSE_EVENTS; ++i)
+        midi.addEvent (juce::MidiMessage::controllerEvent (1 + i % 16, i % 128, (i * 7) % 128), i % MAPPING_BLOCK);
+    return midi;
+}
+
+/** Maps controllers 0 to 127 over the panel's learnable controls, once. */
+bool MapEveryController()
+{
+    auto* core = processor->GetCore();
+    auto* container = core->GetGuiManager()->GetContainer();
+    auto* mappings = core->GetControlMappingManager();
+    juce::Array<KXComponent*> controls;
+    for (int i = 0; i < container->GetNumKXComponents(); ++i)
+        if (auto control = container->GetKXComponentAt (i))
+            if (control->isValueControl && control->controllerID >= 0)
+                controls.add (control.get());
+    if (controls.isEmpty())
+        return false;
+    mappings->ClearMappings (false);
+    for (int number = 0; number < NUM_MAPPINGS; ++number)
+    {
+        CorvaneMapping::MapData record;
+        record.controlType = MAP_TYPE_MIDI;
+        record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, number, 0));
+        record.controlName = controls[number % controls.size()]->name;
+        record.controlID = controls[number % controls.size()]->id;
+        mappings->AddMapping (record);
+    }
+    return true;
+}
+
+/** The mapping pass of one dense block on an audio thread of its own, the block refilled each time: range 0 is
+    the refill alone (the baseline), 1 the pass applying 128 mappings, 2 the pass learning every controller for a
+    knob. Allocations on that thread fail the run. */
+void BM_MappingPass (benchmark::State& state)
+{
+    const int mode = (int) state.range (0);
+    if (processor == nullptr || processor->GetCore()->mModule == nullptr || ! MapEveryController())
+    {
+        state.SkipWithError ("the module did not load");
+        return;
+    }
+    processor->SetUserOversampling (1);
+    processor->prepareToPlay (RATE, MAPPING_BLOCK);
+    auto* mappings = processor->GetCore()->GetControlMappingManager();
+    mappings->SetLearnMode (mode == 2);
+    if (mode == 2)
+        mappings->SetLearnControl (processor->GetCore()->GetGuiManager()->GetContainer()->GetKXComponentByName ("gain").get(),
+                                   false);
+
+    const auto dense = DenseControllerBlock();
+    long allocations = 0;
+    std::thread audio ([&] {
+        juce::MidiBuffer block;
+        block.ensureSize (DENSE_BUFFER_BYTES);
+        ScopedAllocationCount count;
+        for (auto _ : state)
+        {
+            block.data.clearQuick();
+            block.data.addArray (dense.data);
+            if (mode != 0)
+                processor->HandleLearnedControls (block);
+            benchmark::DoNotOptimize (block.data.begin());
+        }
+        allocations = count.Count();
+    });
+    audio.join();
+    mappings->SetLearnMode (false);
+
+    shellAllocations += allocations;
+    state.counters["allocations"] = (double) allocations;
+}
+
+BENCHMARK (BM_MappingPass)->ArgName ("mode")->DenseRange (0, 2);
+
 /** The console report, plus the CPU time per block of every run by name, for the ratio table (CPU time, so that
     other load on the machine does not tilt it). */
 class RatioReporter : public benchmark::ConsoleReporter
@@ -246,6 +337,16 @@ int main (int argc, char** argv)
                     std::printf ("  block %3d, factor %d: %.3f%s\n", block, factor, shell->second / direct->second,
                                  factor == 1 ? "  (goal: at most 1.15)" : "");
             }
+
+        const auto refill = nanosecondsPerBlock.find ("BM_MappingPass/mode:0");
+        const double blockNanoseconds = MAPPING_BLOCK / RATE * 1.0e9;
+        for (const auto& [mode, name] : { std::pair { 1, "applying 128 mappings" }, std::pair { 2, "learning" } })
+        {
+            const auto pass = nanosecondsPerBlock.find ("BM_MappingPass/mode:" + std::to_string (mode));
+            if (refill != nanosecondsPerBlock.end() && pass != nanosecondsPerBlock.end())
+                std::printf ("mapping pass, %s, 1,000 events: %.2f %% of a %d-sample block at 48 kHz (goal: under 5 %%)\n",
+                             name, 100.0 * (pass->second - refill->second) / blockNanoseconds, MAPPING_BLOCK);
+        }
 
         if (processor == nullptr || processor->GetCore()->mModule == nullptr)
         {

@@ -135,6 +135,9 @@ public:
     std::atomic<int> mPendingProgram { -1 };
     /** Set on the audio thread when host MIDI arrived, cleared on the message thread's update. */
     std::atomic<bool> mMidiActivityPending { false };
+    /** Set by a module load: the update reads the global controller mappings while a module is loaded; a state
+        restore before that drops the read. */
+    std::atomic<bool> mGlobalMappingsPending { false };
     /** Whether an editor window shows this instance; read on the audio thread. */
     std::atomic<bool> mShownInEditor { false };
 

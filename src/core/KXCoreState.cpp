@@ -2,6 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/PluginProcessor.h"
+#include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
 
@@ -94,6 +95,8 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
     preset.appendChild (panel, nullptr);
     if (mContainer != nullptr)
         mContainer->SaveToPresetTree (panel);
+    if (mControlMappingManager != nullptr)
+        mControlMappingManager->Save (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_ALL);
 
     // After a host save the editor shows the preset as not modified; the saved "bDirty" keeps the flag as it was.
     mSkipNextUndoChange = false;
@@ -104,6 +107,7 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
 
 void KXCore::LoadPluginState (juce::ValueTree& tree)
 {
+    mGlobalMappingsPending = false;
     Log ("GuiManager::LoadPluginStateFromValueTree() Enter");
 
     if (mModule == nullptr)
@@ -142,6 +146,10 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
 
     mUsingMPEInPreset = tree.getProperty ("bUsingMPEInPreset", false);
 
+    // Every mapping goes, the global ones too; the state's own come back with "pt".
+    if (mControlMappingManager != nullptr)
+        mControlMappingManager->ClearMappings (false);
+
     const auto preset = tree.getChildWithName ("pt");
     if (preset.isValid() && mContainer != nullptr)
     {
@@ -149,6 +157,8 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
         if (panel.isValid())
             mContainer->LoadFromPresetTree (panel);
     }
+    if (mControlMappingManager != nullptr)
+        mControlMappingManager->Load (preset.getChildWithName ("mappings"), true);
 
     if (mPresetManager != nullptr)
     {
@@ -191,4 +201,6 @@ void KXCore::StateUpdater::handleAsyncUpdate()
     if (core.mMidiActivityPending.exchange (false) && core.mView != nullptr)
         core.mView->OnHostMidiActivity();
     core.ApplyKeptPluginState();
+    if (core.mModule != nullptr && core.mGlobalMappingsPending.exchange (false) && core.mControlMappingManager != nullptr)
+        core.mControlMappingManager->LoadGlobalMappings();
 }

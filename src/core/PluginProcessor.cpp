@@ -30,8 +30,11 @@ constexpr double MAX_TRANSPORT_DRIFT = 30.0;
 constexpr int MODULE_FILTER_PORTS = 8;
 /** How long a host thread waits for the message thread to take work before it does the work itself. */
 constexpr int STATE_THREAD_WAIT_MS = 5000;
-/** MIDI bytes reserved for a block's buffers, so that a block's MIDI does not allocate on the audio thread. */
-constexpr int MIDI_BYTES_RESERVED = 8192;
+/** MIDI bytes reserved for a block's buffers, so that a block's MIDI does not allocate on the audio thread: a dense
+    block of a few thousand short events (nine bytes each with their header). */
+constexpr int MIDI_BYTES_RESERVED = 32768;
+/** JUCE 7's MidiBuffer keeps each event as its sample position, its size, then its bytes. */
+constexpr int MIDI_EVENT_HEADER_BYTES = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
 
 juce::PropertiesFile::Options SettingsFileOptions (const KXPrefs& prefs)
 {
@@ -445,14 +448,19 @@ void KxpluginAudioProcessor::HandleLearnedControls (juce::MidiBuffer& midi)
     mKeptMidi.clear();
     for (const auto metadata : midi)
     {
-        // Short messages live inside the message object, so this allocates nothing for them.
-        if (mapping != nullptr && mapping->OnMIDIMessage (metadata.getMessage()))
+        const auto* bytes = metadata.data;
+        // Only kinds a mapping can take become a message, in a form that lives inside the message object.
+        juce::MidiMessage source;
+        if (mapping != nullptr
+            && MappingSources::MakeSourceMessage (bytes, metadata.numBytes, metadata.samplePosition, false, source)
+            && mapping->OnMIDIMessage (source))
             continue;
 
-        const auto* bytes = metadata.data;
         if (metadata.numBytes > 1 && (bytes[0] & 0xf0) == 0xc0)
             core->OnProgramChange (bytes[1]);
-        mKeptMidi.addEvent (bytes, metadata.numBytes, metadata.samplePosition);
+        // Kept events stay in order, so each is appended whole (its position and size come first in the buffer)
+        // instead of through addEvent, which searches the buffer from its start for every event.
+        mKeptMidi.data.addArray (bytes - MIDI_EVENT_HEADER_BYTES, MIDI_EVENT_HEADER_BYTES + metadata.numBytes);
     }
     midi.swapWith (mKeptMidi);
 }

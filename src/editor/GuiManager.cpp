@@ -164,8 +164,8 @@ void GuiManager::OnSuccessfulCodeRezLoad()
     if (mContainer != nullptr && mContainer->GetNumThemes() >= 2 && theme.isNotEmpty())
         mContainer->SetActiveTheme (theme);
 
-    if (mCore->mKeptPluginState.isValid())
-        mCore->TriggerStateUpdate();
+    mCore->mGlobalMappingsPending = true;
+    mCore->TriggerStateUpdate();
 }
 
 void GuiManager::actionListenerCallback (const juce::String& message)

@@ -1,205 +1,85 @@
 #include "midi/ControlMappingManager.h"
 
+#include "core/BoundedValueTreeReader.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/interface/KXModule.h"
 #include "controls/KXToggle.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "midi/AutomationParam.h"
 #include "prefs/KXPrefs.h"
+#include "prefs/RealtimeLog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 namespace
 {
-constexpr int MIDDLE_C_OCTAVE = 4;
 constexpr int OVERLAY_MAX_LINES = 3;
 constexpr int BADGE_MAX_WIDTH = 25;
+constexpr int PATH_LABEL_WIDTH = 50, PATH_LABEL_HEIGHT = 25;
 constexpr float WASH_OPACITY = 0.3f;
-
-bool IsNote (const juce::MidiMessage& m)         { return m.getRawDataSize() >= 1 && (m.getRawData()[0] & 0xE0) == 0x80; }
-bool IsController (const juce::MidiMessage& m)   { return m.getRawDataSize() >= 1 && (m.getRawData()[0] & 0xF0) == 0xB0; }
-bool IsPressure (const juce::MidiMessage& m)     { return m.getRawDataSize() >= 1 && (m.getRawData()[0] & 0xF0) == 0xD0; }
-
-/** Machine control: F0 7F <device> 06 <command> ..., at least six bytes. */
-bool IsMachineControl (const juce::MidiMessage& m)
-{
-    const auto* bytes = m.getRawData();
-    return m.getRawDataSize() >= 6 && bytes[0] == 0xF0 && bytes[1] == 0x7F && bytes[3] == 0x06;
-}
+constexpr int TOGGLE_THRESHOLD = 64;
+constexpr double MIDI_DATA_MAX = 127.0;
+constexpr char GLOBAL_MAPPINGS_FILE[] = "controllers-new-plugins";
+constexpr char SETTINGS_FOLDER[] = "Settings";
+/** Far above any real mapping file (about a hundred bytes per mapping). */
+constexpr juce::int64 MAX_GLOBAL_FILE_BYTES = 16 * 1024 * 1024;
 
 int SecondByte (const juce::MidiMessage& m) { return m.getRawDataSize() >= 2 ? m.getRawData()[1] : 0; }
 int ThirdByte (const juce::MidiMessage& m)  { return m.getRawDataSize() >= 3 ? m.getRawData()[2] : 0; }
 
 bool IsNoteOn (const juce::MidiMessage& m) { return (m.getRawData()[0] & 0xF0) == 0x90 && ThirdByte (m) > 0; }
 
-/** Start, continue and stop: learnt like the other sources. */
-bool IsTransportByte (const juce::MidiMessage& m)
+bool NewMappingsAreGlobal()
 {
-    return m.getRawDataSize() == 1 && m.getRawData()[0] >= 0xFA && m.getRawData()[0] <= 0xFC;
+    // The preferences exist as long as any instance does; never made from here (the audio thread reads this).
+    auto* prefs = KXPrefs::getWithoutCreating();
+    return prefs == nullptr || prefs->mSettings.bNewMappingsAreGlobal;
 }
 
-/** The kinds a mapping can learn or drive; everything else passes without the lock. */
-bool IsAdmitted (const juce::MidiMessage& m)
+bool RemembersGlobalMappings()
 {
-    return IsNote (m) || IsController (m) || IsMachineControl (m) || IsPressure (m) || IsTransportByte (m);
+    auto* prefs = KXPrefs::getWithoutCreating();
+    return prefs != nullptr && prefs->mSettings.bRememberLastPluginControllerInfo;
 }
 
-constexpr int TOGGLE_THRESHOLD = 64;
-constexpr double MIDI_DATA_MAX = 127.0;
+/** A finite number read from a tree, or the fallback. */
+double ReadNumber (const juce::ValueTree& tree, const juce::Identifier& name, double fallback)
+{
+    const double value = tree.getProperty (name, fallback);
+    return std::isfinite (value) ? value : fallback;
+}
+
+/** Names shared from the learn target compare by pointer first. */
+bool SameName (const juce::String& a, const juce::String& b)
+{
+    return a.getCharPointer() == b.getCharPointer() || a == b;
+}
+
+bool IsToggleRule (const KXComponent& control)
+{
+    auto* toggle = dynamic_cast<const KXToggle*> (&control);
+    return toggle != nullptr && toggle->getRadioGroupId() == 0;
+}
 } // namespace
-
-//==============================================================================
-CorvaneMapping::MapData::MapData (const MapData& other)
-{
-    *this = other;
-}
-
-CorvaneMapping::MapData& CorvaneMapping::MapData::operator= (const MapData& other)
-{
-    if (this == &other)
-        return *this;
-    controlType = other.controlType;
-    // A message already held is overwritten in place: a short MIDI message then costs no allocation.
-    if (other.message == nullptr)
-        message.reset();
-    else if (message != nullptr)
-        *message = *other.message;
-    else
-        message = std::make_unique<juce::MidiMessage> (*other.message);
-    keycode = other.keycode;
-    perfControllerName = other.perfControllerName;
-    isGlobal = other.isGlobal;
-    controlName = other.controlName;
-    controlID = other.controlID;
-    min = other.min;
-    max = other.max;
-    curve = other.curve;
-    return *this;
-}
-
-CorvaneMapping::CorvaneMapping (KXCore* owner)
-    : core (owner)
-{
-    typeNames.add ({});
-    for (auto* typeName : { "MIDI", "Keyboard", "Perform", "Param" })
-        typeNames.add (juce::translate (typeName));
-}
-
-CorvaneMapping::CorvaneMapping (const CorvaneMapping& other) : CorvaneMapping (other.core)
-{
-    data = other.data;
-}
-
-void CorvaneMapping::SetMessage (const juce::MidiMessage* newMessage)
-{
-    if (newMessage == nullptr)
-        data.message.reset();
-    else if (data.message != nullptr)
-        *data.message = *newMessage;
-    else
-        data.message = std::make_unique<juce::MidiMessage> (*newMessage);
-}
-
-bool CorvaneMapping::HasMapping (const juce::MidiMessage& incoming) const
-{
-    if (data.controlType != MAP_TYPE_MIDI || data.message == nullptr)
-        return false;
-    const auto& stored = *data.message;
-
-    if (IsNote (incoming))
-        return IsNote (stored) && SecondByte (stored) == SecondByte (incoming);
-    if (IsController (incoming))
-        return IsController (stored) && SecondByte (stored) == SecondByte (incoming);
-    if (IsMachineControl (incoming))
-        return IsMachineControl (stored) && stored.getRawData()[4] == incoming.getRawData()[4];
-    if (IsPressure (incoming))
-        return IsPressure (stored);
-    return false;
-}
-
-juce::String CorvaneMapping::GetTypeString() const
-{
-    if (! juce::isPositiveAndBelow (data.controlType, typeNames.size()))
-        return {};
-    auto text = typeNames[data.controlType];
-    if (data.controlType != MAP_TYPE_MIDI || data.message == nullptr)
-        return text;
-
-    const auto& m = *data.message;
-    if (IsNote (m))                 return text + " " + juce::translate ("Note");
-    if (IsController (m))           return text + " " + juce::translate ("CC");
-    if (IsMachineControl (m))       return text + " " + juce::translate ("MMC");
-    if (IsPressure (m))             return text + " " + juce::translate ("Pressure");
-    return text;
-}
-
-juce::String CorvaneMapping::GetDataDisplayString (bool shortForm) const
-{
-    switch (data.controlType)
-    {
-        case MAP_TYPE_PERFORM:
-            return data.perfControllerName;
-        case MAP_TYPE_KEYBOARD:
-            return juce::KeyPress (data.keycode).getTextDescription();
-        case MAP_TYPE_MIDI:
-            break;
-        default:
-            return {};
-    }
-    if (data.message == nullptr)
-        return {};
-
-    const auto& m = *data.message;
-    if (IsNote (m))
-        return juce::MidiMessage::getMidiNoteName (SecondByte (m), true, true, MIDDLE_C_OCTAVE);
-    if (IsController (m))
-    {
-        const int number = SecondByte (m);
-        const juce::String controllerName (juce::MidiMessage::getControllerName (number));
-        if (shortForm || controllerName.isEmpty())
-            return juce::String (number);
-        return juce::String (number) + " (" + controllerName + ")";
-    }
-    if (IsPressure (m))
-        return "Pressure";
-    if (IsMachineControl (m))
-        return GetMMCString (m.getRawData()[4]);
-    return m.getDescription();
-}
-
-juce::String CorvaneMapping::GetMMCString (int command)
-{
-    switch (command)
-    {
-        case 1: return "Stop";
-        case 2: return "Play";
-        case 3: return "Deferred Play";
-        case 4: return "Fast Forward";
-        case 5: return "Rewind";
-        case 6: return "Record Start";
-        case 7: return "Record Stop";
-        case 9: return "Pause";
-        default: return {};
-    }
-}
 
 //==============================================================================
 ControlMappingManager::ControlMappingManager (KXCore* core) : mCore (core)
 {
-    for (auto& step : learnSteps)
-        step.record.message = std::make_unique<juce::MidiMessage>();
     PrepareForLearning();
 }
 
 ControlMappingManager::~ControlMappingManager()
 {
+    // A change not yet written to the global file is written now; the rest of the update is for a live editor.
+    if (isUpdatePending())
+        SaveGlobalMappings();
     cancelPendingUpdate();
     const juce::ScopedLock sl (mLock);
-    pendingLearnSteps.clear();
     spareMapping.reset();
-    retiredMappings.clear();
     mappingList.clear();
 }
 
@@ -208,18 +88,30 @@ bool ControlMappingManager::IsLearnable (const KXComponent* control)
     return control != nullptr && control->isValueControl && control->controllerID >= 0;
 }
 
+KXContainer* ControlMappingManager::Container() const
+{
+    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+    return gui != nullptr ? gui->GetContainer() : nullptr;
+}
+
 KXComponent* ControlMappingManager::FindControlByName (const juce::String& controlName) const
 {
-    if (mCore == nullptr || mCore->GetGuiManager() == nullptr || mCore->GetGuiManager()->GetContainer() == nullptr)
-        return nullptr;
-    return mCore->GetGuiManager()->GetContainer()->GetKXComponentByName (controlName).get();
+    auto* container = Container();
+    return container != nullptr ? container->GetKXComponentByName (controlName).get() : nullptr;
 }
 
 KXComponent* ControlMappingManager::FindControlById (juce::int64 controlId) const
 {
-    if (mCore == nullptr || mCore->GetGuiManager() == nullptr || mCore->GetGuiManager()->GetContainer() == nullptr)
-        return nullptr;
-    return mCore->GetGuiManager()->GetContainer()->GetKXComponent (controlId).get();
+    auto* container = Container();
+    return container != nullptr ? container->GetKXComponent (controlId).get() : nullptr;
+}
+
+int ControlMappingManager::FirstMappingOf (const juce::String& controlName) const
+{
+    for (size_t i = 0; i < mappingList.size(); ++i)
+        if (SameName (mappingList[i]->data.controlName, controlName))
+            return (int) i;
+    return -1;
 }
 
 void ControlMappingManager::RepaintEditorDeferred()
@@ -234,6 +126,19 @@ void ControlMappingManager::RepaintEditorDeferred()
     });
 }
 
+void ControlMappingManager::PerformSteps (juce::OwnedArray<juce::UndoableAction>& steps)
+{
+    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+    while (! steps.isEmpty())
+    {
+        auto* step = steps.removeAndReturn (0);
+        if (gui != nullptr)
+            gui->GetUndoManager().perform (step);
+        else
+            delete step;
+    }
+}
+
 void ControlMappingManager::SetLearnMode (bool on)
 {
     {
@@ -245,9 +150,10 @@ void ControlMappingManager::SetLearnMode (bool on)
         learnTargetID = 0;
         learnOneShot = false;
     }
-    if (auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr)
-        if (auto* container = gui->GetContainer())
-            container->RepaintAll();
+    if (on)
+        PrepareForLearning();
+    if (auto* container = Container())
+        container->RepaintAll();
     RepaintEditorDeferred();
     sendChangeMessage();
 }
@@ -257,6 +163,7 @@ bool ControlMappingManager::SetLearnControl (KXComponent* control, bool oneShot)
     if (! IsLearnable (control))
         return false;
 
+    PrepareForLearning();
     {
         const juce::ScopedLock sl (mLock);
         if (oneShot)
@@ -291,11 +198,14 @@ juce::int64 ControlMappingManager::GetLearnTargetID() const
 //==============================================================================
 bool ControlMappingManager::OnMIDIMessage (const juce::MidiMessage& message)
 {
-    if (message.getRawDataSize() < 1 || ! IsAdmitted (message))
+    // The source form lives inside the message object, so learning it copies without allocating.
+    juce::MidiMessage source;
+    if (! MappingSources::MakeSourceMessage (message.getRawData(), message.getRawDataSize(), message.getTimeStamp(),
+                                             false, source))
         return false;
 
     const juce::ScopedLock sl (mLock);
-    return learnMode ? LearnMIDIMessage (message) : ApplyMIDIMessage (message);
+    return learnMode ? LearnMIDIMessage (source) : ApplyMIDIMessage (source);
 }
 
 bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
@@ -303,40 +213,52 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
     if (learnTargetID == 0)
         return false;
 
-    int existing = -1;
-    for (int i = 0; i < mappingList.size() && existing < 0; ++i)
-        if (mappingList.getUnchecked (i)->data.controlName == learnTargetName)
-            existing = i;
-
-    if (existing < 0 || ! mappingList.getUnchecked (existing)->HasMapping (message))
+    const int existing = FirstMappingOf (learnTargetName);
+    if (existing < 0 || ! mappingList[(size_t) existing]->HasMapping (message))
     {
+        // The audio thread neither deletes nor allocates: a replaced mapping becomes the learnt one, moved to the
+        // end of the list; otherwise the spare made on the message thread is taken.
+        CorvaneMapping* learnt = nullptr;
         if (existing >= 0)
         {
-            // The audio thread deletes nothing: the replaced mapping waits for the message thread.
-            auto* replaced = mappingList.removeAndReturn (existing);
-            QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_REMOVE, replaced->data);
-            retiredMappings.add (replaced);
-            triggerAsyncUpdate();
+            QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_REMOVE, *mappingList[(size_t) existing]);
+            std::rotate (mappingList.begin() + existing, mappingList.begin() + existing + 1, mappingList.end());
+            learnt = mappingList.back().get();
+            if (learnt->data.message == nullptr && spareMapping != nullptr)
+                std::swap (learnt->data.message, spareMapping->data.message);
+        }
+        else if (spareMapping != nullptr && mappingList.size() < mappingList.capacity())
+        {
+            mappingList.push_back (std::move (spareMapping));
+            learnt = mappingList.back().get();
         }
 
-        // The spare was made on the message thread; learning allocates nothing while one is there.
-        auto* learnt = spareMapping != nullptr ? spareMapping.release() : new CorvaneMapping (mCore);
+        if (learnt == nullptr || learnt->data.message == nullptr)
+        {
+            // Only when sources arrive faster than the message thread makes room; the source is not learnt.
+            if (learnt != nullptr)
+                learnt->data.controlType = MAP_TYPE_NONE;
+            RealtimeLog::Write ("ControlMappingManager::OnMIDIMessage: no room prepared for a learnt mapping; "
+                                "the source is not learnt.");
+            triggerAsyncUpdate();
+            return false;
+        }
+
         learnt->data.controlType = MAP_TYPE_MIDI;
-        learnt->SetMessage (&message);
+        *learnt->data.message = message;
         learnt->data.keycode = 0;
+        learnt->data.perfControllerName = {};
         learnt->data.controlName = learnTargetName;
         learnt->data.controlID = learnTargetID;
         learnt->data.min = 0.0;
         learnt->data.max = 1.0;
         learnt->data.curve = 0.0;
-        // The preferences exist as long as any instance does; never made from here.
-        auto* prefs = KXPrefs::getWithoutCreating();
-        learnt->data.isGlobal = prefs == nullptr || prefs->mSettings.bNewMappingsAreGlobal;
-        mappingList.add (learnt);
-        QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, learnt->data);
-        triggerAsyncUpdate();
-
+        learnt->data.isGlobal = NewMappingsAreGlobal();
+        learnt->lastCCValue = -1;
+        learnt->RefreshSourceKey();
+        QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, *learnt);
         learnedControlToRepaint = learnTargetID;
+        triggerAsyncUpdate();
     }
 
     if (learnOneShot)
@@ -355,35 +277,43 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
 
 bool ControlMappingManager::ApplyMIDIMessage (const juce::MidiMessage& message)
 {
-    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
-    auto* container = gui != nullptr ? gui->GetContainer() : nullptr;
+    auto* container = Container();
 
     bool consumed = false;
-    const bool isNote = IsNote (message);
-    for (auto* mapping : mappingList)
+    const bool isNote = MappingSources::IsNote (message);
+    const int key = MappingSources::SourceKey (message);
+    for (auto& entry : mappingList)
     {
-        if (! mapping->HasMapping (message))
+        auto* mapping = entry.get();
+        if (mapping->sourceKey != key || ! mapping->HasMapping (message))
             continue;
         if (isNote)
             consumed = true;
         if (container == nullptr)
             continue;
 
-        const auto found = container->GetKXComponentByName (mapping->data.controlName);
-        if (found == nullptr)
-            continue;
-
-        // The control is reached again by handle under the container lock, so it cannot be freed meanwhile.
-        // One captured pointer keeps the callable free of allocation.
+        // The control is reached by handle under the container lock, so it cannot be freed meanwhile; the name
+        // decides, so a handle left from an earlier panel falls back to the lookup by name. One captured pointer
+        // keeps the callable free of allocation.
         struct Job
         {
             ControlMappingManager* manager;
             CorvaneMapping* mapping;
             const juce::MidiMessage* message;
-        } job { this, mapping, &message };
-        container->WithKXComponent (found->id, [&job] (KXComponent& control) {
+            bool applied;
+        } job { this, mapping, &message, false };
+        const auto applyByName = [&job] (KXComponent& control) {
+            if (! SameName (control.name, job.mapping->data.controlName))
+                return;
+            job.applied = true;
             job.manager->ApplyToControl (*job.mapping, control, *job.message);
-        });
+        };
+        if (mapping->data.controlID != 0)
+            container->WithKXComponent (mapping->data.controlID, applyByName);
+        if (job.applied)
+            continue;
+        if (const auto found = container->GetKXComponentByName (mapping->data.controlName))
+            container->WithKXComponent (found->id, applyByName);
     }
     return consumed;
 }
@@ -391,8 +321,14 @@ bool ControlMappingManager::ApplyMIDIMessage (const juce::MidiMessage& message)
 void ControlMappingManager::ApplyToControl (CorvaneMapping& mapping, KXComponent& control,
                                             const juce::MidiMessage& message)
 {
-    auto* toggle = dynamic_cast<KXToggle*> (&control);
-    const bool toggleRule = toggle != nullptr && toggle->getRadioGroupId() == 0;
+    using namespace MappingSources;
+    if (mapping.ruleCheckedFor != control.id)
+    {
+        mapping.takesToggleRule = IsToggleRule (control);
+        mapping.ruleCheckedFor = control.id;
+    }
+    const bool toggleRule = mapping.takesToggleRule;
+    auto* toggle = toggleRule ? static_cast<KXToggle*> (&control) : nullptr;
     const auto flipped = [toggle] { return toggle->getToggleState() ? 0.0 : 1.0; };
 
     double v = 0.0;
@@ -423,7 +359,7 @@ void ControlMappingManager::ApplyToControl (CorvaneMapping& mapping, KXComponent
     {
         v = SecondByte (message) / MIDI_DATA_MAX;
     }
-    // Machine control and every other source drive the value 0.
+    // Machine control, start, continue and stop drive the value 0.
 
     if (! apply)
         return;
@@ -441,17 +377,42 @@ void ControlMappingManager::ApplyToControl (CorvaneMapping& mapping, KXComponent
     control.thread_safe_SetComponentNormalizedValue (out, true, true, true);
 }
 
-void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping::MapData& record)
+void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping& subject)
 {
-    // The slots come first; once they are full (the message thread is held up) steps are allocated.
-    if (numLearnSteps < MAX_LEARN_STEPS && pendingLearnSteps.isEmpty())
+    if (kind == ControllerMappingUndo::MAPPING_UNDO_REMOVE)
     {
-        auto& step = learnSteps[(size_t) numLearnSteps++];
-        step.kind = kind;
-        step.record = record;
+        for (size_t i = numLearnSteps; i-- > 0;)
+        {
+            if (learnSteps[i].kind == ControllerMappingUndo::MAPPING_UNDO_ADD && learnSteps[i].subject == &subject)
+            {
+                // The slot moves to the end with its message object; the steps after it keep their order.
+                std::rotate (learnSteps.begin() + (std::ptrdiff_t) i, learnSteps.begin() + (std::ptrdiff_t) i + 1,
+                             learnSteps.begin() + (std::ptrdiff_t) numLearnSteps);
+                --numLearnSteps;
+                return;
+            }
+        }
+    }
+    if (numLearnSteps == learnSteps.size())
+    {
+        RealtimeLog::Write ("ControlMappingManager: the learn steps waiting for the undo manager are full; a step is "
+                            "not recorded.");
         return;
     }
-    pendingLearnSteps.add (new ControllerMappingUndo (mCore, static_cast<ControllerMappingUndo::Kind> (kind), record));
+
+    auto& step = learnSteps[numLearnSteps++];
+    step.kind = kind;
+    step.subject = &subject;
+    // The slot keeps its own message object, so the copy allocates nothing; a record without one is marked so.
+    step.hasMessage = subject.data.message != nullptr;
+    if (step.hasMessage)
+    {
+        step.record = subject.data;
+        return;
+    }
+    auto held = std::move (step.record.message);
+    step.record = subject.data;
+    step.record.message = std::move (held);
 }
 
 void ControlMappingManager::PrepareForLearning()
@@ -463,36 +424,40 @@ void ControlMappingManager::PrepareForLearning()
     const juce::ScopedLock sl (mLock);
     if (spareMapping == nullptr)
         spareMapping = std::move (spare);
-    // A learn replaces at most one mapping and adds one.
-    mappingList.ensureStorageAllocated (mappingList.size() + 1);
-    retiredMappings.ensureStorageAllocated (retiredMappings.size() + MAX_LEARN_STEPS);
+    else if (spareMapping->data.message == nullptr)
+        spareMapping->SetMessage (&placeholder);
+    // A learn adds at most one mapping.
+    mappingList.reserve (mappingList.size() + 1);
+    const size_t slots = std::max (MIN_LEARN_STEP_SLOTS, 2 * (mappingList.size() + 1));
+    while (learnSteps.size() < slots)
+    {
+        learnSteps.emplace_back();
+        learnSteps.back().record.message = std::make_unique<juce::MidiMessage>();
+    }
 }
 
 void ControlMappingManager::handleAsyncUpdate()
 {
-    juce::OwnedArray<CorvaneMapping> retired;
     juce::OwnedArray<juce::UndoableAction> steps;
     bool learnModeEnded = false;
     juce::int64 learnedControl = 0;
     {
         const juce::ScopedLock sl (mLock);
-        retired.swapWith (retiredMappings);
-        for (int i = 0; i < numLearnSteps; ++i)
-            steps.add (new ControllerMappingUndo (mCore, static_cast<ControllerMappingUndo::Kind> (learnSteps[(size_t) i].kind),
-                                                  learnSteps[(size_t) i].record));
+        for (size_t i = 0; i < numLearnSteps; ++i)
+        {
+            const auto& step = learnSteps[i];
+            CorvaneMapping::MapData record (step.record);
+            if (! step.hasMessage)
+                record.message.reset();
+            steps.add (new ControllerMappingUndo (mCore, static_cast<ControllerMappingUndo::Kind> (step.kind), record));
+        }
         numLearnSteps = 0;
-        steps.addArray (pendingLearnSteps);
-        pendingLearnSteps.clearQuick (false);
         learnModeEnded = std::exchange (learnModeEndedHere, false);
         learnedControl = std::exchange (learnedControlToRepaint, 0);
     }
-    retired.clear();
     PrepareForLearning();
 
-    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
-    if (gui == nullptr)
-        return;
-    if (auto* container = gui->GetContainer())
+    if (auto* container = Container())
     {
         if (learnedControl != 0)
             if (auto control = container->GetKXComponent (learnedControl))
@@ -507,73 +472,216 @@ void ControlMappingManager::handleAsyncUpdate()
     }
 
     // Already performed: the undo manager only records them, in the order they were learnt.
-    while (! steps.isEmpty())
-        gui->GetUndoManager().perform (steps.removeAndReturn (0));
+    PerformSteps (steps);
+    SaveGlobalMappings();
 }
 
-void ControlMappingManager::RecordRemoveStep (const CorvaneMapping::MapData& record)
+//==============================================================================
+bool ControlMappingManager::LearnKey (int keyCode, juce::OwnedArray<juce::UndoableAction>& steps,
+                                     juce::int64& repaintId)
 {
-    if (mCore == nullptr || mCore->GetGuiManager() == nullptr)
-        return;
-    mCore->GetGuiManager()->GetUndoManager().perform (
-        new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, record));
+    if (learnTargetID == 0)
+        return false;
+
+    const int existing = FirstMappingOf (learnTargetName);
+    if (existing >= 0)
+    {
+        const auto& current = mappingList[(size_t) existing]->data;
+        if (current.controlType == MAP_TYPE_KEYBOARD && current.keycode == keyCode)
+            return true;
+        steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, current));
+        mappingList.erase (mappingList.begin() + existing);
+    }
+
+    auto learnt = std::make_unique<CorvaneMapping> (mCore);
+    learnt->data.controlType = MAP_TYPE_KEYBOARD;
+    learnt->data.keycode = keyCode;
+    learnt->data.controlName = learnTargetName;
+    learnt->data.controlID = learnTargetID;
+    learnt->data.isGlobal = NewMappingsAreGlobal();
+    steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_ADD, learnt->data));
+    mappingList.push_back (std::move (learnt));
+    repaintId = learnTargetID;
+    return true;
 }
 
+bool ControlMappingManager::OnKeyboardMessage (int keyCode, bool isKeyDown)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    juce::OwnedArray<juce::UndoableAction> steps;
+    juce::int64 repaintId = 0;
+    bool consumed = false, endsOneShot = false;
+
+    // The controls are driven after the lock is released: the module hears their values on this thread.
+    struct Drive
+    {
+        juce::String controlName;
+        double min, max;
+    };
+    std::vector<Drive> drives;
+    {
+        const juce::ScopedLock sl (mLock);
+        if (learnMode)
+        {
+            consumed = LearnKey (keyCode, steps, repaintId);
+            endsOneShot = consumed && learnOneShot;
+        }
+        else
+        {
+            for (const auto& mapping : mappingList)
+                if (mapping->data.controlType == MAP_TYPE_KEYBOARD && mapping->data.keycode == keyCode)
+                    drives.push_back ({ mapping->data.controlName, mapping->data.min, mapping->data.max });
+            consumed = ! drives.empty();
+            if (consumed && isKeyDown)
+                heldKeys.addIfNotAlreadyThere (keyCode);
+            else if (consumed)
+                heldKeys.removeAllInstancesOf (keyCode);
+        }
+    }
+
+    if (repaintId != 0)
+    {
+        if (auto* control = FindControlById (repaintId))
+            control->thread_safe_repaint ({}, false);
+        PerformSteps (steps);
+        triggerAsyncUpdate();
+    }
+    if (endsOneShot)
+    {
+        SetLearnMode (false);
+        OnKeyboardMessage (keyCode, true);
+        OnKeyboardMessage (keyCode, false);
+    }
+
+    for (const auto& drive : drives)
+    {
+        auto* control = FindControlByName (drive.controlName);
+        if (control == nullptr)
+            continue;
+        double v = isKeyDown ? 1.0 : 0.0;
+        if (IsToggleRule (*control))
+        {
+            if (! isKeyDown)
+                continue;
+            v = static_cast<KXToggle*> (control)->getToggleState() ? 0.0 : 1.0;
+        }
+        control->thread_safe_SetComponentNormalizedValue (drive.min + v * (drive.max - drive.min), true, true, true);
+    }
+    return consumed;
+}
+
+bool ControlMappingManager::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    if (OnKeyboardMessage (key.getKeyCode(), true))
+        return true;
+    auto* module = mCore != nullptr ? mCore->mModule : nullptr;
+    if (module == nullptr)
+        return false;
+    auto press = key;
+    return module->Notify (nullptr, NOTIFY_KEY_NOT_MAPPED, 0, 0, 0,
+                           juce::KeyPress::isKeyCurrentlyDown (key.getKeyCode()) ? 1.0 : 0.0, &press);
+}
+
+bool ControlMappingManager::keyStateChanged (bool isKeyDown, juce::Component*)
+{
+    if (isKeyDown)
+        return false;
+    juce::Array<int> held;
+    {
+        const juce::ScopedLock sl (mLock);
+        held = heldKeys;
+    }
+
+    // A letter held while Shift changed its case is still down under its other case.
+    const auto otherCase = [] (int key) {
+        if (key >= 'A' && key <= 'Z')
+            return key - 'A' + 'a';
+        if (key >= 'a' && key <= 'z')
+            return key - 'a' + 'A';
+        return key;
+    };
+    bool consumed = false;
+    for (int i = held.size(); --i >= 0;)
+    {
+        const int key = held.getUnchecked (i);
+        if (juce::KeyPress::isKeyCurrentlyDown (key) || juce::KeyPress::isKeyCurrentlyDown (otherCase (key)))
+            continue;
+        consumed = OnKeyboardMessage (key, false) || consumed;
+    }
+    return consumed;
+}
+
+//==============================================================================
 void ControlMappingManager::UnlearnControl (KXComponent* control, bool)
 {
     if (control == nullptr)
         return;
+    std::unique_ptr<CorvaneMapping> removed;
     {
         const juce::ScopedLock sl (mLock);
-        int index = -1;
-        for (int i = 0; i < mappingList.size() && index < 0; ++i)
-            if (mappingList.getUnchecked (i)->data.controlName == control->name)
-                index = i;
+        const int index = FirstMappingOf (control->name);
         if (index < 0)
             return;
-
-        RecordRemoveStep (mappingList.getUnchecked (index)->data);
-        control->thread_safe_repaint ({}, true);
-        mappingList.remove (index);
+        removed = std::move (mappingList[(size_t) index]);
+        mappingList.erase (mappingList.begin() + index);
     }
+    juce::OwnedArray<juce::UndoableAction> steps;
+    steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, removed->data));
+    PerformSteps (steps);
+    control->thread_safe_repaint ({}, true);
     triggerAsyncUpdate();
     sendChangeMessage();
 }
 
 void ControlMappingManager::UnlearnAll()
 {
+    MappingList removed;
     {
         const juce::ScopedLock sl (mLock);
-        for (auto* mapping : mappingList)
-            RecordRemoveStep (mapping->data);
-        mappingList.clear();
+        removed.swap (mappingList);
     }
+    juce::OwnedArray<juce::UndoableAction> steps;
+    for (const auto& mapping : removed)
+        steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, mapping->data));
+    PerformSteps (steps);
+    PrepareForLearning();
     triggerAsyncUpdate();
     sendChangeMessage();
 }
 
 void ControlMappingManager::ClearMappings (bool nonGlobalOnly)
 {
+    MappingList removed;
     {
         const juce::ScopedLock sl (mLock);
         if (! nonGlobalOnly)
-            mappingList.clear();
+        {
+            removed.swap (mappingList);
+            mappingList.reserve (removed.capacity());
+        }
         else
-            for (int i = mappingList.size(); --i >= 0;)
-                if (mappingList.getUnchecked (i)->data.controlType != MAP_TYPE_NONE
-                    && ! mappingList.getUnchecked (i)->data.isGlobal)
-                    mappingList.remove (i);
+        {
+            const auto keeps = [] (const std::unique_ptr<CorvaneMapping>& m) {
+                return m->data.controlType == MAP_TYPE_NONE || m->data.isGlobal;
+            };
+            const auto firstRemoved = std::stable_partition (mappingList.begin(), mappingList.end(), keeps);
+            std::move (firstRemoved, mappingList.end(), std::back_inserter (removed));
+            mappingList.erase (firstRemoved, mappingList.end());
+        }
     }
     triggerAsyncUpdate();
 }
 
 void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
 {
+    auto mapping = std::make_unique<CorvaneMapping> (mCore);
+    mapping->data = record;
+    mapping->RefreshSourceKey();
     {
         const juce::ScopedLock sl (mLock);
-        auto* mapping = mappingList.add (new CorvaneMapping (mCore));
-        mapping->data = record;
+        mappingList.push_back (std::move (mapping));
     }
+    PrepareForLearning();
     triggerAsyncUpdate();
 }
 
@@ -581,11 +689,12 @@ void ControlMappingManager::UpdateMapping (const CorvaneMapping::MapData& record
 {
     {
         const juce::ScopedLock sl (mLock);
-        for (int i = mappingList.size(); --i >= 0;)
+        for (auto i = mappingList.size(); i-- > 0;)
         {
-            if (mappingList.getUnchecked (i)->data.controlID == record.controlID)
+            if (mappingList[i]->data.controlID == record.controlID)
             {
-                mappingList.getUnchecked (i)->data = record;
+                mappingList[i]->data = record;
+                mappingList[i]->RefreshSourceKey();
                 break;
             }
         }
@@ -595,24 +704,27 @@ void ControlMappingManager::UpdateMapping (const CorvaneMapping::MapData& record
 
 void ControlMappingManager::RemoveMapping (const CorvaneMapping::MapData& record)
 {
+    std::unique_ptr<CorvaneMapping> removed;
     {
         const juce::ScopedLock sl (mLock);
-        for (int i = mappingList.size(); --i >= 0;)
+        for (auto i = mappingList.size(); i-- > 0;)
         {
-            const auto* mapping = mappingList.getUnchecked (i);
-            if (mapping->data.controlType != record.controlType)
+            const auto& mapping = *mappingList[i];
+            // Another control's mapping of the same source is never taken.
+            if (mapping.data.controlType != record.controlType || mapping.data.controlName != record.controlName)
                 continue;
             bool agrees = false;
             switch (record.controlType)
             {
-                case MAP_TYPE_MIDI:     agrees = record.message != nullptr && mapping->HasMapping (*record.message); break;
-                case MAP_TYPE_KEYBOARD: agrees = mapping->data.keycode == record.keycode; break;
-                case MAP_TYPE_PERFORM:  agrees = mapping->data.perfControllerName == record.perfControllerName; break;
+                case MAP_TYPE_MIDI:     agrees = record.message != nullptr && mapping.HasMapping (*record.message); break;
+                case MAP_TYPE_KEYBOARD: agrees = mapping.data.keycode == record.keycode; break;
+                case MAP_TYPE_PERFORM:  agrees = mapping.data.perfControllerName == record.perfControllerName; break;
                 default: break;
             }
             if (agrees)
             {
-                mappingList.remove (i);
+                removed = std::move (mappingList[i]);
+                mappingList.erase (mappingList.begin() + (std::ptrdiff_t) i);
                 break;
             }
         }
@@ -623,30 +735,195 @@ void ControlMappingManager::RemoveMapping (const CorvaneMapping::MapData& record
 int ControlMappingManager::NumMappings() const
 {
     const juce::ScopedLock sl (mLock);
-    return mappingList.size();
+    return (int) mappingList.size();
 }
 
 bool ControlMappingManager::GetMapping (int index, CorvaneMapping::MapData& out) const
 {
     const juce::ScopedLock sl (mLock);
-    if (! juce::isPositiveAndBelow (index, mappingList.size()))
+    if (! juce::isPositiveAndBelow (index, (int) mappingList.size()))
         return false;
-    out = mappingList.getUnchecked (index)->data;
+    out = mappingList[(size_t) index]->data;
     return true;
 }
 
 bool ControlMappingManager::FindNewestMappingOf (juce::int64 controlId, CorvaneMapping& out) const
 {
     const juce::ScopedLock sl (mLock);
-    for (int i = mappingList.size(); --i >= 0;)
+    for (auto i = mappingList.size(); i-- > 0;)
     {
-        if (mappingList.getUnchecked (i)->data.controlID == controlId)
+        if (mappingList[i]->data.controlID == controlId)
         {
-            out.data = mappingList.getUnchecked (i)->data;
+            out.data = mappingList[i]->data;
             return true;
         }
     }
     return false;
+}
+
+//==============================================================================
+void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
+{
+    std::vector<std::pair<size_t, CorvaneMapping::MapData>> chosen;
+    {
+        const juce::ScopedLock sl (mLock);
+        for (size_t i = 0; i < mappingList.size(); ++i)
+        {
+            const auto& data = mappingList[i]->data;
+            const bool wanted = mode == SAVE_ALL || (mode == SAVE_GLOBAL && data.isGlobal)
+                                || (mode == SAVE_NON_GLOBAL && ! data.isGlobal);
+            if (data.controlType != MAP_TYPE_NONE && wanted)
+                chosen.emplace_back (i, data);
+        }
+    }
+
+    for (const auto& [index, data] : chosen)
+    {
+        juce::ValueTree child ("c_" + juce::String ((juce::int64) index));
+        child.setProperty ("controlName", data.controlName, nullptr);
+        child.setProperty ("controller_min", data.min, nullptr);
+        child.setProperty ("controller_max", data.max, nullptr);
+        child.setProperty ("controlType", data.controlType, nullptr);
+        child.setProperty ("curve", data.curve, nullptr);
+        child.setProperty ("isGlobal", data.isGlobal, nullptr);
+        if (data.controlType == MAP_TYPE_PERFORM)
+            child.setProperty ("perfControllerName", data.perfControllerName, nullptr);
+        if (data.controlType == MAP_TYPE_KEYBOARD)
+            child.setProperty ("keycode", data.keycode, nullptr);
+        if (data.controlType == MAP_TYPE_MIDI && data.message != nullptr)
+            child.setProperty ("data", juce::MemoryBlock (data.message->getRawData(), (size_t) data.message->getRawDataSize()),
+                               nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+
+std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::ValueTree& child) const
+{
+    auto mapping = std::make_unique<CorvaneMapping> (mCore);
+    auto& data = mapping->data;
+    data.controlName = child.getProperty ("controlName").toString();
+    auto* control = FindControlByName (data.controlName);
+    if (control == nullptr)
+        return mapping;
+
+    data.controlID = control->id;
+    data.min = ReadNumber (child, "controller_min", 0.0);
+    if (data.min > 1.0)
+        data.min = 0.0;
+    data.max = ReadNumber (child, "controller_max", 1.0);
+    if (data.max > 1.0)
+        data.max = 1.0;
+    data.curve = ReadNumber (child, "curve", 0.0);
+    data.controlType = child.getProperty ("controlType", (int) MAP_TYPE_NONE);
+    if (data.controlType == MAP_TYPE_PERFORM)
+        data.perfControllerName = child.getProperty ("perfControllerName").toString();
+    else if (data.controlType == MAP_TYPE_KEYBOARD)
+        data.keycode = child.getProperty ("keycode");
+    else if (data.controlType == MAP_TYPE_MIDI)
+        if (const auto* bytes = child.getProperty ("data").getBinaryData())
+        {
+            juce::MidiMessage source;
+            if (MappingSources::MakeSourceMessage (static_cast<const juce::uint8*> (bytes->getData()),
+                                                   (int) juce::jmin (bytes->getSize(), (size_t) 0x7fffffff), 0.0,
+                                                   true, source))
+                mapping->SetMessage (&source);
+        }
+    data.isGlobal = child.getProperty ("isGlobal", true);
+    mapping->RefreshSourceKey();
+    return mapping;
+}
+
+void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetMappings)
+{
+    if (clearPresetMappings)
+        ClearMappings (true);
+
+    MappingList read, skipped;
+    for (const auto& child : tree)
+        read.push_back (ReadMapping (child));
+    {
+        const juce::ScopedLock sl (mLock);
+        mappingList.reserve (mappingList.size() + read.size() + 1);
+        for (auto& mapping : read)
+        {
+            const auto present = [&mapping] (const std::unique_ptr<CorvaneMapping>& m) {
+                return m->data.HasSameSourceAndControl (mapping->data);
+            };
+            // A restore or preset load never doubles a global mapping that is already there.
+            if (mapping->data.isGlobal && std::any_of (mappingList.begin(), mappingList.end(), present))
+                skipped.push_back (std::move (mapping));
+            else
+                mappingList.push_back (std::move (mapping));
+        }
+    }
+    PrepareForLearning();
+    triggerAsyncUpdate();
+}
+
+juce::File ControlMappingManager::GlobalMappingsFile()
+{
+    auto* prefs = KXPrefs::getWithoutCreating();
+    if (prefs == nullptr)
+        return {};
+    return juce::File (prefs->GetUserApplicationFolder (SETTINGS_FOLDER, false)).getChildFile (GLOBAL_MAPPINGS_FILE);
+}
+
+void ControlMappingManager::SaveGlobalMappings()
+{
+    const auto file = GlobalMappingsFile();
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory() || ! RemembersGlobalMappings())
+        return;
+
+    juce::ValueTree tree ("mappings");
+    Save (tree, SAVE_GLOBAL);
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+
+    // Written whole: a reader never sees a partly written tree.
+    juce::TemporaryFile temp (file);
+    if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getDataSize()) || ! temp.overwriteTargetFileWithTemporary())
+        juce::Logger::writeToLog ("ControlMappingManager::SaveGlobalMappings: cannot write " + file.getFullPathName());
+}
+
+void ControlMappingManager::LoadGlobalMappings()
+{
+    const auto file = GlobalMappingsFile();
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory() || ! RemembersGlobalMappings()
+        || ! file.existsAsFile())
+        return;
+
+    juce::ValueTree tree;
+    juce::String error;
+    if (! BoundedValueTreeReader::ReadFile (file, tree, error, MAX_GLOBAL_FILE_BYTES) || ! tree.isValid())
+    {
+        juce::Logger::writeToLog ("ControlMappingManager::LoadGlobalMappings: " + file.getFullPathName()
+                                  + " is not read (" + error + ")");
+        return;
+    }
+    Load (tree, false);
+}
+
+//==============================================================================
+juce::String ControlMappingManager::getCellText (const CorvaneMapping& mapping, int column)
+{
+    switch (column)
+    {
+        case COLUMN_NAME:  return mapping.DisplayName();
+        case COLUMN_TYPE:  return mapping.GetTypeString();
+        case COLUMN_VALUE: return mapping.GetDataDisplayString (false);
+        default:           return {};
+    }
+}
+
+void ControlMappingManager::sortOrderChanged (int newSortColumnId, bool isForwards)
+{
+    const juce::ScopedLock sl (mLock);
+    sortColumnId = newSortColumnId;
+    sortForwards = isForwards;
+    if (mappingList.size() >= 2)
+        std::stable_sort (mappingList.begin(), mappingList.end(), [] (const auto& a, const auto& b) {
+            return CorvaneMappingComparitor::compareElements (a.get(), b.get()) < 0;
+        });
 }
 
 void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, KXComponent* control)
@@ -661,7 +938,7 @@ void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, KXCompon
         const juce::ScopedLock sl (mLock);
         targetName = learnTargetName;
         oneShot = learnOneShot;
-        for (auto* mapping : mappingList)
+        for (const auto& mapping : mappingList)
             copies.add (new CorvaneMapping (*mapping));
     }
 
@@ -697,7 +974,7 @@ void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, KXCompon
     if (usePath)
     {
         const auto centre = outline.getBounds().getCentre().toInt();
-        box = { centre.x - 25, centre.y - 12, 50, 25 };
+        box = { centre.x - PATH_LABEL_WIDTH / 2, centre.y - PATH_LABEL_HEIGHT / 2, PATH_LABEL_WIDTH, PATH_LABEL_HEIGHT };
     }
 
     const CorvaneMapping* first = nullptr;
@@ -731,8 +1008,6 @@ int ControlMappingManager::getNumRows() { return NumMappings(); }
 void ControlMappingManager::paintRowBackground (juce::Graphics&, int, int, int, bool) {}
 
 void ControlMappingManager::paintCell (juce::Graphics&, int, int, int, int, bool) {}
-
-bool ControlMappingManager::keyPressed (const juce::KeyPress&, juce::Component*) { return false; }
 
 juce::StringArray ControlMappingManager::MappingTypeNames()
 {

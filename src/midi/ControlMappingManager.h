@@ -1,95 +1,58 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "midi/CorvaneMapping.h"
+
+#include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <memory>
+#include <vector>
 
 class KXCore;
 class KXComponent;
+class KXContainer;
 
-/** Source kinds of a controller mapping. */
-enum TMapControlType : int
+/** Which mappings a save writes. */
+enum SaveControllerMode : int
 {
-    MAP_TYPE_NONE = 0,
-    MAP_TYPE_MIDI = 1,
-    MAP_TYPE_KEYBOARD = 2,
-    MAP_TYPE_PERFORM = 3,
-    MAP_TYPE_PARAM = 4
+    SAVE_NON_GLOBAL = 0,
+    SAVE_GLOBAL = 1,
+    SAVE_ALL = 2
 };
 
-/** One learned source driving one control of the panel. Owned by the manager's lists. */
-class CorvaneMapping
-{
-public:
-    /** The record of a mapping; copies hold their own copy of the message. */
-    struct MapData
-    {
-        MapData() = default;
-        MapData (const MapData& other);
-        MapData& operator= (const MapData& other);
-
-        int controlType = MAP_TYPE_NONE;
-        std::unique_ptr<juce::MidiMessage> message;
-        int keycode = 0;
-        juce::String perfControllerName;
-        bool isGlobal = true;
-        juce::String controlName;
-        juce::int64 controlID = 0;
-        double min = 0.0;
-        double max = 1.0;
-        double curve = 0.0;
-    };
-
-    explicit CorvaneMapping (KXCore* core);
-    CorvaneMapping (const CorvaneMapping& other);
-    virtual ~CorvaneMapping() = default;
-
-    /** Replaces the message by a copy, or removes it with null. */
-    void SetMessage (const juce::MidiMessage* newMessage);
-
-    /** Whether `incoming` is this mapping's source: same note, controller number or machine-control command, or
-        any channel pressure; the channel and the data values are never compared. */
-    bool HasMapping (const juce::MidiMessage& incoming) const;
-
-    /** The source kind for display: "MIDI CC", "MIDI Note", "Keyboard" ... */
-    juce::String GetTypeString() const;
-
-    /** The source for display: note name, controller number (with its name unless `shortForm`), key ... */
-    juce::String GetDataDisplayString (bool shortForm) const;
-
-    /** Name of a machine-control command; empty for unknown commands. */
-    static juce::String GetMMCString (int command);
-
-    juce::StringArray typeNames;
-    KXCore* core;
-    MapData data;
-    int lastCCValue = -1;
-
-private:
-    JUCE_LEAK_DETECTOR (CorvaneMapping)
-};
-
-/** MIDI learn: the instance's learned controller mappings, the learn state, and their undo steps. The lock guards
-    the mapping list and the learn fields; the audio thread takes it for each MIDI event. Edits run on the message
-    thread. Also the editor window's key listener and the model of the mapping table. */
+/** MIDI learn: the instance's learned controller mappings, the learn state, their undo steps, and their saving in
+    "mappings" trees and the global mappings file. The lock guards the mapping list and the learn fields; the audio
+    thread takes it for each admitted MIDI event and never allocates under it. Edits run on the message thread and
+    keep file, undo and table work outside the lock. Also the editor window's key listener and the model of the
+    mapping table. */
 class ControlMappingManager : public juce::TableListBoxModel,
                               public juce::KeyListener,
                               public juce::AsyncUpdater,
                               public juce::ChangeBroadcaster
 {
 public:
+    /** Column ids of the mapping table. */
+    enum Column
+    {
+        COLUMN_NAME = 1,
+        COLUMN_TYPE = 2,
+        COLUMN_VALUE = 3,
+        COLUMN_PRESET = 4,
+        COLUMN_MIN = 5,
+        COLUMN_MAX = 6,
+        COLUMN_CURVE = 7
+    };
+
     explicit ControlMappingManager (KXCore* core);
     ~ControlMappingManager() override;
 
     //==============================================================================
     /** Switches learning on or off; clears the learn target, repaints the panel and the editor, and broadcasts a
-        change. Nothing when unchanged. */
+        change. Nothing when unchanged. Message thread. */
     void SetLearnMode (bool on);
 
     /** Makes a learnable control with an automation index the learn target; `oneShot` turns learning on for one
-        source. False, with nothing changed, for any other control. */
+        source. False, with nothing changed, for any other control. Message thread. */
     bool SetLearnControl (KXComponent* control, bool oneShot);
 
     bool IsLearning() const;
@@ -110,7 +73,7 @@ public:
     /** Overwrites the last mapping of the record's control. */
     void UpdateMapping (const CorvaneMapping::MapData& record);
 
-    /** Removes the last mapping whose source agrees with the record's. */
+    /** Removes the last mapping of the record's control whose source agrees with the record's. */
     void RemoveMapping (const CorvaneMapping::MapData& record);
 
     int NumMappings() const;
@@ -121,19 +84,54 @@ public:
     /** The newest mapping of the control's handle, copied; false when it has none. */
     bool FindNewestMappingOf (juce::int64 controlId, CorvaneMapping& out) const;
 
+    //==============================================================================
+    /** Appends the mappings the mode chooses to `tree` as children "c_<index>"; type-0 mappings are never written.
+        Any thread that may save the plug-in state; holds the lock only to copy the records. */
+    void Save (juce::ValueTree tree, int mode) const;
+
+    /** Appends one mapping per child of `tree`, after removing the preset's own mappings when
+        `clearPresetMappings` is set. A child whose control is not on the panel becomes a type-0 entry; a global
+        mapping already present is not read twice. The records are built before the lock is taken. */
+    void Load (const juce::ValueTree& tree, bool clearPresetMappings);
+
+    /** Rewrites "controllers-new-plugins" with the global mappings, whole, while "bRememberLastPluginControllerInfo"
+        is on; failures are logged and change nothing. Message thread. */
+    void SaveGlobalMappings();
+
+    /** Appends the mappings of "controllers-new-plugins" while "bRememberLastPluginControllerInfo" is on; a missing,
+        unreadable or invalid file is skipped. Message thread. */
+    void LoadGlobalMappings();
+
+    /** The global mappings file in the product's "Settings" folder. */
+    static juce::File GlobalMappingsFile();
+
+    //==============================================================================
     /** Learns or applies one MIDI message; true when it is consumed and must not reach the module. Audio thread:
-        only notes, controllers, machine control, channel pressure and start/continue/stop take the lock. */
+        only notes, controllers, machine control, channel pressure and start/continue/stop take the lock; nothing is
+        allocated, learning included. */
     bool OnMIDIMessage (const juce::MidiMessage& message);
+
+    /** Learns or applies a computer key going down or up; true when it is consumed. Message thread. */
+    bool OnKeyboardMessage (int keyCode, bool isKeyDown);
 
     /** Draws the learn overlay over a control: a wash, the target's outline and the first mapping's badge. */
     void PaintLearnModeOnControl (juce::Graphics& g, KXComponent* control);
 
     //==============================================================================
+    /** The mapping table's text of a mapping's column: name, type or source; empty for other columns. */
+    static juce::String getCellText (const CorvaneMapping& mapping, int column);
+
     int getNumRows() override;
     void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
     void paintCell (juce::Graphics&, int row, int column, int width, int height, bool selected) override;
+    /** Stores the column and direction and sorts the list stably in that order; saves keep the new order. */
+    void sortOrderChanged (int newSortColumnId, bool isForwards) override;
+    /** A mapped key drives its controls; any other key goes to the module (notify code 37). */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
-    /** Message thread: deletes retired mappings and hands queued learn steps to the editor's undo manager. */
+    /** Reports the release of held mapped keys. */
+    bool keyStateChanged (bool isKeyDown, juce::Component* origin) override;
+    /** Message thread: hands queued learn steps to the editor's undo manager, repaints, and rewrites the global
+        mappings file. */
     void handleAsyncUpdate() override;
 
     /** The texts of the mapping types, translated. */
@@ -148,46 +146,66 @@ public:
     bool learnMode = false;
     bool learnOneShot = false;
 
+    /** The mapping table's sort column (0: none yet) and direction; read by `CompareAgainst`. */
+    int sortColumnId = 0;
+    bool sortForwards = true;
+
 private:
+    using MappingList = std::vector<std::unique_ptr<CorvaneMapping>>;
+
     static bool IsLearnable (const KXComponent* control);
+    KXContainer* Container() const;
     KXComponent* FindControlByName (const juce::String& controlName) const;
     KXComponent* FindControlById (juce::int64 controlId) const;
     void RepaintEditorDeferred();
-    void RecordRemoveStep (const CorvaneMapping::MapData& record);
-    /** Queues an already-performed learn step for the message thread, in a preallocated slot while one is free.
-        Caller holds the lock. */
-    void QueueLearnStep (int kind, const CorvaneMapping::MapData& record);
+    /** Hands already-performed steps to the editor's undo manager, in order. Message thread, without the lock. */
+    void PerformSteps (juce::OwnedArray<juce::UndoableAction>& steps);
+    /** Index of the first mapping of the named control, or -1. Caller holds the lock. */
+    int FirstMappingOf (const juce::String& controlName) const;
 
-    /** Makes the spare mapping and the list room a learn takes, so that learning on the audio thread allocates
-        nothing. Message thread; takes the lock. */
+    /** Queues an already-performed learn step for the message thread. A removal of a mapping whose addition is
+        still queued cancels that addition instead, so each mapping has at most a removal and an addition queued and
+        the slots made by `PrepareForLearning` always suffice. Allocates nothing; drops the step, with a log line,
+        should every slot be taken. Caller holds the lock. */
+    void QueueLearnStep (int kind, const CorvaneMapping& subject);
+
+    /** Makes the spare mapping, the list room and the step slots learning takes, so that learning on the audio
+        thread allocates nothing. Message thread; takes the lock. */
     void PrepareForLearning();
     bool LearnMIDIMessage (const juce::MidiMessage& message);
     bool ApplyMIDIMessage (const juce::MidiMessage& message);
     void ApplyToControl (CorvaneMapping& mapping, KXComponent& control, const juce::MidiMessage& message);
+    bool LearnKey (int keyCode, juce::OwnedArray<juce::UndoableAction>& steps, juce::int64& repaintId);
+
+    /** The mapping a "mappings" child describes, its control looked up by name. Without the lock. */
+    std::unique_ptr<CorvaneMapping> ReadMapping (const juce::ValueTree& child) const;
 
     KXCore* mCore;
-    juce::OwnedArray<CorvaneMapping> mappingList;
-    /** Mappings replaced on the audio thread; deleted on the message thread. */
-    juce::OwnedArray<CorvaneMapping> retiredMappings;
+    /** The mappings, owned; a vector so that removing on the audio thread never shrinks (reallocates) storage. */
+    MappingList mappingList;
+
     /** A learn step made on the audio thread, waiting for the undo manager; its message is made in advance. */
     struct LearnStep
     {
         int kind = 0;
+        const CorvaneMapping* subject = nullptr;
+        bool hasMessage = true;
         CorvaneMapping::MapData record;
     };
-    static constexpr int MAX_LEARN_STEPS = 8;
+    static constexpr size_t MIN_LEARN_STEP_SLOTS = 8;
 
     // Guarded by mLock.
-    std::array<LearnStep, MAX_LEARN_STEPS> learnSteps;
-    int numLearnSteps = 0;
-    /** Learn steps past the slots, in order after them. */
-    juce::OwnedArray<juce::UndoableAction> pendingLearnSteps;
+    /** Two slots per mapping and for the spare; grown on the message thread only. */
+    std::vector<LearnStep> learnSteps;
+    size_t numLearnSteps = 0;
     /** The next learnt mapping, made on the message thread. */
     std::unique_ptr<CorvaneMapping> spareMapping;
     /** A one-shot learn ended learn mode; the message thread repaints and broadcasts. */
     bool learnModeEndedHere = false;
     /** The control a learn just mapped, repainted from the message thread; 0 for none. */
     juce::int64 learnedControlToRepaint = 0;
+    /** Mapped computer keys held down, in the order they went down. */
+    juce::Array<int> heldKeys;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlMappingManager)
 };

@@ -1,5 +1,6 @@
 plinkett_sources(
     midi/AutomationParam.cpp
+    midi/CorvaneMapping.cpp
     midi/ControlMappingManager.cpp
     midi/KXHostKeyboard.cpp
     midi/KXKeyboard.cpp

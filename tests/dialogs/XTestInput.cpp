@@ -99,12 +99,23 @@ void XTestInput::Release()
 
 void XTestInput::PressKey (const char* keysymName)
 {
+    KeyDown (keysymName);
+    KeyUp (keysymName);
+}
+
+void XTestInput::KeyDown (const char* keysymName)
+{
     if (display == nullptr)
         return;
-    const auto code = XKeysymToKeycode (D (display), XStringToKeysym (keysymName));
-    XTestFakeKeyEvent (D (display), code, True, CurrentTime);
+    XTestFakeKeyEvent (D (display), XKeysymToKeycode (D (display), XStringToKeysym (keysymName)), True, CurrentTime);
     Sync();
-    XTestFakeKeyEvent (D (display), code, False, CurrentTime);
+}
+
+void XTestInput::KeyUp (const char* keysymName)
+{
+    if (display == nullptr)
+        return;
+    XTestFakeKeyEvent (D (display), XKeysymToKeycode (D (display), XStringToKeysym (keysymName)), False, CurrentTime);
     Sync();
 }
 
@@ -119,5 +130,7 @@ void XTestInput::ClickWithKey (int, int, const char*) {}
 void XTestInput::Press() {}
 void XTestInput::Release() {}
 void XTestInput::PressKey (const char*) {}
+void XTestInput::KeyDown (const char*) {}
+void XTestInput::KeyUp (const char*) {}
 
 #endif

@@ -21,6 +21,9 @@ public:
 
     /** Presses and releases the key of a keysym name ("y", "Escape", "Return"). */
     void PressKey (const char* keysymName);
+    /** The key alone going down or up, for holds. */
+    void KeyDown (const char* keysymName);
+    void KeyUp (const char* keysymName);
 
 private:
     void Sync();

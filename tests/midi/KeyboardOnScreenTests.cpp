@@ -4,6 +4,7 @@
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
+#include "midi/ControlMappingManager.h"
 #include "midi/KXKeyboard.h"
 #include "prefs/KXPrefs.h"
 #include "support/CapturingLogger.h"
@@ -173,4 +174,32 @@ TEST_F (KeyboardOnScreen, MappedComputerKeysPlayFromMiddleC)
     control->GetKeyState().removeListener (&heard);
     ASSERT_TRUE (played);
     EXPECT_EQ (heard.notes.joinIntoString (", "), "on 60, off 60, on 64, off 64") << "a = C, d = E";
+}
+
+TEST_F (KeyboardOnScreen, AComputerKeyTypedInTheEditorIsLearntForAKnobAndThenDrivesIt)
+{
+    auto* mappings = processor->GetCore()->GetControlMappingManager();
+    auto* knob = processor->GetCore()->GetContainer()->GetKXComponentByName ("gain").get();
+    ASSERT_NE (knob, nullptr);
+    const auto centre = editor->getScreenBounds().getCentre();
+    input.MoveTo (centre.x, centre.y);
+
+    mappings->SetLearnMode (true);
+    ASSERT_TRUE (mappings->SetLearnControl (knob, false));
+    input.PressKey ("k");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return mappings->NumMappings() == 1; }));
+    mappings->SetLearnMode (false);
+    CorvaneMapping::MapData record;
+    ASSERT_TRUE (mappings->GetMapping (0, record));
+    EXPECT_EQ (record.controlType, MAP_TYPE_KEYBOARD);
+    record.min = 0.25;
+    record.max = 0.75;
+    mappings->UpdateMapping (record);
+
+    // Held, the knob takes the top of the range; released, the bottom.
+    knob->thread_safe_SetComponentNormalizedValue (0.5, true, true, true);
+    input.KeyDown ("k");
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return knob->GetComponentNormalizedValue() == 0.75; }));
+    input.KeyUp ("k");
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return knob->GetComponentNormalizedValue() == 0.25; }));
 }

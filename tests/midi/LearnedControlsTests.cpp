@@ -1,119 +1,7 @@
+#include "midi/LearnedControlsFixture.h"
+
 #include "controls/KXToggle.h"
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
-#include "core/PluginProcessor.h"
-#include "editor/GuiManager.h"
-#include "midi/ControlMappingManager.h"
-#include "prefs/KXPrefs.h"
-#include "support/CapturingLogger.h"
-#include "support/TempHome.h"
-
-#include <thread>
-#include <vector>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
-namespace
-{
-/** One event of a block, as the module would see it. */
-struct Event
-{
-    std::vector<juce::uint8> bytes;
-    int position;
-    bool operator== (const Event& other) const { return bytes == other.bytes && position == other.position; }
-};
-
-std::vector<Event> Events (const juce::MidiBuffer& midi)
-{
-    std::vector<Event> result;
-    for (const auto metadata : midi)
-        result.push_back ({ { metadata.data, metadata.data + metadata.numBytes }, metadata.samplePosition });
-    return result;
-}
-
-juce::MidiMessage Controller (int number, int value, int channel = 1)
-{
-    return juce::MidiMessage::controllerEvent (channel, number, value);
-}
-
-/** A real instance with the project's module package, whose panel has a gain knob (automation index 0), a plain
-    toggle "sine" that starts on, a radio toggle "attack_medium" and a push button "mute". */
-class LearnedControls : public TempHome
-{
-protected:
-    void SetUp() override
-    {
-        TempHome::SetUp();
-        const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
-        ASSERT_TRUE (target.getParentDirectory().createDirectory());
-        ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target));
-        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-        ASSERT_NE (Core().mModule, nullptr);
-        ASSERT_NE (Control ("gain"), nullptr);
-    }
-
-    void TearDown() override
-    {
-        processor.reset();
-        ASSERT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an instance outlived its test";
-        TempHome::TearDown();
-    }
-
-    KXCore& Core() { return *processor->GetCore(); }
-    ControlMappingManager& Mappings() { return *Core().GetControlMappingManager(); }
-    KXComponent* Control (const char* name)
-    {
-        return Core().GetGuiManager()->GetContainer()->GetKXComponentByName (name).get();
-    }
-
-    void Map (const char* controlName, const juce::MidiMessage& source, double min = 0.0, double max = 1.0,
-              double curve = 0.0)
-    {
-        CorvaneMapping::MapData record;
-        record.controlType = MAP_TYPE_MIDI;
-        record.message = std::make_unique<juce::MidiMessage> (source);
-        record.controlName = controlName;
-        record.controlID = Control (controlName)->id;
-        record.min = min;
-        record.max = max;
-        record.curve = curve;
-        Mappings().AddMapping (record);
-    }
-
-    /** Runs the messages, at positions 0, 1, 2 ..., through the block pass on this (the message) thread and returns
-        what stays in the block. */
-    std::vector<Event> Run (std::initializer_list<juce::MidiMessage> messages)
-    {
-        juce::MidiBuffer midi;
-        int position = 0;
-        for (const auto& m : messages)
-            midi.addEvent (m, position++);
-        processor->HandleLearnedControls (midi);
-        return Events (midi);
-    }
-
-    /** The same from a thread of its own, as the host's audio thread does. */
-    std::vector<Event> RunOnAudioThread (std::initializer_list<juce::MidiMessage> messages)
-    {
-        std::vector<Event> kept;
-        std::thread audio ([&] { kept = Run (messages); });
-        audio.join();
-        return kept;
-    }
-
-    juce::String SourceOfMapping (int index)
-    {
-        CorvaneMapping::MapData record;
-        if (! Mappings().GetMapping (index, record) || record.message == nullptr)
-            return "none";
-        return record.controlName + " " + (record.isGlobal ? "global " : "")
-               + juce::String::toHexString (record.message->getRawData(), record.message->getRawDataSize(), 0);
-    }
-
-    CapturingLogger log;
-    std::unique_ptr<KxpluginAudioProcessor> processor;
-};
-} // namespace
+#include "support/AllocationCounter.h"
 
 TEST_F (LearnedControls, AMappedControllerMovesItsKnobFromTheAudioThreadAndStillReachesTheModule)
 {
@@ -248,4 +136,105 @@ TEST_F (LearnedControls, OneShotLearningAppliesTheLearntControllerAndEnds)
 
     Run ({ Controller (1, 127) });
     EXPECT_EQ (knob->GetComponentNormalizedValue(), 1.0);
+}
+
+TEST_F (LearnedControls, AComputerKeyLearntOnAKnobDrivesIt)
+{
+    auto* knob = Control ("gain");
+    Mappings().SetLearnMode (true);
+    ASSERT_TRUE (Mappings().SetLearnControl (knob, false));
+    ASSERT_TRUE (Mappings().keyPressed (juce::KeyPress ('k'), nullptr));
+    Mappings().SetLearnMode (false);
+    ASSERT_EQ (Listing(), juce::StringArray ("gain type 2 global key 107 0..1 curve 0"));
+
+    // A press sets the top of the range, a repeated press again, and the release (no key is down) the bottom.
+    CorvaneMapping::MapData record;
+    ASSERT_TRUE (Mappings().GetMapping (0, record));
+    record.min = 0.25;
+    record.max = 0.75;
+    Mappings().UpdateMapping (record);
+    for (int press = 0; press < 2; ++press)
+    {
+        knob->thread_safe_SetComponentNormalizedValue (0.5, true, true, true);
+        EXPECT_TRUE (Mappings().keyPressed (juce::KeyPress ('k'), nullptr));
+        EXPECT_DOUBLE_EQ (knob->GetComponentNormalizedValue(), 0.75);
+    }
+    EXPECT_TRUE (Mappings().keyStateChanged (false, nullptr));
+    EXPECT_DOUBLE_EQ (knob->GetComponentNormalizedValue(), 0.25);
+    EXPECT_FALSE (Mappings().keyStateChanged (false, nullptr)) << "the key is no longer held";
+
+    // Another key is not the mapping's and goes on to the module.
+    const double before = knob->GetComponentNormalizedValue();
+    Mappings().keyPressed (juce::KeyPress ('j'), nullptr);
+    EXPECT_DOUBLE_EQ (knob->GetComponentNormalizedValue(), before);
+}
+
+TEST_F (LearnedControls, UndoOfALearntStepTakesOnlyTheMappingOfItsOwnControl)
+{
+    auto& undo = Core().GetGuiManager()->GetUndoManager();
+    undo.beginNewTransaction ("MIDI Learn");
+    Mappings().SetLearnMode (true);
+    ASSERT_TRUE (Mappings().SetLearnControl (Control ("gain"), false));
+    RunOnAudioThread ({ Controller (7, 10) });
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return undo.getNumActionsInCurrentTransaction() == 1; }));
+    Mappings().SetLearnMode (false);
+    // Another control's mapping of the same controller, later in the list.
+    Map ("sine", Controller (7, 0));
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (Listing(), juce::StringArray ("sine type 1 global b00700 0..1 curve 0"));
+    ASSERT_TRUE (undo.redo());
+    EXPECT_EQ (Listing(), juce::StringArray ({ "sine type 1 global b00700 0..1 curve 0",
+                                              "gain type 1 global b0070a 0..1 curve 0" }))
+        << "redone mappings go to the end of the list";
+}
+
+TEST_F (LearnedControls, LearningAndApplyingADenseBlockOnTheAudioThreadAllocateNothing)
+{
+    processor->prepareToPlay (48000.0, 128);
+    auto& undo = Core().GetGuiManager()->GetUndoManager();
+    undo.beginNewTransaction ("MIDI Learn");
+    Mappings().SetLearnMode (true);
+    ASSERT_TRUE (Mappings().SetLearnControl (Control ("gain"), false));
+
+    // Every controller number in turn replaces the knob's source; a long machine-control message and a pitch bend
+    // that stays in the block are among them.
+    juce::MidiBuffer dense;
+    dense.ensureSize (32768);
+    int position = 0;
+    for (int round = 0; round < 4; ++round)
+        for (int number = 0; number < 128; ++number)
+            dense.addEvent (Controller (number, number, 1 + round), position++);
+    const juce::uint8 locate[] = { 0xF0, 0x7F, 1, 6, 0x44, 6, 1, 0, 0, 0, 0, 0, 0xF7 };
+    dense.addEvent (locate, (int) sizeof (locate), position++);
+    dense.addEvent (juce::MidiMessage::pitchWheel (1, 100), position++);
+    dense.addEvent (Controller (74, 127), position++);
+
+    const auto runCounted = [&] {
+        long allocations = -1;
+        std::thread audio ([&] {
+            juce::MidiBuffer block;
+            block.ensureSize (32768);
+            block.addEvents (dense, 0, -1, 0);
+            ScopedAllocationCount count;
+            processor->HandleLearnedControls (block);
+            allocations = count.Count();
+        });
+        audio.join();
+        return allocations;
+    };
+
+    EXPECT_EQ (runCounted(), 0) << "learning";
+    EXPECT_EQ (Listing(), juce::StringArray ("gain type 1 global b04a7f 0..1 curve 0"));
+    // The steps of one learn target that keeps changing its source leave one addition to undo.
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return undo.getNumActionsInCurrentTransaction() == 1; }));
+
+    Mappings().SetLearnMode (false);
+    for (int number = 0; number < 128; ++number)
+        Map (number % 2 == 0 ? "gain" : "attack_medium", Controller (number, 0));
+    EXPECT_EQ (runCounted(), 0) << "applying";
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return std::abs (Control ("gain")->GetComponentNormalizedValue() - 1.0) < 1.0e-6; }));
+
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (Mappings().NumMappings(), 128) << "only the learnt mapping goes";
 }

@@ -1,0 +1,314 @@
+#include "midi/CorvaneMapping.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "editor/GuiManager.h"
+#include "gui/KXComponent.h"
+#include "midi/ControlMappingManager.h"
+
+namespace
+{
+constexpr int MIDDLE_C_OCTAVE = 4;
+constexpr int MMC_BYTES = 6;
+constexpr juce::uint8 SYSEX_START = 0xF0, SYSEX_END = 0xF7, UNIVERSAL_REALTIME = 0x7F, MMC_SUB_ID = 0x06;
+constexpr juce::uint8 MIDI_START = 0xFA, MIDI_STOP = 0xFC;
+
+int SecondByte (const juce::MidiMessage& m) { return m.getRawDataSize() >= 2 ? m.getRawData()[1] : 0; }
+
+bool IsTransportByte (const juce::MidiMessage& m)
+{
+    return m.getRawDataSize() == 1 && m.getRawData()[0] >= MIDI_START && m.getRawData()[0] <= MIDI_STOP;
+}
+
+bool AreDataBytes (const juce::uint8* bytes, int numBytes)
+{
+    for (int i = 0; i < numBytes; ++i)
+        if (bytes[i] >= 0x80)
+            return false;
+    return true;
+}
+
+/** Message bytes, or none, compared by content. */
+bool SameMessage (const juce::MidiMessage* a, const juce::MidiMessage* b)
+{
+    if (a == nullptr || b == nullptr)
+        return a == b;
+    return a->getRawDataSize() == b->getRawDataSize()
+           && std::memcmp (a->getRawData(), b->getRawData(), (size_t) a->getRawDataSize()) == 0;
+}
+} // namespace
+
+//==============================================================================
+bool MappingSources::IsNote (const juce::MidiMessage& m)
+{
+    return m.getRawDataSize() >= 1 && (m.getRawData()[0] & 0xE0) == 0x80;
+}
+
+bool MappingSources::IsController (const juce::MidiMessage& m)
+{
+    return m.getRawDataSize() >= 1 && (m.getRawData()[0] & 0xF0) == 0xB0;
+}
+
+bool MappingSources::IsPressure (const juce::MidiMessage& m)
+{
+    return m.getRawDataSize() >= 1 && (m.getRawData()[0] & 0xF0) == 0xD0;
+}
+
+bool MappingSources::IsMachineControl (const juce::MidiMessage& m)
+{
+    const auto* bytes = m.getRawData();
+    return m.getRawDataSize() >= MMC_BYTES && bytes[0] == SYSEX_START && bytes[1] == UNIVERSAL_REALTIME
+           && bytes[3] == MMC_SUB_ID;
+}
+
+bool MappingSources::MakeSourceMessage (const juce::uint8* bytes, int numBytes, double timeStamp, bool wholeMessage,
+                                        juce::MidiMessage& out)
+{
+    if (bytes == nullptr || numBytes < 1)
+        return false;
+    const juce::uint8 status = bytes[0];
+    int needed = 0;
+    if ((status & 0xE0) == 0x80 || (status & 0xF0) == 0xB0)
+        needed = 3;
+    else if ((status & 0xF0) == 0xD0)
+        needed = 2;
+    else if (status >= MIDI_START && status <= MIDI_STOP)
+        needed = 1;
+
+    if (needed > 0)
+    {
+        if (wholeMessage ? numBytes != needed || ! AreDataBytes (bytes + 1, needed - 1) : numBytes < needed)
+            return false;
+        out = juce::MidiMessage (bytes, needed, timeStamp);
+        return true;
+    }
+
+    if (numBytes < MMC_BYTES || status != SYSEX_START || bytes[1] != UNIVERSAL_REALTIME || bytes[3] != MMC_SUB_ID)
+        return false;
+    if (wholeMessage && (bytes[numBytes - 1] != SYSEX_END || ! AreDataBytes (bytes + 1, numBytes - 2)))
+        return false;
+    const juce::uint8 command[MMC_BYTES] = { SYSEX_START, UNIVERSAL_REALTIME, bytes[2], MMC_SUB_ID, bytes[4], SYSEX_END };
+    out = juce::MidiMessage (command, MMC_BYTES, timeStamp);
+    return true;
+}
+
+int MappingSources::SourceKey (const juce::MidiMessage& m)
+{
+    enum { NOTE = 1 << 8, CONTROLLER = 2 << 8, MACHINE_CONTROL = 3 << 8, PRESSURE = 4 << 8, TRANSPORT = 5 << 8 };
+    if (IsNote (m))
+        return NOTE | SecondByte (m);
+    if (IsController (m))
+        return CONTROLLER | SecondByte (m);
+    if (IsMachineControl (m))
+        return MACHINE_CONTROL | m.getRawData()[4];
+    if (IsPressure (m))
+        return PRESSURE;
+    if (IsTransportByte (m))
+        return TRANSPORT | m.getRawData()[0];
+    return -1;
+}
+
+//==============================================================================
+CorvaneMapping::MapData::MapData (const MapData& other)
+{
+    *this = other;
+}
+
+CorvaneMapping::MapData& CorvaneMapping::MapData::operator= (const MapData& other)
+{
+    if (this == &other)
+        return *this;
+    controlType = other.controlType;
+    // A message already held is overwritten in place: a short MIDI message then costs no allocation.
+    if (other.message == nullptr)
+        message.reset();
+    else if (message != nullptr)
+        *message = *other.message;
+    else
+        message = std::make_unique<juce::MidiMessage> (*other.message);
+    keycode = other.keycode;
+    perfControllerName = other.perfControllerName;
+    isGlobal = other.isGlobal;
+    controlName = other.controlName;
+    controlID = other.controlID;
+    min = other.min;
+    max = other.max;
+    curve = other.curve;
+    return *this;
+}
+
+bool CorvaneMapping::MapData::HasSameSourceAndControl (const MapData& other) const
+{
+    if (controlType != other.controlType || controlName != other.controlName)
+        return false;
+    switch (controlType)
+    {
+        case MAP_TYPE_MIDI:     return SameMessage (message.get(), other.message.get());
+        case MAP_TYPE_KEYBOARD: return keycode == other.keycode;
+        case MAP_TYPE_PERFORM:  return perfControllerName == other.perfControllerName;
+        default:                return true;
+    }
+}
+
+CorvaneMapping::CorvaneMapping (KXCore* owner)
+    : core (owner)
+{
+    typeNames.add ({});
+    for (auto* typeName : { "MIDI", "Keyboard", "Perform", "Param" })
+        typeNames.add (juce::translate (typeName));
+}
+
+CorvaneMapping::CorvaneMapping (const CorvaneMapping& other) : CorvaneMapping (other.core)
+{
+    data = other.data;
+    sourceKey = other.sourceKey;
+}
+
+void CorvaneMapping::SetMessage (const juce::MidiMessage* newMessage)
+{
+    if (newMessage == nullptr)
+        data.message.reset();
+    else if (data.message != nullptr)
+        *data.message = *newMessage;
+    else
+        data.message = std::make_unique<juce::MidiMessage> (*newMessage);
+    RefreshSourceKey();
+}
+
+void CorvaneMapping::RefreshSourceKey()
+{
+    sourceKey = data.controlType == MAP_TYPE_MIDI && data.message != nullptr ? MappingSources::SourceKey (*data.message)
+                                                                              : -1;
+}
+
+bool CorvaneMapping::HasMapping (const juce::MidiMessage& incoming) const
+{
+    using namespace MappingSources;
+    if (data.controlType != MAP_TYPE_MIDI || data.message == nullptr)
+        return false;
+    const auto& stored = *data.message;
+
+    if (IsNote (incoming))
+        return IsNote (stored) && SecondByte (stored) == SecondByte (incoming);
+    if (IsController (incoming))
+        return IsController (stored) && SecondByte (stored) == SecondByte (incoming);
+    if (IsMachineControl (incoming))
+        return IsMachineControl (stored) && stored.getRawData()[4] == incoming.getRawData()[4];
+    if (IsPressure (incoming))
+        return IsPressure (stored);
+    // A learnt start, continue or stop answers the same byte again.
+    if (IsTransportByte (incoming))
+        return IsTransportByte (stored) && stored.getRawData()[0] == incoming.getRawData()[0];
+    return false;
+}
+
+juce::String CorvaneMapping::GetTypeString() const
+{
+    using namespace MappingSources;
+    if (! juce::isPositiveAndBelow (data.controlType, typeNames.size()))
+        return {};
+    auto text = typeNames[data.controlType];
+    if (data.controlType != MAP_TYPE_MIDI || data.message == nullptr)
+        return text;
+
+    const auto& m = *data.message;
+    if (IsNote (m))                 return text + " " + juce::translate ("Note");
+    if (IsController (m))           return text + " " + juce::translate ("CC");
+    if (IsMachineControl (m))       return text + " " + juce::translate ("MMC");
+    if (IsPressure (m))             return text + " " + juce::translate ("Pressure");
+    return text;
+}
+
+juce::String CorvaneMapping::GetDataDisplayString (bool shortForm) const
+{
+    using namespace MappingSources;
+    switch (data.controlType)
+    {
+        case MAP_TYPE_PERFORM:
+            return data.perfControllerName;
+        case MAP_TYPE_KEYBOARD:
+            return juce::KeyPress (data.keycode).getTextDescription();
+        case MAP_TYPE_MIDI:
+            break;
+        default:
+            return {};
+    }
+    if (data.message == nullptr)
+        return {};
+
+    const auto& m = *data.message;
+    if (IsNote (m))
+        return juce::MidiMessage::getMidiNoteName (SecondByte (m), true, true, MIDDLE_C_OCTAVE);
+    if (IsController (m))
+    {
+        const int number = SecondByte (m);
+        const juce::String controllerName (juce::MidiMessage::getControllerName (number));
+        if (shortForm || controllerName.isEmpty())
+            return juce::String (number);
+        return juce::String (number) + " (" + controllerName + ")";
+    }
+    if (IsPressure (m))
+        return "Pressure";
+    if (IsMachineControl (m))
+        return GetMMCString (m.getRawData()[4]);
+    return m.getDescription();
+}
+
+juce::String CorvaneMapping::GetMMCString (int command)
+{
+    switch (command)
+    {
+        case 1: return "Stop";
+        case 2: return "Play";
+        case 3: return "Deferred Play";
+        case 4: return "Fast Forward";
+        case 5: return "Rewind";
+        case 6: return "Record Start";
+        case 7: return "Record Stop";
+        case 9: return "Pause";
+        default: return {};
+    }
+}
+
+juce::String CorvaneMapping::DisplayName() const
+{
+    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    auto* container = gui != nullptr ? gui->GetContainer() : nullptr;
+    if (container == nullptr)
+        return {};
+    if (auto control = container->GetKXComponentByName (data.controlName))
+        return control->displayName;
+    return {};
+}
+
+int CorvaneMapping::CompareAgainst (const CorvaneMapping& other) const
+{
+    auto* manager = core != nullptr ? core->GetControlMappingManager() : nullptr;
+    const int column = manager != nullptr ? manager->sortColumnId : 0;
+    const bool forwards = manager == nullptr || manager->sortForwards;
+
+    // -1 when `thisFirst`, 1 when `otherFirst`, 0 when neither.
+    const auto order = [] (bool thisFirst, bool otherFirst) { return thisFirst ? -1 : (otherFirst ? 1 : 0); };
+    switch (column)
+    {
+        case ControlMappingManager::COLUMN_PRESET:
+            return forwards ? order (! data.isGlobal && other.data.isGlobal, data.isGlobal && ! other.data.isGlobal)
+                            : order (data.isGlobal && ! other.data.isGlobal, ! data.isGlobal && other.data.isGlobal);
+        case ControlMappingManager::COLUMN_MIN:
+            return forwards ? order (data.min > other.data.min, data.min < other.data.min)
+                            : order (data.min < other.data.min, data.min > other.data.min);
+        case ControlMappingManager::COLUMN_MAX:
+            return forwards ? order (data.max > other.data.max, data.max < other.data.max)
+                            : order (data.max < other.data.max, data.max > other.data.max);
+        case ControlMappingManager::COLUMN_CURVE:
+            return forwards ? order (data.curve < other.data.curve, data.curve > other.data.curve)
+                            : order (data.curve > other.data.curve, data.curve < other.data.curve);
+        default:
+            break;
+    }
+    const int texts = ControlMappingManager::getCellText (*this, column)
+                          .compareIgnoreCase (ControlMappingManager::getCellText (other, column));
+    const int sign = texts < 0 ? -1 : (texts > 0 ? 1 : 0);
+    // Forwards puts the later text first.
+    return forwards ? -sign : sign;
+}

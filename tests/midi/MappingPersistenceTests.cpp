@@ -1,0 +1,196 @@
+#include "midi/LearnedControlsFixture.h"
+
+namespace
+{
+juce::MemoryBlock Bytes (std::initializer_list<int> bytes)
+{
+    juce::MemoryBlock block;
+    for (int b : bytes)
+        block.append (&b, 1);
+    return block;
+}
+
+/** The global mappings file as a tree, or an invalid tree. */
+juce::ValueTree GlobalFileTree()
+{
+    juce::FileInputStream in (ControlMappingManager::GlobalMappingsFile());
+    return in.openedOk() ? juce::ValueTree::readFromStream (in) : juce::ValueTree();
+}
+
+using MappingState = LearnedControls;
+} // namespace
+
+TEST_F (MappingState, MappingsSurviveAHostStateRoundTripAndARestoreDropsTheOthers)
+{
+    Map ("gain", Controller (7, 0), 0.2, 0.8, 0.5, true);
+    Map ("mute", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0, 1.0, 0.0, false);
+    const auto saved = Listing();
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    // A global and a preset mapping the state lacks: the restore removes both.
+    Mappings().ClearMappings (false);
+    Map ("sine", Controller (20, 0), 0.0, 1.0, 0.0, true);
+    Map ("gain", Controller (21, 0), 0.0, 1.0, 0.0, false);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (Listing(), saved);
+    Run ({ Controller (7, 127) });
+    EXPECT_NEAR (Control ("gain")->GetComponentNormalizedValue(), 0.8, 1.0e-6) << "the restored mapping drives its knob";
+}
+
+TEST_F (MappingState, SaveWritesTheChosenMappingsUnderTheirListIndex)
+{
+    Map ("gain", Controller (1, 0), 0.0, 1.0, 0.0, true);
+    Map ("sine", Controller (2, 0), 0.25, 0.75, -0.5, false);
+    CorvaneMapping::MapData key;
+    key.controlType = MAP_TYPE_KEYBOARD;
+    key.keycode = 'A';
+    key.controlName = "mute";
+    Mappings().AddMapping (key);
+
+    juce::ValueTree preset ("mappings");
+    Mappings().Save (preset, SAVE_NON_GLOBAL);
+    ASSERT_EQ (preset.getNumChildren(), 1);
+    const auto child = preset.getChild (0);
+    EXPECT_EQ (child.getType().toString(), "c_1");
+    EXPECT_EQ (child["controlName"].toString(), "sine");
+    EXPECT_EQ ((double) child["controller_min"], 0.25);
+    EXPECT_EQ ((double) child["curve"], -0.5);
+    EXPECT_FALSE ((bool) child["isGlobal"]);
+    EXPECT_FALSE (child.hasProperty ("keycode"));
+    const auto* data = child["data"].getBinaryData();
+    ASSERT_NE (data, nullptr);
+    EXPECT_EQ (*data, Bytes ({ 0xB0, 2, 0 }));
+
+    juce::ValueTree global ("mappings");
+    Mappings().Save (global, SAVE_GLOBAL);
+    ASSERT_EQ (global.getNumChildren(), 2);
+    EXPECT_EQ (global.getChild (1).getType().toString(), "c_2");
+    EXPECT_EQ ((int) global.getChild (1)["keycode"], 'A');
+    EXPECT_FALSE (global.getChild (1).hasProperty ("data"));
+}
+
+TEST_F (MappingState, ReadingClampsRangesKeepsUnknownControlsAsEmptyEntriesAndNeverDoublesAGlobal)
+{
+    juce::ValueTree tree ("mappings");
+    const auto add = [&tree] (const char* control, const juce::NamedValueSet& properties) {
+        juce::ValueTree child ("anything");
+        child.setProperty ("controlName", control, nullptr);
+        for (const auto& property : properties)
+            child.setProperty (property.name, property.value, nullptr);
+        tree.appendChild (child, nullptr);
+    };
+    juce::NamedValueSet high, low, unknown;
+    high.set ("controlType", 1);
+    high.set ("controller_min", 1.5);
+    high.set ("controller_max", 2.0);
+    high.set ("data", Bytes ({ 0xB0, 9, 0 }));
+    low.set ("controlType", 2);
+    low.set ("keycode", 'K');
+    low.set ("controller_min", "-0.5");
+    low.set ("curve", std::numeric_limits<double>::quiet_NaN());
+    low.set ("isGlobal", false);
+    unknown.set ("controlType", 1);
+    add ("gain", high);
+    add ("mute", low);
+    add ("no such control", unknown);
+
+    Mappings().Load (tree, false);
+    const juce::StringArray expected { "gain type 1 global b00900 0..1 curve 0", "mute type 2 preset key 75 -0.5..1 curve 0",
+                                       "no such control type 0 global - 0..1 curve 0" };
+    EXPECT_EQ (Listing(), expected);
+
+    // A second read of the same tree adds its preset mapping again after clearing it, but no global twice.
+    Mappings().Load (tree, true);
+    EXPECT_EQ (Listing(), juce::StringArray (expected[0], expected[2], expected[1]));
+
+    juce::ValueTree saved ("mappings");
+    Mappings().Save (saved, SAVE_ALL);
+    EXPECT_EQ (saved.getNumChildren(), 2) << "the entry of a missing control is not written";
+}
+
+TEST_F (MappingState, MidiBytesFromAFileMakeAMappingOnlyWhenTheyAreOneWholeAdmittedMessage)
+{
+    struct Case
+    {
+        std::initializer_list<int> bytes;
+        const char* source;
+    };
+    const Case cases[] = {
+        { { 0xB3, 7, 64 }, "b30740" },
+        { { 0x90, 60, 100 }, "903c64" },
+        { { 0x80, 60, 0 }, "803c00" },
+        { { 0xD0, 64 }, "d040" },
+        { { 0xFA }, "fa" },
+        { { 0xF0, 0x7F, 1, 6, 2, 0xF7 }, "f07f010602f7" },
+        // A long machine-control message keeps its command in the six-byte form.
+        { { 0xF0, 0x7F, 1, 6, 0x44, 6, 1, 0, 0, 0, 0, 0, 0xF7 }, "f07f010644f7" },
+        { {}, "-" },
+        { { 0xB0, 7 }, "-" },
+        { { 0xB0, 7, 64, 1 }, "-" },
+        { { 0xB0, 0x87, 64 }, "-" },
+        { { 0xC0, 5 }, "-" },
+        { { 0xE0, 0, 64 }, "-" },
+        { { 0xF8 }, "-" },
+        { { 0xF0, 0x7F, 1, 6, 2 }, "-" },
+        { { 0xF0, 0x7F, 1, 6, 2, 3 }, "-" },
+        { { 0xF0, 0x7F, 1, 6, 0x82, 0xF7 }, "-" },
+    };
+    for (const auto& c : cases)
+    {
+        Mappings().ClearMappings (false);
+        juce::ValueTree child ("c_0");
+        child.setProperty ("controlName", "gain", nullptr);
+        child.setProperty ("controlType", MAP_TYPE_MIDI, nullptr);
+        child.setProperty ("data", Bytes (c.bytes), nullptr);
+        juce::ValueTree tree ("mappings");
+        tree.appendChild (child, nullptr);
+        Mappings().Load (tree, false);
+
+        const auto hex = juce::String::toHexString (Bytes (c.bytes).getData(), (int) c.bytes.size(), 0);
+        SCOPED_TRACE (hex.toStdString());
+        EXPECT_EQ (Listing(), juce::StringArray ("gain type 1 global " + juce::String (c.source) + " 0..1 curve 0"));
+    }
+}
+
+TEST_F (MappingState, AGlobalMappingSurvivesARestartThroughTheGlobalFileWithoutDoubling)
+{
+    Map ("gain", Controller (7, 0), 0.1, 0.9, 0.0, true);
+    Map ("sine", Controller (8, 0), 0.0, 1.0, 0.0, false);
+    ASSERT_TRUE (PumpMessagesUntil ([] { return GlobalFileTree().getNumChildren() == 1; }));
+    EXPECT_EQ (GlobalFileTree().getChild (0)["controlName"].toString(), "gain");
+    const auto global = Listing()[0];
+
+    StartInstance();
+    EXPECT_EQ (Listing(), juce::StringArray (global));
+
+    // A host state holding the same global mapping, and a second read of the file, leave one.
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    Mappings().LoadGlobalMappings();
+    EXPECT_EQ (Listing(), juce::StringArray (global));
+
+    // After the last global mapping goes, the file holds none.
+    Mappings().ClearMappings (false);
+    EXPECT_TRUE (PumpMessagesUntil ([] { return GlobalFileTree().isValid() && GlobalFileTree().getNumChildren() == 0; }));
+}
+
+TEST_F (MappingState, WithTheSettingOffTheGlobalFileIsNeitherWrittenNorRead)
+{
+    Map ("gain", Controller (7, 0));
+    ASSERT_TRUE (PumpMessagesUntil ([] { return GlobalFileTree().getNumChildren() == 1; }));
+    const auto file = ControlMappingManager::GlobalMappingsFile();
+    const auto before = file.loadFileAsString();
+
+    KXPrefs::get()->mSettings.bRememberLastPluginControllerInfo = false;
+    Map ("sine", Controller (8, 0));
+    Mappings().SaveGlobalMappings();
+    EXPECT_EQ (file.loadFileAsString(), before);
+
+    StartInstance();
+    ASSERT_FALSE (KXPrefs::get()->mSettings.bRememberLastPluginControllerInfo) << "the setting outlives the instance";
+    EXPECT_EQ (Mappings().NumMappings(), 0);
+    EXPECT_EQ (file.loadFileAsString(), before);
+}
