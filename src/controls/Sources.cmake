@@ -1,5 +1,7 @@
 plinkett_sources(
     controls/ControlGestures.cpp
+    controls/KXCurveControl.cpp
+    controls/KXHostCurve.cpp
     controls/KXHostControls.cpp
     controls/KXHostKnob.cpp
     controls/KXButton.cpp

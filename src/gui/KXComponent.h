@@ -58,6 +58,8 @@ public:
     virtual void Destroy();
 
     virtual bool ShouldSaveToPresetTree() { return false; }
+    /** Whether the preset holds this control's state; the container loads the default state when it does not. */
+    virtual bool HasPresetState (const juce::ValueTree& tree);
     virtual void LoadFromPresetTree (const juce::ValueTree& tree);
     virtual void SaveToPresetTree (juce::ValueTree& tree);
 

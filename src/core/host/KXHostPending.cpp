@@ -17,34 +17,6 @@ void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle, long) {}
 // ModuleMultiJack_
 KXHandle KXHostImpl::ModuleMultiJack_CreateMultiJackGUIObject (ModuleMultiJack*, JackType) { return 0; }
 
-// ModuleCurve_
-KXHandle KXHostImpl::ModuleCurve_CreateCurveGUIObject (ModuleCurve*) { return 0; }
-void KXHostImpl::ModuleCurve_SetRange (KXHandle, float, float) {}
-void KXHostImpl::ModuleCurve_SetStartValue (KXHandle, float) {}
-void KXHostImpl::ModuleCurve_SetEndValue (KXHandle, float) {}
-void KXHostImpl::ModuleCurve_SetControlPoint1 (KXHandle, float, float, bool) {}
-void KXHostImpl::ModuleCurve_SetControlPoint2 (KXHandle, float, float, bool) {}
-void KXHostImpl::ModuleCurve_SetCurveThickness (KXHandle, float) {}
-void KXHostImpl::ModuleCurve_SetBorderSize (KXHandle, float) {}
-void KXHostImpl::ModuleCurve_SetHasRoundedCorners (KXHandle, bool) {}
-void KXHostImpl::ModuleCurve_SetEditable (KXHandle, bool) {}
-void KXHostImpl::ModuleCurve_SetHorizontal (KXHandle, bool) {}
-void KXHostImpl::ModuleCurve_SetBackgroundColor (KXHandle, juce::Colour, TCurveMouseState) {}
-void KXHostImpl::ModuleCurve_SetCurveColor (KXHandle, juce::Colour, TCurveMouseState) {}
-void KXHostImpl::ModuleCurve_SetBorderColor (KXHandle, juce::Colour, TCurveMouseState) {}
-void KXHostImpl::ModuleCurve_SetDottedLineColor (KXHandle, juce::Colour, TCurveMouseState) {}
-void KXHostImpl::ModuleCurve_SetCurveType (KXHandle, TCurveType) {}
-void KXHostImpl::ModuleCurve_SetControlPoint1EditType (KXHandle, TCurveEditType) {}
-bool KXHostImpl::ModuleCurve_IsEditable (KXHandle) { return false; }
-bool KXHostImpl::ModuleCurve_IsHorizontal (KXHandle) { return false; }
-TCurveEditType KXHostImpl::ModuleCurve_GetControlPt1EditType (KXHandle) { return {}; }
-TCurveType KXHostImpl::ModuleCurve_GetCurveType (KXHandle) { return {}; }
-void KXHostImpl::ModuleCurve_GetControlPoints (KXHandle, juce::Point<float>&, juce::Point<float>&) {}
-void KXHostImpl::ModuleCurve_GetStartAndEndPoints (KXHandle, juce::Point<float>&, juce::Point<float>&) {}
-void KXHostImpl::ModuleCurve_GetNormalizedControlPts (KXHandle, float&, float&, float&, float&) {}
-juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePositionNormalized (KXHandle, float) { return {}; }
-juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePosition (KXHandle, float) { return {}; }
-
 // ModuleADSRGui_
 KXHandle KXHostImpl::ModuleADSRGui_CreateADSRObject (ModuleADSRGui*) { return 0; }
 void KXHostImpl::ModuleADSRGui_SetAttackRange (KXHandle, double, double) {}
