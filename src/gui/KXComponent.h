@@ -184,7 +184,7 @@ public:
     void SetMPEInfo (const TMPEMapping* mapping);
 
     /** Gives the widget the latest value posted to the value model, if any. Message thread. */
-    void ApplyPostedValue();
+    virtual void ApplyPostedValue();
 
     /** Reports the current normalised value to the automation parameter when it changed. Message thread. No
         gesture reaches the host while the instance restores a host state. */

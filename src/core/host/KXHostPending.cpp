@@ -17,27 +17,6 @@ void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle, long) {}
 // ModuleMultiJack_
 KXHandle KXHostImpl::ModuleMultiJack_CreateMultiJackGUIObject (ModuleMultiJack*, JackType) { return 0; }
 
-// ModuleADSRGui_
-KXHandle KXHostImpl::ModuleADSRGui_CreateADSRObject (ModuleADSRGui*) { return 0; }
-void KXHostImpl::ModuleADSRGui_SetAttackRange (KXHandle, double, double) {}
-void KXHostImpl::ModuleADSRGui_SetDecayRange (KXHandle, double, double) {}
-void KXHostImpl::ModuleADSRGui_SetSustainRange (KXHandle, double, double) {}
-void KXHostImpl::ModuleADSRGui_SetReleaseRange (KXHandle, double, double) {}
-void KXHostImpl::ModuleADSRGui_SetAttack (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetDecay (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetSustain (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetRelease (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetEditable (KXHandle, bool) {}
-void KXHostImpl::ModuleADSRGui_SetSegmentColor (KXHandle, uint8_t, uint8_t, uint8_t, uint8_t) {}
-void KXHostImpl::ModuleADSRGui_SetNodeSkin (KXHandle, const char*) {}
-void KXHostImpl::ModuleADSRGui_SetSegmentThickness (KXHandle, float) {}
-void KXHostImpl::ModuleADSRGui_SetAttackSkew (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetDecaySkew (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetSustainSkew (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetReleaseSkew (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetAnimationPosition (KXHandle, bool, int, double) {}
-void KXHostImpl::ModuleADSRGui_SetAnimationSkin (KXHandle, const char*) {}
-
 // KXPrefs_
 void KXHostImpl::KXPrefs_RegisterPrefsPage (PrefPage*) {}
 void KXHostImpl::KXPrefs_CustomPagesGoBeforeBuiltIn (bool) {}
