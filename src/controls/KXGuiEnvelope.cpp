@@ -376,8 +376,8 @@ void KXGuiEnvelope::OnSegmentNodeDragged (SegmentNode* node, juce::Point<int> pr
 
     if (newX == pressValues[0] && newY == pressValues[1])
     {
-        UpdateSegments();
-        OnNodeDragged (true);
+        // Back where it started: the values the drag left behind go too, or they would stay without an undo step.
+        ApplyNodeValues (node->segmentIndex, newX, newY, syncHold);
         return;
     }
 

@@ -191,6 +191,20 @@ TEST_F (EnvelopeTest, DraggingTheDecayNodeReportsAndOneUndoStepRestores)
     ASSERT_TRUE (Undo().redo());
     EXPECT_DOUBLE_EQ (record->sustain, 0.75);
 
+    // Released back where it was pressed: one finished report and no undo step.
+    envelopeModule.reports.clear();
+    const auto steps = Undo().getUndoDescriptions().size();
+    const auto mods = juce::ModifierKeys::leftButtonModifier;
+    auto local = [&decayNode] (juce::Point<int> p) { return p - decayNode.getPosition(); };
+    const juce::Point<int> at (100, 50);
+    decayNode.mouseDown (Event (decayNode, local (at), local (at), mods));
+    decayNode.mouseDrag (Event (decayNode, local ({ 100, 30 }), local (at), mods, true));
+    decayNode.mouseUp (Event (decayNode, local (at), local (at), mods, true));
+    ASSERT_EQ (envelopeModule.reports.size(), 2u);
+    EXPECT_TRUE (envelopeModule.reports[1].finished);
+    EXPECT_DOUBLE_EQ (envelopeModule.reports[1].sustain, 0.75);
+    EXPECT_EQ (Undo().getUndoDescriptions().size(), steps);
+
     // Past its limits the node stops at the segment's pixel limits, the value at its range end.
     envelopeModule.reports.clear();
     DragSegmentNode (decayNode, { 100, 50 }, { { 400, -300 } });
