@@ -83,27 +83,32 @@ void KXGuiADSREnvelope::SetSegmentRange (int index, bool isY, double minimum, do
     UpdateSegments();
 }
 
-bool KXGuiADSREnvelope::LoadArt (const juce::Uuid& skinId, StateImage& image)
+bool KXGuiADSREnvelope::TakeArt (const juce::Uuid& skinId, juce::Uuid& lastAsked, StateImage& image)
 {
+    if (skinId == lastAsked)
+        return false;
+    lastAsked = skinId;
     if (! LoadSkin (skinId) || skin.GetSkinID() != skinId)
         return false;
     image.Load (skin, "node");
     return true;
 }
 
+juce::Rectangle<int> KXGuiADSREnvelope::PieceSize (const StateImage& image)
+{
+    const auto size = EnvelopeArtSize (image, IMAGE_STATE_NORMAL);
+    return { juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()) };
+}
+
 void KXGuiADSREnvelope::SetNodeSkin (const juce::Uuid& skinId)
 {
-    if (skinId == nodeSkinId)
+    if (! TakeArt (skinId, nodeSkinId, nodeImage))
         return;
-    nodeSkinId = skinId;
-    if (! LoadArt (skinId, nodeImage))
-        return;
-
-    const auto size = EnvelopeArtSize (nodeImage, IMAGE_STATE_NORMAL);
+    const auto size = PieceSize (nodeImage);
     for (auto* node : nodes)
     {
         node->image = nodeImage;
-        node->setSize (juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()));
+        node->setSize (size.getWidth(), size.getHeight());
     }
     if (! nodes.isEmpty())
         UpdateSegments();
@@ -111,15 +116,11 @@ void KXGuiADSREnvelope::SetNodeSkin (const juce::Uuid& skinId)
 
 void KXGuiADSREnvelope::SetMarkerSkin (const juce::Uuid& skinId)
 {
-    if (skinId == markerSkinId)
+    if (! TakeArt (skinId, markerSkinId, markerImage))
         return;
-    markerSkinId = skinId;
-    if (! LoadArt (skinId, markerImage))
-        return;
-
-    const auto size = EnvelopeArtSize (markerImage, IMAGE_STATE_NORMAL);
+    const auto size = PieceSize (markerImage);
     progressMarker.image = markerImage;
-    progressMarker.setSize (juce::jmax (1, size.getWidth()), juce::jmax (1, size.getHeight()));
+    progressMarker.setSize (size.getWidth(), size.getHeight());
 }
 
 void KXGuiADSREnvelope::OnNodeDragged (bool finished)

@@ -46,8 +46,12 @@ public:
     ModuleADSRGui* adsrRecord = nullptr;
 
 private:
-    /** Loads the skin and its "node" section into `image`; false when either fails. */
-    bool LoadArt (const juce::Uuid& skinId, StateImage& image);
+    /** Remembers the identifier as the one last asked for and loads that skin's "node" section into `image`; false,
+        leaving the art alone, when it was already the last one asked for or the skin does not load. */
+    bool TakeArt (const juce::Uuid& skinId, juce::Uuid& lastAsked, StateImage& image);
+
+    /** The size a piece of artwork gives its node or marker: its normal drawable's, at least 1 × 1. */
+    static juce::Rectangle<int> PieceSize (const StateImage& image);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXGuiADSREnvelope)
 };
