@@ -35,6 +35,7 @@ public:
     }
 
     const VoiceSettings& GetSettings() const { return settings; }
+    VoiceSettings& GetSettings() { return settings; }
 
     /** The release time for a scroll position of 0..RELEASE_RANGE (limited to it). */
     static float ReleaseFor (int position);

@@ -19,6 +19,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     displays.Create();
     keyboard.Create();
     sound.Create();
+    envelope.Create (controls.GetSettings());
     PrepareVoices (host.sampleRate);
 }
 
@@ -56,6 +57,8 @@ void PlinkettModule::Stop()
 
 bool PlinkettModule::Notify (ModuleComponent* target, int code, int x, int y, int, double d, void* p)
 {
+    if (envelope.OnNotify (target, code, p))
+        return true;
     if (services.OnNotify (code, d, p) || keyboard.OnNotify (target, code, x))
         return true;
     if (code == NOTIFY_RESET)
@@ -229,4 +232,5 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
     }
     host.skipOutput = 0;
     displays.OnBlockEnd();
+    envelope.ShowProgress (voices);
 }

@@ -6,6 +6,7 @@
 #include "PanelImages.h"
 #include "PanelKeyboard.h"
 #include "PanelDisplays.h"
+#include "PanelEnvelope.h"
 #include "PanelKnobs.h"
 #include "PanelLabels.h"
 #include "PanelServices.h"
@@ -76,6 +77,7 @@ private:
     PanelDisplays displays { host };
     PanelKeyboard keyboard { host };
     PanelSound sound { host };
+    PanelEnvelope envelope { host };
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;

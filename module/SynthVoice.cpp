@@ -44,13 +44,21 @@ void SynthVoice::Start (int midiNote, float noteVelocity, uint64_t order)
     increment = 440.0 * std::pow (2.0, (midiNote - 69) / 12.0) / sampleRate;
     stage = Stage::attack;
     if (settings != nullptr)
+    {
+        velocity = settings->LevelFor (noteVelocity);
         attackStep = StepFor (settings->attackSeconds.load(), sampleRate);
+        sustainLevel = settings->sustainLevel.load();
+        decayStep = StepFor (settings->decaySeconds.load(), sampleRate) * (1.0f - sustainLevel);
+    }
 }
 
 void SynthVoice::Release()
 {
-    if (stage != Stage::idle)
+    if (stage != Stage::idle && stage != Stage::release)
+    {
         stage = Stage::release;
+        releaseStartLevel = level;
+    }
     if (settings != nullptr)
         releaseStep = StepFor (settings->releaseSeconds.load(), sampleRate);
 }
@@ -60,6 +68,32 @@ void SynthVoice::Kill()
     stage = Stage::idle;
     level = 0.0f;
     note = -1;
+}
+
+bool SynthVoice::GetEnvelopePosition (int& segment, double& position) const
+{
+    switch (stage)
+    {
+        case Stage::idle:
+            return false;
+        case Stage::attack:
+            segment = 0;
+            position = level;
+            break;
+        case Stage::decay:
+            segment = 1;
+            position = sustainLevel < 1.0f ? (1.0f - level) / (1.0f - sustainLevel) : 1.0;
+            break;
+        case Stage::sustain:
+            segment = 2;
+            position = 0.5;
+            break;
+        case Stage::release:
+            segment = 3;
+            position = releaseStartLevel > 0.0f ? 1.0f - level / releaseStartLevel : 1.0;
+            break;
+    }
+    return true;
 }
 
 float SynthVoice::Render()
@@ -78,9 +112,9 @@ float SynthVoice::Render()
             break;
         case Stage::decay:
             level -= decayStep;
-            if (level <= SUSTAIN_LEVEL)
+            if (level <= sustainLevel)
             {
-                level = SUSTAIN_LEVEL;
+                level = sustainLevel;
                 stage = Stage::sustain;
             }
             break;

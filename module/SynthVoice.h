@@ -1,7 +1,12 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+
+/** Steps of the velocity response table: one per MIDI velocity. */
+constexpr int VELOCITY_STEPS = 128;
 
 /** Sound settings shared by every voice: written from the panel on the message thread, read while rendering. */
 struct VoiceSettings
@@ -12,6 +17,23 @@ struct VoiceSettings
     std::atomic<float> attackSeconds { 0.005f };  // taken when a note starts
     std::atomic<float> releaseSeconds { 0.3f };   // taken when a note is released
     std::atomic<bool> muted { false };
+    std::atomic<float> decaySeconds { 0.25f };    // taken when a note starts
+    std::atomic<float> sustainLevel { 0.6f };     // taken when a note starts
+    /** The level of a note by its velocity (index: velocity × 127, rounded); linear until the panel fills it. */
+    std::array<std::atomic<float>, VELOCITY_STEPS> velocityResponse {};
+
+    VoiceSettings()
+    {
+        for (std::size_t i = 0; i < velocityResponse.size(); ++i)
+            velocityResponse[i] = (float) i / (float) (VELOCITY_STEPS - 1);
+    }
+
+    /** The level for a note velocity of 0..1. */
+    float LevelFor (float velocity) const
+    {
+        const auto limited = velocity < 0.0f ? 0.0f : (velocity > 1.0f ? 1.0f : velocity);
+        return velocityResponse[(std::size_t) (limited * (VELOCITY_STEPS - 1) + 0.5f)].load (std::memory_order_relaxed);
+    }
 };
 
 /** One voice of the instrument: a band-limited saw with a sine at the same pitch (so the note's fundamental is the
@@ -33,6 +55,10 @@ public:
     /** The next sample, before panning. */
     float Render();
 
+    /** Where the envelope stands: the stage as 0 attack, 1 decay, 2 sustain, 3 release, and how far through it the
+        voice is (0..1; the sustain stands at its middle). False while idle. */
+    bool GetEnvelopePosition (int& segment, double& position) const;
+
     bool IsActive() const { return stage != Stage::idle; }
     bool IsHeld() const { return stage != Stage::idle && stage != Stage::release; }
     int GetNote() const { return note; }
@@ -49,6 +75,7 @@ private:
     double sampleRate = 48000.0;
     double phase = 0.0, sinePhase = 0.0, increment = 0.0;
     float level = 0.0f, velocity = 0.0f;
+    float sustainLevel = SUSTAIN_LEVEL, releaseStartLevel = 0.0f;
     float attackStep = 0.0f, decayStep = 0.0f, releaseStep = 0.0f;
     Stage stage = Stage::idle;
     int note = -1;

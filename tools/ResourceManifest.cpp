@@ -79,10 +79,12 @@ bool ResourceManifest::Build (const juce::File& manifest, const juce::File& reso
     juce::ValueTree resources ("resources"), lookup ("resourceLookup");
     std::map<juce::String, juce::String> idsByName;
 
-    // Identifiers first, so that skins can name resources listed after them.
+    // Identifiers first, so that skins can name resources listed after them. An entry may fix its own, for a
+    // module that names the resource by identifier.
     for (auto* entry : xml->getChildWithTagNameIterator ("resource"))
-        idsByName[entry->getStringAttribute ("name")] = IdFor (entry->getStringAttribute ("category"),
-                                                              entry->getStringAttribute ("name"));
+        idsByName[entry->getStringAttribute ("name")]
+            = entry->getStringAttribute ("id", IdFor (entry->getStringAttribute ("category"),
+                                                      entry->getStringAttribute ("name")));
 
     for (auto* entry : xml->getChildWithTagNameIterator ("resource"))
     {

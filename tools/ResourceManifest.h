@@ -18,7 +18,7 @@
 
     A skin file is a value tree in XML form; an attribute "ID" whose text starts with "@" names another resource
     and becomes that resource's identifier. Identifiers are derived from category and name, so a rebuild gives the
-    same ones. */
+    same ones; an entry's "id" attribute (32 hexadecimal digits) fixes its identifier instead. */
 class ResourceManifest
 {
 public:

@@ -1,5 +1,11 @@
 plinkett_sources(
     controls/ControlGestures.cpp
+    controls/EnvelopeParts.cpp
+    controls/KXCurveControl.cpp
+    controls/KXGuiADSREnvelope.cpp
+    controls/KXGuiEnvelope.cpp
+    controls/KXHostADSR.cpp
+    controls/KXHostCurve.cpp
     controls/KXHostControls.cpp
     controls/KXHostKnob.cpp
     controls/KXButton.cpp

@@ -225,7 +225,7 @@ void KXContainer::LoadFromPresetTree (const juce::ValueTree& tree)
         component->LoadFromPresetTree (tree);
 
         if (component != nullptr && ! isDefaultState && component->name.isNotEmpty()
-            && ! tree.hasProperty (component->name))
+            && ! component->HasPresetState (tree))
         {
             juce::Logger::writeToLog ("Loading default state for control '" + component->name
                                       + "' missing in preset.");

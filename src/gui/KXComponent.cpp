@@ -94,6 +94,11 @@ void KXComponent::Destroy()
 }
 
 void KXComponent::LoadFromPresetTree (const juce::ValueTree&) {}
+
+bool KXComponent::HasPresetState (const juce::ValueTree& tree)
+{
+    return name.isNotEmpty() && tree.hasProperty (juce::Identifier (name));
+}
 void KXComponent::SaveToPresetTree (juce::ValueTree&) {}
 void KXComponent::GetExtraResourcesUsed (juce::Array<CorvResource*>&) {}
 void KXComponent::OnLoadSkin (SkinObj&) {}

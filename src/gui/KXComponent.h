@@ -58,6 +58,8 @@ public:
     virtual void Destroy();
 
     virtual bool ShouldSaveToPresetTree() { return false; }
+    /** Whether the preset holds this control's state; the container loads the default state when it does not. */
+    virtual bool HasPresetState (const juce::ValueTree& tree);
     virtual void LoadFromPresetTree (const juce::ValueTree& tree);
     virtual void SaveToPresetTree (juce::ValueTree& tree);
 
@@ -182,7 +184,7 @@ public:
     void SetMPEInfo (const TMPEMapping* mapping);
 
     /** Gives the widget the latest value posted to the value model, if any. Message thread. */
-    void ApplyPostedValue();
+    virtual void ApplyPostedValue();
 
     /** Reports the current normalised value to the automation parameter when it changed. Message thread. No
         gesture reaches the host while the instance restores a host state. */

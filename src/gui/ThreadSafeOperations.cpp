@@ -175,6 +175,12 @@ std::unique_ptr<TSUpdaterBase> TSSetDoublePropertyValue::Copy() const
     return copy;
 }
 
+bool TSSetDoublePropertyValue::SameSlot (const TSUpdaterBase& other) const
+{
+    const auto* property = dynamic_cast<const TSSetDoublePropertyValue*> (&other);
+    return property != nullptr && property->propertyName == propertyName;
+}
+
 //==============================================================================
 bool TSNotifyHost::DoAction()
 {
@@ -273,7 +279,7 @@ void ThreadSafeCorvaneComponentManager::AddThreadSafeAction (std::unique_ptr<TSU
     const auto kind = action->Type();
     for (auto it = pending.begin(); it != pending.end(); ++it)
     {
-        if ((*it)->SameTarget (*action) && (*it)->Type() == kind)
+        if ((*it)->SameTarget (*action) && (*it)->Type() == kind && (*it)->SameSlot (*action))
         {
             pending.erase (it);
             break;

@@ -48,6 +48,9 @@ public:
 
     const void* GetTargetKey() const { return targetKey; }
 
+    /** True when `other` (same target and kind) changes what this action changes, so the newer replaces it. */
+    virtual bool SameSlot (const TSUpdaterBase&) const { return true; }
+
 protected:
     juce::WeakReference<KXComponent> target;
     const void* targetKey;
@@ -137,6 +140,8 @@ public:
     int Type() const override { return KIND_SET_DOUBLE_PROPERTY; }
     bool DoAction() override;
     std::unique_ptr<TSUpdaterBase> Copy() const override;
+    /** Each property is a slot of its own: a curve's four coordinates queued together all arrive. */
+    bool SameSlot (const TSUpdaterBase& other) const override;
 
 private:
     juce::String propertyName;

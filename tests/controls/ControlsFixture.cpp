@@ -1,5 +1,6 @@
 #include "ControlsFixture.h"
 
+#include "controls/EnvelopeParts.h"
 #include "controls/KXButton.h"
 #include "gui/KXComponent.h"
 #include "gui/ResourceManager.h"
@@ -126,4 +127,18 @@ void ControlsTest::Click (juce::Component& widget, juce::ModifierKeys mods)
 {
     Press (widget, widget.getLocalBounds().getCentre(), mods);
     Release (widget, mods);
+}
+
+void DragSegmentNode (SegmentNode& node, juce::Point<int> from, std::initializer_list<juce::Point<int>> path)
+{
+    const auto mods = juce::ModifierKeys::leftButtonModifier;
+    auto local = [&node] (juce::Point<int> p) { return p - node.getPosition(); };
+    node.mouseDown (MakeMouseEvent (node, local (from), local (from), mods));
+    auto last = from;
+    for (auto p : path)
+    {
+        node.mouseDrag (MakeMouseEvent (node, local (p), local (from), mods, true));
+        last = p;
+    }
+    node.mouseUp (MakeMouseEvent (node, local (last), local (from), mods, last != from));
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 class KXButton;
+class SegmentNode;
 
 /** What the module heard, in order, across every record of one test. */
 using HeardLog = std::vector<std::string>;
@@ -84,6 +85,10 @@ struct ParameterListener : juce::AudioProcessorParameter::Listener
 /** A mouse event on a widget, positions in its own coordinates. */
 juce::MouseEvent MakeMouseEvent (juce::Component& widget, juce::Point<int> at, juce::Point<int> pressedAt,
                                  juce::ModifierKeys mods, bool dragged = false, int clicks = 1);
+
+/** Drags an envelope node with the left button: a press at `from`, a drag to each point of `path` and a release at
+    the last one, all in the envelope's coordinates (the node moves under the mouse as it goes). */
+void DragSegmentNode (SegmentNode& node, juce::Point<int> from, std::initializer_list<juce::Point<int>> path);
 
 /** A real plug-in instance (no module package) in a temporary home, whose host interface makes the controls under
     test. Records live as long as the test; every control made is freed at teardown. */

@@ -1,10 +1,16 @@
 #include "ControlsFixture.h"
 
 #include "controls/KXButton.h"
+#include "controls/KXCurveControl.h"
+#include "controls/KXGuiADSREnvelope.h"
 #include "controls/KXScrollbar.h"
 #include "controls/KXSlider.h"
 #include "controls/KXSwitch.h"
 #include "controls/KXToggle.h"
+#include "prefs/KXPrefs.h"
+#include "support/AllocationCounter.h"
+
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -113,4 +119,120 @@ TEST_F (ModulePanel, ControlsDriveTheSound)
     EXPECT_EQ (PeakOfNote (62), 0.0f) << "held mute";
     mute->mouseUp (e);
     EXPECT_GT (PeakOfNote (64), 0.0f);
+}
+
+namespace
+{
+/** The built module with its envelope editor and velocity curve. */
+class ModuleEnvelope : public ModulePanel
+{
+protected:
+    /** The peak of the block that ends `seconds` after a note of that velocity started; the note is then released
+        and rendered out. */
+    float PeakAfter (double seconds, float velocity = 1.0f, int note = 60)
+    {
+        juce::AudioBuffer<float> buffer (2, BLOCK);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (1, note, velocity), 0);
+        processor->processBlock (buffer, midi);
+        juce::MidiBuffer none;
+        for (int block = 1; block < (int) (RATE * seconds) / BLOCK; ++block)
+            processor->processBlock (buffer, none);
+        const auto peak = buffer.getMagnitude (0, BLOCK);
+        ReleaseAll (note);
+        return peak;
+    }
+
+    juce::UndoManager& Undo() { return processor->GetCore()->GetGuiManager()->GetUndoManager(); }
+};
+} // namespace
+
+TEST_F (ModuleEnvelope, DraggingTheDecayNodeReshapesTheSoundAndUndoRestoresIt)
+{
+    auto* envelope = Find<KXGuiADSREnvelope> ("ampEnvelope");
+    ASSERT_NE (envelope, nullptr);
+    ASSERT_NE (envelope->adsrRecord, nullptr);
+    EXPECT_TRUE (envelope->editable);
+    EXPECT_EQ (envelope->leftMargin, 5) << "the module's node art is 10 pixels wide";
+    EXPECT_TRUE (envelope->progressMarker.image.HasArt());
+    EXPECT_NEAR (envelope->GetValues()[KXGuiADSREnvelope::SUSTAIN], 0.6, 1e-6);
+    const auto held = PeakAfter (0.6);
+    ASSERT_GT (held, 0.0f);
+
+    // Down to the bottom: no sustain, so a held note dies out once its decay is over.
+    auto& decayNode = *envelope->nodes[1];
+    const auto from = envelope->GetSegment (KXGuiADSREnvelope::DECAY)->endPoint.roundToInt();
+    DragSegmentNode (decayNode, from, { from + juce::Point<int> (0, 20), from + juce::Point<int> (0, 200) });
+    EXPECT_DOUBLE_EQ (envelope->adsrRecord->sustain, 0.0);
+    EXPECT_EQ (PeakAfter (0.6), 0.0f);
+    EXPECT_EQ (Undo().getUndoDescription(), "Adjust Amp envelope");
+
+    ASSERT_TRUE (Undo().undo());
+    EXPECT_NEAR (envelope->adsrRecord->sustain, 0.6, 1e-6);
+    EXPECT_NEAR (PeakAfter (0.6), held, held * 0.05f);
+}
+
+TEST_F (ModuleEnvelope, MarkerFollowsTheVoiceFromTheAudioThreadWithoutAllocating)
+{
+    auto* envelope = Find<KXGuiADSREnvelope> ("ampEnvelope");
+    ASSERT_NE (envelope, nullptr);
+    long allocations = -1;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, BLOCK);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, 1.0f), 0);
+        processor->processBlock (buffer, midi);
+        midi.clear();
+        ScopedAllocationCount count;
+        for (int block = 0; block < 40; ++block)
+            processor->processBlock (buffer, midi);
+        allocations = count.Count();
+    });
+    audio.join();
+    EXPECT_EQ (allocations, 0);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return envelope->progressMarker.isVisible(); }));
+    EXPECT_EQ (envelope->markerSegment, KXGuiADSREnvelope::SUSTAIN) << "40 blocks in, the note sustains";
+    ReleaseAll (60);
+    EXPECT_FALSE (envelope->progressMarker.isVisible()) << "rendered on this thread: at once";
+}
+
+TEST_F (ModuleEnvelope, BentVelocityCurveLiftsSoftNotesAndSurvivesAPreset)
+{
+    auto* curve = Find<KXCurveControl> ("velocityCurve");
+    ASSERT_NE (curve, nullptr);
+    const auto soft = PeakAfter (0.05, 0.25f);
+    const auto loud = PeakAfter (0.05, 1.0f);
+    EXPECT_NEAR (soft / loud, 0.25f, 0.02f) << "a straight curve: level follows velocity";
+
+    // The whole control drags the anti-diagonal point: 100 pixels up bends the curve fully.
+    const auto e = [&] (juce::Point<int> at, bool dragged) {
+        return MakeMouseEvent (*curve, at, { 50, 50 }, juce::ModifierKeys::leftButtonModifier, dragged);
+    };
+    curve->mouseDown (e ({ 50, 50 }, false));
+    curve->mouseDrag (e ({ 50, -50 }, true));
+    curve->mouseUp (e ({ 50, -50 }, true));
+    EXPECT_EQ (curve->controlPoint1, juce::Point<float> (0.0f, 1.0f));
+    auto* host = processor->GetCore()->GetHost();
+    for (const float p : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
+    {
+        SCOPED_TRACE (p);
+        const auto point = host->ModuleCurve_GetCurvePosition (curve->id, p);
+        EXPECT_FLOAT_EQ (point.x, p * p) << "x1 = max - y1 + min = 0";
+        EXPECT_FLOAT_EQ (point.y, 2.0f * p - p * p);
+    }
+    EXPECT_NEAR (PeakAfter (0.05, 0.25f) / loud, 0.75f, 0.03f) << "level 2p - p² at p = √velocity";
+
+    // A preset brings the bend back, not the control's default.
+    auto* container = processor->GetCore()->GetGuiManager()->GetContainer();
+    juce::ValueTree preset ("pd");
+    container->SaveToPresetTree (preset);
+    KXPrefs::get()->mSettings.DoubleClickToEdit = false;
+    curve->mouseDoubleClick (MakeMouseEvent (*curve, { 50, 50 }, { 50, 50 }, juce::ModifierKeys::leftButtonModifier,
+                                             false, 2));
+    EXPECT_EQ (curve->controlPoint1, juce::Point<float> (0.5f, 0.5f));
+    EXPECT_NEAR (PeakAfter (0.05, 0.25f) / loud, 0.25f, 0.02f) << "the double-click straightens the curve";
+    container->LoadFromPresetTree (preset);
+    EXPECT_EQ (curve->controlPoint1, juce::Point<float> (0.0f, 1.0f));
+    EXPECT_NEAR (PeakAfter (0.05, 0.25f) / loud, 0.75f, 0.03f) << "read again after the preset";
 }

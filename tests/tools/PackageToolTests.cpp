@@ -52,6 +52,9 @@ TEST_F (PackageTool, ManifestBecomesAResourceTreeWithResolvedNames)
     const auto panelId = ResourceManifest::IdFor ("module", "panel");
     const auto backgroundId = ResourceManifest::IdFor ("image", "background");
     EXPECT_EQ (rez.getChildWithName ("resourceLookup").getChildWithName ("module").getProperty ("panel").toString(), panelId);
+    EXPECT_EQ (rez.getChildWithName ("resourceLookup").getChildWithName ("envelope")
+                   .getProperty ("plinkett-envelope-node").toString(), "e7e1d0de0000000000000000000000a1")
+        << "an entry's own identifier";
 
     juce::ValueTree panel, font;
     for (const auto& resource : rez.getChildWithName ("resources"))

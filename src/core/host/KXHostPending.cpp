@@ -17,55 +17,6 @@ void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle, long) {}
 // ModuleMultiJack_
 KXHandle KXHostImpl::ModuleMultiJack_CreateMultiJackGUIObject (ModuleMultiJack*, JackType) { return 0; }
 
-// ModuleCurve_
-KXHandle KXHostImpl::ModuleCurve_CreateCurveGUIObject (ModuleCurve*) { return 0; }
-void KXHostImpl::ModuleCurve_SetRange (KXHandle, float, float) {}
-void KXHostImpl::ModuleCurve_SetStartValue (KXHandle, float) {}
-void KXHostImpl::ModuleCurve_SetEndValue (KXHandle, float) {}
-void KXHostImpl::ModuleCurve_SetControlPoint1 (KXHandle, float, float, bool) {}
-void KXHostImpl::ModuleCurve_SetControlPoint2 (KXHandle, float, float, bool) {}
-void KXHostImpl::ModuleCurve_SetCurveThickness (KXHandle, float) {}
-void KXHostImpl::ModuleCurve_SetBorderSize (KXHandle, float) {}
-void KXHostImpl::ModuleCurve_SetHasRoundedCorners (KXHandle, bool) {}
-void KXHostImpl::ModuleCurve_SetEditable (KXHandle, bool) {}
-void KXHostImpl::ModuleCurve_SetHorizontal (KXHandle, bool) {}
-void KXHostImpl::ModuleCurve_SetBackgroundColor (KXHandle, juce::Colour, TCurveMouseState) {}
-void KXHostImpl::ModuleCurve_SetCurveColor (KXHandle, juce::Colour, TCurveMouseState) {}
-void KXHostImpl::ModuleCurve_SetBorderColor (KXHandle, juce::Colour, TCurveMouseState) {}
-void KXHostImpl::ModuleCurve_SetDottedLineColor (KXHandle, juce::Colour, TCurveMouseState) {}
-void KXHostImpl::ModuleCurve_SetCurveType (KXHandle, TCurveType) {}
-void KXHostImpl::ModuleCurve_SetControlPoint1EditType (KXHandle, TCurveEditType) {}
-bool KXHostImpl::ModuleCurve_IsEditable (KXHandle) { return false; }
-bool KXHostImpl::ModuleCurve_IsHorizontal (KXHandle) { return false; }
-TCurveEditType KXHostImpl::ModuleCurve_GetControlPt1EditType (KXHandle) { return {}; }
-TCurveType KXHostImpl::ModuleCurve_GetCurveType (KXHandle) { return {}; }
-void KXHostImpl::ModuleCurve_GetControlPoints (KXHandle, juce::Point<float>&, juce::Point<float>&) {}
-void KXHostImpl::ModuleCurve_GetStartAndEndPoints (KXHandle, juce::Point<float>&, juce::Point<float>&) {}
-void KXHostImpl::ModuleCurve_GetNormalizedControlPts (KXHandle, float&, float&, float&, float&) {}
-juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePositionNormalized (KXHandle, float) { return {}; }
-juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePosition (KXHandle, float) { return {}; }
-
-// ModuleADSRGui_
-KXHandle KXHostImpl::ModuleADSRGui_CreateADSRObject (ModuleADSRGui*) { return 0; }
-void KXHostImpl::ModuleADSRGui_SetAttackRange (KXHandle, double, double) {}
-void KXHostImpl::ModuleADSRGui_SetDecayRange (KXHandle, double, double) {}
-void KXHostImpl::ModuleADSRGui_SetSustainRange (KXHandle, double, double) {}
-void KXHostImpl::ModuleADSRGui_SetReleaseRange (KXHandle, double, double) {}
-void KXHostImpl::ModuleADSRGui_SetAttack (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetDecay (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetSustain (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetRelease (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetEditable (KXHandle, bool) {}
-void KXHostImpl::ModuleADSRGui_SetSegmentColor (KXHandle, uint8_t, uint8_t, uint8_t, uint8_t) {}
-void KXHostImpl::ModuleADSRGui_SetNodeSkin (KXHandle, const char*) {}
-void KXHostImpl::ModuleADSRGui_SetSegmentThickness (KXHandle, float) {}
-void KXHostImpl::ModuleADSRGui_SetAttackSkew (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetDecaySkew (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetSustainSkew (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetReleaseSkew (KXHandle, double) {}
-void KXHostImpl::ModuleADSRGui_SetAnimationPosition (KXHandle, bool, int, double) {}
-void KXHostImpl::ModuleADSRGui_SetAnimationSkin (KXHandle, const char*) {}
-
 // KXPrefs_
 void KXHostImpl::KXPrefs_RegisterPrefsPage (PrefPage*) {}
 void KXHostImpl::KXPrefs_CustomPagesGoBeforeBuiltIn (bool) {}

@@ -134,7 +134,40 @@ class ModuleJack : public ModuleComponent {};
 class ModuleMultiJack : public ModuleComponent {};
 class ModuleCurve : public ModuleComponent {};
 class ModuleComponentContainer : public ModuleComponent {};
-class ModuleADSRGui : public ModuleComponent {};
+
+/** The module's object for a four-stage envelope editor. Before every report of a user change (notify code 53,
+    with a `KXADSRValues` block) the host writes the four values here. */
+class ModuleADSRGui : public ModuleComponent
+{
+public:
+    double attack = 0.0;                          // 1528
+    uint8_t reserved1536[16] = {};
+    double decay = 0.0;                           // 1552
+    uint8_t reserved1560[16] = {};
+    double sustain = 0.0;                         // 1576
+    uint8_t reserved1584[16] = {};
+    double release = 0.0;                         // 1600
+};
+
+/** What notify code 53 points to: the envelope's values and whether the change is finished (the release of a
+    drag, an undo or a redo). Valid during the call only. */
+struct KXADSRValues
+{
+    double attack = 0.0;                          // 0
+    double decay = 0.0;                           // 8
+    double sustain = 0.0;                         // 16
+    double release = 0.0;                         // 24
+    bool finished = false;                        // 32
+};
+
+KX_BEGIN_LAYOUT_CHECKS
+static_assert (offsetof (ModuleADSRGui, attack) == 1528, "ModuleADSRGui layout");
+static_assert (offsetof (ModuleADSRGui, decay) == 1552, "ModuleADSRGui layout");
+static_assert (offsetof (ModuleADSRGui, sustain) == 1576, "ModuleADSRGui layout");
+static_assert (offsetof (ModuleADSRGui, release) == 1600, "ModuleADSRGui layout");
+static_assert (offsetof (KXADSRValues, release) == 24 && offsetof (KXADSRValues, finished) == 32,
+               "KXADSRValues layout");
+KX_END_LAYOUT_CHECKS
 
 /** The module's object for a label or number entry. The host copies every committed text into `text` and then
     calls `TextChanged` and the event callback (code 17) with a pointer to it. */

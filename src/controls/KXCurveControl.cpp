@@ -1,0 +1,441 @@
+#include "controls/KXCurveControl.h"
+
+#include "controls/ControlGestures.h"
+#include "editor/GuiManager.h"
+#include "prefs/KXPrefs.h"
+
+namespace
+{
+constexpr const char* CTRL1_X = ".ctrl1.x";
+constexpr const char* CTRL1_Y = ".ctrl1.y";
+constexpr const char* CTRL2_X = ".ctrl2.x";
+constexpr const char* CTRL2_Y = ".ctrl2.y";
+} // namespace
+
+KXCurveControl::KXCurveControl (KXCore* c)
+    : KXComponent (c, this)
+{
+}
+
+KXCurveControl::~KXCurveControl()
+{
+    masterReference.clear();
+}
+
+//==============================================================================
+void KXCurveControl::SetStateColour (std::array<juce::Colour, NUM_STATES>& colours, juce::Colour colour, int state)
+{
+    if (state == CURVE_ALL_STATES)
+        colours.fill (colour);
+    else if (state >= 0 && state < NUM_STATES)
+        colours[(size_t) state] = colour;
+}
+
+void KXCurveControl::SetRange (float a, float b)
+{
+    rangeMinimum = juce::jmin (a, b);
+    rangeMaximum = juce::jmax (a, b);
+    startValue = Clamp (startValue);
+    endValue = Clamp (endValue);
+    controlPoint1 = { Clamp (controlPoint1.x), Clamp (controlPoint1.y) };
+    controlPoint2 = { Clamp (controlPoint2.x), Clamp (controlPoint2.y) };
+}
+
+float KXCurveControl::Normalize (float value) const
+{
+    const auto clamped = Clamp (value);
+    if (rangeMaximum > rangeMinimum)
+        return (clamped - rangeMinimum) / (rangeMaximum - rangeMinimum);
+    return clamped;
+}
+
+juce::Point<float> KXCurveControl::EffectiveControlPoint1() const
+{
+    switch (controlPoint1EditType)
+    {
+        case CURVE_EDIT_ANTIDIAGONAL_Y:
+            return { rangeMaximum - controlPoint1.y + rangeMinimum, controlPoint1.y };
+        case CURVE_EDIT_ANTIDIAGONAL_X:
+            return { controlPoint1.x, rangeMaximum - controlPoint1.x + rangeMinimum };
+        case CURVE_EDIT_FREE:
+        default:
+            return controlPoint1;
+    }
+}
+
+juce::Point<float> KXCurveControl::Map (float a, float b) const
+{
+    const float t = curveThickness;
+    const float cw = juce::jmax (0.0f, (float) getWidth() - 2.0f * t);
+    const float ch = juce::jmax (0.0f, (float) getHeight() - 2.0f * t);
+    if (horizontal)
+        return { t + a * cw, t + (1.0f - b) * ch };
+    return { t + b * cw, t + a * ch };
+}
+
+juce::Point<float> KXCurveControl::StartPoint() const { return Map (0.0f, Normalize (startValue)); }
+juce::Point<float> KXCurveControl::EndPoint() const { return Map (1.0f, Normalize (endValue)); }
+
+juce::Point<float> KXCurveControl::CurvePoint1() const
+{
+    const auto p = EffectiveControlPoint1();
+    return Map (Normalize (p.x), Normalize (p.y));
+}
+
+juce::Point<float> KXCurveControl::CurvePoint2() const
+{
+    return Map (Normalize (controlPoint2.x), Normalize (controlPoint2.y));
+}
+
+juce::Rectangle<int> KXCurveControl::HandleBounds (int which) const
+{
+    const auto& point = which == 2 ? controlPoint2 : controlPoint1;
+    const float a = Normalize (point.x), b = Normalize (point.y);
+    const float spanX = (float) (getWidth() - handleSize), spanY = (float) (getHeight() - handleSize);
+    if (horizontal)
+        return { (int) (spanX * a), (int) (spanY * (1.0f - b)), handleSize, handleSize };
+    return { (int) (spanX * b), (int) (spanY * a), handleSize, handleSize };
+}
+
+bool KXCurveControl::IsStraight() const
+{
+    const auto p = EffectiveControlPoint1();
+    return std::abs (Normalize (p.x) - 0.5) < straightTolerance && std::abs (Normalize (p.y) - 0.5) < straightTolerance;
+}
+
+juce::Point<float> KXCurveControl::GetCurvePositionNormalized (float position) const
+{
+    const float p = juce::jlimit (0.0f, 1.0f, position);
+    const float u = 1.0f - p;
+    if (curveType == CURVE_QUADRATIC)
+    {
+        if (IsStraight())
+            return { p, startValue + (endValue - startValue) * p };
+        const auto c = EffectiveControlPoint1();
+        return { 2.0f * u * p * c.x + p * p, u * u * startValue + 2.0f * u * p * c.y + p * p * endValue };
+    }
+    const auto& c1 = controlPoint1;
+    const auto& c2 = controlPoint2;
+    return { 3.0f * u * u * p * c1.x + 3.0f * u * p * p * c2.x + p * p * p,
+             u * u * u * startValue + 3.0f * u * u * p * c1.y + 3.0f * u * p * p * c2.y + p * p * p * endValue };
+}
+
+bool KXCurveControl::HandlesActive() const
+{
+    return curveType == CURVE_CUBIC || controlPoint1EditType == CURVE_EDIT_FREE;
+}
+
+TCurveHitType KXCurveControl::GetHitType (juce::Point<float> point) const
+{
+    const juce::Point<int> at ((int) point.x, (int) point.y);
+    if (HandlesActive() && HandleBounds (1).contains (at))
+        return CURVE_HIT_HANDLE1;
+    if (curveType == CURVE_CUBIC && HandleBounds (2).contains (at))
+        return CURVE_HIT_HANDLE2;
+    return CURVE_HIT_NONE;
+}
+
+void KXCurveControl::OnValueChangedViaDrag (TCurveHitType) {}
+
+juce::String KXCurveControl::GetControlPoint1XPropertyName (const juce::String& n) { return n + CTRL1_X; }
+juce::String KXCurveControl::GetControlPoint1YPropertyName (const juce::String& n) { return n + CTRL1_Y; }
+juce::String KXCurveControl::GetControlPoint2XPropertyName (const juce::String& n) { return n + CTRL2_X; }
+juce::String KXCurveControl::GetControlPoint2YPropertyName (const juce::String& n) { return n + CTRL2_Y; }
+
+//==============================================================================
+void KXCurveControl::Destroy()
+{
+    KXComponent::Destroy();
+    delete this;
+}
+
+bool KXCurveControl::HasPresetState (const juce::ValueTree& tree)
+{
+    for (const auto& propertyName : { GetControlPoint1XPropertyName (name), GetControlPoint1YPropertyName (name),
+                                      GetControlPoint2XPropertyName (name), GetControlPoint2YPropertyName (name) })
+        if (tree.hasProperty (juce::Identifier (propertyName)))
+            return true;
+    return false;
+}
+
+void KXCurveControl::LoadFromPresetTree (const juce::ValueTree& tree)
+{
+    if (name.isNotEmpty())
+        for (const auto& propertyName : { GetControlPoint1XPropertyName (name), GetControlPoint1YPropertyName (name),
+                                          GetControlPoint2XPropertyName (name), GetControlPoint2YPropertyName (name) })
+            if (const auto* property = tree.getPropertyPointer (juce::Identifier (propertyName)))
+                thread_safe_SetDoublePropertyValue ((double) *property, propertyName, true, true, false);
+    sendChangeMessage();
+}
+
+void KXCurveControl::SaveToPresetTree (juce::ValueTree& tree)
+{
+    if (name.isEmpty())
+        return;
+    tree.setProperty (juce::Identifier (GetControlPoint1XPropertyName (name)), (double) controlPoint1.x, nullptr);
+    tree.setProperty (juce::Identifier (GetControlPoint1YPropertyName (name)), (double) controlPoint1.y, nullptr);
+    tree.setProperty (juce::Identifier (GetControlPoint2XPropertyName (name)), (double) controlPoint2.x, nullptr);
+    tree.setProperty (juce::Identifier (GetControlPoint2YPropertyName (name)), (double) controlPoint2.y, nullptr);
+}
+
+double KXCurveControl::GetComponentValue()
+{
+    return controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_X ? controlPoint1.x : controlPoint1.y;
+}
+
+void KXCurveControl::SetComponentValue (double value, bool updateWidget, bool, bool)
+{
+    if (controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_X)
+        controlPoint1.x = (float) value;
+    else
+        controlPoint1.y = (float) value;
+    if (updateWidget)
+        repaint();
+}
+
+void KXCurveControl::SetComponentNormalized (double value, bool updateWidget, bool notifyModule, bool thirdFlag)
+{
+    SetComponentValue (value, updateWidget, notifyModule, thirdFlag);
+}
+
+void KXCurveControl::SetDoublePropertyValue (double value, const juce::String& propertyName, bool updateWidget, bool)
+{
+    float* coordinate = nullptr;
+    if (propertyName == GetControlPoint1XPropertyName (name))
+        coordinate = &controlPoint1.x;
+    else if (propertyName == GetControlPoint1YPropertyName (name))
+        coordinate = &controlPoint1.y;
+    else if (propertyName == GetControlPoint2XPropertyName (name))
+        coordinate = &controlPoint2.x;
+    else if (propertyName == GetControlPoint2YPropertyName (name))
+        coordinate = &controlPoint2.y;
+    if (coordinate == nullptr)
+        return;
+    *coordinate = (float) value;
+    sendChangeMessage();
+    if (updateWidget)
+        repaint();
+}
+
+void KXCurveControl::thread_safe_SetDoublePropertyValue (double value, const juce::String& propertyName,
+                                                         bool updateWidget, bool notifyModule, bool ignoredFlag)
+{
+    // The base would also write the coordinate at once on the calling thread to "tell the module", racing paint.
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    KXComponent::thread_safe_SetDoublePropertyValue (value, propertyName, updateWidget,
+                                                     notifyModule && onMessageThread, ignoredFlag);
+}
+
+//==============================================================================
+void KXCurveControl::SetCursorByEditType()
+{
+    switch (controlPoint1EditType)
+    {
+        case CURVE_EDIT_ANTIDIAGONAL_Y:
+            setMouseCursor (horizontal ? juce::MouseCursor::UpDownResizeCursor
+                                       : juce::MouseCursor::LeftRightResizeCursor);
+            break;
+        case CURVE_EDIT_ANTIDIAGONAL_X:
+            setMouseCursor (horizontal ? juce::MouseCursor::LeftRightResizeCursor
+                                       : juce::MouseCursor::UpDownResizeCursor);
+            break;
+        case CURVE_EDIT_FREE:
+        default:
+            setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+            break;
+    }
+}
+
+void KXCurveControl::mouseEnter (const juce::MouseEvent& e)
+{
+    mouseState = CURVE_OVER;
+    hoverHitType = editable && HandlesActive() ? GetHitType (e.position) : CURVE_HIT_CURVE;
+    repaint();
+    SetCursorByEditType();
+}
+
+void KXCurveControl::mouseMove (const juce::MouseEvent& e)
+{
+    const auto part = controlPoint1EditType == CURVE_EDIT_FREE ? GetHitType (e.position) : CURVE_HIT_CURVE;
+    if (editable && curveType == CURVE_QUADRATIC && controlPoint1EditType != CURVE_EDIT_FREE)
+        SetCursorByEditType();
+
+    if ((mouseState == CURVE_OVER || mouseState == CURVE_DOWN) && editable && HandlesActive())
+    {
+        if (part != hoverHitType)
+        {
+            hoverHitType = part;
+            repaint();
+        }
+        if (part == CURVE_HIT_HANDLE1 || part == CURVE_HIT_HANDLE2)
+            setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        else if (part == CURVE_HIT_CURVE)
+            SetCursorByEditType();
+        else
+            setMouseCursor (juce::MouseCursor::NormalCursor);
+    }
+    ControlGestures::NotifyMoved (*this, e);
+}
+
+void KXCurveControl::mouseExit (const juce::MouseEvent& e)
+{
+    mouseState = CURVE_NORMAL;
+    repaint();
+    ControlGestures::NotifyExited (*this, e);
+}
+
+void KXCurveControl::mouseDown (const juce::MouseEvent& e)
+{
+    if (! editable)
+    {
+        dragHitType = CURVE_HIT_NONE;
+        dragStartPoint = controlPoint1;
+    }
+    else if (curveType == CURVE_QUADRATIC && controlPoint1EditType != CURVE_EDIT_FREE)
+    {
+        // The curve has no handle then: a press anywhere grabs it.
+        dragHitType = CURVE_HIT_CURVE;
+        dragStartPoint = controlPoint1;
+    }
+    else
+    {
+        dragHitType = GetHitType (e.position);
+        dragStartPoint = dragHitType == CURVE_HIT_HANDLE2 ? controlPoint2 : controlPoint1;
+    }
+    mouseState = CURVE_DOWN;
+    repaint();
+    SetCursorByEditType();
+    ProcessMouseDownForNotifications (e);
+}
+
+void KXCurveControl::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto offset = e.getOffsetFromDragStart();
+    const float dx = (float) offset.x / PIXELS_PER_UNIT, dy = (float) offset.y / PIXELS_PER_UNIT;
+    const juce::Point<float> valueOffset = horizontal ? juce::Point<float> (dx, -dy) : juce::Point<float> (dy, dx);
+    bool changed = false;
+
+    if (dragHitType == CURVE_HIT_HANDLE1 || dragHitType == CURVE_HIT_HANDLE2)
+    {
+        auto& point = dragHitType == CURVE_HIT_HANDLE1 ? controlPoint1 : controlPoint2;
+        const juce::Point<float> moved (Clamp (dragStartPoint.x + valueOffset.x), Clamp (dragStartPoint.y + valueOffset.y));
+        changed = moved != point;
+        point = moved;
+        setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    }
+    else if (dragHitType == CURVE_HIT_CURVE && controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_Y)
+    {
+        const float y = Clamp (dragStartPoint.y + valueOffset.y);
+        changed = y != controlPoint1.y;
+        controlPoint1 = { rangeMaximum - y + rangeMinimum, y };
+        SetCursorByEditType();
+    }
+    else if (dragHitType == CURVE_HIT_CURVE && controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_X)
+    {
+        const float x = Clamp (dragStartPoint.x + valueOffset.x);
+        changed = x != controlPoint1.x;
+        controlPoint1 = { x, rangeMaximum - x + rangeMinimum };
+        SetCursorByEditType();
+    }
+
+    if (changed)
+        sendChangeMessage();
+    repaint();
+    ControlGestures::NotifyMoved (*this, e);
+}
+
+void KXCurveControl::mouseUp (const juce::MouseEvent& e)
+{
+    const bool wasPressed = mouseState == CURVE_DOWN;
+    mouseState = CURVE_OVER;
+    repaint();
+
+    bool moved = false;
+    if (dragHitType == CURVE_HIT_CURVE)
+        moved = controlPoint1.x != dragStartPoint.x;
+    else if (dragHitType == CURVE_HIT_HANDLE1)
+        moved = controlPoint1 != dragStartPoint;
+    else if (dragHitType == CURVE_HIT_HANDLE2)
+        moved = controlPoint2 != dragStartPoint;
+
+    if (wasPressed && moved)
+    {
+        sendChangeMessage();
+        OnValueChangedViaDrag (dragHitType);
+    }
+    ProcessMouseUpForNotifications (e);
+}
+
+void KXCurveControl::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (auto* gui = ControlGestures::GuiOf (*this))
+    {
+        if (KXPrefs::get()->mSettings.DoubleClickToEdit)
+        {
+            gui->EditPopupTip (this);
+        }
+        else
+        {
+            controlPoint1 = controlPoint2 = { resetValue, resetValue };
+            gui->ShowPopupTip (this, false, true);
+        }
+    }
+    repaint();
+    ControlGestures::NotifyDoubleClick (*this, e);
+}
+
+//==============================================================================
+void KXCurveControl::paint (juce::Graphics& g)
+{
+    const auto state = (size_t) juce::jlimit (0, NUM_STATES - 1, (int) mouseState);
+    const auto bounds = getLocalBounds().toFloat();
+    const bool rounded = roundedCorners && cornerSize > 0.0f;
+
+    g.setColour (backgroundColours[state]);
+    if (rounded)
+        g.fillRoundedRectangle (bounds, cornerSize);
+    else
+        g.fillAll();
+
+    const auto start = StartPoint(), end = EndPoint();
+    const float dashes[] = { DASH_LENGTH, DASH_LENGTH };
+    g.setColour (dottedLineColours[state]);
+    g.drawDashedLine ({ start, end }, dashes, 2, curveThickness);
+
+    g.setColour (curveColours[state]);
+    if (IsStraight())
+    {
+        g.drawLine ({ start, end }, curveThickness);
+    }
+    else
+    {
+        juce::Path path;
+        path.startNewSubPath (start);
+        if (curveType == CURVE_QUADRATIC)
+            path.quadraticTo (CurvePoint1(), end);
+        else
+            path.cubicTo (CurvePoint1(), CurvePoint2(), end);
+        g.strokePath (path, juce::PathStrokeType (curveThickness, juce::PathStrokeType::mitered,
+                                                  juce::PathStrokeType::butt));
+    }
+
+    if (borderSize > 0.0f)
+    {
+        g.setColour (borderColours[state]);
+        if (rounded)
+            g.drawRoundedRectangle (bounds, cornerSize, borderSize);
+        else
+            g.drawRect (bounds, borderSize);
+    }
+
+    if ((mouseState == CURVE_OVER || mouseState == CURVE_DOWN) && editable && HandlesActive())
+    {
+        g.setColour (handleColour1);
+        g.drawRect (HandleBounds (1), 1);
+        if (curveType == CURVE_CUBIC)
+        {
+            g.setColour (handleColour2);
+            g.drawRect (HandleBounds (2), 1);
+        }
+    }
+}

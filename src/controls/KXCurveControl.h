@@ -1,0 +1,159 @@
+#pragma once
+
+#include "core/interface/KXInterfaceTypes.h"
+#include "gui/KXComponent.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+
+/** What a press or the hovering mouse lies on. */
+enum TCurveHitType : int32_t
+{
+    CURVE_HIT_CURVE = 0,
+    CURVE_HIT_HANDLE1 = 1,
+    CURVE_HIT_HANDLE2 = 2,
+    CURVE_HIT_START = 3,
+    CURVE_HIT_END = 4,
+    CURVE_HIT_NONE = 5
+};
+
+/** An editable response curve from a start value on the left to an end value on the right (top to bottom when
+    turned): a quadratic curve bent by one control point or a cubic one with two, drawn over a dashed diagonal. The
+    user drags the control points; a double-click centres them or opens value entry. The module shapes it through
+    the `ModuleCurve_` operations and reads it back through their getters; the curve calls no value callback and
+    keeps no undo history. The MPE and mapping tables use it as their curve cell, setting the fields directly.
+
+    Control points and values are in value units (`rangeMinimum` .. `rangeMaximum`); drawing clamps them into the
+    range. Message thread, except `LoadFromPresetTree`, which defers its changes off the message thread. */
+class KXCurveControl : public juce::Component,
+                       public KXComponent,
+                       public juce::ChangeBroadcaster
+{
+public:
+    static constexpr int NUM_STATES = 4;
+    /** Pixels of mouse movement that move a coordinate by 1.0 in value units. */
+    static constexpr float PIXELS_PER_UNIT = 200.0f;
+    static constexpr float DASH_LENGTH = 5.0f;
+
+    explicit KXCurveControl (KXCore* core);
+    ~KXCurveControl() override;
+
+    //==============================================================================
+    /** A colour setter's state argument: 0..3 one state, 5 all four; anything else is ignored. */
+    static void SetStateColour (std::array<juce::Colour, NUM_STATES>& colours, juce::Colour colour, int state);
+
+    /** Sets the range (sorted) and clamps start, end and both control points into it. */
+    void SetRange (float a, float b);
+
+    /** Normalised coordinate of a value: clamped into the range, then scaled to 0..1 (the clamped value itself
+        when the range is empty). */
+    float Normalize (float value) const;
+
+    /** Control point 1 as the curve uses it: on the anti-diagonal for edit types 1 and 2. */
+    juce::Point<float> EffectiveControlPoint1() const;
+
+    /** Pixel position of a normalised pair: `a` along the input axis, `b` along the value axis. */
+    juce::Point<float> Map (float a, float b) const;
+
+    juce::Point<float> StartPoint() const;
+    juce::Point<float> EndPoint() const;
+    juce::Point<float> CurvePoint1() const;
+    juce::Point<float> CurvePoint2() const;
+
+    /** The handle square of control point 1 or 2, in pixels. */
+    juce::Rectangle<int> HandleBounds (int which) const;
+
+    /** Whether the curve draws (and evaluates, quadratic type) as a straight line: control point 1 sits at the
+        centre within `straightTolerance`. */
+    bool IsStraight() const;
+
+    /** The point on the curve at parameter `position` (clamped into 0..1): the input coordinate runs 0..1, the value
+        coordinate is in value units. */
+    juce::Point<float> GetCurvePositionNormalized (float position) const;
+
+    /** What lies at a point (truncated to whole pixels): a handle, or nothing. Handle 1 wins an overlap. */
+    TCurveHitType GetHitType (juce::Point<float> point) const;
+
+    /** Called after a drag changed a point, at the release; nothing here. */
+    virtual void OnValueChangedViaDrag (TCurveHitType hitType);
+
+    static juce::String GetControlPoint1XPropertyName (const juce::String& componentName);
+    static juce::String GetControlPoint1YPropertyName (const juce::String& componentName);
+    static juce::String GetControlPoint2XPropertyName (const juce::String& componentName);
+    static juce::String GetControlPoint2YPropertyName (const juce::String& componentName);
+
+    //==============================================================================
+    void Destroy() override;
+    bool ShouldSaveToPresetTree() override { return true; }
+    /** True when the preset holds any of the four control-point properties. */
+    bool HasPresetState (const juce::ValueTree& tree) override;
+    void LoadFromPresetTree (const juce::ValueTree& tree) override;
+    void SaveToPresetTree (juce::ValueTree& tree) override;
+    void GetResourcesUsed (juce::Array<CorvResource*>&) override {}
+    void OnLoadSkin (SkinObj&) override {}
+    juce::String WantsSkinType() override { return "curveControl"; }
+    bool WantsToShowToolTips() override { return true; }
+    /** Writes the value coordinate of control point 1 (x for edit type 2, else y), unclamped. */
+    void SetComponentValue (double value, bool updateWidget, bool notifyModule, bool thirdFlag) override;
+    void SetComponentNormalized (double value, bool updateWidget, bool notifyModule, bool thirdFlag) override;
+    /** One of the four control-point coordinates by its property name; other names do nothing. */
+    void SetDoublePropertyValue (double value, const juce::String& propertyName, bool updateWidget,
+                                 bool notifyModule) override;
+    /** Off the message thread only queues the change: the curve has no module value to report at once. */
+    void thread_safe_SetDoublePropertyValue (double value, const juce::String& propertyName, bool updateWidget,
+                                             bool notifyModule, bool ignoredFlag) override;
+    double GetComponentNormalizedValue() override { return GetComponentValue(); }
+    double GetComponentValue() override;
+    bool CanRandomizeValue() override { return true; }
+    bool CanEditValueDirectly() override { return true; }
+    bool NeedsMouseEvents() override { return editable; }
+
+    //==============================================================================
+    void mouseMove (const juce::MouseEvent& e) override;
+    void mouseEnter (const juce::MouseEvent& e) override;
+    void mouseExit (const juce::MouseEvent& e) override;
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseDoubleClick (const juce::MouseEvent& e) override;
+    void paint (juce::Graphics& g) override;
+
+    //==============================================================================
+    TCurveMouseState mouseState = CURVE_NORMAL;
+    std::array<juce::Colour, NUM_STATES> backgroundColours {};
+    std::array<juce::Colour, NUM_STATES> borderColours {};
+    std::array<juce::Colour, NUM_STATES> curveColours {};
+    std::array<juce::Colour, NUM_STATES> dottedLineColours {};
+    float curveThickness = 1.0f;
+    float borderSize = 0.0f;
+    bool roundedCorners = true;
+    float startValue = 0.5f;
+    float endValue = 0.5f;
+    juce::Point<float> controlPoint1 { 0.5f, 0.5f };
+    juce::Point<float> controlPoint2 { 0.5f, 0.5f };
+    juce::Point<float> dragStartPoint { 0.5f, 0.5f };
+    float resetValue = 0.5f;
+    float rangeMinimum = 0.0f;
+    float rangeMaximum = 1.0f;
+    float cornerSize = 4.0f;
+    bool editable = true;
+    bool horizontal = true;
+    TCurveEditType controlPoint1EditType = CURVE_EDIT_FREE;
+    TCurveType curveType = CURVE_QUADRATIC;
+    juce::Colour handleColour1 { 0xffff3737 };
+    juce::Colour handleColour2 { 0xffff3737 };
+    TCurveHitType dragHitType = CURVE_HIT_CURVE;
+    TCurveHitType hoverHitType = CURVE_HIT_CURVE;
+    int handleSize = 8;
+    double straightTolerance = 0.01;
+
+private:
+    /** Whether the handles take part: the cubic type, or a freely dragged control point 1. */
+    bool HandlesActive() const;
+    void SetCursorByEditType();
+    float Clamp (float value) const { return juce::jlimit (rangeMinimum, rangeMaximum, value); }
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (KXCurveControl)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXCurveControl)
+};
