@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace
@@ -57,24 +58,44 @@ bool PlayUntilSounding (juce::AudioProcessor& instance)
     return false;
 }
 
-/** Milliseconds from asking for an instance to its first sounding block; negative when it fails to load or sound. */
-double TimeStart (juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+/** Milliseconds of processor time used by every thread of this process so far. */
+double ProcessCpuMs()
+{
+    timespec now {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
+/** A start's elapsed time and the processor time the host process spent on it (all its threads), in milliseconds.
+    The processor time is steadier than the elapsed time on a machine busy with other work. */
+struct StartTime
+{
+    double wallMs = -1.0, cpuMs = -1.0;
+    bool Failed() const { return wallMs < 0.0; }
+};
+
+/** From asking for an instance to its first sounding block; failed when the instance does not load or sound. */
+StartTime TimeStart (juce::VST3PluginFormat& format, const juce::PluginDescription& description)
 {
     const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = ProcessCpuMs();
     juce::String error;
     auto instance = format.createInstanceFromDescription (description, RATE, BLOCK, error);
     if (instance == nullptr)
     {
         std::fprintf (stderr, "%s: %s\n", description.fileOrIdentifier.toRawUTF8(), error.toRawUTF8());
-        return -1.0;
+        return {};
     }
     const bool sounded = PlayUntilSounding (*instance);
     const auto end = std::chrono::steady_clock::now();
+    const double cpuEnd = ProcessCpuMs();
     instance->releaseResources();
     instance.reset();
     if (! sounded)
         std::fprintf (stderr, "%s: the instance never sounded\n", description.fileOrIdentifier.toRawUTF8());
-    return sounded ? std::chrono::duration<double, std::milli> (end - begin).count() : -1.0;
+    if (! sounded)
+        return {};
+    return { std::chrono::duration<double, std::milli> (end - begin).count(), cpuEnd - cpuBegin };
 }
 
 double Median (std::vector<double> values)
@@ -116,37 +137,51 @@ bool ScanBundles (juce::VST3PluginFormat& format, const juce::File& folder)
 }
 
 /** Starts one instance from a saved description in a fresh process (this program, as a child host). */
-double TimeStartInFreshHost (const Bundle& bundle)
+StartTime TimeStartInFreshHost (const Bundle& bundle)
 {
     juce::ChildProcess child;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
     if (! child.start (juce::StringArray { self, "--host-once", bundle.savedDescription.getFullPathName() }))
-        return -1.0;
+        return {};
     const auto output = child.readAllProcessOutput();
     if (! child.waitForProcessToFinish (CHILD_TIMEOUT_MS) || child.getExitCode() != 0)
-        return -1.0;
+        return {};
     const auto line = output.fromLastOccurrenceOf (START_MARK, false, false);
-    return line.isEmpty() ? -1.0 : line.getDoubleValue();
+    if (line.isEmpty())
+        return {};
+    return { line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue(),
+             line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue() };
 }
 
 double RatioFreshHost = 0.0, RatioSameHost = 0.0;
 bool StartFailed = false;
 
-/** Records the medians of both bundles and returns their ratio, or fails the benchmark when a start failed. */
-double Summarise (benchmark::State& state, const std::vector<double>& shell, const std::vector<double>& floor)
+/** Records the medians of both bundles and returns the ratio of the elapsed times, or fails the benchmark when a
+    start failed. */
+double Summarise (benchmark::State& state, const std::vector<StartTime>& shell, const std::vector<StartTime>& floor)
 {
-    const bool failed = std::any_of (shell.begin(), shell.end(), [] (double ms) { return ms < 0.0; })
-                     || std::any_of (floor.begin(), floor.end(), [] (double ms) { return ms < 0.0; });
-    if (failed)
+    const auto failed = [] (const StartTime& start) { return start.Failed(); };
+    if (std::any_of (shell.begin(), shell.end(), failed) || std::any_of (floor.begin(), floor.end(), failed))
     {
         StartFailed = true;
         state.SkipWithError ("an instance failed to load or to sound");
         return 0.0;
     }
-    const double shellMs = Median (shell), floorMs = Median (floor);
+    const auto median = [] (const std::vector<StartTime>& starts, double StartTime::*field)
+    {
+        std::vector<double> values;
+        for (const auto& start : starts)
+            values.push_back (start.*field);
+        return Median (values);
+    };
+    const double shellMs = median (shell, &StartTime::wallMs), floorMs = median (floor, &StartTime::wallMs);
+    const double shellCpuMs = median (shell, &StartTime::cpuMs), floorCpuMs = median (floor, &StartTime::cpuMs);
     state.counters["shell_ms"] = shellMs;
     state.counters["floor_ms"] = floorMs;
     state.counters["ratio"] = floorMs > 0.0 ? shellMs / floorMs : 0.0;
+    state.counters["shell_cpu_ms"] = shellCpuMs;
+    state.counters["floor_cpu_ms"] = floorCpuMs;
+    state.counters["cpu_ratio"] = floorCpuMs > 0.0 ? shellCpuMs / floorCpuMs : 0.0;
     return floorMs > 0.0 ? shellMs / floorMs : 0.0;
 }
 
@@ -157,7 +192,7 @@ void BM_StartInFreshHost (benchmark::State& state)
         // A run of each first, untimed: the bundles' files come into the page cache and the shell's settings exist.
         TimeStartInFreshHost (Bundles["floor"]);
         TimeStartInFreshHost (Bundles["shell"]);
-        std::vector<double> shell, floor;
+        std::vector<StartTime> shell, floor;
         for (int run = 0; run < FRESH_HOST_RUNS; ++run)
         {
             floor.push_back (TimeStartInFreshHost (Bundles["floor"]));
@@ -175,7 +210,7 @@ void BM_StartInSameHost (benchmark::State& state)
         // The first instance of each loads its bundle's library; the runs that follow measure instances alone.
         TimeStart (format, Bundles["floor"].description);
         TimeStart (format, Bundles["shell"].description);
-        std::vector<double> shell, floor;
+        std::vector<StartTime> shell, floor;
         for (int run = 0; run < SAME_HOST_RUNS; ++run)
         {
             floor.push_back (TimeStart (format, Bundles["floor"].description));
@@ -197,10 +232,10 @@ int HostOnce (const char* savedDescription)
     if (xml == nullptr || ! description.loadFromXml (*xml))
         return 1;
     juce::VST3PluginFormat format;
-    const double ms = TimeStart (format, description);
-    if (ms < 0.0)
+    const auto start = TimeStart (format, description);
+    if (start.Failed())
         return 1;
-    std::printf ("%s%.3f\n", START_MARK, ms);
+    std::printf ("%s%.3f %.3f\n", START_MARK, start.wallMs, start.cpuMs);
     return 0;
 }
 } // namespace
