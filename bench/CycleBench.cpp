@@ -5,15 +5,14 @@
 #include "core/PluginProcessor.h"
 
 #include "BenchHome.h"
+#include "StartHarness.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <unistd.h>
-#include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -25,32 +24,9 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-constexpr double RATE = 48000.0;
-constexpr int BLOCK = 512;
-/** Blocks an instance is played at most before it is let go. */
-constexpr int MAX_BLOCKS_TO_SOUND = 64;
 constexpr int CYCLES = 1000;
 constexpr int REFERENCE_CYCLE = 50;
 constexpr double GROWTH_GOAL = 0.10;
-
-/** Prepares `processor` as a host does and plays a note until a block sounds. */
-void PlayUntilSounding (juce::AudioProcessor& processor)
-{
-    processor.setRateAndBufferSizeDetails (RATE, BLOCK);
-    processor.prepareToPlay (RATE, BLOCK);
-    juce::AudioBuffer<float> buffer (2, BLOCK);
-    juce::MidiBuffer midi;
-    for (int block = 0; block < MAX_BLOCKS_TO_SOUND; ++block)
-    {
-        midi.clear();
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-        if (buffer.getMagnitude (0, BLOCK) > 0.0f)
-            return;
-    }
-}
 
 long ResidentBytes()
 {
@@ -97,17 +73,7 @@ BENCHMARK (BM_CreateDestroyCycles)->Iterations (1)->Unit (benchmark::kSecond);
 int main (int argc, char** argv)
 {
     bool check = false;
-    std::vector<char*> arguments;
-    for (int i = 0; i < argc; ++i)
-    {
-        if (std::strcmp (argv[i], "--check") == 0)
-            check = true;
-        else
-            arguments.push_back (argv[i]);
-    }
-    int count = (int) arguments.size();
-    benchmark::Initialize (&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
+    if (! InitialiseBenchmark (argc, argv, check))
         return 1;
 
     bool met = true;

@@ -7,6 +7,7 @@
 // and with --check also when a ratio is over the goal.
 
 #include "BenchHome.h"
+#include "StartHarness.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,39 +25,12 @@
 
 namespace
 {
-constexpr double RATE = 48000.0;
-constexpr int BLOCK = 512;
-/** A start that has not sounded after this many blocks counts as failed. */
-constexpr int MAX_BLOCKS_TO_SOUND = 64;
 constexpr int FRESH_HOST_RUNS = 7;
 constexpr int SAME_HOST_RUNS = 15;
 constexpr double START_RATIO_GOAL = 3.0;
 /** The line a child host prints its start time on. */
 constexpr char START_MARK[] = "start_ms=";
 constexpr int CHILD_TIMEOUT_MS = 120000;
-
-/** Prepares `instance` as a host does and plays a note until a block sounds; false when none does. */
-bool PlayUntilSounding (juce::AudioProcessor& instance)
-{
-    instance.setRateAndBufferSizeDetails (RATE, BLOCK);
-    instance.prepareToPlay (RATE, BLOCK);
-    const int channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
-    if (channels == 0)
-        return false;
-    juce::AudioBuffer<float> buffer (channels, BLOCK);
-    juce::MidiBuffer midi;
-    for (int block = 0; block < MAX_BLOCKS_TO_SOUND; ++block)
-    {
-        midi.clear();
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-        buffer.clear();
-        instance.processBlock (buffer, midi);
-        if (buffer.getMagnitude (0, BLOCK) > 0.0f)
-            return true;
-    }
-    return false;
-}
 
 /** Milliseconds of processor time used by every thread of this process so far. */
 double ProcessCpuMs()
@@ -80,7 +54,7 @@ StartTime TimeStart (juce::VST3PluginFormat& format, const juce::PluginDescripti
     const auto begin = std::chrono::steady_clock::now();
     const double cpuBegin = ProcessCpuMs();
     juce::String error;
-    auto instance = format.createInstanceFromDescription (description, RATE, BLOCK, error);
+    auto instance = format.createInstanceFromDescription (description, START_RATE, START_BLOCK, error);
     if (instance == nullptr)
     {
         std::fprintf (stderr, "%s: %s\n", description.fileOrIdentifier.toRawUTF8(), error.toRawUTF8());
@@ -246,17 +220,7 @@ int main (int argc, char** argv)
         return HostOnce (argv[2]);
 
     bool check = false;
-    std::vector<char*> arguments;
-    for (int i = 0; i < argc; ++i)
-    {
-        if (std::strcmp (argv[i], "--check") == 0)
-            check = true;
-        else
-            arguments.push_back (argv[i]);
-    }
-    int count = (int) arguments.size();
-    benchmark::Initialize (&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
+    if (! InitialiseBenchmark (argc, argv, check))
         return 1;
 
     bool met = true;
