@@ -1,4 +1,7 @@
-#include "FloorInstrument.h"
+// The floor the shell's start is measured against: a minimal JUCE instrument (a synthesiser of sine voices with one
+// stereo output), built as a VST3 plug-in the way the shell is.
+
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 
@@ -90,7 +93,7 @@ private:
 };
 } // namespace
 
-std::unique_ptr<juce::AudioProcessor> CreateFloorInstrument()
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return std::make_unique<FloorInstrument>();
+    return new FloorInstrument();
 }

@@ -1,199 +1,248 @@
-// The cost of starting an instance: from creating it to its first sounding block, for the shell with the project's
-// module loaded from its package and, side by side in the same run, for a minimal JUCE instrument (the floor).
-// Prints their ratio (goal: at most 3). Then 1,000 create/destroy cycles of the shell: resident memory after the
-// last cycle against cycle 50 (goal: within 10%). With --check the program fails when a goal is missed.
-
-#include "core/PluginProcessor.h"
+// The cost of starting an instance as a host sees it: from asking JUCE's VST3 hosting for a new instance of a bundle
+// to its first sounding block (a note-on in the first block), for the shell with the project's module installed and,
+// side by side in the same run, for a minimal JUCE instrument built as a VST3 plug-in the same way (the floor).
+// Two cases: the first instance in a fresh host process (the bundle's library is loaded within the time, as when a
+// host opens a session from its plug-in list), and another instance in a host that holds the bundle already.
+// Prints the medians and their ratios (goal: at most 3). The program fails when an instance does not load or sound,
+// and with --check also when a ratio is over the goal.
 
 #include "BenchHome.h"
-#include "FloorInstrument.h"
+#include "StartHarness.h"
 
 #include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <memory>
-#include <unistd.h>
+#include <string>
+#include <time.h>
 #include <vector>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
-namespace juce
-{
-// The Linux message loop's single step; JUCE defines it without declaring it in a header.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
-constexpr double RATE = 48000.0;
-constexpr int BLOCK = 512;
-/** A start that has not sounded after this many blocks counts as failed. */
-constexpr int MAX_BLOCKS_TO_SOUND = 64;
-constexpr int CYCLES = 1000;
-constexpr int REFERENCE_CYCLE = 50;
+constexpr int FRESH_HOST_RUNS = 7;
+constexpr int SAME_HOST_RUNS = 15;
 constexpr double START_RATIO_GOAL = 3.0;
-constexpr double GROWTH_GOAL = 0.10;
+/** The line a child host prints its start time on. */
+constexpr char START_MARK[] = "start_ms=";
+constexpr int CHILD_TIMEOUT_MS = 120000;
 
-using Factory = std::function<std::unique_ptr<juce::AudioProcessor>()>;
-
-std::unique_ptr<juce::AudioProcessor> CreateShell()
+/** Milliseconds of processor time used by every thread of this process so far. */
+double ProcessCpuMs()
 {
-    return std::unique_ptr<juce::AudioProcessor> (createPluginFilter());
+    timespec now {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
 }
 
-/** Prepares `processor` as a host does and plays a note until a block sounds; false when none does. */
-bool PlayUntilSounding (juce::AudioProcessor& processor)
+/** A start's elapsed time and the processor time the host process spent on it (all its threads), in milliseconds.
+    The processor time is steadier than the elapsed time on a machine busy with other work. */
+struct StartTime
 {
-    processor.setRateAndBufferSizeDetails (RATE, BLOCK);
-    processor.prepareToPlay (RATE, BLOCK);
-    juce::AudioBuffer<float> buffer (2, BLOCK);
-    juce::MidiBuffer midi;
-    for (int block = 0; block < MAX_BLOCKS_TO_SOUND; ++block)
-    {
-        midi.clear();
-        if (block == 0)
-            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-        buffer.clear();
-        processor.processBlock (buffer, midi);
-        if (buffer.getMagnitude (0, BLOCK) > 0.0f)
-            return true;
-    }
-    return false;
-}
-
-void MeasureStart (benchmark::State& state, const Factory& create)
-{
-    for (auto _ : state)
-    {
-        const auto begin = std::chrono::steady_clock::now();
-        auto processor = create();
-        const bool sounded = PlayUntilSounding (*processor);
-        const auto end = std::chrono::steady_clock::now();
-        state.SetIterationTime (std::chrono::duration<double> (end - begin).count());
-
-        processor->releaseResources();
-        processor.reset();
-        if (! sounded)
-        {
-            state.SkipWithError ("the instance never sounded");
-            break;
-        }
-    }
-}
-
-void BM_StartShell (benchmark::State& state) { MeasureStart (state, CreateShell); }
-void BM_StartFloor (benchmark::State& state) { MeasureStart (state, CreateFloorInstrument); }
-
-BENCHMARK (BM_StartShell)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (30);
-BENCHMARK (BM_StartFloor)->UseManualTime()->Unit (benchmark::kMillisecond)->Iterations (30);
-
-long ResidentBytes()
-{
-    long pages = 0, resident = 0;
-    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
-    {
-        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose (statm);
-    }
-    return resident * sysconf (_SC_PAGESIZE);
-}
-
-void BM_CreateDestroyCycles (benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        long reference = 0;
-        for (int cycle = 1; cycle <= CYCLES; ++cycle)
-        {
-            auto processor = CreateShell();
-            PlayUntilSounding (*processor);
-            processor->releaseResources();
-            processor.reset();
-            // A host's message thread runs its loop between instances: what they posted (timer callbacks, change
-            // messages) is delivered instead of piling up in the queue.
-            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
-            if (cycle == REFERENCE_CYCLE)
-                reference = ResidentBytes();
-        }
-        const long last = ResidentBytes();
-        state.counters["rss_cycle50_MB"] = (double) reference / (1024.0 * 1024.0);
-        state.counters["rss_cycle1000_MB"] = (double) last / (1024.0 * 1024.0);
-        state.counters["growth"] = reference > 0 ? (double) (last - reference) / (double) reference : 0.0;
-    }
-}
-
-BENCHMARK (BM_CreateDestroyCycles)->Iterations (1)->Unit (benchmark::kSecond);
-
-/** The console report, plus every run's time and counters by name, for the summary. */
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-        for (const auto& run : runs)
-            if (! run.error_occurred)
-                results[run.benchmark_name()] = run;
-    }
-
-    std::map<std::string, Run> results;
+    double wallMs = -1.0, cpuMs = -1.0;
+    bool Failed() const { return wallMs < 0.0; }
 };
 
-const benchmark::BenchmarkReporter::Run* Find (const SummaryReporter& reporter, const std::string& prefix)
+/** From asking for an instance to its first sounding block; failed when the instance does not load or sound. */
+StartTime TimeStart (juce::VST3PluginFormat& format, const juce::PluginDescription& description)
 {
-    for (const auto& [name, run] : reporter.results)
-        if (name.rfind (prefix, 0) == 0)
-            return &run;
-    return nullptr;
+    const auto begin = std::chrono::steady_clock::now();
+    const double cpuBegin = ProcessCpuMs();
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (description, START_RATE, START_BLOCK, error);
+    if (instance == nullptr)
+    {
+        std::fprintf (stderr, "%s: %s\n", description.fileOrIdentifier.toRawUTF8(), error.toRawUTF8());
+        return {};
+    }
+    const bool sounded = PlayUntilSounding (*instance);
+    const auto end = std::chrono::steady_clock::now();
+    const double cpuEnd = ProcessCpuMs();
+    instance->releaseResources();
+    instance.reset();
+    if (! sounded)
+        std::fprintf (stderr, "%s: the instance never sounded\n", description.fileOrIdentifier.toRawUTF8());
+    if (! sounded)
+        return {};
+    return { std::chrono::duration<double, std::milli> (end - begin).count(), cpuEnd - cpuBegin };
+}
+
+double Median (std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort (values.begin(), values.end());
+    const auto middle = values.size() / 2;
+    return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
+}
+
+/** A bundle's instrument as a host's plug-in list holds it: scanned once, saved beside the benchmark's home. */
+struct Bundle
+{
+    juce::PluginDescription description;
+    juce::File savedDescription;
+};
+
+std::map<std::string, Bundle> Bundles;
+
+bool ScanBundles (juce::VST3PluginFormat& format, const juce::File& folder)
+{
+    using Path = std::pair<std::string, const char*>;
+    for (const auto& [name, path] : { Path { "shell", PLINKETT_SHELL_VST3 }, Path { "floor", PLINKETT_FLOOR_VST3 } })
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, path);
+        if (found.isEmpty())
+        {
+            std::fprintf (stderr, "no instrument found in %s\n", path);
+            return false;
+        }
+        Bundle bundle { *found.getFirst(), folder.getChildFile (name + ".xml") };
+        if (! bundle.description.createXml()->writeTo (bundle.savedDescription))
+            return false;
+        Bundles[name] = bundle;
+    }
+    return true;
+}
+
+/** Starts one instance from a saved description in a fresh process (this program, as a child host). */
+StartTime TimeStartInFreshHost (const Bundle& bundle)
+{
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    if (! child.start (juce::StringArray { self, "--host-once", bundle.savedDescription.getFullPathName() }))
+        return {};
+    const auto output = child.readAllProcessOutput();
+    if (! child.waitForProcessToFinish (CHILD_TIMEOUT_MS) || child.getExitCode() != 0)
+        return {};
+    const auto line = output.fromLastOccurrenceOf (START_MARK, false, false);
+    if (line.isEmpty())
+        return {};
+    return { line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue(),
+             line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue() };
+}
+
+double RatioFreshHost = 0.0, RatioSameHost = 0.0;
+bool StartFailed = false;
+
+/** Records the medians of both bundles and returns the ratio of the elapsed times, or fails the benchmark when a
+    start failed. */
+double Summarise (benchmark::State& state, const std::vector<StartTime>& shell, const std::vector<StartTime>& floor)
+{
+    const auto failed = [] (const StartTime& start) { return start.Failed(); };
+    if (std::any_of (shell.begin(), shell.end(), failed) || std::any_of (floor.begin(), floor.end(), failed))
+    {
+        StartFailed = true;
+        state.SkipWithError ("an instance failed to load or to sound");
+        return 0.0;
+    }
+    const auto median = [] (const std::vector<StartTime>& starts, double StartTime::*field)
+    {
+        std::vector<double> values;
+        for (const auto& start : starts)
+            values.push_back (start.*field);
+        return Median (values);
+    };
+    const double shellMs = median (shell, &StartTime::wallMs), floorMs = median (floor, &StartTime::wallMs);
+    const double shellCpuMs = median (shell, &StartTime::cpuMs), floorCpuMs = median (floor, &StartTime::cpuMs);
+    state.counters["shell_ms"] = shellMs;
+    state.counters["floor_ms"] = floorMs;
+    state.counters["ratio"] = floorMs > 0.0 ? shellMs / floorMs : 0.0;
+    state.counters["shell_cpu_ms"] = shellCpuMs;
+    state.counters["floor_cpu_ms"] = floorCpuMs;
+    state.counters["cpu_ratio"] = floorCpuMs > 0.0 ? shellCpuMs / floorCpuMs : 0.0;
+    return floorMs > 0.0 ? shellMs / floorMs : 0.0;
+}
+
+void BM_StartInFreshHost (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        // A run of each first, untimed: the bundles' files come into the page cache and the shell's settings exist.
+        TimeStartInFreshHost (Bundles["floor"]);
+        TimeStartInFreshHost (Bundles["shell"]);
+        std::vector<StartTime> shell, floor;
+        for (int run = 0; run < FRESH_HOST_RUNS; ++run)
+        {
+            floor.push_back (TimeStartInFreshHost (Bundles["floor"]));
+            shell.push_back (TimeStartInFreshHost (Bundles["shell"]));
+        }
+        RatioFreshHost = Summarise (state, shell, floor);
+    }
+}
+
+void BM_StartInSameHost (benchmark::State& state)
+{
+    juce::VST3PluginFormat format;
+    for (auto _ : state)
+    {
+        // The first instance of each loads its bundle's library; the runs that follow measure instances alone.
+        TimeStart (format, Bundles["floor"].description);
+        TimeStart (format, Bundles["shell"].description);
+        std::vector<StartTime> shell, floor;
+        for (int run = 0; run < SAME_HOST_RUNS; ++run)
+        {
+            floor.push_back (TimeStart (format, Bundles["floor"].description));
+            shell.push_back (TimeStart (format, Bundles["shell"].description));
+        }
+        RatioSameHost = Summarise (state, shell, floor);
+    }
+}
+
+BENCHMARK (BM_StartInFreshHost)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StartInSameHost)->Iterations (1)->Unit (benchmark::kMillisecond);
+
+/** The child host: one instance from a saved description, its start time printed. */
+int HostOnce (const char* savedDescription)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::PluginDescription description;
+    const auto xml = juce::parseXML (juce::File (savedDescription));
+    if (xml == nullptr || ! description.loadFromXml (*xml))
+        return 1;
+    juce::VST3PluginFormat format;
+    const auto start = TimeStart (format, description);
+    if (start.Failed())
+        return 1;
+    std::printf ("%s%.3f %.3f\n", START_MARK, start.wallMs, start.cpuMs);
+    return 0;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
+    if (argc == 3 && std::strcmp (argv[1], "--host-once") == 0)
+        return HostOnce (argv[2]);
+
     bool check = false;
-    std::vector<char*> arguments;
-    for (int i = 0; i < argc; ++i)
-    {
-        if (std::strcmp (argv[i], "--check") == 0)
-            check = true;
-        else
-            arguments.push_back (argv[i]);
-    }
-    int count = (int) arguments.size();
-    benchmark::Initialize (&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
+    if (! InitialiseBenchmark (argc, argv, check))
         return 1;
 
     bool met = true;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         BenchHome home;
+        juce::VST3PluginFormat format;
+        if (! ScanBundles (format, home.folder))
+            return 1;
+        benchmark::RunSpecifiedBenchmarks();
+        if (StartFailed)
+            return 1;
 
-        SummaryReporter reporter;
-        benchmark::RunSpecifiedBenchmarks (&reporter);
-
-        const auto* shell = Find (reporter, "BM_StartShell");
-        const auto* floor = Find (reporter, "BM_StartFloor");
-        if (shell != nullptr && floor != nullptr && floor->GetAdjustedRealTime() > 0)
+        using Case = std::pair<const char*, double>;
+        for (const auto& [name, ratio] : { Case { "first instance in a fresh host", RatioFreshHost },
+                                           Case { "another instance in the same host", RatioSameHost } })
         {
-            const double ratio = shell->GetAdjustedRealTime() / floor->GetAdjustedRealTime();
-            std::printf ("\nstart to first sounding block, shell / floor: %.2f (goal: at most %.1f)\n", ratio,
+            if (ratio <= 0.0)
+                continue;
+            std::printf ("start to first sounding block, shell / floor, %s: %.2f (goal: at most %.1f)\n", name, ratio,
                          START_RATIO_GOAL);
             met = met && ratio <= START_RATIO_GOAL;
-        }
-        if (const auto* cycles = Find (reporter, "BM_CreateDestroyCycles"))
-        {
-            const double growth = cycles->counters.at ("growth");
-            std::printf ("resident memory after %d cycles against cycle %d: %+.1f%% (goal: within %.0f%%)\n", CYCLES,
-                         REFERENCE_CYCLE, growth * 100.0, GROWTH_GOAL * 100.0);
-            met = met && growth <= GROWTH_GOAL;
         }
     }
     benchmark::Shutdown();

@@ -1,0 +1,92 @@
+// Resident memory over 1,000 create/destroy cycles of the shell with the project's module loaded from its package,
+// each instance played until it sounds: after the last cycle against cycle 50 (goal: within 10%). With --check the
+// program fails when the goal is missed.
+
+#include "core/PluginProcessor.h"
+
+#include "BenchHome.h"
+#include "StartHarness.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace juce
+{
+// The Linux message loop's single step; JUCE defines it without declaring it in a header.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+constexpr int CYCLES = 1000;
+constexpr int REFERENCE_CYCLE = 50;
+constexpr double GROWTH_GOAL = 0.10;
+
+long ResidentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* statm = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (statm);
+    }
+    return resident * sysconf (_SC_PAGESIZE);
+}
+
+double Growth = 0.0;
+
+void BM_CreateDestroyCycles (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        long reference = 0;
+        for (int cycle = 1; cycle <= CYCLES; ++cycle)
+        {
+            std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+            PlayUntilSounding (*processor);
+            processor->releaseResources();
+            processor.reset();
+            // A host's message thread runs its loop between instances: what they posted (timer callbacks, change
+            // messages) is delivered instead of piling up in the queue.
+            while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            if (cycle == REFERENCE_CYCLE)
+                reference = ResidentBytes();
+        }
+        const long last = ResidentBytes();
+        Growth = reference > 0 ? (double) (last - reference) / (double) reference : 0.0;
+        state.counters["rss_cycle50_MB"] = (double) reference / (1024.0 * 1024.0);
+        state.counters["rss_cycle1000_MB"] = (double) last / (1024.0 * 1024.0);
+        state.counters["growth"] = Growth;
+    }
+}
+
+BENCHMARK (BM_CreateDestroyCycles)->Iterations (1)->Unit (benchmark::kSecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    bool check = false;
+    if (! InitialiseBenchmark (argc, argv, check))
+        return 1;
+
+    bool met = true;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        BenchHome home;
+        if (benchmark::RunSpecifiedBenchmarks() > 0)
+        {
+            std::printf ("\nresident memory after %d cycles against cycle %d: %+.1f%% (goal: within %.0f%%)\n", CYCLES,
+                         REFERENCE_CYCLE, Growth * 100.0, GROWTH_GOAL * 100.0);
+            met = Growth <= GROWTH_GOAL;
+        }
+    }
+    benchmark::Shutdown();
+    return check && ! met ? 1 : 0;
+}

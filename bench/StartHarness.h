@@ -1,0 +1,56 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+/** How the start benchmarks play an instance: the rate and block size a host prepares it with. */
+inline constexpr double START_RATE = 48000.0;
+inline constexpr int START_BLOCK = 512;
+/** A start that has not sounded after this many blocks counts as failed. */
+inline constexpr int MAX_BLOCKS_TO_SOUND = 64;
+
+/** Prepares `instance` as a host does and plays a note (on in the first block) until a block sounds; false when
+    none does. */
+inline bool PlayUntilSounding (juce::AudioProcessor& instance)
+{
+    instance.setRateAndBufferSizeDetails (START_RATE, START_BLOCK);
+    instance.prepareToPlay (START_RATE, START_BLOCK);
+    const int channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
+    if (channels == 0)
+        return false;
+    juce::AudioBuffer<float> buffer (channels, START_BLOCK);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < MAX_BLOCKS_TO_SOUND; ++block)
+    {
+        midi.clear();
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+        if (buffer.getMagnitude (0, START_BLOCK) > 0.0f)
+            return true;
+    }
+    return false;
+}
+
+/** Hands the command line to Google Benchmark without "--check", which sets `check`; false when an argument is
+    not understood. */
+inline bool InitialiseBenchmark (int argc, char** argv, bool& check)
+{
+    check = false;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--check") == 0)
+            check = true;
+        else
+            arguments.push_back (argv[i]);
+    }
+    int count = (int) arguments.size();
+    benchmark::Initialize (&count, arguments.data());
+    return ! benchmark::ReportUnrecognizedArguments (count, arguments.data());
+}
