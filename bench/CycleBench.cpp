@@ -3,6 +3,8 @@
 // program fails when the goal is missed.
 
 #include "core/PluginProcessor.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
 
 #include "BenchHome.h"
 #include "StartHarness.h"
@@ -27,6 +29,8 @@ namespace
 constexpr int CYCLES = 1000;
 constexpr int REFERENCE_CYCLE = 50;
 constexpr double GROWTH_GOAL = 0.10;
+/** The longest wait for an instance's preset scan. */
+constexpr juce::uint32 SCAN_WAIT_MS = 5000;
 
 long ResidentBytes()
 {
@@ -42,6 +46,15 @@ long ResidentBytes()
 
 double Growth = 0.0;
 
+void WaitForPresetScan()
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + SCAN_WAIT_MS;
+    while (PresetManager::presetDB != nullptr && PresetManager::presetDB->IsScanning()
+           && juce::Time::getMillisecondCounter() < deadline)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
 void BM_CreateDestroyCycles (benchmark::State& state)
 {
     for (auto _ : state)
@@ -51,6 +64,9 @@ void BM_CreateDestroyCycles (benchmark::State& state)
         {
             std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
             PlayUntilSounding (*processor);
+            // Each cycle's instance is the process's first and starts a preset scan: the measure is taken in a
+            // steady state, after the scan, as a host that keeps an instance for a moment would see it.
+            WaitForPresetScan();
             processor->releaseResources();
             processor.reset();
             // A host's message thread runs its loop between instances: what they posted (timer callbacks, change
