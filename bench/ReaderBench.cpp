@@ -1,7 +1,7 @@
 // Readers of outside bytes must stay linear in their input: each is timed at two sizes beside JUCE's own reader
 // of the same bytes, so the ratio of the two sizes shows the growth (2 for linear, 4 for quadratic).
 
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "prefs/SettingsXmlCheck.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "controls/KXKnob.h"
 #include "core/KXCore.h"
 #include "core/loading/MemoryLoader.h"
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXModule.h"
 #include "displays/ZurovadeRezudiziv.h"

@@ -1,6 +1,6 @@
 #include "core/PluginProcessor.h"
 
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/interface/KXHost.h"

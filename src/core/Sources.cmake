@@ -1,17 +1,20 @@
-# The instance: processor, KXCore and its model, the panel container and the shared readers.
+# Shared readers, texts and helpers every folder may use; they include nothing else of the project.
 plinkett_sources(
-    core/BoundedValueTreeReader.cpp
-    core/OutsideText.cpp
+    core/base/BoundedValueTreeReader.cpp
+    core/base/MessageConstants.cpp
+    core/base/OutsideText.cpp
+    core/base/UtilityFunctions.cpp)
+
+# The instance: processor, KXCore and its model, the panel container.
+plinkett_sources(
     core/KXContainer.cpp
     core/KXContainerLayouts.cpp
     core/KXContainerLoading.cpp
     core/KXContainerMenus.cpp
     core/KXCore.cpp
     core/KXCoreState.cpp
-    core/MessageConstants.cpp
     core/PendingMidiQueue.cpp
     core/PluginProcessor.cpp
-    core/UtilityFunctions.cpp
     core/Vst3StateChunk.cpp)
 
 # Module loading: the signed package, its resources and the module code loaded from memory.

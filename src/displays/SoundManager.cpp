@@ -1,6 +1,6 @@
 #include "displays/SoundManager.h"
 
-#include "core/ByteReader.h"
+#include "core/base/ByteReader.h"
 #include "core/KXCore.h"
 #include "displays/KXSound.h"
 #include "prefs/KXPrefs.h"

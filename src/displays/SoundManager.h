@@ -3,7 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
-#include "core/CountedSingleton.h"
+#include "core/base/CountedSingleton.h"
 
 #include <memory>
 

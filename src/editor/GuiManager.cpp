@@ -2,7 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManagerViewport.h"
 #include "editor/Toolbar.h"

@@ -2,7 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "core/host/ModuleText.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"

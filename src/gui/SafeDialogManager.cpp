@@ -1,7 +1,7 @@
 #include "gui/SafeDialogManager.h"
 
 #include "core/KXCore.h"
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "gui/SafeDialog.h"
 
 SafeBackground::SafeBackground()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CountedSingleton.h"
+#include "core/base/CountedSingleton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "gui/SkinObject.h"
 
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "gui/ResourceManager.h"
 
 namespace

@@ -2,7 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/UtilityFunctions.h"
+#include "core/base/UtilityFunctions.h"
 #include "gui/KXComponent.h"
 #include "gui/KXOpenGL.h"
 #include "gui/ResourceManager.h"

@@ -1,6 +1,6 @@
 #include "midi/ControlMappingManager.h"
 
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/interface/KXModule.h"

@@ -1,7 +1,7 @@
 #include "online/KXInternet.h"
 
-#include "core/MessageConstants.h"
-#include "core/UtilityFunctions.h"
+#include "core/base/MessageConstants.h"
+#include "core/base/UtilityFunctions.h"
 #include "online/ServerJSON.h"
 #include "online/SharedLoginFile.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CountedSingleton.h"
+#include "core/base/CountedSingleton.h"
 #include "gui/SafeDialogListener.h"
 #include "online/KXWebStream.h"
 #include "prefs/KXPrefs.h"

@@ -1,7 +1,7 @@
 #include "online/SharedLoginFile.h"
 
-#include "core/BoundedValueTreeReader.h"
-#include "core/UtilityFunctions.h"
+#include "core/base/BoundedValueTreeReader.h"
+#include "core/base/UtilityFunctions.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 

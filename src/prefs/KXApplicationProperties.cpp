@@ -1,6 +1,6 @@
 #include "prefs/KXApplicationProperties.h"
 
-#include "core/UtilityFunctions.h"
+#include "core/base/UtilityFunctions.h"
 #include "prefs/SettingsXmlCheck.h"
 
 #include <fcntl.h>

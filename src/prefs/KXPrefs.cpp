@@ -1,6 +1,6 @@
 #include "prefs/KXPrefs.h"
 
-#include "core/UtilityFunctions.h"
+#include "core/base/UtilityFunctions.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/RealtimeLog.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/CountedSingleton.h"
+#include "core/base/CountedSingleton.h"
 #include "presets/TPresetStruct.h"
 
 #include <juce_core/juce_core.h>

@@ -1,6 +1,6 @@
 #include "prefs/SettingsXmlCheck.h"
 
-#include "core/OutsideText.h"
+#include "core/base/OutsideText.h"
 
 #include <string_view>
 #include <vector>

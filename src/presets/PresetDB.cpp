@@ -1,6 +1,6 @@
 #include "presets/PresetDB.h"
 
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetFileReader.h"

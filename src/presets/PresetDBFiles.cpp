@@ -2,8 +2,8 @@
 
 #include "presets/PresetDB.h"
 
-#include "core/BoundedValueTreeReader.h"
-#include "core/MessageConstants.h"
+#include "core/base/BoundedValueTreeReader.h"
+#include "core/base/MessageConstants.h"
 #include "presets/PresetPaths.h"
 
 #include <cstring>

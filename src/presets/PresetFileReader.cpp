@@ -1,6 +1,6 @@
 #include "presets/PresetFileReader.h"
 
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "presets/PresetPaths.h"
 
 bool PresetFileReader::Read (const juce::File& file, juce::ValueTree& tree, juce::String& error)

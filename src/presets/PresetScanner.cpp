@@ -2,7 +2,7 @@
 
 #include "presets/PresetDB.h"
 
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "presets/PresetFileReader.h"
 #include "presets/PresetPaths.h"
 

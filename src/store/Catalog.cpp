@@ -1,8 +1,8 @@
 #include "store/Catalog.h"
 
-#include "core/BoundedValueTreeReader.h"
-#include "core/MessageConstants.h"
-#include "core/UtilityFunctions.h"
+#include "core/base/BoundedValueTreeReader.h"
+#include "core/base/MessageConstants.h"
+#include "core/base/UtilityFunctions.h"
 #include "prefs/KXPrefs.h"
 
 #include <algorithm>

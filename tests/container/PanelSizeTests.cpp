@@ -1,7 +1,7 @@
 #include "ContainerFixture.h"
 
 #include "core/KXCore.h"
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "core/interface/KXHost.h"
 
 namespace

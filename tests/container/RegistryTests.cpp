@@ -1,6 +1,6 @@
 #include "ContainerFixture.h"
 
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 
 #include <thread>
 

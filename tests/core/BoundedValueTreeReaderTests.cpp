@@ -1,4 +1,4 @@
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "gui/KXComponent.h"
 
 #include <algorithm>

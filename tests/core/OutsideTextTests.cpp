@@ -1,4 +1,4 @@
-#include "core/OutsideText.h"
+#include "core/base/OutsideText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "DialogFixtures.h"
 
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "gui/SafeDialogManager.h"
 #include "support/TempHome.h"
 

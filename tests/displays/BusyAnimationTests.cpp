@@ -1,6 +1,6 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "core/PluginProcessor.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManager.h"

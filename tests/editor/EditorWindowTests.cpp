@@ -1,7 +1,7 @@
 #include "FakeModuleFixture.h"
 
 #include "core/KXContainer.h"
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "editor/PluginEditor.h"
 #include "gui/KXOpenGL.h"
 #include "gui/SafeDialogManager.h"

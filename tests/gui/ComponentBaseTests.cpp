@@ -1,6 +1,6 @@
 #include "PanelFixture.h"
 
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "gui/KXComponent.h"
 #include "gui/ResourceManager.h"
 #include "midi/AutomationParam.h"

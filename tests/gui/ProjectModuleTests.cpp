@@ -2,7 +2,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "core/interface/KXModule.h"
 #include "editor/GuiManager.h"
 #include "gui/ThreadSafeOperations.h"

@@ -1,6 +1,6 @@
 #include "StoreClientFixture.h"
 
-#include "core/UtilityFunctions.h"
+#include "core/base/UtilityFunctions.h"
 #include "online/SharedLoginFile.h"
 #include "support/CapturingLogger.h"
 

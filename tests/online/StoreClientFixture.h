@@ -3,7 +3,7 @@
 #include "PrefsFixture.h"
 #include "StandInStore.h"
 
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "online/KXInternet.h"
 
 #include <juce_events/juce_events.h>

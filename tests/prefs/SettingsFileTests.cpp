@@ -1,6 +1,6 @@
 #include "PrefsFixture.h"
 
-#include "core/UtilityFunctions.h"
+#include "core/base/UtilityFunctions.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "support/CapturingLogger.h"

@@ -1,6 +1,6 @@
 #include "PresetFixture.h"
 
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 
 namespace
 {

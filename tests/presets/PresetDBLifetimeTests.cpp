@@ -1,7 +1,7 @@
 #include "PresetFixture.h"
 
-#include "core/MessageConstants.h"
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/MessageConstants.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "presets/PresetManager.h"
 
 #include <thread>

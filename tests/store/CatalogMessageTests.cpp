@@ -1,6 +1,6 @@
 #include "CatalogFixture.h"
 
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
 

@@ -2,7 +2,7 @@
 #include "PackageFixture.h"
 
 #include "core/KXContainer.h"
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"

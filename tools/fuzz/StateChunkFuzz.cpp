@@ -4,7 +4,7 @@
 
 #include "FuzzSupport.h"
 
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "core/PluginProcessor.h"
 #include "core/Vst3StateChunk.h"
 

@@ -5,7 +5,7 @@
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "core/host/ModuleText.h"
-#include "core/UtilityFunctions.h"
+#include "core/base/UtilityFunctions.h"
 #include "prefs/KXPrefs.h"
 #include "prefs/RealtimeLog.h"
 #include "core/interface/KXModule.h"

@@ -1,6 +1,6 @@
 #include "core/host/ModuleProperties.h"
 
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "core/KXCore.h"
 #include "core/interface/KXModule.h"
 #include "store/Catalog.h"

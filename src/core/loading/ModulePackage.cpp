@@ -1,6 +1,6 @@
 #include "core/loading/ModulePackage.h"
 
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "core/loading/ModuleSignature.h"
 
 namespace

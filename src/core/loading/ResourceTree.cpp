@@ -1,6 +1,6 @@
 #include "core/loading/ResourceTree.h"
 
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "core/interface/KXInterfaceTypes.h"
 #include "gui/ResourceManager.h"
 

@@ -1,4 +1,4 @@
-#include "core/MessageConstants.h"
+#include "core/base/MessageConstants.h"
 
 int SkinTypeFromText (const juce::String& typeText)
 {

@@ -1,7 +1,7 @@
-#include "core/BoundedValueTreeReader.h"
+#include "core/base/BoundedValueTreeReader.h"
 
-#include "core/ByteReader.h"
-#include "core/OutsideText.h"
+#include "core/base/ByteReader.h"
+#include "core/base/OutsideText.h"
 
 #include <algorithm>
 #include <string_view>

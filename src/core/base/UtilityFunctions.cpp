@@ -1,4 +1,4 @@
-#include "core/UtilityFunctions.h"
+#include "core/base/UtilityFunctions.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
