@@ -1,5 +1,5 @@
-#include "core/host/KXHostImpl.h"
-#include "core/host/KXHostLookup.h"
+#include "core/KXHostImpl.h"
+#include "core/KXHostLookup.h"
 
 #include "controls/KXGuiADSREnvelope.h"
 #include "gui/ResourceManager.h"

@@ -1,5 +1,5 @@
-#include "core/host/KXHostImpl.h"
-#include "core/host/KXHostLookup.h"
+#include "core/KXHostImpl.h"
+#include "core/KXHostLookup.h"
 
 #include "controls/KXButton.h"
 #include "controls/KXScrollbar.h"
@@ -8,7 +8,7 @@
 #include "controls/KXToggle.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "prefs/RealtimeLog.h"

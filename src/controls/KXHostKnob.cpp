@@ -1,10 +1,10 @@
-#include "core/host/KXHostImpl.h"
-#include "core/host/KXHostLookup.h"
+#include "core/KXHostImpl.h"
+#include "core/KXHostLookup.h"
 
 #include "controls/KXKnob.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
 #include "prefs/RealtimeLog.h"

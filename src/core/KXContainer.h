@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/host/ModuleProperties.h"
-#include "core/loading/ResourceTree.h"
+#include "core/ModuleProperties.h"
+#include "core/ResourceTree.h"
 #include "gui/KXComponent.h"
 #include "gui/StateImage.h"
 

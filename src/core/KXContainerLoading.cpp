@@ -4,7 +4,7 @@
 #include "core/loading/MemoryLoader.h"
 #include "core/loading/ModuleCodeLoader.h"
 #include "core/loading/ModulePackage.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"

@@ -1,6 +1,6 @@
 #include "core/KXContainer.h"
 
-#include "core/host/ModuleMenu.h"
+#include "core/ModuleMenu.h"
 
 namespace
 {

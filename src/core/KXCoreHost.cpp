@@ -1,6 +1,6 @@
 #include "core/KXCore.h"
 
-#include "core/host/KXHostImpl.h"
+#include "core/KXHostImpl.h"
 #include "core/interface/KXResources.h"
 
 bool KXCore::CreateHost (int level)

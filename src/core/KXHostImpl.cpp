@@ -1,10 +1,10 @@
-#include "core/host/KXHostImpl.h"
+#include "core/KXHostImpl.h"
 
 #include "core/BrickwallFilter.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/base/UtilityFunctions.h"
 #include "prefs/KXPrefs.h"
 #include "prefs/RealtimeLog.h"

@@ -1,4 +1,4 @@
-#include "core/host/KXHostLookup.h"
+#include "core/KXHostLookup.h"
 
 #include "core/KXCore.h"
 #include "prefs/RealtimeLog.h"

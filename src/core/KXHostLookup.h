@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/KXContainer.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/interface/KXInterfaceTypes.h"
 #include "core/interface/ModuleComponent.h"
 

@@ -1,4 +1,4 @@
-#include "core/host/KXHostImpl.h"
+#include "core/KXHostImpl.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_graphics/juce_graphics.h>

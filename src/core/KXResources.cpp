@@ -1,6 +1,6 @@
 #include "core/interface/KXResources.h"
 
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "prefs/RealtimeLog.h"
 
 void KXResources::Reserved0 (unsigned int) {}

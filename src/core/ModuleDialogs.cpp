@@ -1,8 +1,8 @@
-#include "core/host/ModuleDialogs.h"
+#include "core/ModuleDialogs.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/host/ModuleMenu.h"
+#include "core/ModuleMenu.h"
 #include "editor/GuiManager.h"
 #include "gui/SafeMsgDialog.h"
 

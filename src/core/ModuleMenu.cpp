@@ -1,7 +1,7 @@
-#include "core/host/ModuleMenu.h"
+#include "core/ModuleMenu.h"
 
 #include "core/KXContainer.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 
 namespace
 {

@@ -1,4 +1,4 @@
-#include "core/host/ModuleProperties.h"
+#include "core/ModuleProperties.h"
 
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/KXCore.h"

@@ -1,4 +1,4 @@
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "core/host/ModuleUndo.h"
+#include "core/ModuleUndo.h"
 
 #include "core/KXCore.h"
 #include "core/interface/KXModule.h"

@@ -1,4 +1,4 @@
-#include "core/loading/ResourceTree.h"
+#include "core/ResourceTree.h"
 
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/interface/KXInterfaceTypes.h"

@@ -5,7 +5,7 @@ plinkett_sources(
     core/base/OutsideText.cpp
     core/base/UtilityFunctions.cpp)
 
-# The instance: processor, KXCore and its model, the panel container.
+# The instance: processor, KXCore and its model, the panel container and the package's resources.
 plinkett_sources(
     core/KXContainer.cpp
     core/KXContainerLayouts.cpp
@@ -15,29 +15,29 @@ plinkett_sources(
     core/KXCoreState.cpp
     core/PendingMidiQueue.cpp
     core/PluginProcessor.cpp
+    core/ResourceTree.cpp
     core/Vst3StateChunk.cpp)
 
-# Module loading: the signed package, its resources and the module code loaded from memory.
+# Module loading: the signed package and the module code loaded from memory.
 plinkett_sources(
     core/loading/ElfImageCheck.cpp
     core/loading/MemoryLoader.cpp
     core/loading/ModuleCodeLoader.cpp
     core/loading/ModuleCrashGuard.cpp
     core/loading/ModulePackage.cpp
-    core/loading/ModuleSignature.cpp
-    core/loading/ResourceTree.cpp)
+    core/loading/ModuleSignature.cpp)
 
 # The host interface the module calls: KXHost and the services behind it.
 plinkett_sources(
-    core/host/KXCoreHost.cpp
-    core/host/KXHostComponent.cpp
-    core/host/KXHostImpl.cpp
-    core/host/KXHostLookup.cpp
-    core/host/KXHostPending.cpp
-    core/host/KXHostServices.cpp
-    core/host/KXResources.cpp
-    core/host/ModuleDialogs.cpp
-    core/host/ModuleMenu.cpp
-    core/host/ModuleProperties.cpp
-    core/host/ModuleText.cpp
-    core/host/ModuleUndo.cpp)
+    core/KXCoreHost.cpp
+    core/KXHostComponent.cpp
+    core/KXHostImpl.cpp
+    core/KXHostLookup.cpp
+    core/KXHostPending.cpp
+    core/KXHostServices.cpp
+    core/KXResources.cpp
+    core/ModuleDialogs.cpp
+    core/ModuleMenu.cpp
+    core/ModuleProperties.cpp
+    core/ModuleText.cpp
+    core/ModuleUndo.cpp)

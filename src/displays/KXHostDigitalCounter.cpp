@@ -1,5 +1,5 @@
-#include "core/host/KXHostImpl.h"
-#include "core/host/KXHostLookup.h"
+#include "core/KXHostImpl.h"
+#include "core/KXHostLookup.h"
 
 #include "displays/KXDigitalCounter.h"
 #include "prefs/RealtimeLog.h"

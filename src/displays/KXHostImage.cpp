@@ -1,8 +1,8 @@
-#include "core/host/KXHostImpl.h"
-#include "core/host/KXHostLookup.h"
+#include "core/KXHostImpl.h"
+#include "core/KXHostLookup.h"
 
 #include "core/KXContainer.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
 #include "displays/KXImage.h"
 #include "gui/ResourceManager.h"

@@ -2,7 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
 #include "gui/KXComponentMouse.h"
 #include "gui/ResourceManager.h"

@@ -155,7 +155,7 @@ public:
     bool mEditingValue = false;
 
     //==============================================================================
-    // Module services (core/host/ModuleDialogs.cpp, editor/GuiManagerZoom.cpp).
+    // Module services (core/ModuleDialogs.cpp, editor/GuiManagerZoom.cpp).
     /** Loads the module's properties and starts their watch; called once the panel container exists. */
     void StartModuleServices();
     /** Closes the about box and the zoom view before the panel goes. */

@@ -3,7 +3,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/base/MessageConstants.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
 #include "gui/ResourceManager.h"

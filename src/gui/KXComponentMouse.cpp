@@ -1,7 +1,7 @@
 #include "gui/KXComponentMouse.h"
 
 #include "core/KXCore.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"

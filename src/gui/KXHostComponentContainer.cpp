@@ -1,8 +1,8 @@
-#include "core/host/KXHostImpl.h"
+#include "core/KXHostImpl.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
 #include "gui/KXComponentContainer.h"
 #include "prefs/RealtimeLog.h"

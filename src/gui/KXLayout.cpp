@@ -2,7 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "gui/KXComponent.h"

@@ -1,7 +1,7 @@
-#include "core/host/KXHostImpl.h"
-#include "core/host/KXHostLookup.h"
+#include "core/KXHostImpl.h"
+#include "core/KXHostLookup.h"
 
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "midi/KXKeyboard.h"
 
 // The keyboard family. The visual notes, the MIDI display, the note query, all-notes-off and the MIDI channel may

@@ -2,7 +2,7 @@
 
 #include "core/KXCore.h"
 #include "core/KXMidiMessageListener.h"
-#include "core/host/KXHostLookup.h"
+#include "core/KXHostLookup.h"
 #include "core/interface/KXModule.h"
 #include "prefs/RealtimeLog.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/CountedSingleton.h"
-#include "presets/TPresetStruct.h"
+#include "core/base/TPresetStruct.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>

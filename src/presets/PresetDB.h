@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/TPresetStruct.h"
+#include "core/base/TPresetStruct.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "presets/TPresetStruct.h"
+#include "core/base/TPresetStruct.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "ContainerFixture.h"
 
-#include "core/host/ModuleProperties.h"
+#include "core/ModuleProperties.h"
 
 TEST_F (ContainerTest, TheWatchTimerReloadsPropertiesAnotherInstanceWrote)
 {

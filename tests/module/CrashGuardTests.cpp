@@ -2,7 +2,7 @@
 
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
-#include "core/host/KXHostImpl.h"
+#include "core/KXHostImpl.h"
 #include "core/loading/ModuleCodeLoader.h"
 #include "prefs/KXPrefs.h"
 

@@ -1,4 +1,4 @@
-#include "core/loading/ResourceTree.h"
+#include "core/ResourceTree.h"
 #include "gui/ResourceManager.h"
 #include "gui/SkinObject.h"
 #include "support/CapturingLogger.h"

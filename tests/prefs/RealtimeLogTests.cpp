@@ -1,6 +1,6 @@
 #include "PrefsFixture.h"
 
-#include "core/host/ModuleText.h"
+#include "core/ModuleText.h"
 #include "prefs/RealtimeLog.h"
 #include "prefs/TimeStampLogger.h"
 #include "support/CapturingLogger.h"

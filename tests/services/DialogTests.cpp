@@ -1,6 +1,6 @@
 #include "ServicesFixture.h"
 
-#include "core/host/ModuleDialogs.h"
+#include "core/ModuleDialogs.h"
 #include "editor/AboutBox.h"
 #include "gui/SafeDialog.h"
 #include "gui/SafeMsgDialog.h"

@@ -1,5 +1,5 @@
 #include "core/KXContainer.h"
-#include "core/host/ModuleMenu.h"
+#include "core/ModuleMenu.h"
 
 #include <gtest/gtest.h>
 

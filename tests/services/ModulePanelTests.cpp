@@ -1,6 +1,6 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/host/ModuleProperties.h"
+#include "core/ModuleProperties.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"

@@ -1,6 +1,6 @@
 #include "ServicesFixture.h"
 
-#include "core/host/ModuleProperties.h"
+#include "core/ModuleProperties.h"
 
 #include <csignal>
 #include <sys/wait.h>

@@ -3,7 +3,7 @@
 
 #include "FuzzSupport.h"
 
-#include "core/host/ModuleProperties.h"
+#include "core/ModuleProperties.h"
 
 #include <cstddef>
 #include <cstdint>
