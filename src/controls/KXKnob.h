@@ -45,6 +45,7 @@ public:
     void SetSkew (double skew, bool symmetric);
     void SetMidpoint (double midpoint);
 
+    void FollowPreferences() override { ApplyPreferredStyle(); }
     /** Gives the knob the drag style of the preferences ("KnobStyle") and repaints. */
     void ApplyPreferredStyle();
 

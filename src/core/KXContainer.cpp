@@ -1,6 +1,5 @@
 #include "core/KXContainer.h"
 
-#include "controls/KXKnob.h"
 #include "core/KXCore.h"
 #include "core/loading/MemoryLoader.h"
 #include "core/base/MessageConstants.h"
@@ -191,11 +190,9 @@ void KXContainer::RepaintAll()
 
 void KXContainer::OnPrefsChanged()
 {
-    const auto knobStyle = static_cast<juce::Slider::SliderStyle> (KXPrefs::get()->mSettings.KnobStyle);
     for (int i = 0; i < GetNumKXComponents(); ++i)
         if (auto component = GetKXComponentAt (i))
-            if (auto* knob = dynamic_cast<KXKnob*> (component.get()))
-                knob->setSliderStyle (knobStyle);
+            component->FollowPreferences();
 
     const auto& preferred = KXPrefs::get()->mSettings.activeTheme;
     if (! preferred.equalsIgnoreCase (mResourceTree.activeThemeName) && mCore != nullptr && mCore->mModule != nullptr)

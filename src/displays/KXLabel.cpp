@@ -136,6 +136,12 @@ void KXLabel::editorShown (juce::Label*, juce::TextEditor& editor)
 void KXLabel::editorHidden (juce::Label*, juce::TextEditor&) {}
 
 //==============================================================================
+void KXLabel::SetLeading (float newLeading)
+{
+    leading = newLeading;
+    getProperties().set ("leading", newLeading);
+}
+
 void KXLabel::SetTextColour (juce::Colour colour)
 {
     textColour = colour;

@@ -51,7 +51,8 @@ public:
     void SetMultiLineEdit (bool multiLine);
     void SetHorizontalScale (double scale);
     void SetKerning (float kerning);
-    void SetLeading (float newLeading) { leading = newLeading; }
+    /** Line spacing of multi-line text; kept as the label property "leading", which the look and feel draws with. */
+    void SetLeading (float newLeading);
     float GetLeading() const { return leading; }
     void SetMaxLines (int maxLines);
     void SetLabelBorderSize (int pixels);

@@ -102,6 +102,8 @@ public:
     virtual bool CanEditValueDirectly() { return false; }
     virtual bool ChangingControlCanAdjustOtherControls() { return false; }
     virtual bool AllowKXComponentPopupMenuForThisControl() { return true; }
+    /** The preferences changed: a component that follows a setting applies it (message thread). */
+    virtual void FollowPreferences() {}
 
     /** The user typed a value: hands the finite value and the text to the module (module object position 11). */
     virtual void UserEditComponentValue (double value, const juce::String& typedText);

@@ -1,6 +1,5 @@
 #include "gui/KXLookAndFeel.h"
 
-#include "displays/KXLabel.h"
 #include "gui/SVNCache.h"
 #include "gui/SafeDialog.h"
 
@@ -496,12 +495,12 @@ void KXLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
 
         if (props["multiLine"].toString() == "on")
         {
-            auto* moduleLabel = dynamic_cast<KXLabel*> (&label);
-            if (moduleLabel != nullptr && moduleLabel->GetLeading() != 0.0f)
+            const auto leading = (float) props.getWithDefault ("leading", 0.0f);
+            if (leading != 0.0f)
             {
                 juce::AttributedString text;
                 text.append (label.getText(), font, textColour);
-                text.setLineSpacing (moduleLabel->GetLeading());
+                text.setLineSpacing (leading);
                 text.setJustification (label.getJustificationType());
                 text.setWordWrap (juce::AttributedString::byWord);
                 juce::TextLayout layout;
