@@ -309,6 +309,22 @@ TEST_F (StorePages, ImagesLandInTheCacheAndACutShortOneDoesNotBlockTheNext)
     EXPECT_EQ (client->mCatalog.GetImagesFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
 }
 
+TEST_F (StorePages, ImageRequestThatCannotOpenDropsTheQueuedIds)
+{
+    store.SetScript ([] (const StandInStore::Request&, StandInStore::Answer& answer) {
+        answer.stall = true;
+        return true;
+    });
+    client->requestTimeoutMs = 300;
+    for (auto* id : { "a", "b", "c" })
+        client->DownloadImage (id);
+    ASSERT_TRUE (PumpMessagesUntil ([this] { return RecordIdle (client->imageRequest); }));
+    PumpMessagesFor (100);
+    EXPECT_EQ (store.Paths(), juce::StringArray ("/api/images/a"));
+    const juce::ScopedLock sl (client->mLock);
+    EXPECT_TRUE (client->imageRequest.waitingIds.isEmpty());
+}
+
 TEST_F (StorePages, HostileImageIdsWriteNothingOutsideTheCache)
 {
     const auto cache = client->mCatalog.GetImagesFolder().getParentDirectory();
