@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (ASan and UBSan) and runs each on a corpus seeded with inputs it can use whole.
 # Usage: tools/run-fuzz.sh [seconds-per-target] [build-folder] [seed-package] [target...]
 #   (defaults: 60, build-fuzz, build/module/plugindatafile when it exists, every target)
-#   Targets: package gif settingsfile statechunk propertiesfile catalogcache
+#   Targets: package gif storeanswers settingsfile statechunk propertiesfile catalogcache
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -11,7 +11,7 @@ build="${2:-build-fuzz}"
 seed="${3:-build/module/plugindatafile}"
 shift $(( $# < 3 ? $# : 3 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(package gif settingsfile statechunk propertiesfile catalogcache)
+[ ${#targets[@]} -gt 0 ] || targets=(package gif storeanswers settingsfile statechunk propertiesfile catalogcache)
 
 tools/install-deps.sh
 

@@ -13,6 +13,7 @@
 #include "editor/Toolbar.h"
 #include "gui/ResourceManager.h"
 #include "online/KXInternet.h"
+#include "store/Catalog.h"
 #include "prefs/KXPrefs.h"
 
 namespace

@@ -2,6 +2,7 @@
 
 #include "editor/GuiManager.h"
 #include "gui/SafeDialog.h"
+#include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
 
 namespace
@@ -33,8 +34,7 @@ AboutBox::~AboutBox()
 void AboutBox::Fill()
 {
     auto* prefs = KXPrefs::get();
-    // No account details are kept by the store client yet: the box names nobody in particular.
-    accountLabel.setText (juce::translate ("Someone Famous"), juce::dontSendNotification);
+    accountLabel.setText (AccountName(), juce::dontSendNotification);
     productLabel.setText (prefs->mProductName, juce::dontSendNotification);
     versionLabel.setText (prefs->mVersionString, juce::dontSendNotification);
     buildLabel.setText (juce::String (0), juce::dontSendNotification);
@@ -43,6 +43,22 @@ void AboutBox::Fill()
                          juce::dontSendNotification);
     linkButton.setButtonText ("Learn More");
     linkButton.setURL ({});
+}
+
+juce::String AboutBox::AccountName()
+{
+    // The user record is copied under the store client's lock; the worker may be writing it.
+    if (auto* client = KXInternet::getWithoutCreating(); client != nullptr && client->bSignedIn)
+    {
+        const auto user = client->GetUserInfo();
+        if (user.valid)
+        {
+            for (const auto& name : { user.name, user.username, user.email })
+                if (name.trim().isNotEmpty())
+                    return name.trim();
+        }
+    }
+    return juce::translate ("Someone Famous");
 }
 
 void AboutBox::resized()

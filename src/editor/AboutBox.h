@@ -24,6 +24,9 @@ public:
     /** Fills the labels and the link from the preferences, the store client and the catalog. */
     void Fill();
 
+    /** The signed-in account holder's name from the store client's user record, or "Someone Famous". */
+    static juce::String AccountName();
+
     void resized() override;
 
     juce::Label accountLabel, productLabel, buildLabel, versionLabel, noticeLabel;

@@ -13,6 +13,7 @@
 #include "gui/SafeMsgDialog.h"
 #include "gui/ThreadSafeOperations.h"
 #include "online/KXInternet.h"
+#include "store/Catalog.h"
 #include "prefs/KXPreferencePanel.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"

@@ -52,7 +52,8 @@ void KXInternet::AddInstance()
     CountedSingleton<KXInternet>::AddInstanceWithoutCreating();
 }
 
-KXInternet::KXInternet() : juce::Thread ("Internet Monitor")
+KXInternet::KXInternet()
+    : juce::Thread ("Internet Monitor"), catalogLink (MakeCatalog()), mCatalog (catalogLink->AsCatalog())
 {
     signInHeaders = juce::String ("Accept: application/json\r\n")
                     + "Content-Type: multipart/form-data; boundary=\"" + formBoundary + "\"\r\n"
@@ -68,8 +69,8 @@ KXInternet::KXInternet() : juce::Thread ("Internet Monitor")
     clientId = prefs->mClientID;
 
     // The catalog hears the worker's page and download results before any other listener.
-    mStatusBroadcaster.addActionListener (&mCatalog);
-    mResultBroadcaster.addActionListener (&mCatalog);
+    mStatusBroadcaster.addActionListener (catalogLink.get());
+    mResultBroadcaster.addActionListener (catalogLink.get());
 }
 
 KXInternet::~KXInternet()
@@ -78,8 +79,8 @@ KXInternet::~KXInternet()
     stopThread (STOP_TIMEOUT_MS);
     CancelDownloads();
     cancelPendingUpdate();
-    mStatusBroadcaster.removeActionListener (&mCatalog);
-    mResultBroadcaster.removeActionListener (&mCatalog);
+    mStatusBroadcaster.removeActionListener (catalogLink.get());
+    mResultBroadcaster.removeActionListener (catalogLink.get());
 }
 
 //==============================================================================
@@ -203,7 +204,7 @@ void KXInternet::Start (juce::WeakReference<juce::Component> requester, bool fet
         actionQueue.add ("getUserInfo");
         if (! machineLevel)
         {
-            if ((fetchProducts && fetchCat) || mCatalog.NumItems() == 0)
+            if ((fetchProducts && fetchCat) || catalogLink->NumItems() == 0)
                 actionQueue.addArray ({ "getCatalogAndUserProductAtSameTime", "getUserStoreView" });
             else if (fetchProducts)
                 actionQueue.add ("getUserProducts");
@@ -376,8 +377,10 @@ void KXInternet::FillGetRecord (TURLRequest& record, juce::WeakReference<juce::C
     record.statusCode = 0;
     record.responseHeaders.clear();
     record.usePost = false;
-    record.url = juce::URL (GetServerBaseAddress() + path);
+    // Kept as written: parsing would drop the "=" of an empty parameter.
+    record.url = juce::URL::createWithoutParsing (GetServerBaseAddress() + path);
     record.headers = BearerHeaders();
+    record.retries = 0;
 }
 
 void KXInternet::HandleNextAction()
@@ -532,6 +535,13 @@ void KXInternet::RequestCart (TCartRequestType type, const juce::StringArray&)
 
 void KXInternet::DownloadImage (const juce::String& imageId)
 {
+    // The id names a file in the image cache and part of an address: anything but a plain name is refused.
+    if (! StoreAnswers::IsValidImageId (imageId))
+    {
+        Log ("KXInternet::DownloadImage -> refused image id of " + juce::String (imageId.length()) + " characters");
+        return;
+    }
+
     const juce::ScopedLock sl (mLock);
     if (mWebVars.accessToken.isEmpty())
         return;
@@ -719,7 +729,7 @@ bool KXInternet::TakeAnswer (TURLRequest& record, std::unique_ptr<KXWebStream>& 
     return true;
 }
 
-juce::var KXInternet::ReadJSONBody (KXWebStream& stream, const juce::String& requestName)
+juce::var KXInternet::ReadJSONBody (KXWebStream& stream, const juce::String& requestName, juce::String* text)
 {
     juce::MemoryBlock body;
     if (! stream.ReadWholeBody (body, ServerJSON::MAX_BYTES))
@@ -728,9 +738,13 @@ juce::var KXInternet::ReadJSONBody (KXWebStream& stream, const juce::String& req
         return {};
     }
 
+    const auto bodyText = body.toString();
+    if (text != nullptr)
+        *text = bodyText;
     juce::var result;
     juce::String error;
-    ServerJSON::Parse (body.toString(), result, error);
+    if (! ServerJSON::Parse (bodyText, result, error) && bodyText.isNotEmpty())
+        Log ("KXInternet: answer to " + requestName + " is not JSON: " + error);
     return result;
 }
 
@@ -740,7 +754,9 @@ void KXInternet::run()
     while (! threadShouldExit())
     {
         RunPass();
-        wait (IDLE_SLEEP_MS);
+        // Queued images and finished downloads go on at once; otherwise the worker idles between passes.
+        if (! HasQueuedWork())
+            wait (IDLE_SLEEP_MS);
     }
 }
 
@@ -749,17 +765,25 @@ void KXInternet::RunPass()
     Thread_Handle_Login();
     Thread_Handle_TokenCheck();
     Thread_Handle_PrepareModules();
-    Thread_Handle_CatalogPage();
-    Thread_Handle_UserProductsPage();
+    ServePages (PagedFetch::catalog);
+    ServePages (PagedFetch::library);
+    Thread_Handle_Images();
     Thread_Handle_UserInfo();
     Thread_Handle_CartRequest();
     Thread_Handle_Notifications();
     Thread_Handle_GetUserStoreView();
+    HandOverFinishedDownloads();
 
     const auto messages = broadcastMessages;
     broadcastMessages.clear();
     for (const auto& message : messages)
         Broadcast (message);
+}
+
+bool KXInternet::HasQueuedWork() const
+{
+    const juce::ScopedLock sl (mLock);
+    return ! imageRequest.waitingIds.isEmpty() || ! finishedDownloads.isEmpty();
 }
 
 //==============================================================================
@@ -828,18 +852,13 @@ void KXInternet::Thread_Handle_Login()
 
     if (bSignedIn)
     {
-        bool newAccount;
-        {
-            const juce::ScopedLock catalogLock (mCatalog.mLock);
-            newAccount = mCatalog.catalog_email.isEmpty() || mCatalog.catalog_email != mWebVars.username;
-        }
-        if (newAccount)
+        const auto catalogEmail = catalogLink->GetCatalogEmail();
+        if (catalogEmail.isEmpty() || catalogEmail != mWebVars.username)
         {
             Log ("New Login - cleared catalog of plugins");
-            mCatalog.ClearProductsOfType ("plugins");
+            catalogLink->ClearProductsOfType ("plugins");
             CancelDownloads();
-            const juce::ScopedLock catalogLock (mCatalog.mLock);
-            mCatalog.catalog_email = mWebVars.username;
+            catalogLink->SetCatalogEmail (mWebVars.username);
             mWebVars.lastCatalogCheck = juce::Time();
         }
         AddMessage (CW_RESULT_LOGGED_IN);
@@ -889,10 +908,7 @@ void KXInternet::Thread_Handle_TokenCheck()
     {
         bSignedIn = true;
         accessTokenChecked = true;
-        {
-            const juce::ScopedLock catalogLock (mCatalog.mLock);
-            mCatalog.catalog_email = mWebVars.username;
-        }
+        catalogLink->SetCatalogEmail (mWebVars.username);
         AddMessage (CW_RESULT_LOGGED_IN);
         WriteSharedLoginInfo();
         Log ("Verified login for : User " + MaskedEmail (mWebVars.username) + " logged in!");
@@ -904,11 +920,8 @@ void KXInternet::Thread_Handle_TokenCheck()
              + LoggableHeaderValues (stream->GetResponseHeaders(), ". "));
         AddMessage (CW_RESULT_LOGIN_FAILED);
         CancelDownloads();
-        mCatalog.ClearProductsOfType ("plugins");
-        {
-            const juce::ScopedLock catalogLock (mCatalog.mLock);
-            mCatalog.catalog_email = {};
-        }
+        catalogLink->ClearProductsOfType ("plugins");
+        catalogLink->SetCatalogEmail ({});
         OnBadAccessToken (tokenCheckRequest.requester);
         ClearSharedLoginInfo();
     }
@@ -974,69 +987,4 @@ void KXInternet::Thread_Handle_PrepareModules()
     if (status == 401)
         OnBadAccessToken (prepareRequest.requester);
     prepareRequest.state = 0;
-}
-
-//==============================================================================
-void KXInternet::ServeJSONRecord (TURLRequest& record, const juce::String& name, QueueAdvance advance)
-{
-    const int state = ClaimRecord (record);
-    if (state == 0)
-        return;
-
-    if (state == 1)
-    {
-        if (! OpenRecord (record))
-        {
-            const juce::ScopedLock sl (mLock);
-            record.state = 0;
-            Log ("Bad request for " + name + " -> Possibly bad access token or no internet");
-        }
-        return;
-    }
-
-    std::unique_ptr<KXWebStream> stream;
-    if (! TakeAnswer (record, stream))
-        return;
-
-    const int status = stream->GetStatusCode();
-    const auto answer = status == 200 ? ReadJSONBody (*stream, name) : juce::var();
-
-    const juce::ScopedLock sl (mLock);
-    record.result = answer;
-    record.state = 0;
-    if (status == 401)
-        OnBadAccessToken (record.requester);
-    if (advance == QueueAdvance::always || (advance == QueueAdvance::onSuccess && status == 200))
-        HandleNextAction();
-}
-
-void KXInternet::Thread_Handle_CatalogPage()
-{
-    ServeJSONRecord (catalogRequest, "updateCatalog", QueueAdvance::onSuccess);
-}
-
-void KXInternet::Thread_Handle_UserProductsPage()
-{
-    ServeJSONRecord (userProductsRequest, "getUserProducts", QueueAdvance::onSuccess);
-}
-
-void KXInternet::Thread_Handle_UserInfo()
-{
-    ServeJSONRecord (userInfoRequest, "Thread_Handle_UserInfo", QueueAdvance::onSuccess);
-}
-
-void KXInternet::Thread_Handle_CartRequest()
-{
-    ServeJSONRecord (cartRequest, "Thread_Handle_CartRequest", QueueAdvance::always);
-}
-
-void KXInternet::Thread_Handle_Notifications()
-{
-    ServeJSONRecord (notificationReadRequest, "Thread_Handle_Notifications", QueueAdvance::never);
-    ServeJSONRecord (notificationsRequest, "Thread_Handle_Notifications", QueueAdvance::never);
-}
-
-void KXInternet::Thread_Handle_GetUserStoreView()
-{
-    ServeJSONRecord (storeViewRequest, "Thread_Handle_GetUserStoreView", QueueAdvance::onSuccess);
 }

@@ -2,9 +2,10 @@
 
 #include "core/base/CountedSingleton.h"
 #include "gui/SafeDialogListener.h"
+#include "online/CatalogLink.h"
 #include "online/KXWebStream.h"
+#include "online/StoreAnswers.h"
 #include "prefs/KXPrefs.h"
-#include "store/Catalog.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -53,6 +54,8 @@ public:
         juce::var result;
         bool usePost = true;
         juce::WeakReference<juce::Component> requester;
+        /** Failed attempts of the current request that were sent again. */
+        int retries = 0;
 
         JUCE_DECLARE_NON_COPYABLE (TURLRequest)
     };
@@ -84,8 +87,11 @@ public:
         juce::String fileName;
         juce::int64 bytesReceived = 0;
         juce::MemoryBlock data;
-        TCatItem item;
     };
+
+    using TUserInfo = StoreAnswers::UserInfo;
+    using TManufacturerInfo = StoreAnswers::ManufacturerInfo;
+    using TNotification = StoreAnswers::Notification;
 
     struct TDownloadImageRequestObj : TURLRequest
     {
@@ -125,6 +131,18 @@ public:
     void RequestCart (TCartRequestType type, const juce::StringArray& productIds);
     void DownloadImage (const juce::String& imageId);
     void RequestNotifications();
+
+    /** Sends the user's notifications choice to the store (through the user-information record) unless the store
+        already has it; keeps it awaiting confirmation in the preferences. Message or worker thread. */
+    void UpdateShowNotifications (bool on);
+
+    /** Takes the first notification with `id` out of the list and, when signed in, tells the store it was read.
+        Message thread. */
+    void MarkNotificationRead (const juce::String& id);
+
+    /** Copies under `mLock`, for readers outside the worker. */
+    TUserInfo GetUserInfo() const;
+    juce::Array<TNotification> GetNotifications() const;
 
     /** A live requester becomes `lastRequester`; an empty or dead one is replaced by it. */
     void ResolveRequester (juce::WeakReference<juce::Component>& requester);
@@ -178,8 +196,9 @@ public:
     juce::ActionBroadcaster mStatusBroadcaster;
     juce::ActionBroadcaster mResultBroadcaster;
 
-    /** The product catalog, with its own lock. */
-    Catalog mCatalog;
+    /** The product catalog, with its own lock; made by the layer that defines it. */
+    const std::unique_ptr<CatalogLink> catalogLink;
+    Catalog& mCatalog;
 
     /** Live account record (user name, password, access token, check times); guarded by `mLock`. */
     TCorvWebVars mWebVars;
@@ -223,6 +242,13 @@ public:
     TURLRequest notificationReadRequest;
     TURLRequest notificationsRequest;
 
+    /** The signed-in user's record, written by the worker under `mLock`. */
+    TUserInfo userInfo;
+    /** Unread notifications of the last fetch, less those marked read since. Guarded by `mLock`. */
+    juce::Array<TNotification> notifications;
+    /** Fetched images waiting to be saved by the pass. Guarded by `mLock`. */
+    juce::Array<TCorvaneDownload> finishedDownloads;
+
     juce::WeakReference<juce::Component> lastRequester;
 
     /** `Start`'s flags of its last call. */
@@ -249,12 +275,12 @@ private:
     //==============================================================================
     /** One pass over the records in the fixed order, then the pass's messages. */
     void RunPass();
+    /** Image ids or finished downloads wait: the next pass follows at once. */
+    bool HasQueuedWork() const;
 
     void Thread_Handle_Login();
     void Thread_Handle_TokenCheck();
     void Thread_Handle_PrepareModules();
-    void Thread_Handle_CatalogPage();
-    void Thread_Handle_UserProductsPage();
     void Thread_Handle_UserInfo();
     void Thread_Handle_CartRequest();
     void Thread_Handle_Notifications();
@@ -277,19 +303,47 @@ private:
         record holds a stream with a status code; false (record unchanged) otherwise. Takes `mLock`. */
     bool TakeAnswer (TURLRequest& record, std::unique_ptr<KXWebStream>& stream);
 
-    /** Reads a JSON answer whole and parses it; a body that is not JSON, too large or cut short gives void. */
-    juce::var ReadJSONBody (KXWebStream& stream, const juce::String& requestName);
+    /** Reads a JSON answer whole and parses it; a body that is not JSON, too large or cut short gives void. With
+        `text`, the body's text is kept there. */
+    juce::var ReadJSONBody (KXWebStream& stream, const juce::String& requestName, juce::String* text = nullptr);
 
-    /** The common shape of a step that reads one JSON answer into its record: open when requested, then on a later
-        pass parse the answer into `result`, call OnBadAccessToken on 401, go idle and take the next start-up action
-        when `advance` says so. */
-    enum class QueueAdvance
+    /** The three paged fetches: the catalog, the user's library and the user's prices. */
+    enum class PagedFetch
     {
-        never,
-        onSuccess,
-        always
+        catalog,
+        library,
+        storeView
     };
-    void ServeJSONRecord (TURLRequest& record, const juce::String& name, QueueAdvance advance);
+    void ServePages (PagedFetch fetch);
+    /** The address of page `page` of a paged fetch. */
+    juce::String PageAddress (PagedFetch fetch, int page) const;
+
+    void Thread_Handle_Images();
+    /** Reads one chunk of the image in progress; true when the image has ended, whether received whole or not. */
+    bool ReadImageChunk (KXWebStream& stream);
+    /** Ends the image in progress and starts the next queued one; false when the queue is empty. */
+    bool NextImage();
+    /** Saves the finished images of the pass in the image cache and sends CM_IMAGE_DOWNLOADED for each. */
+    void HandOverFinishedDownloads();
+    /** Writes one fetched image as "<id>.png" in the image cache; false when it was not stored. */
+    bool SaveImage (const TCorvaneDownload& image) const;
+
+    /** Sends the notifications choice through the user-information record. */
+    void SendNotificationsChoice (bool on);
+    /** Reconciles the store's notifications choice with the preferences after a user-information answer; true when
+        the local choice is to be sent again. Caller holds `mLock`. */
+    bool ReconcileNotificationsChoice();
+
+    /** A failed request that may be sent again: requested anew while its retries last. Caller holds `mLock`.
+        Returns whether it was retried. */
+    bool Retry (TURLRequest& record, const juce::String& name, int status);
+    /** Opens a requested record, logging `requestLine` and its address; one that does not open is requested again
+        while its retries last. Returns true when the request was given up (the record is then idle). */
+    bool OpenOrRetry (TURLRequest& record, const juce::String& requestLine, const juce::String& name);
+
+    /** Whether the answers of the store may go to the standard error stream: on the test server, or for a user
+        with the role "admin" or "logs". */
+    bool DebugOutputWanted() const;
 
     /** Fills `record` for a GET with the bearer headers; caller holds `mLock`. */
     void FillGetRecord (TURLRequest& record, juce::WeakReference<juce::Component> requester, const juce::String& path);
@@ -305,9 +359,15 @@ private:
     static constexpr int STOP_TIMEOUT_MS = 30000;
     static constexpr int REDIRECTS = 10;
     static constexpr const char* API_VERSION = "8";
+    /** How often a failed page or user-information request is sent again before the queue goes on. */
+    static constexpr int MAX_RETRIES = 2;
+    static constexpr int IMAGE_CHUNK_BYTES = 32768;
 
     /** Messages collected during a pass; worker thread only. */
     juce::StringArray broadcastMessages;
+
+    /** The local notifications choice was sent again once after the store disagreed; guarded by `mLock`. */
+    bool notificationsChoiceResent = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXInternet)
 };

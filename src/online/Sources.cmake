@@ -1,5 +1,7 @@
 plinkett_sources(
     online/KXInternet.cpp
+    online/KXInternetPages.cpp
     online/KXWebStream.cpp
     online/ServerJSON.cpp
-    online/SharedLoginFile.cpp)
+    online/SharedLoginFile.cpp
+    online/StoreAnswers.cpp)

@@ -23,6 +23,11 @@ void CreateFolder (const juce::File& folder)
 }
 } // namespace
 
+std::unique_ptr<CatalogLink> MakeCatalog()
+{
+    return std::make_unique<Catalog>();
+}
+
 Catalog::Catalog() = default;
 
 Catalog::~Catalog()
@@ -331,6 +336,24 @@ int Catalog::NumItems() const
 {
     const juce::ScopedLock sl (mLock);
     return items.size();
+}
+
+juce::String Catalog::GetCatalogEmail()
+{
+    const juce::ScopedLock sl (mLock);
+    return catalog_email;
+}
+
+void Catalog::SetCatalogEmail (const juce::String& email)
+{
+    const juce::ScopedLock sl (mLock);
+    catalog_email = email;
+}
+
+juce::File Catalog::GetImagesFolder() const
+{
+    // The same folder PrepareFolders makes; computed here so that the worker never reads a member being set.
+    return juce::File (GetProductCacheFolder ("Images"));
 }
 
 //==============================================================================

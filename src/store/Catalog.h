@@ -3,13 +3,14 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include "online/CatalogLink.h"
 #include "store/TCatItem.h"
 
 /** The product catalog: the store's products and this product's folders. A member of the store client, with its
     own recursive lock. Paths are texts with "/" separators; folder paths end with "/".
     Listens to the store client's messages and announces merged pages through its own broadcaster. Lock order: the
     store client's lock before `mLock`; no catalog operation takes the client's lock while it holds `mLock`. */
-class Catalog : public juce::ActionListener,
+class Catalog : public CatalogLink,
                 public juce::ActionBroadcaster
 {
 public:
@@ -86,7 +87,12 @@ public:
     /** Product ids queued by DownloadProduct and not yet taken by the store client. */
     juce::StringArray GetQueuedDownloads() const;
 
-    int NumItems() const;
+    int NumItems() const override;
+
+    Catalog& AsCatalog() override { return *this; }
+    juce::String GetCatalogEmail() override;
+    void SetCatalogEmail (const juce::String& email) override;
+    juce::File GetImagesFolder() const override;
 
     //==============================================================================
     /** Sets `out.productID` to `id`; when a product with the same id number is held, copies it into `out` and
@@ -101,7 +107,7 @@ public:
     int GetItems (juce::Array<TCatItem>& out, TCatItemFilter* filter);
     /** Removes every product whose type is exactly `productType` and forgets the catalog's update date.
         Takes the catalog lock. */
-    void ClearProductsOfType (juce::String productType);
+    void ClearProductsOfType (juce::String productType) override;
 
     /** The record of this product's module data, looked up by the module product id of the preferences; a product
         that is not held gives a default record carrying only that id. */

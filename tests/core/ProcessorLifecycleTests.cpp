@@ -9,6 +9,7 @@
 #include "gui/SVNCache.h"
 #include "gui/SafeDialogManager.h"
 #include "online/KXInternet.h"
+#include "store/Catalog.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"

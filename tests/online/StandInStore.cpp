@@ -204,13 +204,18 @@ void StandInStore::Serve (std::unique_ptr<juce::StreamingSocket> socket)
         return;
     }
 
-    const auto body = answer.body.toStdString();
+    auto body = answer.body.toStdString();
+    if (! answer.bytes.isEmpty())
+        body.assign (static_cast<const char*> (answer.bytes.getData()), answer.bytes.getSize());
+    const auto announced = (int) body.size();
+    if (answer.cutAfter >= 0 && (size_t) answer.cutAfter < body.size())
+        body.resize ((size_t) answer.cutAfter);
     juce::String head;
     head << "HTTP/1.1 " << answer.status << " " << Reason (answer.status) << "\r\n"
          << FIRST_HEADER << ": first\r\n"
          << "Content-Type: " << answer.contentType << "\r\n"
          << "Set-Cookie: store_session=c00k1e-" << token << "; HttpOnly\r\n"
-         << "Content-Length: " << (int) body.size() << "\r\n"
+         << "Content-Length: " << announced << "\r\n"
          << "Connection: close\r\n\r\n";
     const auto whole = head.toStdString() + body;
     socket->write (whole.data(), (int) whole.size());
@@ -221,7 +226,7 @@ bool StandInStore::HasValidToken (const Request& request) const
     return request.headers["Authorization"] == "Bearer " + token;
 }
 
-StandInStore::Answer StandInStore::DefaultAnswer (const Request& request) const
+StandInStore::Answer StandInStore::DefaultAnswer (const Request& request)
 {
     Answer answer;
     const auto path = request.Path();
@@ -251,8 +256,20 @@ StandInStore::Answer StandInStore::DefaultAnswer (const Request& request) const
         return answer;
     }
 
-    if (path == "/api/me")
-        answer.body = R"({"data": {"name": "Ada", "email": ")" + email + "\", \"roles\": []}}";
+    if (path == "/api/me/settings" && request.method == "POST")
+        allowNotifications = juce::JSON::parse (request.body).getProperty ("notifications", false);
+    if (path == "/api/me" || path == "/api/me/settings")
+    {
+        auto* data = new juce::DynamicObject();
+        data->setProperty ("id", 42);
+        data->setProperty ("name", name);
+        data->setProperty ("email", email);
+        data->setProperty ("roles", juce::Array<juce::var>());
+        data->setProperty ("allow_notifications", allowNotifications.load());
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("data", juce::var (data));
+        answer.body = juce::JSON::toString (juce::var (root), true);
+    }
     else if (path == "/api/products" || path == "/api/library" || path == "/api/me/product-prices"
              || path == "/api/notifications")
         answer.body = PageBody();

@@ -34,6 +34,8 @@ public:
         juce::String body = "{}";
         juce::String contentType = "application/json";
         bool stall = false; // read the request, then answer nothing until the server stops
+        juce::MemoryBlock bytes;  // a binary body, sent in place of `body` when not empty
+        int cutAfter = -1;        // when 0 or more: the full length is announced, this many bytes are sent
     };
 
     /** Picks the answer for a request; return false to let the default API answer. */
@@ -53,6 +55,10 @@ public:
     juce::String token = "tok-5b2e6f0c9a77d41e";
     juce::String clientId = "53";
     juce::String clientSecret = "s3cr3t";
+    /** The account holder's name and notifications choice, as "/api/me" reports them; "/api/me/settings" sets the
+        choice. */
+    juce::String name = "Ada Lovelace";
+    std::atomic<bool> allowNotifications { true };
 
     /** Replaces the answer of every request it takes. Any thread. */
     void SetScript (Script script);
@@ -70,7 +76,7 @@ private:
     void Listen();
     void Serve (std::unique_ptr<juce::StreamingSocket> socket);
     bool ReadRequest (juce::StreamingSocket& socket, Request& request);
-    Answer DefaultAnswer (const Request& request) const;
+    Answer DefaultAnswer (const Request& request);
     bool HasValidToken (const Request& request) const;
 
     std::unique_ptr<juce::StreamingSocket> listener;

@@ -5,6 +5,7 @@
 
 #include "core/base/MessageConstants.h"
 #include "online/KXInternet.h"
+#include "store/Catalog.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>

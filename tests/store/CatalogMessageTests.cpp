@@ -2,6 +2,7 @@
 
 #include "core/base/MessageConstants.h"
 #include "online/KXInternet.h"
+#include "store/Catalog.h"
 #include "prefs/KXPrefs.h"
 
 #include <gtest/gtest.h>

@@ -75,6 +75,8 @@ inline constexpr char CM_PRODUCT_DOWNLOAD_FAILED[] = "download_failed_file_";
 inline constexpr char CM_PREPARING_MODULES[] = "preparing_Modules_";
 inline constexpr char CM_NOTIFICATION_RECEIVED[] = "notifications_received";
 inline constexpr char CM_NO_NOTIFICATIONS_RECEIVED[] = "no_notifications_received";
+inline constexpr char CM_CART_PRICE[] = "cart_price_updated";
+inline constexpr char CM_CART_CONTENTS[] = "cart_contents";
 inline constexpr char CM_SAVED_PRESET[] = "saved_preset";
 
 // Skin item types, in the order a skin item's type text is matched.

@@ -1,0 +1,738 @@
+// The store client's data steps: catalog, library and price pages, images, user information, cart and
+// notifications. Each runs on the worker thread once per pass.
+
+#include "online/KXInternet.h"
+
+#include "core/base/MessageConstants.h"
+#include "online/ServerJSON.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <iostream>
+
+namespace
+{
+void Log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+/** The texts of one paged fetch. */
+struct PagedTexts
+{
+    const char* requestLine;
+    const char* name;
+    const char* pageLine;
+    const char* started;
+    const char* success;
+    const char* failure;
+};
+
+const PagedTexts PAGED_TEXTS[] = {
+    { "Update Catalog => ", "updateCatalog", "Get Catalog page (", CW_RETRIEVING_CATALOG, CW_CATALOG_SUCCESS,
+      CW_CATALOG_FAIL },
+    { "Get User Products => ", "getUserProducts", "Got User products for page (", CW_RETRIEVING_USER_PRODUCTS,
+      CW_USER_PRODUCTS_SUCCESS, CW_USER_PRODUCTS_FAIL },
+    { "Update User Store View => ", "updateStoreView", "Get User Store View page (", CW_RETRIEVING_USER_STORE_VIEW,
+      CW_USER_STORE_VIEW_SUCCESS, CW_USER_STORE_VIEW_FAIL },
+};
+
+/** No answer, a time-out, a cut-short body or a server-side failure may pass; a refusal of the request will not. */
+bool MayPass (int status)
+{
+    return status == 0 || status == 408 || status == 429 || status >= 500;
+}
+
+/** The largest number of pages one paged fetch follows. */
+constexpr int MAX_PAGES = 10000;
+
+const char* const IMAGE_TYPES[] = { "image/png", "image/jpg", "image/jpeg", "image/gif" };
+
+juce::String BadRequestLine (const juce::String& name)
+{
+    return "Bad request for " + name + " -> Possibly bad access token or no internet";
+}
+
+/** A body for the usage log: its size only, for answers that carry the user's own data. */
+juce::String SizeOf (const juce::String& text)
+{
+    return "Answer of " + juce::String ((juce::int64) text.getNumBytesAsUTF8()) + " bytes";
+}
+} // namespace
+
+//==============================================================================
+bool KXInternet::DebugOutputWanted() const
+{
+    const juce::ScopedLock sl (mLock);
+    return bUseTestServer || userInfo.WantsDebugOutput();
+}
+
+bool KXInternet::Retry (TURLRequest& record, const juce::String& name, int status)
+{
+    if (! MayPass (status) || record.retries >= MAX_RETRIES || threadShouldExit())
+        return false;
+    ++record.retries;
+    record.stream.reset();
+    record.statusCode = 0;
+    record.responseHeaders.clear();
+    record.state = 1;
+    Log ("Sending " + name + " again (" + juce::String (record.retries) + "/" + juce::String (MAX_RETRIES) + ")");
+    return true;
+}
+
+bool KXInternet::OpenOrRetry (TURLRequest& record, const juce::String& requestLine, const juce::String& name)
+{
+    juce::String address;
+    {
+        const juce::ScopedLock sl (mLock);
+        address = record.url.toString (true);
+    }
+    Log (requestLine + address);
+    if (OpenRecord (record))
+        return false;
+
+    const juce::ScopedLock sl (mLock);
+    Log (BadRequestLine (name));
+    if (Retry (record, name, record.statusCode))
+        return false;
+    record.state = 0;
+    return true;
+}
+
+juce::String KXInternet::PageAddress (PagedFetch fetch, int page) const
+{
+    const auto ecosystem = KXPrefs::get()->mEcosystemID;
+    const auto base = GetServerBaseAddress();
+    const auto version = juce::String (API_VERSION);
+    switch (fetch)
+    {
+        case PagedFetch::catalog:
+            return base + "/api/products?api_version=" + version + "&ecosystem_id=" + ecosystem + "&server_api=2&page="
+                   + juce::String (page);
+        case PagedFetch::library:
+            return base + "/api/library?api_version=" + version + "&server_api=2&page=" + juce::String (page)
+                   + "&ecosystem_id=" + ecosystem;
+        case PagedFetch::storeView:
+            break;
+    }
+    return base + "/api/me/product-prices?api_version=" + version
+           + (ecosystem.isNotEmpty() ? "&ecosystem_id=" + ecosystem : juce::String()) + "&server_api=2&page="
+           + juce::String (page);
+}
+
+void KXInternet::ServePages (PagedFetch fetch)
+{
+    auto& record = fetch == PagedFetch::catalog ? catalogRequest
+                   : fetch == PagedFetch::library ? userProductsRequest : storeViewRequest;
+    auto& pages = fetch == PagedFetch::catalog ? catalogPages
+                  : fetch == PagedFetch::library ? userProductsPages : storeViewPages;
+    const auto& texts = PAGED_TEXTS[(int) fetch];
+
+    const int state = ClaimRecord (record);
+    if (state == 0)
+        return;
+
+    bool advance = false;
+    if (state == 1)
+    {
+        {
+            const juce::ScopedLock sl (mLock);
+            AddMessage (texts.started, true);
+        }
+        // Given up: the queue goes on without this fetch.
+        advance = OpenOrRetry (record, texts.requestLine, texts.name);
+    }
+    else
+    {
+        std::unique_ptr<KXWebStream> stream;
+        if (! TakeAnswer (record, stream))
+            return;
+
+        const int status = stream->GetStatusCode();
+        int shownPage, shownLast;
+        {
+            const juce::ScopedLock sl (mLock);
+            shownPage = record.currentPage + 1;
+            shownLast = record.lastPage;
+        }
+        Log (texts.pageLine + juce::String (shownPage) + "/" + juce::String (shownLast) + ") Status Code = "
+             + juce::String (status));
+
+        bool complete = false, failed = false;
+        if (fetch != PagedFetch::library && threadShouldExit())
+        {
+            // Stopping: the answer is dropped.
+        }
+        else if (status == 200)
+        {
+            juce::String text;
+            const auto page = ReadJSONBody (*stream, texts.name, &text);
+            if (stream->IsError())
+            {
+                failed = true;
+            }
+            else
+            {
+                Log (fetch == PagedFetch::catalog ? text : SizeOf (text));
+                if (fetch == PagedFetch::storeView && DebugOutputWanted())
+                    std::cerr << text << std::endl;
+
+                const auto numbers = StoreAnswers::ReadPageNumbers (page);
+                int nextPage = 0;
+                {
+                    const juce::ScopedLock sl (mLock);
+                    const int previousPage = record.currentPage;
+                    record.result = page;
+                    pages.add (page);
+                    record.currentPage = numbers.hasMeta ? numbers.currentPage : 1;
+                    record.lastPage = numbers.hasMeta ? numbers.lastPage : 1;
+                    if (fetch == PagedFetch::library && ! broadcastMessages.contains (texts.success))
+                        Log ("adding CW_USER_PRODUCTS_SUCCESS to broadcastMessages");
+                    AddMessage (texts.success, true);
+
+                    if (record.currentPage < record.lastPage)
+                    {
+                        // Page numbers that do not move forward, or too many pages, would never end.
+                        if (record.currentPage <= previousPage || record.currentPage >= MAX_PAGES)
+                        {
+                            Log (juce::String (texts.name) + ": the store's page numbers do not advance; paging stopped");
+                            failed = true;
+                        }
+                        else
+                        {
+                            nextPage = record.currentPage + 1;
+                        }
+                    }
+                    else
+                    {
+                        complete = true;
+                    }
+                }
+
+                if (nextPage > 0)
+                {
+                    // The next page is asked for at once; the record stays busy until the last one.
+                    {
+                        const juce::ScopedLock sl (mLock);
+                        record.url = juce::URL::createWithoutParsing (PageAddress (fetch, nextPage));
+                        record.retries = 0;
+                    }
+                    if (OpenOrRetry (record, texts.requestLine, texts.name))
+                        HandleNextAction();
+                    return;
+                }
+            }
+        }
+        else
+        {
+            failed = true;
+            if (fetch != PagedFetch::library)
+            {
+                juce::String text;
+                ReadJSONBody (*stream, texts.name, &text);
+                if (DebugOutputWanted())
+                    std::cerr << text << std::endl;
+                if (fetch == PagedFetch::storeView)
+                    Log (text);
+            }
+        }
+
+        const juce::ScopedLock sl (mLock);
+        if (failed)
+        {
+            if (status != 401 && Retry (record, texts.name, stream->IsError() ? 0 : status))
+                return;
+            AddMessage (texts.failure, true);
+            advance = advance || status != 401;
+        }
+        if (status == 401)
+            OnBadAccessToken (record.requester);
+        record.state = 0;
+        if (complete)
+        {
+            if (fetch == PagedFetch::catalog)
+                mWebVars.lastCatalogCheck = juce::Time::getCurrentTime();
+            else if (fetch == PagedFetch::library)
+                mWebVars.lastProductCheck = juce::Time::getCurrentTime();
+            advance = true;
+        }
+    }
+
+    if (advance)
+        HandleNextAction();
+}
+
+void KXInternet::Thread_Handle_GetUserStoreView()
+{
+    ServePages (PagedFetch::storeView);
+}
+
+//==============================================================================
+void KXInternet::Thread_Handle_Images()
+{
+    // One image ends and the next queued one starts in the same pass.
+    for (;;)
+    {
+        int state;
+        juce::String id;
+        {
+            const juce::ScopedLock sl (mLock);
+            state = imageRequest.state;
+            id = imageRequest.currentDownloadData.id;
+            if (state == 0)
+                return;
+            if (state == 1)
+            {
+                imageRequest.state = 2;
+                if (finishedDownloads.isEmpty())
+                    AddMessage (CW_DOWNLOADING_IMAGE);
+                imageRequest.url = juce::URL::createWithoutParsing (GetServerBaseAddress() + "/api/images/"
+                                                                   + juce::URL::addEscapeChars (id, false));
+            }
+        }
+
+        if (state == 1)
+        {
+            Log ("Start Download for image " + id);
+            if (! OpenRecord (imageRequest))
+            {
+                const juce::ScopedLock sl (mLock);
+                imageRequest.state = 0;
+                imageRequest.waitingIds.clear();
+            }
+            return;
+        }
+
+        // The record's stream is the worker's while the record is busy.
+        KXWebStream* stream;
+        int status;
+        {
+            const juce::ScopedLock sl (mLock);
+            stream = imageRequest.stream.get();
+            status = imageRequest.statusCode;
+        }
+        if (stream == nullptr || status == 0)
+            return;
+
+        if (status == 200)
+        {
+            const auto type = stream->GetResponseHeaders()["Content-Type"];
+            bool accepted = false;
+            for (const char* imageType : IMAGE_TYPES)
+                accepted = accepted || type == imageType;
+            if (accepted)
+            {
+                if (! ReadImageChunk (*stream))
+                    return;
+            }
+            else
+            {
+                Log ("Get Image Status Code = " + juce::String (status));
+                Log ("Download image failed. ID " + id + " . Type wrong. Type = " + type);
+            }
+        }
+        else
+        {
+            Log ("Download image failed. ID " + id + " . Error code: " + juce::String (status) + ". ");
+        }
+
+        if (status == 401)
+            OnBadAccessToken (imageRequest.requester);
+        if (! NextImage())
+            return;
+    }
+}
+
+bool KXInternet::ReadImageChunk (KXWebStream& stream)
+{
+    auto& current = imageRequest.currentDownloadData;
+    const auto total = stream.getTotalLength();
+    if (total <= 0 || total > StoreAnswers::MAX_IMAGE_BYTES)
+    {
+        Log ("Download image failed. ID " + current.id + " . Length " + juce::String (total) + " outside 1 to "
+             + juce::String (StoreAnswers::MAX_IMAGE_BYTES) + " bytes");
+        return true;
+    }
+    if (current.data.isEmpty())
+        current.data.setSize ((size_t) total);
+
+    const auto wanted = (int) juce::jmin ((juce::int64) IMAGE_CHUNK_BYTES, total - current.bytesReceived);
+    int received = 0;
+    while (received < wanted)
+    {
+        auto* target = static_cast<char*> (current.data.getData()) + current.bytesReceived + received;
+        const int count = stream.read (target, wanted - received);
+        if (count <= 0)
+            break;
+        received += count;
+    }
+    current.bytesReceived += received;
+
+    if (received < wanted)
+    {
+        Log ("Download image failed. ID " + current.id + " . Cut short after " + juce::String (current.bytesReceived)
+             + " of " + juce::String (total) + " bytes");
+        return true;
+    }
+    if (current.bytesReceived < total)
+        return false;
+
+    Log ("Finished Download for image " + current.id);
+    const juce::ScopedLock sl (mLock);
+    finishedDownloads.add (current);
+    return true;
+}
+
+bool KXInternet::NextImage()
+{
+    const juce::ScopedLock sl (mLock);
+    imageRequest.stream.reset();
+    auto& current = imageRequest.currentDownloadData;
+    current.data.reset();
+    current.bytesReceived = 0;
+    if (imageRequest.waitingIds.isEmpty())
+    {
+        AddMessage (CW_DONE_DOING_SOMETHING, true);
+        imageRequest.state = 0;
+        return false;
+    }
+
+    current.type = "image";
+    current.id = imageRequest.waitingIds[0];
+    imageRequest.waitingIds.remove (0);
+    imageRequest.statusCode = 0;
+    imageRequest.responseHeaders.clear();
+    imageRequest.state = 1;
+    return true;
+}
+
+void KXInternet::HandOverFinishedDownloads()
+{
+    juce::Array<TCorvaneDownload> finished;
+    {
+        const juce::ScopedLock sl (mLock);
+        finished.swapWith (finishedDownloads);
+    }
+
+    juce::StringArray messages;
+    for (const auto& entry : finished)
+        if (entry.type == "image" && SaveImage (entry))
+            messages.add (CM_IMAGE_DOWNLOADED + entry.id);
+    for (const auto& message : messages)
+        Broadcast (message);
+}
+
+bool KXInternet::SaveImage (const TCorvaneDownload& image) const
+{
+    const auto folder = catalogLink->GetImagesFolder();
+    const auto file = folder.getChildFile (image.id + ".png");
+    if (! StoreAnswers::IsValidImageId (image.id) || ! file.isAChildOf (folder) || folder.createDirectory().failed())
+    {
+        Log ("Download image failed. ID " + image.id + " . No place in the image cache");
+        return false;
+    }
+
+    juce::TemporaryFile temporary (file);
+    bool written = false;
+    const auto kind = StoreAnswers::KindOfImage (image.data);
+    if (kind == StoreAnswers::ImageKind::png)
+    {
+        written = temporary.getFile().replaceWithData (image.data.getData(), image.data.getSize());
+    }
+    else if (kind != StoreAnswers::ImageKind::unknown)
+    {
+        // JPEG is stored re-encoded as JPEG, GIF as PNG; the name stays "<id>.png" either way.
+        const auto decoded = juce::ImageFileFormat::loadFrom (image.data.getData(), image.data.getSize());
+        juce::FileOutputStream out (temporary.getFile());
+        if (decoded.isValid() && out.openedOk())
+        {
+            juce::JPEGImageFormat jpeg;
+            juce::PNGImageFormat png;
+            written = kind == StoreAnswers::ImageKind::jpeg ? jpeg.writeImageToStream (decoded, out)
+                                                            : png.writeImageToStream (decoded, out);
+            out.flush();
+            written = written && out.getStatus().wasOk();
+        }
+    }
+
+    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+    {
+        Log ("Download image failed. ID " + image.id + " . Not stored as an image");
+        return false;
+    }
+    return true;
+}
+
+//==============================================================================
+void KXInternet::Thread_Handle_UserInfo()
+{
+    const juce::String name ("Get User Info");
+    auto& record = userInfoRequest;
+    const int state = ClaimRecord (record);
+    if (state == 0)
+        return;
+
+    bool advance = false, resend = false;
+    if (state == 1)
+    {
+        advance = OpenOrRetry (record, "Get User Info => ", name);
+    }
+    else
+    {
+        std::unique_ptr<KXWebStream> stream;
+        if (! TakeAnswer (record, stream))
+            return;
+
+        const int status = stream->GetStatusCode();
+        Log ("Get User info Status Code = " + juce::String (status));
+        juce::String text;
+        const auto answer = ReadJSONBody (*stream, name, &text);
+        Log (SizeOf (text));
+
+        const juce::ScopedLock sl (mLock);
+        if (status == 200 && ! stream->IsError())
+        {
+            record.result = answer;
+            StoreAnswers::ReadUserInfo (answer, userInfo);
+            resend = ReconcileNotificationsChoice();
+            AddMessage (CW_GOT_USER_INFO);
+            advance = true;
+        }
+        else if (status == 401)
+        {
+            OnBadAccessToken (record.requester);
+        }
+        else if (Retry (record, name, stream->IsError() ? 0 : status))
+        {
+            return;
+        }
+        else
+        {
+            advance = true;
+        }
+        record.state = 0;
+    }
+
+    if (resend)
+    {
+        auto* prefs = KXPrefs::getWithoutCreating();
+        if (prefs != nullptr && KXPrefs::InstanceCount() > 0)
+            SendNotificationsChoice (prefs->mSettings.bLocalWantsNotifications);
+    }
+    if (advance)
+        HandleNextAction();
+}
+
+bool KXInternet::ReconcileNotificationsChoice()
+{
+    auto* prefs = KXPrefs::getWithoutCreating();
+    if (prefs == nullptr || KXPrefs::InstanceCount() <= 0)
+        return false;
+
+    auto& settings = prefs->mSettings;
+    if (! settings.bAwaitingMessageFromServer)
+    {
+        settings.bLocalWantsNotifications = userInfo.allowNotifications;
+        return false;
+    }
+    if (userInfo.allowNotifications == settings.bLocalWantsNotifications)
+    {
+        settings.bAwaitingMessageFromServer = false;
+        notificationsChoiceResent = false;
+        return false;
+    }
+    // The store still has the other choice: it is sent once more, not again and again.
+    if (notificationsChoiceResent)
+        return false;
+    notificationsChoiceResent = true;
+    return true;
+}
+
+void KXInternet::UpdateShowNotifications (bool on)
+{
+    auto* prefs = KXPrefs::InstanceCount() > 0 ? KXPrefs::getWithoutCreating() : nullptr;
+    const bool awaiting = prefs != nullptr && prefs->mSettings.bAwaitingMessageFromServer;
+    bool storeHasIt;
+    {
+        const juce::ScopedLock sl (mLock);
+        storeHasIt = userInfo.allowNotifications == on;
+        notificationsChoiceResent = false;
+    }
+    if (storeHasIt && ! awaiting)
+    {
+        if (prefs != nullptr)
+            prefs->mSettings.bLocalWantsNotifications = on;
+        return;
+    }
+
+    if (prefs != nullptr)
+        prefs->mSettings.bAwaitingMessageFromServer = true;
+    Log ("Update Show Notifications to -> " + juce::String (on ? "1" : "0"));
+    SendNotificationsChoice (on);
+}
+
+void KXInternet::SendNotificationsChoice (bool on)
+{
+    const juce::ScopedLock sl (mLock);
+    if (mWebVars.accessToken.isEmpty() || userInfoRequest.state != 0)
+        return;
+    FillGetRecord (userInfoRequest, lastRequester, "/api/me/settings");
+    userInfoRequest.usePost = true;
+    userInfoRequest.url = juce::URL (GetServerBaseAddress() + "/api/me/settings")
+                              .withPOSTData (juce::String ("{\"notifications\": ") + (on ? "true" : "false") + "}");
+}
+
+KXInternet::TUserInfo KXInternet::GetUserInfo() const
+{
+    const juce::ScopedLock sl (mLock);
+    return userInfo;
+}
+
+//==============================================================================
+void KXInternet::Thread_Handle_CartRequest()
+{
+    auto& record = cartRequest;
+    const int state = ClaimRecord (record);
+    if (state == 0)
+        return;
+
+    if (state == 1)
+    {
+        juce::String address;
+        {
+            const juce::ScopedLock sl (mLock);
+            address = record.url.toString (true);
+        }
+        Log ("Cart API => " + address);
+        if (! OpenRecord (record))
+        {
+            const juce::ScopedLock sl (mLock);
+            record.state = 0;
+            Log (BadRequestLine ("Thread_Handle_CartRequest"));
+        }
+        return;
+    }
+
+    std::unique_ptr<KXWebStream> stream;
+    if (! TakeAnswer (record, stream))
+        return;
+
+    const int status = stream->GetStatusCode();
+    Log ("Request Cart API Result Code = " + juce::String (status));
+    if (status == 200 || status == 201)
+    {
+        juce::String text;
+        const auto answer = ReadJSONBody (*stream, "Thread_Handle_CartRequest", &text);
+        Log (SizeOf (text));
+        const juce::ScopedLock sl (mLock);
+        if (record.type == CartRequestGet && ! stream->IsError())
+        {
+            StoreAnswers::ReadCart (answer, record.cartPrice, record.cartContents);
+            AddMessage (CM_CART_PRICE);
+            AddMessage (CM_CART_CONTENTS);
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (mLock);
+        if (status == 401)
+            OnBadAccessToken (record.requester);
+        record.state = 0;
+    }
+    HandleNextAction();
+}
+
+//==============================================================================
+void KXInternet::Thread_Handle_Notifications()
+{
+    // The read report first, then the fetch. Both records may be refilled by their starters at any time: a record
+    // is set idle only when it still holds the request that was answered.
+    for (auto* record : { &notificationReadRequest, &notificationsRequest })
+    {
+        const bool isFetch = record == &notificationsRequest;
+        const int state = ClaimRecord (*record);
+        if (state == 0)
+            continue;
+
+        if (state == 1)
+        {
+            juce::String address;
+            {
+                const juce::ScopedLock sl (mLock);
+                address = record->url.toString (true);
+            }
+            Log ((isFetch ? "Get Notifications API => " : "Seen Notification API => ") + address);
+            if (! OpenRecord (*record))
+            {
+                const juce::ScopedLock sl (mLock);
+                if (record->state == 2)
+                    record->state = 0;
+                Log (BadRequestLine (isFetch ? "getNotificationsRequest Thread_Handle_Notifications"
+                                             : "seenNotificationRequest Thread_Handle_Notifications"));
+            }
+            continue;
+        }
+
+        std::unique_ptr<KXWebStream> stream;
+        if (! TakeAnswer (*record, stream))
+            continue;
+
+        const int status = stream->GetStatusCode();
+        Log ((isFetch ? "Get Notifications API Result Code = " : "RequestSeen Notification API Result Code = ")
+             + juce::String (status));
+
+        juce::var answer;
+        if (isFetch && status == 200)
+        {
+            juce::String text;
+            answer = ReadJSONBody (*stream, "Thread_Handle_Notifications", &text);
+            if (DebugOutputWanted())
+                Log (text);
+            if (stream->IsError())
+                answer = juce::var();
+        }
+
+        const juce::ScopedLock sl (mLock);
+        if (isFetch && status == 200)
+        {
+            record->result = answer;
+            juce::Array<TNotification> unread;
+            if (StoreAnswers::ReadNotifications (answer, unread))
+            {
+                notifications.swapWith (unread);
+                Broadcast (notifications.isEmpty() ? CM_NO_NOTIFICATIONS_RECEIVED : CM_NOTIFICATION_RECEIVED);
+            }
+        }
+        if (status == 401)
+            OnBadAccessToken (record->requester);
+        if (record->state == 2)
+            record->state = 0;
+    }
+}
+
+void KXInternet::MarkNotificationRead (const juce::String& id)
+{
+    const juce::ScopedLock sl (mLock);
+    int index = -1;
+    for (int i = 0; i < notifications.size() && index < 0; ++i)
+        if (notifications.getReference (i).id == id)
+            index = i;
+    if (index < 0 || notifications.getReference (index).has_read)
+        return;
+
+    notifications.getReference (index).has_read = true;
+    notifications.remove (index);
+    if (mWebVars.accessToken.isEmpty())
+        return;
+
+    FillGetRecord (notificationReadRequest, lastRequester,
+                   "/api/notifications/" + juce::URL::addEscapeChars (id, false) + "/read");
+    notificationReadRequest.usePost = true;
+    notificationReadRequest.errorText = {};
+}
+
+juce::Array<KXInternet::TNotification> KXInternet::GetNotifications() const
+{
+    const juce::ScopedLock sl (mLock);
+    return notifications;
+}
