@@ -125,7 +125,8 @@ protected:
         ASSERT_TRUE (bin.createDirectory().wasOk());
         const auto script = bin.getChildFile ("xdg-open");
         ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> \"" + record.getFullPathName()
-                                             + "\"; done\n"));
+                                             + "\"; done\n",
+                                             false, false, "\n"));
         ASSERT_TRUE (script.setExecutePermission (true));
         savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
         setenv ("PATH", (bin.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
