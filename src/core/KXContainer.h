@@ -135,8 +135,6 @@ public:
     /** The theme name at `index`, empty when out of range. */
     juce::String GetTheme (int index) const { return mResourceTree.GetTheme (index); }
     int GetNumThemes() const { return mResourceTree.themeNames.size(); }
-    const juce::String& GetActiveThemeName() const { return mResourceTree.activeThemeName; }
-    const juce::String& GetDefaultThemeName() const { return mResourceTree.defaultThemeName; }
 
     /** Makes a theme current on the panel and every component and tells the module (notify 47); empty text does
         nothing. */

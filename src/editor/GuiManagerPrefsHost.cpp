@@ -1,5 +1,6 @@
 #include "editor/GuiManagerPrefsHost.h"
 
+#include "core/ContainerThemeProperties.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "displays/SoundManager.h"
@@ -163,13 +164,15 @@ juce::StringArray GuiManagerPrefsHost::GetThemes()
 juce::String GuiManagerPrefsHost::GetActiveTheme()
 {
     auto* container = mGui != nullptr ? mGui->GetContainer() : nullptr;
-    return container != nullptr ? container->GetActiveThemeName() : juce::String();
+    return container != nullptr ? container->getProperties()[ContainerThemeProperties::ACTIVE_THEME].toString()
+                                : juce::String();
 }
 
 juce::String GuiManagerPrefsHost::GetDefaultTheme()
 {
     auto* container = mGui != nullptr ? mGui->GetContainer() : nullptr;
-    return container != nullptr ? container->GetDefaultThemeName() : juce::String();
+    return container != nullptr ? container->getProperties()[ContainerThemeProperties::DEFAULT_THEME].toString()
+                                : juce::String();
 }
 
 void GuiManagerPrefsHost::SetTooltipDelay (int delayMs)
