@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cstring>
 
 PlinkettModule::PlinkettModule (KXHost& hostToUse)
@@ -20,10 +21,14 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     keyboard.Create();
     sound.Create();
     envelope.Create (controls.GetSettings());
+    host.KXPrefs_RegisterPrefsPage (&prefsPage);
     PrepareVoices (host.sampleRate);
 }
 
-PlinkettModule::~PlinkettModule() = default;
+PlinkettModule::~PlinkettModule()
+{
+    host.KXPrefs_UnregisterPrefsPage (&prefsPage);
+}
 
 void PlinkettModule::Log (const char* text)
 {
@@ -125,23 +130,21 @@ void PlinkettModule::Prepare (int, double sampleRate)
 //==============================================================================
 void PlinkettModule::NoteOn (int note, float velocity)
 {
+    const auto usable = (size_t) std::clamp (prefsPage.VoiceLimit(), 1, NUM_VOICES);
     SynthVoice* chosen = nullptr;
-    for (auto& voice : voices)
-        if (! voice.IsActive())
-        {
-            chosen = &voice;
-            break;
-        }
+    for (size_t i = 0; i < usable && chosen == nullptr; ++i)
+        if (! voices[i].IsActive())
+            chosen = &voices[i];
 
-    // Every voice sounds: take the one started longest ago.
+    // Every usable voice sounds: take the one started longest ago.
     if (chosen == nullptr)
     {
         chosen = &voices[0];
-        for (auto& voice : voices)
-            if (voice.GetStartOrder() < chosen->GetStartOrder())
-                chosen = &voice;
+        for (size_t i = 0; i < usable; ++i)
+            if (voices[i].GetStartOrder() < chosen->GetStartOrder())
+                chosen = &voices[i];
     }
-    chosen->Start (note, velocity, ++noteCounter);
+    chosen->Start (note, prefsPage.VelocityFor (velocity), ++noteCounter);
 }
 
 void PlinkettModule::NoteOff (int note)

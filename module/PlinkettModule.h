@@ -9,6 +9,7 @@
 #include "PanelEnvelope.h"
 #include "PanelKnobs.h"
 #include "PanelLabels.h"
+#include "PanelPrefsPage.h"
 #include "PanelServices.h"
 #include "PanelSound.h"
 #include "SynthVoice.h"
@@ -78,6 +79,7 @@ private:
     PanelKeyboard keyboard { host };
     PanelSound sound { host };
     PanelEnvelope envelope { host };
+    PanelPrefsPage prefsPage { host };
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;

@@ -1,5 +1,6 @@
 #include "core/KXContainer.h"
 
+#include "core/ContainerThemeProperties.h"
 #include "core/KXCore.h"
 #include "core/loading/MemoryLoader.h"
 #include "core/loading/ModuleCodeLoader.h"
@@ -40,6 +41,8 @@ bool KXContainer::Load (const juce::ValueTree& tree)
 
     for (const auto& [theme, idText] : mResourceTree.containerThemeMap)
         themeMap.set (theme, idText);
+    getProperties().set (ContainerThemeProperties::ACTIVE_THEME, mResourceTree.activeThemeName);
+    getProperties().set (ContainerThemeProperties::DEFAULT_THEME, mResourceTree.defaultThemeName);
     return loaded;
 }
 
@@ -61,6 +64,7 @@ void KXContainer::SetActiveTheme (const juce::String& theme)
         return;
 
     mResourceTree.activeThemeName = theme;
+    getProperties().set (ContainerThemeProperties::ACTIVE_THEME, theme);
 
     SetTheme (theme);
     for (int i = 0; i < GetNumKXComponents(); ++i)

@@ -17,7 +17,3 @@ void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle, long) {}
 // ModuleMultiJack_
 KXHandle KXHostImpl::ModuleMultiJack_CreateMultiJackGUIObject (ModuleMultiJack*, JackType) { return 0; }
 
-// KXPrefs_
-void KXHostImpl::KXPrefs_RegisterPrefsPage (PrefPage*) {}
-void KXHostImpl::KXPrefs_CustomPagesGoBeforeBuiltIn (bool) {}
-void KXHostImpl::KXPrefs_UnregisterPrefsPage (PrefPage*) {}

@@ -34,6 +34,7 @@ plinkett_sources(
     core/KXHostImpl.cpp
     core/KXHostLookup.cpp
     core/KXHostPending.cpp
+    core/KXHostPrefs.cpp
     core/KXHostServices.cpp
     core/KXResources.cpp
     core/ModuleDialogs.cpp

@@ -113,3 +113,64 @@ TEST_F (UserFolder, FollowsTheDataAreas)
                juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory).getFullPathName() + "/BriselAudio");
     EXPECT_FALSE (juce::File (GetUserFolder (false, true)).exists());
 }
+
+/** A stand-in `xdg-open` first on PATH that writes its arguments to a file, so the opener runs for real. */
+class Opener : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        bin = home.getChildFile ("bin");
+        ASSERT_TRUE (bin.createDirectory().wasOk());
+        const auto script = bin.getChildFile ("xdg-open");
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\nfor a in \"$@\"; do echo \"$a\" >> \"" + record.getFullPathName()
+                                             + "\"; done\n",
+                                             false, false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+        savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        setenv ("PATH", (bin.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
+    }
+
+    void TearDown() override
+    {
+        setenv ("PATH", savedPath.toRawUTF8(), 1);
+        TempHome::TearDown();
+    }
+
+    juce::File bin;
+    juce::File record = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("opened", ".txt");
+    juce::String savedPath;
+};
+
+TEST_F (Opener, OpensFoldersAndWebAddressesOnlyAsOneArgument)
+{
+    const auto folder = home.getChildFile ("a folder; with 'quotes'");
+    ASSERT_TRUE (folder.createDirectory().wasOk());
+
+    struct Case
+    {
+        juce::String target;
+        bool opened;
+    };
+    const Case cases[] = {
+        { folder.getFullPathName(), true },
+        { "https://example.com/a b?c=1&d=$(id)", true },
+        { "HTTP://example.com", true },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "relative/folder", false },
+        { home.getChildFile ("missing").getFullPathName(), false },
+    };
+    juce::StringArray expected;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.target);
+        EXPECT_EQ (OpenFolderOrAddress (c.target), c.opened);
+        if (c.opened)
+            expected.add (c.target);
+    }
+    EXPECT_EQ (juce::StringArray::fromLines (record.loadFileAsString().trimEnd()), expected)
+        << "each target reached the opener whole, as one argument";
+    record.deleteFile();
+}

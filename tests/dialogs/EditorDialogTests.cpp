@@ -12,6 +12,7 @@
 #include "gui/SafeMsgDialog.h"
 #include "prefs/KXPrefs.h"
 #include "support/CapturingLogger.h"
+#include "support/Snapshot.h"
 #include "support/TempHome.h"
 
 #include <cstring>
@@ -68,19 +69,6 @@ public:
     int presses = 0;
 };
 
-/** Writes a picture of `c` to the build folder's "screenshots" folder, when the test run names the build folder. */
-void SaveSnapshot (juce::Component& c, const juce::String& name)
-{
-    const auto folder = juce::SystemStats::getEnvironmentVariable ("PLINKETT_BUILD_DIR", {});
-    if (folder.isEmpty())
-        return;
-    const auto file = juce::File (folder).getChildFile ("screenshots").getChildFile (name);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out);
-}
 } // namespace
 
 /** The real editor of an instance that loaded the built module package, on the display named by DISPLAY, driven by

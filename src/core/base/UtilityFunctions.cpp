@@ -6,6 +6,7 @@ namespace
 {
 constexpr int SVG_SNIFF_BYTES = 128;
 constexpr int CIPHER_BLOCK_BYTES = 8;
+constexpr int OPENER_WAIT_MS = 2000;
 
 juce::BlowFish MakeCipher (const juce::String& key)
 {
@@ -91,4 +92,24 @@ juce::String GetUserFolder (bool sharedArea, bool makerFolder)
     if (makerFolder)
         path << "/" << MAKER_FOLDER_NAME;
     return path;
+}
+
+bool OpenFolderOrAddress (const juce::String& target)
+{
+    const bool isAddress = target.startsWithIgnoreCase ("http://") || target.startsWithIgnoreCase ("https://");
+    if (! isAddress && ! (juce::File::isAbsolutePath (target) && juce::File (target).exists()))
+    {
+        juce::Logger::writeToLog ("OpenFolderOrAddress() refused " + target.quoted());
+        return false;
+    }
+
+    juce::ChildProcess opener;
+    if (! opener.start (juce::StringArray { "xdg-open", target }, 0))
+    {
+        juce::Logger::writeToLog ("OpenFolderOrAddress() could not start xdg-open for " + target.quoted());
+        return false;
+    }
+    // xdg-open hands the target to the desktop's opener and ends; waiting reaps it, so no zombie stays behind.
+    opener.waitForProcessToFinish (OPENER_WAIT_MS);
+    return true;
 }

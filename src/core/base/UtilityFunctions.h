@@ -24,3 +24,8 @@ juce::String GetUserFolder (bool sharedArea, bool makerFolder);
 
 /** The maker's folder name below the data folders. */
 static constexpr const char* MAKER_FOLDER_NAME = "BriselAudio";
+
+/** Opens a folder or file in the system's file browser, or an http or https address in the browser, through
+    `xdg-open` started with an argument list (never a shell). Refuses, with a log line, an address of any other scheme
+    and a path that names nothing. True when the opener was started. Message thread. */
+bool OpenFolderOrAddress (const juce::String& target);

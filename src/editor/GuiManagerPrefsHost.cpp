@@ -1,0 +1,199 @@
+#include "editor/GuiManagerPrefsHost.h"
+
+#include "core/ContainerThemeProperties.h"
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "displays/SoundManager.h"
+#include "editor/GuiManager.h"
+#include "gui/KXTooltip.h"
+#include "gui/SafeDialog.h"
+#include "online/KXInternet.h"
+#include "prefs/KXPreferencePanel.h"
+#include "prefs/KXPrefs.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace
+{
+constexpr const char* PREFS_DIALOG_ID = "Settings";
+} // namespace
+
+std::unique_ptr<PrefsPageHost> MakePrefsPageHost (KXCore* core, KXPreferencePanel& panel)
+{
+    return std::make_unique<GuiManagerPrefsHost> (core != nullptr ? core->GetGuiManager() : nullptr, panel);
+}
+
+GuiManagerPrefsHost::GuiManagerPrefsHost (GuiManager* gui, KXPreferencePanel& panel) : mGui (gui), mPanel (panel) {}
+
+GuiManagerPrefsHost::~GuiManagerPrefsHost()
+{
+    DeletePrefsDialog();
+}
+
+SafeDialog* GuiManagerPrefsHost::GetPrefsDialog() const
+{
+    return mDialog.get();
+}
+
+//==============================================================================
+void GuiManagerPrefsHost::ShowPrefsDialog (juce::Component& window, const juce::String& title)
+{
+    if (mGui == nullptr)
+        return;
+    if (mDialog == nullptr)
+    {
+        mDialog = std::make_unique<SafeDialog> (true, false, false);
+        mDialog->listener = this;
+        mDialog->scaleToFit = true;
+    }
+    mDialog->ShowCentered (mGui, &window, title, PREFS_DIALOG_ID);
+}
+
+bool GuiManagerPrefsHost::PrefsDialogExists() const
+{
+    return mDialog != nullptr;
+}
+
+bool GuiManagerPrefsHost::PrefsDialogShows (const juce::Component& window) const
+{
+    return mDialog != nullptr && mDialog->GetContent() == &window;
+}
+
+void GuiManagerPrefsHost::DeletePrefsDialog()
+{
+    if (mDialog == nullptr)
+        return;
+    mDialog->CloseDialog();
+    mDialog.reset();
+}
+
+bool GuiManagerPrefsHost::OnDialogClose (juce::String)
+{
+    return mPanel.OnDialogClose();
+}
+
+void GuiManagerPrefsHost::ShowMessageBox (const juce::String& dialogId, const juce::String& title,
+                                          const juce::String& message, int icon, const juce::String& toggleText)
+{
+    if (mGui != nullptr)
+        mGui->DoMsgBox (dialogId, title, message, icon, false, {}, toggleText.isNotEmpty(), false, toggleText);
+}
+
+//==============================================================================
+juce::String GuiManagerPrefsHost::GetUserPresetFolder()
+{
+    auto* presets = PresetManager::presetDB;
+    return presets != nullptr ? presets->GetUserPresetPath() : juce::String();
+}
+
+juce::String GuiManagerPrefsHost::GetDefaultPresetFolder()
+{
+    return PresetDB::GetDefaultPresetFolder();
+}
+
+juce::String GuiManagerPrefsHost::GetFactoryPresetFolder()
+{
+    return PresetDB::GetFactoryPresetFolder();
+}
+
+bool GuiManagerPrefsHost::SetUserPresetFolder (const juce::String& path)
+{
+    auto* presets = PresetManager::presetDB;
+    return presets != nullptr && presets->SetUserPresetPath (path, true);
+}
+
+void GuiManagerPrefsHost::SetFileChooserOpen (bool isOpen)
+{
+    if (mGui != nullptr)
+        mGui->mFileChooserOpen = isOpen;
+}
+
+void GuiManagerPrefsHost::ClearStoreAndSoundCaches()
+{
+    auto* internet = KXInternet::get();
+    auto& catalog = internet->mCatalog;
+
+    if (mGui != nullptr)
+    {
+        juce::Logger::writeToLog ("Deleting all plugin files!");
+        const auto moduleFolder = catalog.pluginFolder != juce::File()
+                                      ? catalog.pluginFolder
+                                      : juce::File (Catalog::GetLocalProductFolder (
+                                            "Plugin", KXPrefs::get()->ShouldUseCommonMachineLevelArea()));
+        // Links inside are removed, never followed. The module runs from memory, so its file may go.
+        moduleFolder.deleteRecursively (false);
+        juce::Logger::writeToLog ("Done deleting all plugin files!");
+    }
+
+    {
+        const juce::ScopedLock sl (catalog.mLock);
+        catalog.bCatalogReceived = catalog.bUserProductsReceived = catalog.bStoreViewReceived = false;
+        catalog.catalog_email = {};
+        catalog.DeleteCache();
+    }
+
+    // The store client forgets its last answers and, when signed in, fetches the catalog and products anew.
+    {
+        const juce::ScopedLock sl (internet->mLock);
+        internet->mWebVars.lastCatalogCheck = juce::Time();
+        internet->mWebVars.lastProductCheck = juce::Time();
+    }
+    if (internet->bSignedIn)
+    {
+        internet->CancelDownloads();
+        internet->Start (internet->lastRequester, internet->fetchUserProducts, internet->fetchCatalog,
+                         internet->checkAccessToken);
+    }
+
+    if (auto* sounds = mGui != nullptr ? mGui->GetCore()->GetSoundManager() : nullptr)
+        sounds->ClearThumbnailCache();
+}
+
+//==============================================================================
+juce::StringArray GuiManagerPrefsHost::GetThemes()
+{
+    juce::StringArray themes;
+    if (auto* container = mGui != nullptr ? mGui->GetContainer() : nullptr)
+        for (int i = 0; i < container->GetNumThemes(); ++i)
+            themes.add (container->GetTheme (i));
+    return themes;
+}
+
+juce::String GuiManagerPrefsHost::GetActiveTheme()
+{
+    auto* container = mGui != nullptr ? mGui->GetContainer() : nullptr;
+    return container != nullptr ? container->getProperties()[ContainerThemeProperties::ACTIVE_THEME].toString()
+                                : juce::String();
+}
+
+juce::String GuiManagerPrefsHost::GetDefaultTheme()
+{
+    auto* container = mGui != nullptr ? mGui->GetContainer() : nullptr;
+    return container != nullptr ? container->getProperties()[ContainerThemeProperties::DEFAULT_THEME].toString()
+                                : juce::String();
+}
+
+void GuiManagerPrefsHost::SetTooltipDelay (int delayMs)
+{
+    if (auto* tips = mGui != nullptr ? mGui->GetToolTipManager() : nullptr)
+        tips->hoverDelayMs = delayMs;
+}
+
+void GuiManagerPrefsHost::EnableMPEMode (bool on)
+{
+    // The toolbar's MPE item and the side tab window's pages follow the mode with their own issues' work.
+    juce::Logger::writeToLog (juce::String ("MPE Mode = ") + (on ? "true" : "false"));
+}
+
+void GuiManagerPrefsHost::ResetWindowSize()
+{
+    if (mGui == nullptr)
+        return;
+    const int width = mGui->GetDefaultWidth(), height = mGui->GetDefaultHeight();
+    if (auto* editor = mGui->findParentComponentOfClass<juce::AudioProcessorEditor>())
+        editor->setSize (width, height);
+    else if (auto* window = mGui->findParentComponentOfClass<juce::DocumentWindow>())
+        window->centreWithSize (width, height);
+}

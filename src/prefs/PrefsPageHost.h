@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class KXCore;
+class KXPreferencePanel;
+
+/** What the preferences window and its pages need of the editor they belong to: the dialog that shows the window,
+    message boxes, the preset folder, the caches, the panel's themes and the editor's size. The editor side provides
+    it (`MakePrefsPageHost`); the pages reach nothing above the preferences any other way. Message thread. */
+class PrefsPageHost
+{
+public:
+    virtual ~PrefsPageHost() = default;
+
+    //==============================================================================
+    /** Shows `window` in the modal in-editor dialog titled `title`, centred over the editor, shrunk to fit it;
+        makes the dialog on first use. The dialog's close button calls `KXPreferencePanel::OnDialogClose`. */
+    virtual void ShowPrefsDialog (juce::Component& window, const juce::String& title) = 0;
+    /** Whether the dialog exists, and whether it still shows `window`. */
+    virtual bool PrefsDialogExists() const = 0;
+    virtual bool PrefsDialogShows (const juce::Component& window) const = 0;
+    /** Closes and deletes the dialog, when there is one. */
+    virtual void DeletePrefsDialog() = 0;
+
+    /** A message box with one button, answered by nobody; `icon` is the message-box icon kind (2 warning,
+        3 information). With `toggleText` the box carries a check box. */
+    virtual void ShowMessageBox (const juce::String& dialogId, const juce::String& title, const juce::String& message,
+                                 int icon, const juce::String& toggleText = {}) = 0;
+
+    //==============================================================================
+    // General page.
+    /** The user preset folder, or empty when none is set. */
+    virtual juce::String GetUserPresetFolder() = 0;
+    virtual juce::String GetDefaultPresetFolder() = 0;
+    virtual juce::String GetFactoryPresetFolder() = 0;
+    /** Makes `path` the user preset folder; false when it is refused. */
+    virtual bool SetUserPresetFolder (const juce::String& path) = 0;
+    /** Marks a native file chooser as open or closed. */
+    virtual void SetFileChooserOpen (bool isOpen) = 0;
+    /** Clears the caches beyond the log: the module folder, the catalog cache, the store client's last answers
+        (fetching anew when signed in) and the waveform thumbnails, in this order. */
+    virtual void ClearStoreAndSoundCaches() = 0;
+
+    //==============================================================================
+    // Interface page.
+    /** The panel's theme names in order; empty without a loaded panel. */
+    virtual juce::StringArray GetThemes() = 0;
+    virtual juce::String GetActiveTheme() = 0;
+    virtual juce::String GetDefaultTheme() = 0;
+    /** The delay before a value bubble opens over a resting mouse. */
+    virtual void SetTooltipDelay (int delayMs) = 0;
+    virtual void EnableMPEMode (bool on) = 0;
+    /** Gives the editor window the panel's natural size. */
+    virtual void ResetWindowSize() = 0;
+};
+
+/** The editor's host for `panel`, the preferences window of the instance of `core`. Defined by the editor side. */
+std::unique_ptr<PrefsPageHost> MakePrefsPageHost (KXCore* core, KXPreferencePanel& panel);

@@ -1,0 +1,7 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** Writes a picture of `c` as `name` (PNG) to the build folder's "screenshots" folder, when the test run names the
+    build folder in PLINKETT_BUILD_DIR; otherwise does nothing. */
+void SaveSnapshot (juce::Component& c, const juce::String& name);
