@@ -48,6 +48,10 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
         if (auto* mapping = core->GetControlMappingManager())
             addKeyListener (mapping);
 
+    // The kept tab window comes back with the window, which is sized with it: no announcement.
+    if (gui != nullptr && HasModule())
+        gui->ShowTabWindow (core->mShowTab, (KXTabPages) core->mLastTab, false);
+
     if (container != nullptr && HasModule())
     {
         const auto minimum = container->GetMinimumSize();
