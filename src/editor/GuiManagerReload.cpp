@@ -277,22 +277,9 @@ void GuiManager::SizeWindowForLayout (double scale)
         const int height = layout->GetHeight();
         container->SetPanelSize ({ 0, 0, layout->GetWidth(), layout->GetHeight() });
 
-        auto* processor = mCore->GetProcessor();
-        if (auto* editor = processor != nullptr ? processor->getActiveEditor() : nullptr)
-        {
-            if (auto* constrainer = editor->getConstrainer())
-                constrainer->setFixedAspectRatio (0.0);
-
-            juce::Component* window = findParentComponentOfClass<juce::AudioProcessorEditor>();
-            if (window == nullptr)
-                window = findParentComponentOfClass<juce::DocumentWindow>();
-            if (window != nullptr)
-                window->setSize (juce::roundToInt (width * scale + SIZE_ROUNDING_NUDGE),
-                                 juce::roundToInt ((height + TOOLBAR_HEIGHT) * scale + SIZE_ROUNDING_NUDGE));
-
-            if (auto* ours = dynamic_cast<KxpluginAudioProcessorEditor*> (editor))
-                ours->UpdateSizeConstraints();
-        }
+        KxpluginAudioProcessorEditor::ResizeWindowHolding (
+            *this, mCore->GetProcessor(), juce::roundToInt (width * scale + SIZE_ROUNDING_NUDGE),
+            juce::roundToInt ((height + TOOLBAR_HEIGHT) * scale + SIZE_ROUNDING_NUDGE));
     }
 
     if (auto* again = container->GetLayout (layoutName))

@@ -283,6 +283,32 @@ void KxpluginAudioProcessorEditor::UpdateSizeConstraints()
     getConstrainer()->setFixedAspectRatio (aspect > 0.0 ? aspect : 0.0);
 }
 
+bool KxpluginAudioProcessorEditor::ResizeWindowHolding (juce::Component& gui, juce::AudioProcessor* processor,
+                                                        int width, int height)
+{
+    juce::AudioProcessorEditor* activeEditor = nullptr;
+    if (processor != nullptr)
+    {
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        activeEditor = processor->getActiveEditor();
+    }
+    if (activeEditor == nullptr)
+        return false;
+
+    if (auto* constrainer = activeEditor->getConstrainer())
+        constrainer->setFixedAspectRatio (0.0);
+
+    juce::Component* window = gui.findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (window == nullptr)
+        window = gui.findParentComponentOfClass<juce::DocumentWindow>();
+    if (window != nullptr)
+        window->setSize (width, height);
+
+    if (auto* editor = dynamic_cast<KxpluginAudioProcessorEditor*> (activeEditor))
+        editor->UpdateSizeConstraints();
+    return true;
+}
+
 double KxpluginAudioProcessorEditor::GetAspectRatio() const
 {
     auto* core = mProcessor.GetCore();

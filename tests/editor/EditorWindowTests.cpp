@@ -391,7 +391,10 @@ TEST_F (EditorWindow, OpensWithTheKeptTabWindowWithoutAnnouncingIt)
 
 TEST_F (EditorWindow, ARestoreIntoAnOpenEditorNotShowingTheViewAppliesTheKeptTabAndZoom)
 {
-    auto& window = Open();
+    // As the host opens it: the processor knows its active editor.
+    editor.reset (static_cast<KxpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+    editor->setVisible (true);
+    auto& window = *editor;
     ASSERT_FALSE (Gui().isShowing()) << "the window is on no desktop";
     const double rememberedZoom = KXPrefs::get()->mSettings.lastPluginZoom;
 
