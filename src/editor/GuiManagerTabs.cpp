@@ -153,8 +153,10 @@ void GuiManager::OnRestoredTabAndZoom()
 
 void GuiManager::ApplyDelayedZoom()
 {
-    Log ("Doing delayed zoom of " + juce::String (mCore->mZoom));
+    // Read first: laying the tab window out records the window's current zoom.
+    const double zoom = mCore->mZoom;
+    Log ("Doing delayed zoom of " + juce::String (zoom));
     // SetZoom sizes the window with the tab window in it, so the window is not widened for it a second time.
     ShowTabWindow (mCore->mShowTab, (KXTabPages) mCore->mLastTab, false);
-    SetZoom (mCore->mZoom, false);
+    SetZoom (zoom, false);
 }

@@ -393,7 +393,8 @@ TEST_F (ModuleReload, TheWindowKeepsItsLayoutZoomAndTabWindow)
     EXPECT_EQ (editor->getWidth(), 1738);
     EXPECT_EQ (editor->getHeight(), 609);
     EXPECT_TRUE (gui->HasTabPanel());
-    EXPECT_DOUBLE_EQ (KXPrefs::get()->mSettings.lastPluginZoom, 1.25);
+    // Later resizes record the zoom the rounded window size gives.
+    EXPECT_NEAR (KXPrefs::get()->mSettings.lastPluginZoom, 1.25, 1.0e-3);
     EXPECT_EQ (Container().GetPanelSize(), juce::Rectangle<int> (0, 0, 1000, 450));
     editor.reset();
 }

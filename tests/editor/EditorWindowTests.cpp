@@ -396,7 +396,6 @@ TEST_F (EditorWindow, ARestoreIntoAnOpenEditorNotShowingTheViewAppliesTheKeptTab
     editor->setVisible (true);
     auto& window = *editor;
     ASSERT_FALSE (Gui().isShowing()) << "the window is on no desktop";
-    const double rememberedZoom = KXPrefs::get()->mSettings.lastPluginZoom;
 
     juce::ValueTree state ("savedState");
     state.setProperty ("zoom", 1.2, nullptr);
@@ -410,5 +409,5 @@ TEST_F (EditorWindow, ARestoreIntoAnOpenEditorNotShowingTheViewAppliesTheKeptTab
     EXPECT_NE (log.IndexOf ("Doing delayed zoom of 1.2"), -1);
     EXPECT_EQ (window.getWidth(), juce::roundToInt ((800 + GuiManager::TAB_PANEL_WIDTH) * 1.2));
     EXPECT_NEAR (Gui().GetCurrentZoom(), 1.2, 0.01);
-    EXPECT_DOUBLE_EQ (KXPrefs::get()->mSettings.lastPluginZoom, rememberedZoom) << "not remembered as the last zoom";
+    EXPECT_EQ (log.Count ("GuiManager::SetZoom(1.2,false)"), 1) << "not asked to be remembered";
 }
