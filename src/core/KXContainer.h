@@ -115,6 +115,8 @@ public:
                                                   bool tabPanelOpen, bool hasToolbar);
 
     void SetSizingEnabled (bool enabled) { mSizingEnabled = enabled; }
+    /** Sets the panel size used for zoom and window sizing, nothing else (a reload sizes the window itself). */
+    void SetPanelSize (juce::Rectangle<int> size) { mPanelSize = size; }
     juce::Rectangle<int> GetPanelSize() const { return mPanelSize; }
     juce::Rectangle<int> GetMinimumSize() const { return mMinimumSize; }
     juce::Rectangle<int> GetMaximumSize() const { return mMaximumSize; }

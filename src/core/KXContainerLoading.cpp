@@ -158,6 +158,14 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path)
         Log ("Result: " + juce::String (result ? 1 : 0));
     }
 
+    // A package that did not load gives its resources back at once: a later load (another package, or the one it
+    // was to replace) starts from a clean store.
+    if (! result)
+    {
+        mResourceTree.ReleaseResources();
+        mResourceTree.resourceIds.clear();
+    }
+
     // The panel state is freshly loaded: the change the load makes to the undo history is no modification.
     if (auto* gui = mCore->GetGuiManager())
     {

@@ -37,6 +37,11 @@ public:
     virtual double GetCurrentZoom() const = 0;
     /** Host MIDI arrived while the editor was shown. */
     virtual void OnHostMidiActivity() {}
+    /** MPE mode switched, by a restored state among others. */
+    virtual void OnEnableMPEMode (bool) {}
+    /** A restore changed the kept tab state and zoom; the view applies them when it is not showing but an editor
+        window is open. */
+    virtual void OnRestoredTabAndZoom() {}
 };
 
 /** The hub of one plug-in instance: owns its managers, its host interface, the module's timers and the instance's

@@ -4,7 +4,10 @@
 #include "core/PluginProcessor.h"
 #include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
+
+#include <filesystem>
 
 namespace
 {
@@ -47,6 +50,49 @@ void ReadPresetRecord (const juce::ValueTree& tree, TPresetStruct& preset)
     preset.presetType = tree.getProperty ("presetType", preset.presetType);
     preset.bIsDeletedFactoryPreset = tree.getProperty ("bIsDeletedFactoryPreset", preset.bIsDeletedFactoryPreset);
     preset.bIsEditedFactoryPreset = tree.getProperty ("bIsEditedFactoryPreset", preset.bIsEditedFactoryPreset);
+}
+
+/** Whether `path` names a place inside `folder`, every link resolved; false for relative or empty paths. */
+bool IsInsideFolder (const juce::String& path, const juce::String& folder)
+{
+    namespace fs = std::filesystem;
+    if (folder.isEmpty() || ! juce::File::isAbsolutePath (path) || ! juce::File::isAbsolutePath (folder))
+        return false;
+    std::error_code error;
+    const auto target = fs::weakly_canonical (fs::path (path.toStdString()), error);
+    if (error)
+        return false;
+    const auto base = fs::weakly_canonical (fs::path (folder.toStdString()), error);
+    if (error)
+        return false;
+    const auto relative = target.lexically_relative (base);
+    return ! relative.empty() && *relative.begin() != ".." && *relative.begin() != ".";
+}
+
+/** A preset location from a host state is outside input: it is kept only inside the preset folders, else the
+    preset is found again by its id; failing both, the location is dropped so that the next save asks where to. */
+void CheckRestoredLocation (TPresetStruct& preset)
+{
+    if (preset.location.isEmpty())
+        return;
+
+    auto* database = PresetManager::presetDB;
+    const bool inside = IsInsideFolder (preset.location, PresetDB::GetFactoryPresetFolder())
+                        || IsInsideFolder (preset.location, PresetDB::GetDefaultPresetFolder())
+                        || (database != nullptr && IsInsideFolder (preset.location, database->GetUserPresetPath()));
+    if (inside)
+        return;
+
+    TPresetStruct found;
+    if (database != nullptr && preset.id.isNotEmpty() && database->GetPresetByID (preset.id, found)
+        && found.location.isNotEmpty())
+    {
+        Log ("Restored preset location outside the preset folders; found the preset again by its id.");
+        preset.location = found.location;
+        return;
+    }
+    Log ("Restored preset location outside the preset folders dropped: " + preset.location);
+    preset.location.clear();
 }
 } // namespace
 
@@ -144,7 +190,10 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
     mLastTab = lastTab;
     mZoom = ClampPluginZoom (zoom, mZoom);
 
-    mUsingMPEInPreset = tree.getProperty ("bUsingMPEInPreset", false);
+    const bool usingMPE = tree.getProperty ("bUsingMPEInPreset", false);
+    mUsingMPEInPreset = usingMPE;
+    if (mView != nullptr)
+        mView->OnEnableMPEMode (usingMPE);
 
     // Every mapping goes, the global ones too; the state's own come back with "pt".
     if (mControlMappingManager != nullptr)
@@ -164,11 +213,18 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
     {
         const auto record = tree.getChildWithName ("curpreset");
         if (record.isValid())
+        {
             ReadPresetRecord (record, mPresetManager->mCurrentPresetRecord);
+            CheckRestoredLocation (mPresetManager->mCurrentPresetRecord);
+        }
     }
 
     mSkipNextUndoChange = false;
     mPresetModified = dirty;
+
+    // An open editor window that does not show the view yet gets the kept tab state and zoom from the view.
+    if (mView != nullptr)
+        mView->OnRestoredTabAndZoom();
 
     Log ("GuiManager::LoadPluginStateFromValueTree() Exit");
 }

@@ -179,7 +179,9 @@ void KxpluginAudioProcessor::StartFirstInstance()
 
     auto& catalog = internet->mCatalog;
     catalog.PrepareFolders();
-    catalog.ReadyUpdatedPluginForLoadingIfAvailable();
+    // A refused update is deleted; a good one is fetched again.
+    if (catalog.ReadyUpdatedPluginForLoadingIfAvailable() == Catalog::PluginUpdateRefused)
+        catalog.DownloadProduct (prefs->mModuleProductID, false);
 
     {
         const juce::ScopedLock sl (catalog.mLock);
@@ -204,14 +206,19 @@ void KxpluginAudioProcessor::LoadModuleAtStartUp()
     if (container == nullptr || ! container->CodeRezFileExists())
         return;
 
-    if (container->LoadExistingCodeRezFile())
+    auto& catalog = KXInternet::get()->mCatalog;
+    bool loaded = container->LoadExistingCodeRezFile();
+    // An update that does not load gives way to the module data file it replaced.
+    if (! loaded && catalog.GetPreviousPluginFile().existsAsFile() && catalog.RestorePreviousPlugin())
+        loaded = container->LoadExistingCodeRezFile();
+    catalog.DiscardPreviousPlugin();
+    if (loaded)
     {
         mCore->OnModuleLoaded();
         return;
     }
 
     juce::Logger::writeToLog ("Failed to load module. Deleting and attempting redownload.");
-    auto& catalog = KXInternet::get()->mCatalog;
     juce::File (catalog.GetPluginFilePath()).deleteFile();
     catalog.DownloadProduct (KXPrefs::get()->mModuleProductID, false);
 }

@@ -12,6 +12,8 @@
 #include "gui/SafeDialogManager.h"
 #include "gui/SafeMsgDialog.h"
 #include "gui/ThreadSafeOperations.h"
+#include "midi/MTK.h"
+#include "midi/TabbedPanel.h"
 #include "online/KXInternet.h"
 #include "store/Catalog.h"
 #include "prefs/KXPreferencePanel.h"
@@ -113,6 +115,12 @@ void GuiManager::OnShutDown()
         dialogs->SetZOrderUpdates (false);
 
     GetUndoManager().removeChangeListener (this);
+    stopTimer (RELOAD_TIMER);
+    mDelayedZoomPending = false;
+
+    // The side tab window and the keyboard panel reach the container and the managers: they go first.
+    mTabWindow.reset();
+    mQwertyPanel.reset();
 
     if (mToolbar != nullptr)
         mToolbar->Detach (mPresetManager);
@@ -152,23 +160,6 @@ void GuiManager::OnShutDown()
     juce::Logger::writeToLog ("GuiManager::OnShutDown() EXIT");
 }
 
-void GuiManager::OnSuccessfulCodeRezLoad()
-{
-    if (mToolbar != nullptr && ! mToolbar->isVisible())
-    {
-        mToolbar->setVisible (true);
-        resized();
-    }
-
-    // A single theme is the one the panel was built with.
-    const auto& theme = KXPrefs::get()->mSettings.activeTheme;
-    if (mContainer != nullptr && mContainer->GetNumThemes() >= 2 && theme.isNotEmpty())
-        mContainer->SetActiveTheme (theme);
-
-    mCore->mGlobalMappingsPending = true;
-    mCore->TriggerStateUpdate();
-}
-
 void GuiManager::actionListenerCallback (const juce::String& message)
 {
     if (message == SDM_SHOWING_MODAL || message == SDM_CLOSING_MODAL)
@@ -183,6 +174,8 @@ void GuiManager::handleAsyncUpdate()
 {
     if (mNotificationsPending.exchange (false) && isShowing())
         grabKeyboardFocus();
+    if (mDelayedZoomPending.exchange (false) && ! mIsShutDown)
+        ApplyDelayedZoom();
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/KXCore.h"
+#include "core/base/KXTabPages.h"
 #include "gui/SafeDialogListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -15,9 +16,11 @@ class KXToolbar;
 class KXToolbarItemFactory;
 class KXToolTipManager;
 class KXPreferencePanel;
+class MTK;
 class PresetManager;
 class SafeMsgDialog;
 class SoftwareUpdater;
+class TabbedPanel;
 class ThreadSafeCorvaneComponentManager;
 class WebStatusNoticeWindow;
 
@@ -44,6 +47,9 @@ public:
     static constexpr int AUTO_SCROLL_TIMER = 2;
     static constexpr int GLIDE_INTERVAL_MS = 15;
     static constexpr int AUTO_SCROLL_INTERVAL_MS = 50;
+    /** Timer 4 waits this long after the last reload request before the module is exchanged. */
+    static constexpr int RELOAD_TIMER = 4;
+    static constexpr int RELOAD_DELAY_MS = 1000;
 
     explicit GuiManager (KXCore* core);
     ~GuiManager() override;
@@ -55,8 +61,20 @@ public:
     /** Shuts the editor side of the instance down before the core is deleted. */
     void OnShutDown();
 
-    /** Brings the editor up to date after a module package has loaded. */
+    /** Brings the editor up to date after a module package has loaded into an instance that had none: toolbar
+        shown, MPE mode applied, a kept host state and the global mappings scheduled for the asynchronous update,
+        the preferred theme set, the module told its MPE settings. Message thread. */
     void OnSuccessfulCodeRezLoad();
+
+    //==============================================================================
+    // Module reload (GuiManagerReload.cpp). Message thread.
+    /** Replaces the running module by the installed (or waiting) module package while the instance lives on: the
+        preset, the automation bindings, the MIDI and MPE assignments, the theme and the window size survive. With
+        `deferred` the menus, dialogs and module toolbar items go now and the exchange runs 1000 ms after the last
+        request (timer 4). A waiting update that is not a valid signed package is refused and deleted, the running
+        module stays and the user is told. A package that fails to load is replaced by the previous one again; the
+        preset is kept as the instance's state whatever happens. */
+    void ReloadPlugin (bool deferred);
 
     //==============================================================================
     KXCore* GetCore() const { return mCore; }
@@ -129,7 +147,26 @@ public:
     /** The side tab panel exists only while shown. */
     bool HasTabPanel() const { return mTabWindow != nullptr; }
     /** The side tab window, owned while it shows; laid out at the left below the toolbar. */
-    std::unique_ptr<juce::Component> mTabWindow;
+    std::unique_ptr<TabbedPanel> mTabWindow;
+
+    //==============================================================================
+    // Side tab window, QWERTY panel and MPE mode (GuiManagerTabs.cpp). Message thread.
+    /** Shows (building it anew) or hides (deleting it) the side tab window, or switches its page while it shows.
+        With `announce` the editor window widens or narrows by the window's width. The flag and page given are
+        kept for the plug-in state. */
+    void ShowTabWindow (bool show, KXTabPages page, bool announce);
+    /** Shows or hides the QWERTY keyboard panel, made on first use; while it shows its keyboard plays into the
+        processor. */
+    void ShowMTK (bool show);
+    MTK* GetQwertyPanel() const { return mQwertyPanel.get(); }
+    /** Switches MPE mode: the MPE toolbar item, the tab window's pages, and the module hears codes 44 and 46.
+        Without MPE in the product the mode stays off. */
+    void OnEnableMPEMode (bool on) override;
+    /** A restored tab state and zoom for an editor window that is open but not showing the GUI manager: applied by
+        the asynchronous update. Any thread. */
+    void OnRestoredTabAndZoom() override;
+    /** Set with the restored values in the core; served by the asynchronous update. */
+    std::atomic<bool> mDelayedZoomPending { false };
     /** Set by the editor window once it has sized itself; from then on every resize records the zoom. */
     bool mEditorReady = false;
 
@@ -199,6 +236,15 @@ private:
     std::unique_ptr<SoftwareUpdater> mSoftwareUpdater;
     std::unique_ptr<KXPreferencePanel> mPreferencePanel;
     juce::ApplicationCommandManager mCommandManager;
+    /** The QWERTY keyboard panel, made on first use and kept while the GUI manager lives. */
+    std::unique_ptr<MTK> mQwertyPanel;
+
+    /** Applies the kept tab state and zoom; the asynchronous update's delayed-zoom step. */
+    void ApplyDelayedZoom();
+    /** The exchange of a reload (its steps after the delay). */
+    void ExchangeModule();
+    /** After a reload: sizes an open editor window for the current layout at `scale` and shows that layout. */
+    void SizeWindowForLayout (double scale);
 
     /** Exists only while the module has zoomed into one of its components; views the panel without owning it. */
     std::unique_ptr<GuiManagerViewport> mZoomViewport;

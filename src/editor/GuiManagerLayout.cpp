@@ -5,6 +5,7 @@
 #include "editor/GuiManagerViewport.h"
 #include "editor/Toolbar.h"
 #include "gui/SafeDialogManager.h"
+#include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
 #include "store/WebStatusNoticeWindow.h"
 
@@ -108,6 +109,11 @@ void GuiManager::timerCallback (int timerId)
             return;
         AutoScrollFor (getLocalPoint (
             nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
+    }
+    else if (timerId == RELOAD_TIMER)
+    {
+        stopTimer (RELOAD_TIMER);
+        ReloadPlugin (false);
     }
 }
 

@@ -127,27 +127,8 @@ void GuiManager::SetZoom (double zoom, bool remember)
     }
     juce::Logger::writeToLog ("GuiManager::SetZoom updated zoom size = " + juce::String (zoom));
 
-    juce::AudioProcessorEditor* activeEditor = nullptr;
-    if (auto* processor = mCore != nullptr ? mCore->GetProcessor() : nullptr)
-    {
-        const juce::ScopedLock sl (processor->getCallbackLock());
-        activeEditor = processor->getActiveEditor();
-    }
-
-    if (activeEditor != nullptr)
-    {
-        if (auto* constrainer = activeEditor->getConstrainer())
-            constrainer->setFixedAspectRatio (0.0);
-
-        juce::Component* window = findParentComponentOfClass<juce::AudioProcessorEditor>();
-        if (window == nullptr)
-            window = findParentComponentOfClass<juce::DocumentWindow>();
-        if (window != nullptr)
-            window->setSize ((int) (width + 0.5), (int) (height + 0.5));
-
-        if (auto* editor = dynamic_cast<KxpluginAudioProcessorEditor*> (activeEditor))
-            editor->UpdateSizeConstraints();
-    }
+    KxpluginAudioProcessorEditor::ResizeWindowHolding (*this, mCore != nullptr ? mCore->GetProcessor() : nullptr,
+                                                       (int) (width + 0.5), (int) (height + 0.5));
 
     if (remember)
         KXPrefs::get()->mSettings.lastPluginZoom = zoom;

@@ -48,6 +48,10 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
         if (auto* mapping = core->GetControlMappingManager())
             addKeyListener (mapping);
 
+    // The kept tab window comes back with the window, which is sized with it: no announcement.
+    if (gui != nullptr && HasModule())
+        gui->ShowTabWindow (core->mShowTab, (KXTabPages) core->mLastTab, false);
+
     if (container != nullptr && HasModule())
     {
         const auto minimum = container->GetMinimumSize();
@@ -277,6 +281,32 @@ void KxpluginAudioProcessorEditor::UpdateSizeConstraints()
         return;
     const double aspect = GetAspectRatio();
     getConstrainer()->setFixedAspectRatio (aspect > 0.0 ? aspect : 0.0);
+}
+
+bool KxpluginAudioProcessorEditor::ResizeWindowHolding (juce::Component& gui, juce::AudioProcessor* processor,
+                                                        int width, int height)
+{
+    juce::AudioProcessorEditor* activeEditor = nullptr;
+    if (processor != nullptr)
+    {
+        const juce::ScopedLock sl (processor->getCallbackLock());
+        activeEditor = processor->getActiveEditor();
+    }
+    if (activeEditor == nullptr)
+        return false;
+
+    if (auto* constrainer = activeEditor->getConstrainer())
+        constrainer->setFixedAspectRatio (0.0);
+
+    juce::Component* window = gui.findParentComponentOfClass<juce::AudioProcessorEditor>();
+    if (window == nullptr)
+        window = gui.findParentComponentOfClass<juce::DocumentWindow>();
+    if (window != nullptr)
+        window->setSize (width, height);
+
+    if (auto* editor = dynamic_cast<KxpluginAudioProcessorEditor*> (activeEditor))
+        editor->UpdateSizeConstraints();
+    return true;
 }
 
 double KxpluginAudioProcessorEditor::GetAspectRatio() const

@@ -29,6 +29,12 @@ public:
     /** The fixed aspect ratio of the natural size, while a module is loaded. */
     void UpdateSizeConstraints();
 
+    /** Sizes the window that holds `gui` (its editor, else its document window) to `width` by `height` while
+        `processor` has an active editor, releasing the aspect ratio for it and fixing it again after. False, with
+        nothing changed, without an active editor. Message thread; takes the processor's callback lock only to
+        fetch the editor. */
+    static bool ResizeWindowHolding (juce::Component& gui, juce::AudioProcessor* processor, int width, int height);
+
     /** (panel width + the tab panel while it exists) / (panel height + the toolbar when there is one). */
     double GetAspectRatio() const;
 

@@ -26,3 +26,13 @@ void KXToolbar::UpdateToolbar()
 {
     repaint();
 }
+
+void KXToolbar::RemoveAllCustomToolbarItems()
+{
+    for (int i = getNumItems(); --i >= 0;)
+        if (const int id = getItemId (i);
+            id >= KXToolbarItemFactory::FIRST_GENERIC_ID && id <= KXToolbarItemFactory::LAST_GENERIC_ID)
+            removeToolbarItem (i);
+    mFactory.ResetGenericIds();
+    resized();
+}

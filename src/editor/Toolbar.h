@@ -21,6 +21,9 @@ public:
     /** Refreshes the items. */
     void UpdateToolbar();
 
+    /** Removes the items that hold module components; the factory's generic ids start again. */
+    void RemoveAllCustomToolbarItems();
+
 private:
     KXToolbarItemFactory& mFactory;
 

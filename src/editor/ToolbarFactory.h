@@ -28,6 +28,8 @@ class KXToolbarItemFactory : public juce::ToolbarItemFactory
 public:
     static constexpr int FIRST_GENERIC_ID = 10000;
     static constexpr int LAST_GENERIC_ID = 10500;
+    static constexpr int MIDI_ITEM_ID = 14;
+    static constexpr int MPE_ITEM_ID = 15;
 
     KXToolbarItemFactory() = default;
 
@@ -37,6 +39,8 @@ public:
 
     /** The next free generic item id. */
     int NextGenericId() { return mNextGenericId++; }
+    /** The module's items are gone: generic ids start again from the first. */
+    void ResetGenericIds() { mNextGenericId = FIRST_GENERIC_ID; }
 
 private:
     int mNextGenericId = FIRST_GENERIC_ID;

@@ -2,9 +2,13 @@ plinkett_sources(
     midi/AutomationParam.cpp
     midi/CorvaneMapping.cpp
     midi/ControlMappingManager.cpp
+    midi/ControllerMapTab.cpp
     midi/KXHostKeyboard.cpp
     midi/KXKeyboard.cpp
     midi/MPEManager.cpp
+    midi/MPETab.cpp
+    midi/MTK.cpp
     midi/MyKeyboardComponent.cpp
     midi/MyMidiKeyboardComponent.cpp
-    midi/MyMidiKeyboardState.cpp)
+    midi/MyMidiKeyboardState.cpp
+    midi/TabbedPanel.cpp)

@@ -3,6 +3,7 @@
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/UtilityFunctions.h"
+#include "core/loading/ModulePackage.h"
 #include "prefs/KXPrefs.h"
 
 #include <algorithm>
@@ -585,23 +586,80 @@ void Catalog::QueueDownload (const TCatItem& item)
 }
 
 //==============================================================================
-void Catalog::ReadyUpdatedPluginForLoadingIfAvailable()
+juce::File Catalog::GetPluginUpdateFile() const
 {
-    const auto update = pluginFolder.getChildFile ("plugindatafile_update");
-    if (pluginFolder == juce::File() || ! update.existsAsFile())
-        return;
+    return pluginFolder == juce::File() ? juce::File() : pluginFolder.getChildFile ("plugindatafile_update");
+}
 
-    if (update.getSize() == 0)
+juce::File Catalog::GetPreviousPluginFile() const
+{
+    return pluginFolder == juce::File() ? juce::File() : pluginFolder.getChildFile ("plugindatafile_previous");
+}
+
+bool Catalog::CheckPluginUpdate (juce::String& why)
+{
+    const auto update = GetPluginUpdateFile();
+    if (update == juce::File() || ! update.existsAsFile())
+        return true;
+
+    ModulePackage package;
+    if (update.getSize() > 0 && package.Read (update.getFullPathName(), KXPrefs::TrustedModuleKey()))
+        return true;
+
+    why = update.getSize() == 0 ? juce::translate ("The downloaded update is empty.")
+                                : juce::translate ("The downloaded update is damaged or not signed by its maker.");
+    juce::Logger::writeToLog ("Catalog: refusing module update " + update.getFullPathName() + ": " + why);
+    update.deleteFile();
+    return false;
+}
+
+Catalog::TPluginUpdate Catalog::ReadyUpdatedPluginForLoadingIfAvailable()
+{
+    const auto update = GetPluginUpdateFile();
+    if (update == juce::File() || ! update.existsAsFile())
+        return PluginUpdateNone;
+
+    juce::String why;
+    if (! CheckPluginUpdate (why))
+        return PluginUpdateRefused;
+
+    // The working file stays until the update has loaded, so that a failed load can go back to it.
+    const auto previous = GetPreviousPluginFile();
+    previous.deleteFile();
+    if (pluginFile.existsAsFile() && ! pluginFile.moveFileTo (previous))
     {
-        juce::Logger::writeToLog ("Catalog: deleting empty module update " + update.getFullPathName());
-        update.deleteFile();
-        return;
+        juce::Logger::writeToLog ("Catalog: unable to keep the module data file before an update "
+                                  + pluginFile.getFullPathName());
+        return PluginUpdateFailed;
     }
 
     if (update.moveFileTo (pluginFile))
+    {
         juce::Logger::writeToLog ("Catalog: installed module update " + pluginFile.getFullPathName());
-    else
-        juce::Logger::writeToLog ("Catalog: unable to install module update " + update.getFullPathName());
+        return PluginUpdateInstalled;
+    }
+
+    juce::Logger::writeToLog ("Catalog: unable to install module update " + update.getFullPathName());
+    if (previous.existsAsFile())
+        previous.moveFileTo (pluginFile);
+    return PluginUpdateFailed;
+}
+
+bool Catalog::RestorePreviousPlugin()
+{
+    const auto previous = GetPreviousPluginFile();
+    if (previous == juce::File() || ! previous.existsAsFile() || ! previous.moveFileTo (pluginFile))
+    {
+        juce::Logger::writeToLog ("Catalog: no earlier module data file to go back to");
+        return false;
+    }
+    juce::Logger::writeToLog ("Catalog: went back to the earlier module data file " + pluginFile.getFullPathName());
+    return true;
+}
+
+void Catalog::DiscardPreviousPlugin()
+{
+    GetPreviousPluginFile().deleteFile();
 }
 
 bool Catalog::DownloadProduct (const juce::String& productId, bool)

@@ -78,8 +78,35 @@ public:
         Message thread. */
     void actionListenerCallback (const juce::String& message) override;
 
-    /** Puts a downloaded "plugindatafile_update" in place of the module data file; an empty update is deleted. */
-    void ReadyUpdatedPluginForLoadingIfAvailable();
+    /** What `ReadyUpdatedPluginForLoadingIfAvailable` did. */
+    enum TPluginUpdate
+    {
+        PluginUpdateNone = 0,
+        PluginUpdateInstalled = 1,
+        PluginUpdateRefused = 2,
+        PluginUpdateFailed = 3
+    };
+
+    /** The module update file waiting beside the module data file ("plugindatafile_update"). */
+    juce::File GetPluginUpdateFile() const;
+    /** Where an installed update keeps the module data file it replaced ("plugindatafile_previous"). */
+    juce::File GetPreviousPluginFile() const;
+
+    /** Checks a waiting module update before it may replace the module data file: true when none waits or it reads
+        as a module package signed with the trusted key. A refused update is deleted, with a log line; `why` then
+        tells the user the cause. */
+    bool CheckPluginUpdate (juce::String& why);
+
+    /** Puts a waiting, checked "plugindatafile_update" in place of the module data file, which is kept as
+        "plugindatafile_previous" until `DiscardPreviousPlugin` or `RestorePreviousPlugin`; an empty or refused
+        update is deleted. */
+    TPluginUpdate ReadyUpdatedPluginForLoadingIfAvailable();
+
+    /** Puts the module data file an update replaced back in place; false, with a log line, when there is none or
+        it cannot be moved. */
+    bool RestorePreviousPlugin();
+    /** The installed update loaded: the replaced module data file is no longer needed. */
+    void DiscardPreviousPlugin();
 
     /** Queues the product for download through the store client; an empty id is refused with a log line. */
     bool DownloadProduct (const juce::String& productId, bool);

@@ -3,13 +3,22 @@
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
+#include "core/loading/ModulePackage.h"
+#include "core/loading/ModuleSignature.h"
 #include "editor/GuiManager.h"
+#include "gui/SafeMsgDialog.h"
 #include "midi/AutomationParam.h"
+#include "midi/TabbedPanel.h"
+#include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetManager.h"
+#include "store/WebStatusNoticeWindow.h"
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -56,6 +65,7 @@ protected:
         Container().OnShutDown();
         ASSERT_EQ (Core().mModule, nullptr);
         ASSERT_TRUE (Container().LoadExistingCodeRezFile());
+        EXPECT_EQ (host.isLoading, 1) << "the load leaves the flag of the exchange set";
         Container().SetSizingEnabled (true);
         host.isLoading = 0;
     }
@@ -89,6 +99,79 @@ protected:
             return knob != nullptr && std::abs (knob->GetComponentValue() - expected) < 1.0e-5;
         })) << "the knob shows " << (knob != nullptr ? knob->GetComponentValue() : -1.0);
     }
+
+    juce::File PluginFolder() const { return ProductFolder().getChildFile ("Plugin"); }
+    juce::File UpdateFile() const { return PluginFolder().getChildFile ("plugindatafile_update"); }
+    juce::File WorkingFile() const { return PluginFolder().getChildFile ("plugindatafile"); }
+
+    /** The build's secret key, the one whose public half the shell trusts. */
+    static juce::MemoryBlock BuildKey()
+    {
+        return ModuleSignature::FromHex (juce::File (PLINKETT_SECRET_KEY_FILE).loadFileAsString(),
+                                         ModuleSignature::SECRET_KEY_BYTES);
+    }
+
+    /** Writes the built module again as another build: its blocks signed under `buildNum` with `secretKey`, with
+        `code` in place of the module library when given. */
+    static bool WriteBuild (const juce::File& target, int buildNum, const juce::MemoryBlock& secretKey,
+                            const juce::MemoryBlock* code = nullptr)
+    {
+        ModulePackage built;
+        if (! built.Read (PLINKETT_PACKAGE_PATH, KXPrefs::TrustedModuleKey()))
+            return false;
+        const auto& image = code != nullptr ? *code : built.code;
+        const auto loader = ModuleSignature::MakeLoaderBlock (image, built.rez, buildNum, secretKey,
+                                                              ModulePackage::MIN_CODE_LOADER_BYTES);
+        return ModulePackage::Write (target, buildNum, image, loader, built.rez);
+    }
+
+    /** Asks for a reload as the update message does and waits for the exchange to end. */
+    bool ReloadAndWait()
+    {
+        log.Clear();
+        Core().GetGuiManager()->ReloadPlugin (true);
+        return PumpMessagesUntil ([this] { return log.IndexOfPrefix ("GuiManager::ReloadPlugin() done") >= 0; }, 15000);
+    }
+
+    /** The host's audio thread: renders blocks until stopped. */
+    struct AudioThread
+    {
+        explicit AudioThread (KxpluginAudioProcessor& p) : processor (p)
+        {
+            processor.prepareToPlay (48000.0, 512);
+            thread = std::thread ([this] {
+                juce::AudioBuffer<float> buffer (2, 512);
+                juce::MidiBuffer midi;
+                while (! stop)
+                {
+                    midi.clear();
+                    processor.processBlock (buffer, midi);
+                    ++blocks;
+                    juce::Thread::sleep (1);
+                }
+            });
+        }
+        ~AudioThread() { Stop(); }
+        void Stop()
+        {
+            stop = true;
+            if (thread.joinable())
+                thread.join();
+        }
+        /** Runs the message loop until `count` more blocks have been rendered. */
+        bool WaitForBlocks (int count)
+        {
+            const int target = blocks + count;
+            return PumpMessagesUntil ([this, target] { return blocks >= target; });
+        }
+
+        KxpluginAudioProcessor& processor;
+        std::atomic<bool> stop { false };
+        std::atomic<int> blocks { 0 };
+        std::thread thread;
+    };
+
+    juce::String MessageBoxText() { return Core().GetGuiManager()->GetMessageDialog()->GetMessageLabel().getText(); }
 
     CapturingLogger log;
     std::unique_ptr<KxpluginAudioProcessor> processor;
@@ -161,4 +244,157 @@ TEST_F (ModuleReload, AutomationDuringReloadsNeverReachesAFreedKnob)
     PumpMessagesFor (60);
 
     ExpectAutomationMovesTheGainKnob (0.625f);
+}
+
+TEST_F (ModuleReload, ASecondBuildReplacesTheModuleWhileAudioRunsAndKeepsTheSound)
+{
+    auto* parameter = processor->getParameters()[GAIN_INDEX];
+    parameter->setValueNotifyingHost (0.5f);
+    ASSERT_NEAR (ModuleGain(), 2.0, 1.0e-5);
+    Core().GetPresetManager()->mCurrentPresetRecord.name = "Kept";
+    const int firstBuild = Container().mBuildNumber;
+    ASSERT_TRUE (WriteBuild (UpdateFile(), firstBuild + 1, BuildKey()));
+
+    AudioThread audio (*processor);
+    ASSERT_TRUE (audio.WaitForBlocks (5));
+    ASSERT_TRUE (ReloadAndWait());
+    EXPECT_TRUE (audio.WaitForBlocks (5)) << "audio goes on after the exchange";
+    audio.Stop();
+
+    EXPECT_NE (Core().mModule, nullptr);
+    EXPECT_EQ (Container().mBuildNumber, firstBuild + 1);
+    EXPECT_EQ (log.Count ("Plinkett module: stopped"), 1);
+    EXPECT_FALSE (UpdateFile().exists());
+    EXPECT_FALSE (PluginFolder().getChildFile ("plugindatafile_previous").exists());
+    EXPECT_NEAR (ModuleGain(), 2.0, 1.0e-5) << "the preset came back into the new module";
+    EXPECT_NEAR (parameter->getValue(), 0.5f, 1.0e-5f);
+    EXPECT_EQ (Core().GetPresetManager()->mCurrentPresetRecord.name, "Kept");
+    EXPECT_EQ (Core().GetGuiManager()->GetStatusBanner()->GetCustomMessage(),
+               "A new update of " + KXPrefs::get()->mProductName + " has been installed.");
+    EXPECT_EQ (processor->getParameters().size(), KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS);
+
+    ExpectAutomationMovesTheGainKnob (0.25f);
+}
+
+TEST_F (ModuleReload, RequestsWithinTheDelayMakeOneReloadAfterTheLast)
+{
+    auto* gui = Core().GetGuiManager();
+    log.Clear();
+    gui->ReloadPlugin (true);
+    PumpMessagesFor (600);
+    EXPECT_EQ (log.Count ("GuiManager::ReloadPlugin(false)"), 0);
+
+    const auto second = juce::Time::getMillisecondCounterHiRes();
+    gui->ReloadPlugin (true);
+    ASSERT_TRUE (PumpMessagesUntil ([this] { return log.IndexOfPrefix ("GuiManager::ReloadPlugin() done") >= 0; }));
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, GuiManager::RELOAD_DELAY_MS - 1.0);
+    EXPECT_EQ (log.Count ("GuiManager::ReloadPlugin(false)"), 1);
+    EXPECT_EQ (log.Count ("Plinkett module: stopped"), 1);
+}
+
+TEST_F (ModuleReload, AnUpdateThatIsNoValidSignedPackageIsRefusedAndTheModuleKeepsRunning)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<bool (const juce::File&)> write;
+    };
+    const Case cases[] = {
+        { "empty", [] (const juce::File& f) { return f.create().wasOk(); } },
+        { "not a package", [] (const juce::File& f) { return f.replaceWithText ("this is no module package"); } },
+        { "signed with another key",
+          [] (const juce::File& f) { return WriteBuild (f, 99, ModuleSignature::GenerateKeyPair().secretKey); } },
+    };
+
+    auto* gui = Core().GetGuiManager();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ASSERT_TRUE (c.write (UpdateFile()));
+        auto* running = Core().mModule;
+        const int build = Container().mBuildNumber;
+        log.Clear();
+
+        gui->ReloadPlugin (true);
+
+        EXPECT_FALSE (gui->isTimerRunning (GuiManager::RELOAD_TIMER)) << "no reload is scheduled";
+        EXPECT_EQ (Core().mModule, running);
+        EXPECT_EQ (Container().mBuildNumber, build);
+        EXPECT_EQ (log.Count ("Plinkett module: stopped"), 0);
+        EXPECT_FALSE (UpdateFile().exists());
+        EXPECT_GE (log.IndexOfPrefix ("Catalog: refusing module update"), 0);
+        EXPECT_TRUE (MessageBoxText().contains ("keeps running")) << MessageBoxText();
+    }
+    ExpectAutomationMovesTheGainKnob (0.75f);
+}
+
+TEST_F (ModuleReload, AnUpdateThatDoesNotLoadGivesWayToThePreviousPackage)
+{
+    processor->getParameters()[GAIN_INDEX]->setValueNotifyingHost (0.5f);
+    const auto original = WorkingFile().loadFileAsString();
+    const int build = Container().mBuildNumber;
+    const juce::MemoryBlock noLibrary ("\x7f" "ELF but nothing else", 20);
+    ASSERT_TRUE (WriteBuild (UpdateFile(), build + 1, BuildKey(), &noLibrary));
+
+    ASSERT_TRUE (ReloadAndWait());
+
+    EXPECT_NE (Core().mModule, nullptr);
+    EXPECT_EQ (Container().mBuildNumber, build);
+    EXPECT_EQ (WorkingFile().loadFileAsString(), original);
+    EXPECT_FALSE (PluginFolder().getChildFile ("plugindatafile_previous").exists());
+    EXPECT_NEAR (ModuleGain(), 2.0, 1.0e-5);
+    EXPECT_TRUE (MessageBoxText().contains ("The previous version runs again.")) << MessageBoxText();
+    ExpectAutomationMovesTheGainKnob (0.125f);
+}
+
+TEST_F (ModuleReload, WhenNoModuleLoadsTheStateIsKeptForTheHostAndAppliedOnceOneDoes)
+{
+    processor->getParameters()[GAIN_INDEX]->setValueNotifyingHost (0.5f);
+    const auto good = WorkingFile().getSiblingFile ("good");
+    ASSERT_TRUE (WorkingFile().copyFileTo (good));
+    const juce::MemoryBlock noLibrary ("\x7f" "ELF but nothing else", 20);
+    ASSERT_TRUE (WriteBuild (WorkingFile(), 1, BuildKey(), &noLibrary));
+
+    ASSERT_TRUE (ReloadAndWait());
+    EXPECT_EQ (Core().mModule, nullptr);
+    EXPECT_TRUE (MessageBoxText().contains ("could not be loaded")) << MessageBoxText();
+
+    // The host saves the sound the instance had.
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    const auto saved = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    EXPECT_TRUE (saved.getChildWithName ("pt").getChildWithName ("pd").hasProperty ("ModuleStateData"));
+
+    // A working package arrives, as a download does.
+    ASSERT_TRUE (good.moveFileTo (WorkingFile()));
+    ASSERT_TRUE (Container().LoadExistingCodeRezFile());
+    Core().GetGuiManager()->OnSuccessfulCodeRezLoad();
+    EXPECT_TRUE (PumpMessagesUntil ([this] { return std::abs (ModuleGain() - 2.0f) < 1.0e-5f; }));
+    EXPECT_FALSE (Core().mKeptPluginState.isValid());
+}
+
+TEST_F (ModuleReload, TheWindowKeepsItsLayoutZoomAndTabWindow)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "no display";
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    editor->setVisible (true);
+    auto* gui = Core().GetGuiManager();
+    Core().GetHost()->ModuleLayout_ShowLayout ("Wide");
+    gui->ShowTabWindow (true, TAB_MIDI, false);
+    gui->SetZoom (1.25, true);
+    ASSERT_TRUE (WriteBuild (UpdateFile(), Container().mBuildNumber + 1, BuildKey()));
+
+    ASSERT_TRUE (ReloadAndWait());
+    PumpMessagesFor (100);
+
+    // (1000 + 390) x 1.25 and (450 + 37) x 1.25, rounded.
+    EXPECT_EQ (editor->getWidth(), 1738);
+    EXPECT_EQ (editor->getHeight(), 609);
+    EXPECT_TRUE (gui->HasTabPanel());
+    // Later resizes record the zoom the rounded window size gives.
+    EXPECT_NEAR (KXPrefs::get()->mSettings.lastPluginZoom, 1.25, 1.0e-3);
+    EXPECT_EQ (Container().GetPanelSize(), juce::Rectangle<int> (0, 0, 1000, 450));
+    editor.reset();
 }

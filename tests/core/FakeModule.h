@@ -14,11 +14,12 @@ public:
     struct Notification
     {
         int code, x, y, z;
+        double value = 0.0;
     };
 
-    bool Notify (ModuleComponent*, int code, int x, int y, int z, double, void*) override
+    bool Notify (ModuleComponent*, int code, int x, int y, int z, double value, void*) override
     {
-        notifications.push_back ({ code, x, y, z });
+        notifications.push_back ({ code, x, y, z, value });
         return true;
     }
     const void* GetState (int& size) override

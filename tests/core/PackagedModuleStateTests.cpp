@@ -5,6 +5,7 @@
 #include "gui/KXComponent.h"
 #include "midi/AutomationParam.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetManager.h"
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
 
@@ -174,4 +175,47 @@ TEST_F (PackagedModule, StateSavedAndRestoredFromThreadsWhileAutomatedAudioRunsE
                      .isEquivalentTo (juce::ValueTree::readFromData (restored.getData(), restored.getSize())))
         << "the state read back is not the state last restored";
     editor.reset();
+}
+
+TEST_F (PackagedModule, AStateComesBackWholeInANewInstanceAndWaitsForAMissingPackage)
+{
+    juce::MemoryBlock chunk;
+    {
+        auto first = NewInstance();
+        ASSERT_NE (first->GetCore()->mModule, nullptr);
+        first->getParameters()[0]->setValueNotifyingHost (0.125f);
+        first->GetCore()->GetPresetManager()->mCurrentPresetRecord.displayName = "Round Trip";
+        first->getStateInformation (chunk);
+    }
+    const auto original = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    ASSERT_TRUE (original.getChildWithName ("pt").getChildWithName ("pd").hasProperty ("ModuleStateData"));
+
+    auto saveOf = [] (KxpluginAudioProcessor& processor) {
+        juce::MemoryBlock saved;
+        processor.getStateInformation (saved);
+        return juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+    };
+
+    {
+        auto second = NewInstance();
+        second->setStateInformation (chunk.getData(), (int) chunk.getSize());
+        EXPECT_TRUE (saveOf (*second).isEquivalentTo (original)) << saveOf (*second).toXmlString();
+    }
+
+    // Without the package the state waits, and the host gets it back unchanged meanwhile.
+    const auto package = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+    const auto aside = home.getChildFile ("aside");
+    ASSERT_TRUE (package.moveFileTo (aside));
+    auto third = NewInstance();
+    ASSERT_EQ (third->GetCore()->mModule, nullptr);
+    third->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    EXPECT_TRUE (saveOf (*third).isEquivalentTo (original));
+
+    // The package arrives, as a download installs it.
+    ASSERT_TRUE (aside.moveFileTo (package));
+    ASSERT_TRUE (third->GetCore()->GetContainer()->LoadExistingCodeRezFile());
+    third->GetCore()->GetGuiManager()->OnSuccessfulCodeRezLoad();
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! third->GetCore()->mKeptPluginState.isValid(); }));
+    EXPECT_NEAR (third->getParameters()[0]->getValue(), 0.125f, 1e-4f);
+    EXPECT_TRUE (saveOf (*third).isEquivalentTo (original)) << saveOf (*third).toXmlString();
 }

@@ -234,7 +234,7 @@ TEST_F (ProcessorLifecycle, NoPackageLoadsNothingAndFetchesNothing)
     EXPECT_EQ (processor->getParameters().size(), 512);
 }
 
-TEST_F (ProcessorLifecycle, PendingModuleUpdateReplacesThePackage)
+TEST_F (ProcessorLifecycle, APendingModuleUpdateThatIsNoSignedPackageIsRefusedAndFetchedAgain)
 {
     ASSERT_TRUE (PluginFolder().createDirectory());
     const auto update = PluginFolder().getChildFile ("plugindatafile_update");
@@ -242,10 +242,25 @@ TEST_F (ProcessorLifecycle, PendingModuleUpdateReplacesThePackage)
 
     auto processor = CreateInstance();
 
-    // The update was moved into place, then failed to load (it is no package) and was deleted for a fresh fetch.
     EXPECT_FALSE (update.exists());
-    EXPECT_GE (log.IndexOfPrefix ("Catalog: installed module update"), 0);
+    EXPECT_GE (log.IndexOfPrefix ("Catalog: refusing module update"), 0);
+    EXPECT_LT (log.IndexOfPrefix ("Catalog: installed module update"), 0);
     EXPECT_EQ (KXInternet::get()->mCatalog.GetQueuedDownloads(), juce::StringArray ({ "7426" }));
+}
+
+TEST_F (ProcessorLifecycle, AValidPendingModuleUpdateReplacesThePackageAndLoads)
+{
+    ASSERT_TRUE (PluginFolder().createDirectory());
+    const auto update = PluginFolder().getChildFile ("plugindatafile_update");
+    ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (update));
+
+    auto processor = CreateInstance();
+
+    EXPECT_FALSE (update.exists());
+    EXPECT_TRUE (PluginFolder().getChildFile ("plugindatafile").existsAsFile());
+    EXPECT_FALSE (PluginFolder().getChildFile ("plugindatafile_previous").exists()) << "nothing left behind";
+    EXPECT_NE (processor->GetCore()->mModule, nullptr);
+    EXPECT_TRUE (KXInternet::get()->mCatalog.GetQueuedDownloads().isEmpty());
 }
 
 TEST_F (ProcessorLifecycle, DamagedCachesAreIgnored)

@@ -5,6 +5,7 @@
 #include "editor/PluginEditor.h"
 #include "gui/KXOpenGL.h"
 #include "gui/SafeDialogManager.h"
+#include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -127,7 +128,7 @@ TEST_F (EditorWindow, SetZoomSizesTheWindowToThePanelsAspect)
         SCOPED_TRACE (c.name);
         KXPrefs::get()->mSettings.lastPluginZoom = 0.7;
         if (c.tabWindow)
-            Gui().mTabWindow = std::make_unique<juce::Component>();
+            Gui().mTabWindow = std::make_unique<TabbedPanel> (&Core());
 
         Gui().SetZoom (c.zoom, true);
         EXPECT_EQ (juce::Point<int> (window.getWidth(), window.getHeight()), c.size);
@@ -366,4 +367,47 @@ TEST_F (EditorWindow, TheGuiManagerPassesModalDialogMessagesToItsListeners)
     EXPECT_TRUE (PumpMessagesUntil ([&] { return collector.messages.contains (SDM_CLOSING_MODAL); }));
     EXPECT_EQ (collector.messages, juce::StringArray (SDM_SHOWING_MODAL, SDM_CLOSING_MODAL));
     Gui().removeActionListener (&collector);
+}
+
+TEST_F (EditorWindow, OpensWithTheKeptTabWindowWithoutAnnouncingIt)
+{
+    struct Recorder : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    } recorder;
+    Gui().addActionListener (&recorder);
+
+    Core().mShowTab = true;
+    Core().mLastTab = TAB_MIDI;
+    auto& window = Open();
+    PumpMessagesFor (50);
+
+    EXPECT_TRUE (Gui().HasTabPanel());
+    EXPECT_EQ (window.getWidth(), 800 + GuiManager::TAB_PANEL_WIDTH) << "sized with the tab window in it, once";
+    EXPECT_FALSE (recorder.messages.contains (TAB_PANEL_SHOWN));
+    Gui().removeActionListener (&recorder);
+}
+
+TEST_F (EditorWindow, ARestoreIntoAnOpenEditorNotShowingTheViewAppliesTheKeptTabAndZoom)
+{
+    // As the host opens it: the processor knows its active editor.
+    editor.reset (static_cast<KxpluginAudioProcessorEditor*> (processor->createEditorIfNeeded()));
+    editor->setVisible (true);
+    auto& window = *editor;
+    ASSERT_FALSE (Gui().isShowing()) << "the window is on no desktop";
+
+    juce::ValueTree state ("savedState");
+    state.setProperty ("zoom", 1.2, nullptr);
+    state.setProperty ("showtab", true, nullptr);
+    state.setProperty ("lasttab", (int) TAB_MIDI, nullptr);
+    juce::MemoryOutputStream chunk;
+    state.writeToStream (chunk);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getDataSize());
+
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return Gui().HasTabPanel(); }));
+    EXPECT_NE (log.IndexOf ("Doing delayed zoom of 1.2"), -1);
+    EXPECT_EQ (window.getWidth(), juce::roundToInt ((800 + GuiManager::TAB_PANEL_WIDTH) * 1.2));
+    EXPECT_NEAR (Gui().GetCurrentZoom(), 1.2, 0.01);
+    EXPECT_EQ (log.Count ("GuiManager::SetZoom(1.2,false)"), 1) << "not asked to be remembered";
 }

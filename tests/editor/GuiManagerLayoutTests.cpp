@@ -6,6 +6,7 @@
 #include "editor/GuiManagerViewport.h"
 #include "editor/Toolbar.h"
 #include "gui/KXComponent.h"
+#include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
 #include "store/WebStatusNoticeWindow.h"
 
@@ -97,7 +98,7 @@ TEST_F (ShellLayout, ChildBoundsFollowTheEditorSize)
         SCOPED_TRACE (c.name);
         if (c.tabWindow)
         {
-            Gui().mTabWindow = std::make_unique<juce::Component>();
+            Gui().mTabWindow = std::make_unique<TabbedPanel> (&Core());
             Gui().addAndMakeVisible (*Gui().mTabWindow);
         }
         Gui().setSize (c.width, c.height);

@@ -15,19 +15,23 @@ std::mutex& StepLock()
     return *lock;
 }
 
-/** Sets the host's loading flag under the host lock for its lifetime, so that audio blocks are skipped. */
+/** Sets the host's loading flag under the host lock for its lifetime, so that audio blocks are skipped. A flag that
+    was already set (a module reload holds it across the whole exchange) stays set afterwards. */
 struct LoadingFlag
 {
-    explicit LoadingFlag (KXHost& h) : host (h) { Set (1); }
-    ~LoadingFlag() { Set (0); }
+    explicit LoadingFlag (KXHost& h) : host (h) { previous = Set (1); }
+    ~LoadingFlag() { Set (previous); }
 
-    void Set (uint8_t value)
+    uint8_t Set (uint8_t value)
     {
         const juce::ScopedLock sl (host.lock);
+        const auto before = host.isLoading;
         host.isLoading = value;
+        return before;
     }
 
     KXHost& host;
+    uint8_t previous = 0;
 };
 
 template <typename Function>

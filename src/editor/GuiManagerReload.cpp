@@ -1,0 +1,291 @@
+#include "editor/GuiManager.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/KXModule.h"
+#include "editor/PluginEditor.h"
+#include "editor/Toolbar.h"
+#include "gui/KXLayout.h"
+#include "gui/SafeDialog.h"
+#include "gui/SafeDialogManager.h"
+#include "midi/AutomationParam.h"
+#include "midi/MPEManager.h"
+#include "online/KXInternet.h"
+#include "prefs/KXPrefs.h"
+#include "store/WebStatusNoticeWindow.h"
+
+#include <cstring>
+
+namespace
+{
+/** How long the status banner tells of an installed update. */
+constexpr int UPDATE_NOTICE_MS = 10000;
+/** Added before rounding the window size, so that an exact half rounds up on every platform. */
+constexpr double SIZE_ROUNDING_NUDGE = 1.5e-8;
+/** Message box icon: warning. */
+constexpr int ICON_WARNING = 2;
+
+void Log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+/** Tells the module its MPE mode, pitch-bend range and that its assignments changed (codes 44, 45, 46); nothing in
+    a product without MPE. */
+void NotifyMPESettings (KXCore& core)
+{
+    auto* module = core.mModule;
+    auto* mpe = core.GetMPEManager();
+    if (module == nullptr || mpe == nullptr || ! KXPrefs::get()->mSupportsMPE)
+        return;
+
+    int range = 0;
+    {
+        const juce::ScopedLock sl (mpe->mLock);
+        range = mpe->pitchBendRange;
+    }
+    module->Notify (nullptr, MPEManager::NOTIFY_MPE_MODE, 0, 0, 0, core.mUsingMPEInPreset ? 1.0 : 0.0, nullptr);
+    module->Notify (nullptr, MPEManager::NOTIFY_PITCH_RANGE, 0, 0, 0, (double) range, nullptr);
+    module->Notify (nullptr, MPEManager::NOTIFY_ASSIGNMENTS, 0, 0, 0, 0.0, nullptr);
+}
+
+/** Points every MPE assignment at the control of its name on the new panel; an assignment whose control has gone
+    keeps its id and points at nothing. */
+void RebindMPEAssignments (KXCore& core, KXContainer& container)
+{
+    auto* mpe = core.GetMPEManager();
+    if (mpe == nullptr)
+        return;
+    const juce::ScopedLock sl (mpe->mLock);
+    for (int i = mpe->mappings.size(); --i >= 0;)
+    {
+        auto& assignment = mpe->mappings.getReference (i);
+        auto control = container.GetKXComponentByName (assignment.controlName);
+        assignment.component = control.get();
+        if (control != nullptr)
+            assignment.controlID = control->id;
+    }
+}
+} // namespace
+
+//==============================================================================
+void GuiManager::OnSuccessfulCodeRezLoad()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* prefs = KXPrefs::get();
+
+    if (mToolbar != nullptr && ! mToolbar->isVisible())
+    {
+        mToolbar->setVisible (true);
+        resized();
+    }
+
+    OnEnableMPEMode (prefs->mSettings.bMPEMode);
+
+    // A host state that arrived before the module is applied by the core's next update.
+    if (mCore->mKeptPluginState.isValid())
+        mCore->TriggerStateUpdate();
+
+    mCore->mGlobalMappingsPending = true;
+    mCore->TriggerStateUpdate();
+
+    // A single theme is the one the panel was built with.
+    const auto& theme = prefs->mSettings.activeTheme;
+    if (mContainer != nullptr && mContainer->GetNumThemes() >= 2 && theme.isNotEmpty())
+        mContainer->SetActiveTheme (theme);
+
+    NotifyMPESettings (*mCore);
+}
+
+//==============================================================================
+void GuiManager::ReloadPlugin (bool deferred)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (mCore == nullptr || mIsShutDown)
+        return;
+
+    // An update that cannot be used is refused before anything of the running module is taken down.
+    if (deferred)
+    {
+        juce::String why;
+        if (! KXInternet::get()->mCatalog.CheckPluginUpdate (why))
+        {
+            DoMsgBox ("ModuleUpdateRefused", juce::translate ("Update not installed"),
+                      why + "\n" + juce::translate ("The current version of") + " " + KXPrefs::get()->mProductName + " "
+                          + juce::translate ("keeps running."),
+                      ICON_WARNING, false, {});
+            return;
+        }
+    }
+
+    Log ("GuiManager::ReloadPlugin(" + juce::String (deferred ? "true" : "false") + ")");
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    // This editor's dialogs close, the most recent first; other instances keep theirs.
+    if (auto* dialogs = SafeDialogManager::getWithoutCreating())
+    {
+        juce::Array<SafeDialog*> open;
+        for (int i = 0; i < dialogs->GetNumModelessDialogs(); ++i)
+            open.add (dialogs->GetModelessDialog (i));
+        for (int i = 0; i < dialogs->GetNumModalDialogs(); ++i)
+            open.add (dialogs->GetModalDialog (i));
+        for (int i = open.size(); --i >= 0;)
+            if (auto* dialog = open.getUnchecked (i); dialogs->IsListed (dialog)
+                                                      && SafeDialogManager::FindStage (dialog) == this)
+                dialog->CloseDialog();
+    }
+
+    if (mToolbar != nullptr)
+        mToolbar->RemoveAllCustomToolbarItems();
+    mDropFileExtensions.clear();
+
+    if (deferred)
+    {
+        startTimer (RELOAD_TIMER, RELOAD_DELAY_MS);
+        return;
+    }
+    ExchangeModule();
+}
+
+void GuiManager::ExchangeModule()
+{
+    auto* container = mContainer;
+    auto* host = mCore->GetHost();
+    auto* processor = mCore->GetProcessor();
+    if (container == nullptr || host == nullptr)
+        return;
+
+    auto* prefs = KXPrefs::get();
+    auto& catalog = KXInternet::get()->mCatalog;
+
+    // The update may have changed during the delay: a bad one is refused, the installed package loads again.
+    juce::String refusedWhy;
+    const bool refused = ! catalog.CheckPluginUpdate (refusedWhy);
+
+    const double scale = GetCurrentZoom();
+
+    // Nothing stays bound to a component that is about to go; the load binds the parameters again.
+    for (auto* parameter : container->mPlaceholderParameters)
+        parameter->SetComponent (nullptr);
+
+    // The whole state, so that it survives whatever the exchange does: applied to the new module, or kept as the
+    // instance's state (the host saves it) until a module loads.
+    juce::ValueTree captured ("savedState");
+    mCore->SavePluginState (captured);
+
+    container->SetSizingEnabled (false);
+
+    // From here no audio block reaches the module. The lock is held only to set the flag: a block in flight holds
+    // it, so once it is released no block is inside the module.
+    {
+        const juce::ScopedLock sl (host->lock);
+        host->isLoading = 1;
+    }
+
+    if (auto* module = mCore->mModule)
+        module->Stop();
+
+    const auto theme = container->mResourceTree.activeThemeName;
+    container->OnShutDown();
+
+    const auto update = catalog.ReadyUpdatedPluginForLoadingIfAvailable();
+    bool loaded = container->LoadExistingCodeRezFile();
+    bool wentBack = false;
+    if (update == Catalog::PluginUpdateInstalled)
+    {
+        if (! loaded && catalog.RestorePreviousPlugin())
+        {
+            wentBack = true;
+            loaded = container->LoadExistingCodeRezFile();
+        }
+        catalog.DiscardPreviousPlugin();
+    }
+
+    if (loaded)
+    {
+        // As a host restore: the controls take the values without reporting gestures, the parameters follow.
+        mCore->SetRestoringState (true);
+        mCore->LoadPluginState (captured);
+        container->SyncParametersToControls();
+        mCore->SetRestoringState (false);
+        // The window keeps its tab window and zoom: the reload sizes it below, no delayed zoom follows.
+        mDelayedZoomPending = false;
+        NotifyMPESettings (*mCore);
+        if (processor != nullptr)
+            processor->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
+                                              .withLatencyChanged (true)
+                                              .withParameterInfoChanged (true)
+                                              .withProgramChanged (true));
+        if (update == Catalog::PluginUpdateInstalled && ! wentBack && mStatusBanner != nullptr)
+            mStatusBanner->ShowCustomMessage (juce::translate ("A new update of ") + prefs->mProductName
+                                                  + juce::translate (" has been installed."),
+                                              UPDATE_NOTICE_MS);
+    }
+    else
+    {
+        mCore->mKeptPluginState = captured;
+    }
+
+    {
+        const juce::ScopedLock sl (host->lock);
+        host->isLoading = 0;
+    }
+    container->SetSizingEnabled (true);
+
+    SizeWindowForLayout (scale);
+
+    if (loaded)
+    {
+        container->SetActiveTheme (theme);
+        RebindMPEAssignments (*mCore, *container);
+    }
+
+    if (refused)
+        DoMsgBox ("ModuleUpdateRefused", juce::translate ("Update not installed"), refusedWhy, ICON_WARNING, false, {});
+    else if (! loaded)
+        DoMsgBox ("ModuleReloadFailed", juce::translate ("Module not loaded"),
+                  prefs->mProductName + " " + juce::translate ("could not be loaded. Your sound is kept and comes back "
+                                                               "when the module loads."),
+                  ICON_WARNING, false, {});
+    else if (wentBack)
+        DoMsgBox ("ModuleReloadFailed", juce::translate ("Update not installed"),
+                  juce::translate ("The update of") + " " + prefs->mProductName + " "
+                      + juce::translate ("could not be loaded. The previous version runs again."),
+                  ICON_WARNING, false, {});
+
+    Log ("GuiManager::ReloadPlugin() done, module " + juce::String (loaded ? "loaded" : "not loaded"));
+}
+
+void GuiManager::SizeWindowForLayout (double scale)
+{
+    auto* container = mContainer;
+    auto* host = mCore->GetHost();
+    if (container == nullptr || host == nullptr || container->mLayouts.isEmpty())
+        return;
+
+    const juce::String layoutName (juce::CharPointer_UTF8 (host->currentLayoutName),
+                                   strnlen (host->currentLayoutName, sizeof (host->currentLayoutName)));
+    auto* layout = container->GetLayout (layoutName);
+    if (layout == nullptr)
+        return;
+
+    if (scale > 0.0)
+    {
+        const int width = layout->GetWidth() + (HasTabPanel() ? TAB_PANEL_WIDTH : 0);
+        const int height = layout->GetHeight();
+        container->SetPanelSize ({ 0, 0, layout->GetWidth(), layout->GetHeight() });
+
+        KxpluginAudioProcessorEditor::ResizeWindowHolding (
+            *this, mCore->GetProcessor(), juce::roundToInt (width * scale + SIZE_ROUNDING_NUDGE),
+            juce::roundToInt ((height + TOOLBAR_HEIGHT) * scale + SIZE_ROUNDING_NUDGE));
+    }
+
+    if (auto* again = container->GetLayout (layoutName))
+        again->ShowLayout();
+
+    // The zoom as it was, not as the rounded window size gives it back.
+    if (scale > 0.0)
+        KXPrefs::get()->mSettings.lastPluginZoom = scale;
+}

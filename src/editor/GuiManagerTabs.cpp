@@ -1,0 +1,162 @@
+#include "editor/GuiManager.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "core/base/MessageConstants.h"
+#include "core/interface/KXModule.h"
+#include "editor/Toolbar.h"
+#include "editor/ToolbarFactory.h"
+#include "midi/ControlMappingManager.h"
+#include "midi/MPEManager.h"
+#include "midi/MTK.h"
+#include "midi/TabbedPanel.h"
+#include "prefs/KXPrefs.h"
+
+namespace
+{
+void Log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+/** The index of the toolbar's first item with `itemId`, or -1. */
+int IndexOfItem (const juce::Toolbar& toolbar, int itemId)
+{
+    for (int i = 0; i < toolbar.getNumItems(); ++i)
+        if (toolbar.getItemId (i) == itemId)
+            return i;
+    return -1;
+}
+} // namespace
+
+//==============================================================================
+void GuiManager::ShowTabWindow (bool show, KXTabPages page, bool announce)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* prefs = KXPrefs::get();
+    const bool choosesPage = page == TAB_MIDI || page == TAB_MPE;
+
+    if (mTabWindow == nullptr && show)
+    {
+        Log ("Showing Tab Window + tab =" + juce::String ((int) page));
+        mTabWindow = std::make_unique<TabbedPanel> (mCore);
+        addAndMakeVisible (*mTabWindow);
+        if (announce)
+            sendActionMessage (TAB_PANEL_SHOWN);
+        if (choosesPage)
+        {
+            mTabWindow->SelectPage (page);
+            prefs->mSettings.lastTabShowing = page;
+        }
+        resized();
+    }
+    else if (mTabWindow != nullptr && ! show)
+    {
+        Log ("Hiding Tab Window");
+        mTabWindow.reset();
+        if (auto* mappings = mCore->GetControlMappingManager(); mappings != nullptr && mappings->IsLearning())
+            mappings->SetLearnMode (false);
+        if (announce)
+            sendActionMessage (TAB_PANEL_HIDDEN);
+        resized();
+    }
+    else if (mTabWindow != nullptr && show)
+    {
+        Log ("Switching to tab " + juce::String ((int) page));
+        if (choosesPage)
+            mTabWindow->SelectPage (page);
+    }
+
+    mCore->mShowTab = show;
+    mCore->mLastTab = page;
+}
+
+void GuiManager::ShowMTK (bool show)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (mQwertyPanel == nullptr)
+    {
+        mQwertyPanel = std::make_unique<MTK> (mCore);
+        addChildComponent (*mQwertyPanel);
+    }
+
+    if (show)
+    {
+        mQwertyPanel->setCentrePosition (getLocalBounds().getCentre());
+        mQwertyPanel->Show();
+        mQwertyPanel->SetMidiTarget (mCore->GetProcessor());
+    }
+    else
+    {
+        mQwertyPanel->Hide();
+        mQwertyPanel->SetMidiTarget (nullptr);
+    }
+}
+
+void GuiManager::OnEnableMPEMode (bool on)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    // A product without MPE never enters MPE mode, whatever a state or the settings say.
+    const bool supported = KXPrefs::get()->mSupportsMPE;
+    on = on && supported;
+
+    Log ("MPE Mode = " + juce::String (on ? "true" : "false"));
+    mCore->mUsingMPEInPreset = on;
+
+    if (mToolbar != nullptr)
+    {
+        const int mpeIndex = IndexOfItem (*mToolbar, KXToolbarItemFactory::MPE_ITEM_ID);
+        if (on && mpeIndex < 0)
+        {
+            const int midiIndex = IndexOfItem (*mToolbar, KXToolbarItemFactory::MIDI_ITEM_ID);
+            mToolbar->addItem (*mToolbarFactory, KXToolbarItemFactory::MPE_ITEM_ID, midiIndex >= 0 ? midiIndex + 1 : 0);
+            mToolbar->resized();
+        }
+        else if (! on && mpeIndex >= 0)
+        {
+            mToolbar->removeToolbarItem (mpeIndex);
+            mToolbar->resized();
+        }
+    }
+
+    if (mTabWindow != nullptr)
+    {
+        mTabWindow->BuildPages (on);
+        if (on)
+            mTabWindow->SelectPage (TAB_MPE);
+    }
+
+    if (auto* module = mCore->mModule; module != nullptr && supported)
+    {
+        module->Notify (nullptr, MPEManager::NOTIFY_MPE_MODE, 0, 0, 0, on ? 1.0 : 0.0, nullptr);
+        module->Notify (nullptr, MPEManager::NOTIFY_ASSIGNMENTS, 0, 0, 0, 0.0, nullptr);
+    }
+
+    if (mContainer != nullptr)
+        mContainer->RepaintAll();
+}
+
+//==============================================================================
+void GuiManager::OnRestoredTabAndZoom()
+{
+    // A view on screen keeps its tab window and zoom: only the kept values changed.
+    if (juce::MessageManager::existsAndIsCurrentThread() && isShowing())
+        return;
+    // Without an editor window the next one applies the kept values when it opens.
+    auto* processor = mCore->GetProcessor();
+    if (processor == nullptr || processor->getActiveEditor() == nullptr)
+        return;
+    mDelayedZoomPending = true;
+    triggerAsyncUpdate();
+}
+
+void GuiManager::ApplyDelayedZoom()
+{
+    // Read first: laying the tab window out records the window's current zoom.
+    const double zoom = mCore->mZoom;
+    Log ("Doing delayed zoom of " + juce::String (zoom));
+    // SetZoom sizes the window with the tab window in it, so the window is not widened for it a second time.
+    ShowTabWindow (mCore->mShowTab, (KXTabPages) mCore->mLastTab, false);
+    SetZoom (zoom, false);
+}
