@@ -10,6 +10,7 @@
 #include "online/KXInternet.h"
 #include "prefs/KXPreferencePanel.h"
 #include "prefs/KXPrefs.h"
+#include "store/Catalog.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 

@@ -14,6 +14,7 @@
 #include "midi/MPEManager.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
+#include "store/Catalog.h"
 #include "store/WebStatusNoticeWindow.h"
 
 #include <cstring>

@@ -19,6 +19,7 @@
 #include "prefs/PluginPrefsPage.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
+#include "store/Catalog.h"
 #include "support/CapturingLogger.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
