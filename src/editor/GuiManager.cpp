@@ -12,6 +12,7 @@
 #include "gui/SafeDialogManager.h"
 #include "gui/SafeMsgDialog.h"
 #include "gui/ThreadSafeOperations.h"
+#include "midi/MPEManager.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPreferencePanel.h"
 #include "prefs/KXPrefs.h"
@@ -163,6 +164,9 @@ void GuiManager::OnSuccessfulCodeRezLoad()
     const auto& theme = KXPrefs::get()->mSettings.activeTheme;
     if (mContainer != nullptr && mContainer->GetNumThemes() >= 2 && theme.isNotEmpty())
         mContainer->SetActiveTheme (theme);
+
+    if (auto* mpe = mCore->GetMPEManager())
+        mpe->NotifyPluginMPESettings();
 
     mCore->mGlobalMappingsPending = true;
     mCore->TriggerStateUpdate();

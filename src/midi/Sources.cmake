@@ -3,6 +3,7 @@ plinkett_sources(
     midi/CorvaneMapping.cpp
     midi/ControlMappingManager.cpp
     midi/KXHostKeyboard.cpp
+    midi/KXHostMPE.cpp
     midi/KXKeyboard.cpp
     midi/MPEManager.cpp
     midi/MyKeyboardComponent.cpp
