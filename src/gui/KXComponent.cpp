@@ -65,11 +65,11 @@ KXComponent::KXComponent (KXCore* c, juce::Component* w)
 
 KXComponent::~KXComponent()
 {
-    // A placeholder stays with the processor (and reads as unbound); the control's own parameter goes with it.
     // The MPE reports reach the control through the assignments: it leaves them before its record goes.
     if (auto* mpe = core != nullptr ? core->GetMPEManager() : nullptr)
         mpe->ForgetControl (this);
 
+    // A placeholder stays with the processor (and reads as unbound); the control's own parameter goes with it.
     autoParameter = nullptr;
     ownParameter.reset();
     moduleComponent = nullptr;

@@ -83,7 +83,6 @@ public:
     char displayName[NAME_BYTES] = {};            // 520
     uint8_t moduleArea[408] = {};                 // 1032: the module's own (a line keeps its bounds at 1224)
 
-    // MPE block, written by the host.
     // MPE block. The module sets 1440 and 1442; the host writes the rest and the module clears the channel flags.
     static constexpr int MPE_CHANNELS = 16;
     uint8_t mpeResetChannelFlags = 0;             // 1440: the host raises the channel flags on assignment changes
