@@ -20,6 +20,8 @@ PanelKnobs::KnobRecord::KnobRecord (const char* recordName, const char* recordDi
 {
     CopyName (name, recordName);
     CopyName (displayName, recordDisplayName);
+    mpeAssigned = 1;
+    mpeValues = channelValues.data();
 }
 
 void PanelKnobs::KnobRecord::ValueChanged (int, bool, bool, double value)
@@ -57,4 +59,26 @@ void PanelKnobs::ShowGain (float value)
     gain = value;
     if (gainHandle != 0)
         host.ModuleComponent_UpdateGUIValue (gainHandle, value, false);
+}
+
+float PanelKnobs::GetGainForChannel (int channel) const
+{
+    const double base = gain.load (std::memory_order_relaxed);
+    if (! gainRecord.hasMPEAssignment.load (std::memory_order_relaxed) || channel < 0
+        || channel >= ModuleComponent::MPE_CHANNELS)
+        return (float) base;
+
+    const auto& record = gainRecord;
+    const double value = record.channelValues[(size_t) channel];
+    const double range = GAIN_MAXIMUM - GAIN_MINIMUM;
+    const double absolute = record.mpeMinimum + (record.mpeMaximum - record.mpeMinimum) * value;
+    const double moved = record.mpeRelativeMode != 0 ? GAIN_MINIMUM + absolute * range
+                                                     : base + record.mpeAmount * value * range;
+    return (float) (moved < GAIN_MINIMUM ? GAIN_MINIMUM : (moved > GAIN_MAXIMUM ? GAIN_MAXIMUM : moved));
+}
+
+void PanelKnobs::TakeMPEValues()
+{
+    for (auto& flag : gainRecord.mpeChannelFlags)
+        flag = 0;
 }

@@ -3,6 +3,7 @@
 #include "KXHost.h"
 #include "ModuleComponent.h"
 
+#include <array>
 #include <atomic>
 
 /** The module's knobs: made on the host's panel when the module starts, freed when it goes. The host calls the
@@ -27,13 +28,25 @@ public:
     float GetGain() const { return gain.load(); }
     KXHandle GetGainHandle() const { return gainHandle; }
 
+    /** The gain of a voice playing on an MPE channel (0..15). While the knob has an MPE assignment the channel's
+        value moves it: relative, by the assignment's amount of the knob's range; absolute, within the assignment's
+        part (min..max) of the range. Audio thread. */
+    float GetGainForChannel (int channel) const;
+
+    /** Clears the MPE arrival flags: the values are read as they stand. Audio thread, once per block. */
+    void TakeMPEValues();
+
 private:
-    /** A knob record that keeps the value the user sets. */
+    /** A knob record that keeps the value the user sets; MPE-capable, with its own per-channel MPE values. */
     class KnobRecord : public ModuleKnob
     {
     public:
         KnobRecord (const char* name, const char* displayName, std::atomic<float>& target);
         void ValueChanged (int, bool, bool, double value) override;
+        void MPEAssigned (bool assigned) override { hasMPEAssignment = assigned; }
+
+        std::array<double, MPE_CHANNELS> channelValues {};
+        std::atomic<bool> hasMPEAssignment { false };
 
     private:
         std::atomic<float>& target;

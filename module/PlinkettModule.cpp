@@ -64,7 +64,7 @@ bool PlinkettModule::Notify (ModuleComponent* target, int code, int x, int y, in
 {
     if (envelope.OnNotify (target, code, p))
         return true;
-    if (services.OnNotify (code, d, p) || keyboard.OnNotify (target, code, x))
+    if (services.OnNotify (code, d, p) || keyboard.OnNotify (target, code, x) || mpe.OnNotify (code, d))
         return true;
     if (code == NOTIFY_RESET)
     {
@@ -128,23 +128,24 @@ void PlinkettModule::Prepare (int, double sampleRate)
 }
 
 //==============================================================================
-void PlinkettModule::NoteOn (int note, float velocity)
+void PlinkettModule::NoteOn (int note, float velocity, int channel)
 {
     const auto usable = (size_t) std::clamp (prefsPage.VoiceLimit(), 1, NUM_VOICES);
-    SynthVoice* chosen = nullptr;
-    for (size_t i = 0; i < usable && chosen == nullptr; ++i)
+    size_t chosen = usable;
+    for (size_t i = 0; i < usable && chosen == usable; ++i)
         if (! voices[i].IsActive())
-            chosen = &voices[i];
+            chosen = i;
 
     // Every usable voice sounds: take the one started longest ago.
-    if (chosen == nullptr)
+    if (chosen == usable)
     {
-        chosen = &voices[0];
-        for (size_t i = 0; i < usable; ++i)
-            if (voices[i].GetStartOrder() < chosen->GetStartOrder())
-                chosen = &voices[i];
+        chosen = 0;
+        for (size_t i = 1; i < usable; ++i)
+            if (voices[i].GetStartOrder() < voices[chosen].GetStartOrder())
+                chosen = i;
     }
-    chosen->Start (note, prefsPage.VelocityFor (velocity), ++noteCounter);
+    voices[chosen].Start (note, prefsPage.VelocityFor (velocity), ++noteCounter);
+    voiceChannels[chosen] = channel;
 }
 
 void PlinkettModule::NoteOff (int note)
@@ -154,11 +155,11 @@ void PlinkettModule::NoteOff (int note)
             voice.Release();
 }
 
-void PlinkettModule::StartKey (int key, float velocity)
+void PlinkettModule::StartKey (int key, float velocity, int channel)
 {
     auto& sounding = soundingNotes[(size_t) (key & 127)];
     sounding = juce::jlimit (0, 127, key + labels.GetTranspose());
-    NoteOn (sounding, velocity);
+    NoteOn (sounding, velocity, channel);
     displays.OnNoteOn (sounding);
 }
 
@@ -189,6 +190,8 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
             EndKey (key);
     });
     keyboard.ShowMidi (midi);
+    // The values the host wrote during the last block are in use from now on.
+    knobs.TakeMPEValues();
 
     juce::MidiBufferIterator next {}, end {};
     if (midi != nullptr)
@@ -202,8 +205,9 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
         for (; next != end && (*next).samplePosition <= frame; ++next)
         {
             const auto message = (*next).getMessage();
+            mpe.OnMessage (message);
             if (message.isNoteOn())
-                StartKey (message.getNoteNumber(), message.getFloatVelocity());
+                StartKey (message.getNoteNumber(), message.getFloatVelocity(), message.getChannel() - 1);
             else if (message.isNoteOff())
                 EndKey (message.getNoteNumber());
             else if (message.isAllNotesOff() || message.isAllSoundOff())
@@ -219,7 +223,7 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
             float left = 0.0f, right = 0.0f;
             for (size_t i = 0; i < voices.size(); ++i)
             {
-                const float sample = voices[i].Render();
+                const float sample = voices[i].Render() * knobs.GetGainForChannel (voiceChannels[i]);
                 const float pan = (i % 2 == 0) ? 0.4f : 0.6f;
                 left += sample * (1.0f - pan);
                 right += sample * pan;
@@ -227,10 +231,9 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
             sound.AddNextFrame (left, right);
 
             host.skipOutput = step + 1 < factor ? 1 : 0;
-            const float gain = OUTPUT_GAIN * knobs.GetGain();
-            host.KXModule_SetOutput (0, left * gain, right * gain);
+            host.KXModule_SetOutput (0, left * OUTPUT_GAIN, right * OUTPUT_GAIN);
             if (step + 1 == factor)
-                displays.OnFrame (left * gain / HOST_SCALE, right * gain / HOST_SCALE);
+                displays.OnFrame (left * OUTPUT_GAIN / HOST_SCALE, right * OUTPUT_GAIN / HOST_SCALE);
         }
     }
     host.skipOutput = 0;

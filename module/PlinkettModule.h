@@ -9,6 +9,7 @@
 #include "PanelEnvelope.h"
 #include "PanelKnobs.h"
 #include "PanelLabels.h"
+#include "PanelMPE.h"
 #include "PanelPrefsPage.h"
 #include "PanelServices.h"
 #include "PanelSound.h"
@@ -49,10 +50,11 @@ public:
     void Log (const char* text);
 
 private:
-    void NoteOn (int note, float velocity);
+    /** Starts a voice; `channel` (0..15) is the MIDI channel whose MPE values shape it. */
+    void NoteOn (int note, float velocity, int channel);
     void NoteOff (int note);
     /** Starts the voice of a key (MIDI or panel keyboard), transposed; `EndKey` ends the note that key started. */
-    void StartKey (int key, float velocity);
+    void StartKey (int key, float velocity, int channel = 0);
     void EndKey (int key);
     void AllNotesOff();
     void PrepareVoices (double sampleRate);
@@ -80,6 +82,9 @@ private:
     PanelSound sound { host };
     PanelEnvelope envelope { host };
     PanelPrefsPage prefsPage { host };
+    PanelMPE mpe { host };
+    /** The MIDI channel of each voice's note (0..15). */
+    std::array<int, NUM_VOICES> voiceChannels {};
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;

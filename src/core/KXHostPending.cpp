@@ -7,9 +7,6 @@
 // component: commands do nothing, queries give 0, false, 0.0 or null, create operations give no handle. When a
 // family lands, its group moves out of this file into the family's own file.
 
-// KXModule_
-void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool) {}
-
 // ModuleJack_
 KXHandle KXHostImpl::ModuleJack_CreateJackGUIObject (ModuleJack*, JackType) { return 0; }
 void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle, long) {}

@@ -33,23 +33,11 @@ void Log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-/** Tells the module its MPE mode, pitch-bend range and that its assignments changed (codes 44, 45, 46); nothing in
-    a product without MPE. */
+/** Tells the module its MPE mode, pitch-bend range and that its assignments changed. */
 void NotifyMPESettings (KXCore& core)
 {
-    auto* module = core.mModule;
-    auto* mpe = core.GetMPEManager();
-    if (module == nullptr || mpe == nullptr || ! KXPrefs::get()->mSupportsMPE)
-        return;
-
-    int range = 0;
-    {
-        const juce::ScopedLock sl (mpe->mLock);
-        range = mpe->pitchBendRange;
-    }
-    module->Notify (nullptr, MPEManager::NOTIFY_MPE_MODE, 0, 0, 0, core.mUsingMPEInPreset ? 1.0 : 0.0, nullptr);
-    module->Notify (nullptr, MPEManager::NOTIFY_PITCH_RANGE, 0, 0, 0, (double) range, nullptr);
-    module->Notify (nullptr, MPEManager::NOTIFY_ASSIGNMENTS, 0, 0, 0, 0.0, nullptr);
+    if (auto* mpe = core.GetMPEManager())
+        mpe->NotifyPluginMPESettings();
 }
 
 /** Points every MPE assignment at the control of its name on the new panel; an assignment whose control has gone

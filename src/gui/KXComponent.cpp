@@ -65,10 +65,15 @@ KXComponent::KXComponent (KXCore* c, juce::Component* w)
 
 KXComponent::~KXComponent()
 {
+    // The MPE reports reach the control through the assignments: it leaves them before its record goes.
+    if (auto* mpe = core != nullptr ? core->GetMPEManager() : nullptr)
+        mpe->ForgetControl (this);
+
     // A placeholder stays with the processor (and reads as unbound); the control's own parameter goes with it.
     autoParameter = nullptr;
     ownParameter.reset();
     moduleComponent = nullptr;
+    hasMPEMapping = false;
     mpeMapping.reset();
 
     if (auto* container = GetContainer())
@@ -410,6 +415,7 @@ void KXComponent::SetTheme (const juce::String& themeName)
 
 void KXComponent::SetMPEInfo (const TMPEMapping* mapping)
 {
+    hasMPEMapping = false;
     mpeMapping.reset();
 
     if (mapping == nullptr)
@@ -420,6 +426,7 @@ void KXComponent::SetMPEInfo (const TMPEMapping* mapping)
     }
 
     mpeMapping = std::make_unique<TMPEMapping> (*mapping);
+    hasMPEMapping = true;
     if (moduleComponent == nullptr)
         return;
 

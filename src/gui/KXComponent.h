@@ -213,6 +213,8 @@ public:
     juce::Component* GetWidget() const { return widget; }
     KXCore* GetCore() const { return core; }
     const TMPEMapping* GetMPEMapping() const { return mpeMapping.get(); }
+    /** Whether the control holds its own assignment copy; any thread (the MPE reports read it). */
+    bool HasMPEMapping() const { return hasMPEMapping.load (std::memory_order_acquire); }
 
     //==============================================================================
     /** The value other threads read and post; the widget follows it on the message thread. */
@@ -248,6 +250,7 @@ public:
     /** Set by the module's value push, possibly off the message thread; cleared by the control's change handler. */
     std::atomic<bool> valueSetByModule { false };
     std::unique_ptr<TMPEMapping> mpeMapping;
+    std::atomic<bool> hasMPEMapping { false };
     int controllerID = -1;
     juce::Array<juce::WeakReference<KXComponentListener>> listeners;
     juce::HashMap<juce::String, juce::String> themeMap { THEME_MAP_BUCKETS };

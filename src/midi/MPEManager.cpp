@@ -7,6 +7,8 @@
 #include "gui/KXComponent.h"
 #include "prefs/KXPrefs.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr juce::uint32 HIGHLIGHT_WASH = 0xFF33559D;
@@ -77,38 +79,50 @@ void MPEManager::NotifyModule (int code, double value) const
         core->mModule->Notify (nullptr, code, 0, 0, 0, value, nullptr);
 }
 
+void MPEManager::UpdateTab() const
+{
+    if (updateTab)
+        updateTab();
+}
+
 //==============================================================================
 void MPEManager::AddOrUpdateMapping (KXComponent* control, const TMPEMapping& record, bool addUndo)
 {
     if (control == nullptr)
         return;
 
+    // The list names the control it is handed, whatever the record held.
+    auto stored = record;
+    stored.component = control;
+    stored.controlID = control->id;
+
+    bool added = false;
+    TMPEMapping previous;
     {
         const juce::ScopedLock sl (mLock);
-        auto* undoManager = addUndo ? GetUndoManager() : nullptr;
         const int index = IndexOf (control);
-        if (index < 0)
+        added = index < 0;
+        if (added)
         {
-            mappings.add (record);
-            if (undoManager != nullptr)
-            {
-                undoManager->beginNewTransaction ("Add MPE");
-                undoManager->perform (new MPEUndo (core, MPEUndo::MPE_UNDO_ADD, record));
-            }
-            control->SetMPEInfo (&record);
-            NotifyModule (NOTIFY_ASSIGNMENTS, 0.0);
+            mappings.add (stored);
         }
         else
         {
-            if (undoManager != nullptr)
-            {
-                undoManager->beginNewTransaction ("Change MPE");
-                undoManager->perform (new MPEUndo (core, mappings.getReference (index), record));
-            }
-            mappings.getReference (index) = record;
-            control->SetMPEInfo (&record);
+            previous = mappings.getReference (index);
+            mappings.getReference (index) = stored;
         }
     }
+
+    if (auto* undoManager = addUndo ? GetUndoManager() : nullptr)
+    {
+        undoManager->beginNewTransaction (added ? "Add MPE" : "Change MPE");
+        undoManager->perform (added ? new MPEUndo (core, MPEUndo::MPE_UNDO_ADD, stored)
+                                    : new MPEUndo (core, previous, stored));
+    }
+    control->SetMPEInfo (&stored);
+    if (added)
+        NotifyModule (NOTIFY_ASSIGNMENTS, 0.0);
+    UpdateTab();
     RepaintWhole (control, false);
 }
 
@@ -129,22 +143,207 @@ void MPEManager::AddOrUpdateMapping (KXComponent* control, int paramType, int po
 
 void MPEManager::RemoveMapping (KXComponent* control, bool addUndo, bool)
 {
+    bool removed = false;
+    TMPEMapping copy;
     {
         const juce::ScopedLock sl (mLock);
         const int index = control != nullptr ? IndexOf (control) : -1;
         if (index >= 0)
         {
-            if (auto* undoManager = addUndo ? GetUndoManager() : nullptr)
-            {
-                undoManager->beginNewTransaction ("Remove MPE");
-                undoManager->perform (new MPEUndo (core, MPEUndo::MPE_UNDO_REMOVE, mappings.getReference (index)));
-            }
+            copy = mappings.getReference (index);
             mappings.remove (index);
-            control->SetMPEInfo (nullptr);
-            RepaintWhole (control, true);
+            removed = true;
         }
     }
+
+    if (removed)
+    {
+        if (auto* undoManager = addUndo ? GetUndoManager() : nullptr)
+        {
+            undoManager->beginNewTransaction ("Remove MPE");
+            undoManager->perform (new MPEUndo (core, MPEUndo::MPE_UNDO_REMOVE, copy));
+        }
+        control->SetMPEInfo (nullptr);
+        RepaintWhole (control, true);
+    }
+    UpdateTab();
     NotifyModule (NOTIFY_ASSIGNMENTS, 0.0);
+}
+
+void MPEManager::RemoveMapping (int index, bool addUndo, bool)
+{
+    bool removed = false;
+    TMPEMapping copy;
+    {
+        const juce::ScopedLock sl (mLock);
+        if (juce::isPositiveAndBelow (index, mappings.size()))
+        {
+            copy = mappings.getReference (index);
+            mappings.remove (index);
+            removed = true;
+        }
+    }
+
+    if (removed)
+    {
+        if (auto* undoManager = addUndo ? GetUndoManager() : nullptr)
+            undoManager->perform (new MPEUndo (core, MPEUndo::MPE_UNDO_REMOVE, copy));
+        if (copy.component != nullptr)
+        {
+            RepaintWhole (copy.component, false);
+            copy.component->SetMPEInfo (nullptr);
+        }
+    }
+    UpdateTab();
+    NotifyModule (NOTIFY_ASSIGNMENTS, 0.0);
+}
+
+void MPEManager::Clear (bool addUndo)
+{
+    if (auto* undoManager = addUndo ? GetUndoManager() : nullptr)
+        undoManager->beginNewTransaction ("Clear MPE");
+
+    for (int i = NumMappings(); --i >= 0;)
+        RemoveMapping (i, addUndo);
+
+    SetPitchBendRange (DEFAULT_PITCH_BEND_RANGE, addUndo, false);
+    SetPitchUsePitchBend (true, addUndo, false);
+    UpdateTab();
+}
+
+void MPEManager::ForgetControl (const KXComponent* control)
+{
+    const juce::ScopedLock sl (mLock);
+    for (int i = mappings.size(); --i >= 0;)
+        if (mappings.getReference (i).component == control)
+            mappings.remove (i);
+}
+
+//==============================================================================
+int MPEManager::LimitPitchBendRange (int range)
+{
+    const int limited = juce::jmin (range, MAX_PITCH_BEND_RANGE);
+    return limited <= MIN_PITCH_BEND_RANGE ? MIN_PITCH_BEND_RANGE : limited;
+}
+
+void MPEManager::StorePitch (bool on, int range)
+{
+    {
+        const juce::ScopedLock sl (mLock);
+        usesPitchBend = on;
+        pitchBendRange = range;
+    }
+    NotifyModule (NOTIFY_PITCH_RANGE, on ? (double) range : 0.0);
+}
+
+void MPEManager::SetPitchUsePitchBend (bool on, bool addUndo, bool newTransaction)
+{
+    if (on == usesPitchBend)
+        return;
+
+    if (auto* undoManager = addUndo ? GetUndoManager() : nullptr)
+    {
+        if (newTransaction)
+            undoManager->beginNewTransaction ("Use MPE Pitch Range");
+        undoManager->perform (new MPEPitchUndo (core, usesPitchBend ? pitchBendRange : 0, on ? pitchBendRange : 0));
+    }
+    StorePitch (on, pitchBendRange);
+    UpdateTab();
+}
+
+void MPEManager::SetPitchBendRange (int range, bool addUndo, bool newTransaction)
+{
+    if (range == pitchBendRange && usesPitchBend)
+        return;
+
+    if (auto* undoManager = addUndo ? GetUndoManager() : nullptr)
+    {
+        if (newTransaction)
+            undoManager->beginNewTransaction ("Set MPE Pitch Range");
+        undoManager->perform (new MPEPitchUndo (core, pitchBendRange, range));
+    }
+    StorePitch (true, LimitPitchBendRange (range));
+    UpdateTab();
+}
+
+void MPEManager::ApplyPitchValue (int value)
+{
+    if (value != 0)
+    {
+        if (value == pitchBendRange && usesPitchBend)
+            return;
+        StorePitch (true, LimitPitchBendRange (value));
+    }
+    else
+    {
+        if (! usesPitchBend)
+            return;
+        StorePitch (false, pitchBendRange);
+    }
+    UpdateTab();
+}
+
+void MPEManager::NotifyPluginMPESettings()
+{
+    if (core == nullptr || core->mModule == nullptr)
+        return;
+
+    auto* prefs = KXPrefs::getWithoutCreating();
+    const bool mpeMode = prefs != nullptr && prefs->mSupportsMPE && prefs->mSettings.bMPEMode;
+    NotifyModule (NOTIFY_MPE_MODE, mpeMode ? 1.0 : 0.0);
+    NotifyModule (NOTIFY_PITCH_RANGE, usesPitchBend ? (double) pitchBendRange : 0.0);
+    NotifyModule (NOTIFY_ASSIGNMENTS, 0.0);
+}
+
+//==============================================================================
+double MPEManager::ShapeValue (double value, float curve)
+{
+    const auto k = (double) curve;
+    if (k == 0.0 || value == 0.0)
+        return value;
+
+    // k = 1 gives the square root, k = -1 the square.
+    const double exponent = k > 0.0 ? 1.0 / (k + 1.0) : 1.0 - k;
+    return value > 0.0 ? std::pow (value, exponent) : -std::pow (-value, exponent);
+}
+
+void MPEManager::OnMPEMessage (TMPEParamType type, int channel, double unipolarValue, double bipolarValue,
+                               bool force)
+{
+    if (! juce::isPositiveAndBelow (channel, ModuleComponent::MPE_CHANNELS))
+        return;
+
+    const juce::ScopedLock sl (mLock);
+    for (int i = 0; i < mappings.size(); ++i)
+    {
+        const auto& mapping = mappings.getReference (i);
+        auto* control = mapping.component;
+        if (control == nullptr)
+            continue;
+        auto* record = control->moduleComponent;
+        const bool canWrite = control->HasMPEMapping() && record != nullptr && record->mpeValues != nullptr;
+
+        if (type == MPE_PARAM_NOTE_END)
+        {
+            if (canWrite)
+                record->mpeValues[channel] = 0.0;
+            continue;
+        }
+        if (mapping.paramType != type)
+            continue;
+
+        // An absolute assignment always takes the unipolar form.
+        const bool bipolar = mapping.polarity == MPE_BIPOLAR && mapping.relativeMode == MPE_RELATIVE;
+        const double value = ShapeValue (bipolar ? bipolarValue : unipolarValue, mapping.curve);
+        if (! canWrite || ! std::isfinite (value))
+            continue;
+
+        // Compared before limiting: a value beyond the range is written again each time.
+        if (record->mpeValues[channel] == value && ! force)
+            continue;
+        record->mpeValues[channel] = juce::jlimit (-1.0, 1.0, value);
+        record->mpeChannelFlags[channel] = force ? 2 : 1;
+    }
 }
 
 juce::String MPEManager::GetParamString (int paramType, bool withName)
@@ -262,5 +461,30 @@ bool MPEUndo::undo()
         else
             manager->AddOrUpdateMapping (control, record, false);
     }
+    return true;
+}
+
+//==============================================================================
+MPEPitchUndo::MPEPitchUndo (KXCore* owner, int oldRange, int newRange)
+    : core (owner), oldValue (oldRange), newValue (newRange)
+{
+}
+
+bool MPEPitchUndo::perform()
+{
+    if (skipFirstPerform)
+    {
+        skipFirstPerform = false;
+        return true;
+    }
+    if (auto* manager = core != nullptr ? core->GetMPEManager() : nullptr)
+        manager->ApplyPitchValue (newValue);
+    return true;
+}
+
+bool MPEPitchUndo::undo()
+{
+    if (auto* manager = core != nullptr ? core->GetMPEManager() : nullptr)
+        manager->ApplyPitchValue (oldValue);
     return true;
 }

@@ -4,6 +4,7 @@ plinkett_sources(
     midi/ControlMappingManager.cpp
     midi/ControllerMapTab.cpp
     midi/KXHostKeyboard.cpp
+    midi/KXHostMPE.cpp
     midi/KXKeyboard.cpp
     midi/MPEManager.cpp
     midi/MPETab.cpp

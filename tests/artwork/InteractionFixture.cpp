@@ -50,6 +50,8 @@ void Interaction::TearDown()
         Gui().GetUndoManager().clearUndoHistory();
         for (auto& control : controls)
             Container().RemoveKXComponent (control.get());
+        // The controls go while their core lives: a control leaves the core's lists as it goes.
+        controls.clear();
     }
     StopInstance();
     controls.clear();

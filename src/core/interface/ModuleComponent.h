@@ -83,17 +83,20 @@ public:
     char displayName[NAME_BYTES] = {};            // 520
     uint8_t moduleArea[408] = {};                 // 1032: the module's own (a line keeps its bounds at 1224)
 
-    // MPE block, written by the host.
-    uint8_t mpeResetChannelFlags = 0;             // 1440: channel flags are reset when non-zero
-    uint8_t mpeRelativeMode = 0;                  // 1441: 1 when the assignment's relative mode is 1
-    uint8_t mpeAssigned = 0;                      // 1442: the control is MPE-assigned; its highlight is drawn
+    // MPE block. The module sets 1440 and 1442; the host writes the rest and the module clears the channel flags.
+    static constexpr int MPE_CHANNELS = 16;
+    uint8_t mpeResetChannelFlags = 0;             // 1440: the host raises the channel flags on assignment changes
+    uint8_t mpeRelativeMode = 0;                  // 1441: 1 when the assignment's relative mode is 1 (absolute)
+    uint8_t mpeAssigned = 0;                      // 1442: the control is MPE-capable: it may be assigned, highlighted
     uint8_t padding1443 = 0;
-    uint16_t mpeChannelFlags[16] = {};            // 1444
+    uint16_t mpeChannelFlags[MPE_CHANNELS] = {};  // 1444: 1 a new value arrived, 2 one arrived with force
     uint8_t padding1476[4] = {};
     double mpeMinimum = 0.0;                      // 1480
     double mpeMaximum = 0.0;                      // 1488
     double mpeAmount = 0.0;                       // 1496
-    uint8_t reserved1504[24] = {};                // 1504
+    /** The current value per channel, -1..1, in sixteen doubles the module owns; null: the host writes none. */
+    double* mpeValues = nullptr;                  // 1504
+    uint8_t reserved1512[16] = {};                // 1512
 
     ModuleComponent (const ModuleComponent&) = delete;
     ModuleComponent& operator= (const ModuleComponent&) = delete;
@@ -111,6 +114,7 @@ static_assert (offsetof (ModuleComponent, mpeChannelFlags) == 1444, "ModuleCompo
 static_assert (offsetof (ModuleComponent, mpeMinimum) == 1480, "ModuleComponent layout");
 static_assert (offsetof (ModuleComponent, mpeMaximum) == 1488, "ModuleComponent layout");
 static_assert (offsetof (ModuleComponent, mpeAmount) == 1496, "ModuleComponent layout");
+static_assert (offsetof (ModuleComponent, mpeValues) == 1504, "ModuleComponent layout");
 KX_END_LAYOUT_CHECKS
 
 /** Records of the component families. Each family's own callbacks (from position 52) and fields (from byte 1528)
