@@ -12,6 +12,7 @@
 #include "gui/SafeDialogManager.h"
 #include "gui/SafeMsgDialog.h"
 #include "gui/ThreadSafeOperations.h"
+#include "midi/MTK.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPreferencePanel.h"
 #include "prefs/KXPrefs.h"
@@ -115,6 +116,7 @@ void GuiManager::OnShutDown()
 
     if (mToolbar != nullptr)
         mToolbar->Detach (mPresetManager);
+    mMTK.reset();
 
     StopModuleServices();
     if (mContainer != nullptr)

@@ -14,6 +14,7 @@ class KXContainer;
 class KXToolbar;
 class KXToolbarItemFactory;
 class KXToolTipManager;
+class MTK;
 class KXPreferencePanel;
 class PresetManager;
 class SafeMsgDialog;
@@ -185,6 +186,17 @@ public:
 
     WebStatusNoticeWindow* GetStatusBanner() const { return mStatusBanner.get(); }
 
+    //==============================================================================
+    // The QWERTY keyboard panel (GuiManagerMTK.cpp).
+    /** Makes the panel on first use, shows or hides it, and gives its keyboard the processor as MIDI listener while
+        shown (none while hidden). */
+    void ShowMTK (bool show);
+    /** What the "Show/Hide QWERTY Keyboard" command and the toolbar's "QWERTY Keyboard" item do: hides the panel
+        when it counts as open, else shows it. */
+    void ToggleMTK();
+    /** The panel, null until first shown. */
+    MTK* GetMTK() const { return mMTK.get(); }
+
 private:
     // Declared in the order they are built; the destructor takes them down in reverse.
     KXCore* mCore;
@@ -208,6 +220,8 @@ private:
 
     juce::LookAndFeel* mLookAndFeel = nullptr;
     bool mIsShutDown = false;
+    /** Made on first use; goes at shutdown, before the preset manager it listens to. */
+    std::unique_ptr<MTK> mMTK;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiManager)
 };

@@ -1,10 +1,16 @@
 plinkett_sources(
     midi/AutomationParam.cpp
+    midi/ColorComponent.cpp
     midi/CorvaneMapping.cpp
     midi/ControlMappingManager.cpp
     midi/KXHostKeyboard.cpp
     midi/KXKeyboard.cpp
     midi/MPEManager.cpp
+    midi/MTK.cpp
+    midi/MTKArtwork.cpp
+    midi/MTKScrollbarLF.cpp
     midi/MyKeyboardComponent.cpp
     midi/MyMidiKeyboardComponent.cpp
-    midi/MyMidiKeyboardState.cpp)
+    midi/MyMidiKeyboardState.cpp
+    midi/SpecialMTKFrame.cpp
+    midi/YellowSlider.cpp)
