@@ -212,7 +212,7 @@ TEST_F (QwertyPanel, ComesBackWhereItWasAndStaysReachable)
 {
     auto* dialog = panel->GetDialog();
     ASSERT_NE (dialog, nullptr);
-    EXPECT_TRUE (log.Contains ("Showing MTK"));
+    EXPECT_TRUE (log.IndexOf ("Showing MTK") >= 0);
     EXPECT_EQ (dialog->getParentComponent(), gui);
     EXPECT_EQ (dialog->GetTitle(), "QWERTY Keyboard");
     EXPECT_NEAR (dialog->getBounds().getCentreX(), gui->getWidth() / 2, 1) << "centred on the first showing";
@@ -226,13 +226,13 @@ TEST_F (QwertyPanel, ComesBackWhereItWasAndStaysReachable)
     EXPECT_EQ (dialog->getPosition(), juce::Point<int> (120, 300));
     EXPECT_EQ (dialog->getWidth(), width);
 
-    // Dragged mostly out of the editor, it comes back with 40 pixels inside.
+    // Dragged mostly out of the editor, it comes back with 40 pixels of its frame inside.
     dialog->setTopLeftPosition (-dialog->getWidth() + 10, gui->getHeight() - 5);
     gui->ToggleMTK();
     EXPECT_FALSE (panel->IsOpen());
-    EXPECT_TRUE (log.Contains ("Hiding MTK"));
+    EXPECT_TRUE (log.IndexOf ("Hiding MTK") >= 0);
     gui->ToggleMTK();
-    EXPECT_EQ (dialog->getX(), 40 - dialog->getWidth());
+    EXPECT_EQ (dialog->getRight() - dialog->GetActiveBorder(), 40);
     EXPECT_EQ (dialog->getY(), gui->getHeight() - 40);
 }
 

@@ -36,6 +36,8 @@ TEST (YellowSlider, BarNeverVanishesAndCentredBarGrowsFromTheMiddle)
 TEST (YellowSlider, DrawsWellBarAndOutline)
 {
     YellowSlider slider ("bendSlider", true);
+    slider.setSliderStyle (juce::Slider::LinearBar);
+    slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     slider.setRange (-1.0, 1.0);
     slider.setValue (0.0);
     slider.setSize (52, 16);
@@ -47,6 +49,8 @@ TEST (YellowSlider, DrawsWellBarAndOutline)
     EXPECT_EQ (image.getPixelAt (51, 15).getARGB(), YellowSlider::OUTLINE_COLOUR);
 
     YellowSlider narrow ("velocitySlider", false);
+    narrow.setSliderStyle (juce::Slider::LinearBar);
+    narrow.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     narrow.setSize (4, 16);
     const auto small = narrow.createComponentSnapshot (narrow.getLocalBounds());
     EXPECT_EQ (small.getPixelAt (1, 8).getARGB(), YellowSlider::OUTLINE_COLOUR) << "the outline is drawn";
