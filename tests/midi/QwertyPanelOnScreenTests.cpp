@@ -86,7 +86,7 @@ protected:
 
 TEST_F (QwertyPanelOnScreen, TypedKeysPlayTheModuleAtTheSetOctaveAndVelocity)
 {
-    EXPECT_TRUE (log.Contains ("Showing MTK"));
+    EXPECT_TRUE (log.IndexOf ("Showing MTK") >= 0);
     input.KeyDown ("a");
     ASSERT_TRUE (Heard ("on 60 90"));
     EXPECT_NEAR (PlayedFrequency(), NoteFrequency (60.0), 1.5);
