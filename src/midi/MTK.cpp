@@ -195,17 +195,17 @@ void MTK::BuildWidgets()
 
     SetUpSlider (velocitySlider, 1.0, MAX_VELOCITY, 1.0);
     velocitySlider.setBounds (10, 12, 114, 16);
-    SetUpLabel (velocityLabel, "VELOCITY:", false);
+    SetUpLabel (velocityLabel, juce::translate ("VELOCITY:"), false);
     velocityLabel.setBounds (15, 29, 60, 35);
     SetUpLabel (velocityAmountLabel, {}, true);
     velocityAmountLabel.setBounds (velocityLabel.getRight() - 7, 29, 50, 30);
     SetUpSlider (bendSlider, -1.0, 1.0, 0.0);
     bendSlider.setBounds (10, 47, 52, 16);
-    SetUpLabel (bendLabel, "BEND - / +", false);
+    SetUpLabel (bendLabel, juce::translate ("BEND - / +"), false);
     bendLabel.setBounds (bendSlider.getX() - 3, bendSlider.getBottom(), 60, 48);
     SetUpSlider (modSlider, 0.0, 1.0, 0.0);
     modSlider.setBounds (bendSlider.getRight() + 10, 47, 52, 16);
-    SetUpLabel (modLabel, "MOD [0-9]", false);
+    SetUpLabel (modLabel, juce::translate ("MOD [0-9]"), false);
     modLabel.setBounds (modSlider.getX() - 3, modSlider.getBottom(), 60, 55);
 
     sustainUnlitArt = MTKArtwork::Sustain (false);
@@ -213,7 +213,7 @@ void MTK::BuildWidgets()
     SetUpButton (sustainButton, sustainUnlitArt, 0.0f, false);
     sustainButton.setButtonText (juce::translate ("SUSTAIN"));
     // Key names stay as they are: this platform shows no menu glyphs.
-    sustainButton.setTooltip ("[Tab] Sustain or [Shift]+[Tab] Lock Sustain");
+    sustainButton.setTooltip (juce::translate ("[Tab] Sustain or [Shift]+[Tab] Lock Sustain"));
     sustainButton.setBounds (9, 86, 47, 17);
     SetUpButton (resetButton, MTKArtwork::Reset(), 0.0f, false);
     resetButton.setButtonText (juce::translate ("RESET"));
@@ -226,7 +226,7 @@ void MTK::BuildWidgets()
     const auto smallButton = [this] (juce::ImageButton& button, bool octaveButton, bool up, const char* tip,
                                       juce::Component& cap) {
         SetUpButton (button, MTKArtwork::OctaveOrStep (octaveButton, up), SMALL_BUTTON_HIT_ALPHA, true);
-        button.setTooltip (tip);
+        button.setTooltip (juce::translate (tip));
         button.setBounds (1, octaveButton ? 1 : HOLDER_HEIGHT - 37, 17, 36);
         cap.addAndMakeVisible (button);
     };
