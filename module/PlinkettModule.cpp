@@ -5,7 +5,15 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+namespace
+{
+constexpr int MODULATION_WHEEL = 1;
+constexpr int PITCH_WHEEL_CENTRE = 8192;
+constexpr double TWO_PI = 6.283185307179586;
+} // namespace
 
 PlinkettModule::PlinkettModule (KXHost& hostToUse)
     : host (hostToUse)
@@ -174,6 +182,25 @@ void PlinkettModule::AllNotesOff()
         voice.Kill();
 }
 
+void PlinkettModule::SetPitchWheel (int value)
+{
+    const double semitones = (value - PITCH_WHEEL_CENTRE) / (double) PITCH_WHEEL_CENTRE * BEND_RANGE_SEMITONES;
+    const double ratio = std::pow (2.0, semitones / 12.0);
+    for (auto& voice : voices)
+        voice.SetBend (ratio);
+}
+
+float PlinkettModule::NextTremolo()
+{
+    if (preparedRate <= 0.0)
+        return 1.0f;
+    tremoloPhase += TREMOLO_HZ / preparedRate;
+    if (tremoloPhase >= 1.0)
+        tremoloPhase -= 1.0;
+    const float dip = 0.5f * (1.0f - (float) std::cos (TWO_PI * tremoloPhase));
+    return 1.0f - TREMOLO_DEPTH * modulation * dip;
+}
+
 void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversamplingFactor)
 {
     if (! running || numSamples <= 0)
@@ -212,9 +239,14 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
                 EndKey (message.getNoteNumber());
             else if (message.isAllNotesOff() || message.isAllSoundOff())
                 AllNotesOff();
+            else if (message.isPitchWheel())
+                SetPitchWheel (message.getPitchWheelValue());
+            else if (message.isControllerOfType (MODULATION_WHEEL))
+                modulation = (float) message.getControllerValue() / 127.0f;
         }
 
         host.sampleIndex = frame;
+        const float tremolo = NextTremolo();
 
         // At an oversampling factor of n the voices run n steps per host frame; only the last one is stored, the
         // others only advance the host's output filters.
@@ -231,9 +263,10 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
             sound.AddNextFrame (left, right);
 
             host.skipOutput = step + 1 < factor ? 1 : 0;
-            host.KXModule_SetOutput (0, left * OUTPUT_GAIN, right * OUTPUT_GAIN);
+            const float gain = OUTPUT_GAIN * tremolo;
+            host.KXModule_SetOutput (0, left * gain, right * gain);
             if (step + 1 == factor)
-                displays.OnFrame (left * OUTPUT_GAIN / HOST_SCALE, right * OUTPUT_GAIN / HOST_SCALE);
+                displays.OnFrame (left * gain / HOST_SCALE, right * gain / HOST_SCALE);
         }
     }
     host.skipOutput = 0;

@@ -57,7 +57,16 @@ private:
     void StartKey (int key, float velocity, int channel = 0);
     void EndKey (int key);
     void AllNotesOff();
+    /** The pitch wheel (0..16383, centre 8192) bends every voice by up to two semitones either way. */
+    void SetPitchWheel (int value);
+    /** The level factor of the modulation wheel's tremolo at the current phase; advances the phase by one frame. */
+    float NextTremolo();
     void PrepareVoices (double sampleRate);
+
+    static constexpr double BEND_RANGE_SEMITONES = 2.0;
+    static constexpr double TREMOLO_HZ = 5.0;
+    /** How far the tremolo pulls the level down at full modulation. */
+    static constexpr float TREMOLO_DEPTH = 0.6f;
 
     /** Module signal scale: the host divides outputs by 5. */
     static constexpr float HOST_SCALE = 5.0f;
@@ -88,6 +97,9 @@ private:
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;
+    /** The modulation wheel, 0..1, and the tremolo's phase in cycles. Audio thread. */
+    float modulation = 0.0f;
+    double tremoloPhase = 0.0;
     double preparedRate = 0.0;
     State state;
     bool running = false;

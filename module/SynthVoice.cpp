@@ -130,12 +130,12 @@ float SynthVoice::Render()
             break;
     }
 
-    double sawShare = 0.7, sineShare = 0.3, step = increment;
+    double sawShare = 0.7, sineShare = 0.3, step = std::fmin (increment * bend, 0.5);
     if (settings != nullptr)
     {
         sawShare = settings->sawMix.load (std::memory_order_relaxed);
         sineShare = settings->sineOn.load (std::memory_order_relaxed) ? 1.0 - sawShare : 0.0;
-        step = std::fmin (increment * settings->pitchRatio.load (std::memory_order_relaxed), 0.5);
+        step = std::fmin (increment * bend * settings->pitchRatio.load (std::memory_order_relaxed), 0.5);
     }
 
     const double saw = 2.0 * phase - 1.0 - PolyBlep (phase, step);

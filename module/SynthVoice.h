@@ -49,6 +49,9 @@ public:
     /** Silences at once (all notes off). */
     void Kill();
 
+    /** The pitch-wheel factor on the note's frequency (1: unbent). */
+    void SetBend (double ratio) { bend = ratio; }
+
     /** Settings that replace the built-in sound; null returns to it. They must outlive the voice's use of them. */
     void SetSettings (const VoiceSettings* shared) { settings = shared; }
 
@@ -73,7 +76,7 @@ private:
     static constexpr float RELEASE_SECONDS = 0.3f;
 
     double sampleRate = 48000.0;
-    double phase = 0.0, sinePhase = 0.0, increment = 0.0;
+    double phase = 0.0, sinePhase = 0.0, increment = 0.0, bend = 1.0;
     float level = 0.0f, velocity = 0.0f;
     float sustainLevel = SUSTAIN_LEVEL, releaseStartLevel = 0.0f;
     float attackStep = 0.0f, decayStep = 0.0f, releaseStep = 0.0f;

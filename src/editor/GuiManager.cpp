@@ -121,10 +121,10 @@ void GuiManager::OnShutDown()
 
     // The side tab window and the keyboard panel reach the container and the managers: they go first.
     mTabWindow.reset();
-    mQwertyPanel.reset();
 
     if (mToolbar != nullptr)
         mToolbar->Detach (mPresetManager);
+    mMTK.reset();
 
     StopModuleServices();
     if (mContainer != nullptr)

@@ -155,10 +155,6 @@ public:
         With `announce` the editor window widens or narrows by the window's width. The flag and page given are
         kept for the plug-in state. */
     void ShowTabWindow (bool show, KXTabPages page, bool announce);
-    /** Shows or hides the QWERTY keyboard panel, made on first use; while it shows its keyboard plays into the
-        processor. */
-    void ShowMTK (bool show);
-    MTK* GetQwertyPanel() const { return mQwertyPanel.get(); }
     /** Switches MPE mode: the MPE toolbar item, the tab window's pages, and the module hears codes 44 and 46.
         Without MPE in the product the mode stays off. */
     void OnEnableMPEMode (bool on) override;
@@ -222,6 +218,17 @@ public:
 
     WebStatusNoticeWindow* GetStatusBanner() const { return mStatusBanner.get(); }
 
+    //==============================================================================
+    // The QWERTY keyboard panel (GuiManagerMTK.cpp).
+    /** Makes the panel on first use, shows or hides it, and gives its keyboard the processor as MIDI listener while
+        shown (none while hidden). */
+    void ShowMTK (bool show);
+    /** What the "Show/Hide QWERTY Keyboard" command and the toolbar's "QWERTY Keyboard" item do: hides the panel
+        when it counts as open, else shows it. */
+    void ToggleMTK();
+    /** The panel, null until first shown. */
+    MTK* GetMTK() const { return mMTK.get(); }
+
 private:
     // Declared in the order they are built; the destructor takes them down in reverse.
     KXCore* mCore;
@@ -236,8 +243,6 @@ private:
     std::unique_ptr<SoftwareUpdater> mSoftwareUpdater;
     std::unique_ptr<KXPreferencePanel> mPreferencePanel;
     juce::ApplicationCommandManager mCommandManager;
-    /** The QWERTY keyboard panel, made on first use and kept while the GUI manager lives. */
-    std::unique_ptr<MTK> mQwertyPanel;
 
     /** Applies the kept tab state and zoom; the asynchronous update's delayed-zoom step. */
     void ApplyDelayedZoom();
@@ -254,6 +259,8 @@ private:
 
     juce::LookAndFeel* mLookAndFeel = nullptr;
     bool mIsShutDown = false;
+    /** Made on first use; goes at shutdown, before the preset manager it listens to. */
+    std::unique_ptr<MTK> mMTK;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiManager)
 };

@@ -9,7 +9,6 @@
 #include "editor/ToolbarFactory.h"
 #include "midi/ControlMappingManager.h"
 #include "midi/MPEManager.h"
-#include "midi/MTK.h"
 #include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
 
@@ -70,28 +69,6 @@ void GuiManager::ShowTabWindow (bool show, KXTabPages page, bool announce)
 
     mCore->mShowTab = show;
     mCore->mLastTab = page;
-}
-
-void GuiManager::ShowMTK (bool show)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    if (mQwertyPanel == nullptr)
-    {
-        mQwertyPanel = std::make_unique<MTK> (mCore);
-        addChildComponent (*mQwertyPanel);
-    }
-
-    if (show)
-    {
-        mQwertyPanel->setCentrePosition (getLocalBounds().getCentre());
-        mQwertyPanel->Show();
-        mQwertyPanel->SetMidiTarget (mCore->GetProcessor());
-    }
-    else
-    {
-        mQwertyPanel->Hide();
-        mQwertyPanel->SetMidiTarget (nullptr);
-    }
 }
 
 void GuiManager::OnEnableMPEMode (bool on)

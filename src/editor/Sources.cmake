@@ -6,3 +6,4 @@ plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp editor/PluginEdit
 plinkett_sources(editor/GuiManagerViewport.cpp editor/GuiManagerLayout.cpp)
 plinkett_sources(editor/GuiManagerDialogs.cpp editor/GuiManagerPrefsHost.cpp editor/GuiManagerState.cpp)
 plinkett_sources(editor/GuiManagerReload.cpp editor/GuiManagerTabs.cpp)
+plinkett_sources(editor/GuiManagerMTK.cpp)

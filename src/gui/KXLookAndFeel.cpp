@@ -46,6 +46,7 @@ constexpr FontStandIn FONT_STAND_INS[] = {
     { "Times", "Liberation Serif" },
     { "Courier New", "Liberation Mono" },
     { "Courier", "Liberation Mono" },
+    { "Oswald", "Liberation Sans Narrow" },
 };
 
 const char* const COMBO_ARROW_NORMAL = R"(<svg xmlns="http://www.w3.org/2000/svg" width="29" height="29" viewBox="0 0 29 29">

@@ -214,9 +214,6 @@ void SafeDialog::CloseDialog()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (auto* focus = previousFocus.getComponent(); focus != nullptr && focus->isShowing())
-        focus->grabKeyboardFocus();
-
     centred = false;
 
     if (auto* c = content.getComponent())
@@ -236,6 +233,11 @@ void SafeDialog::CloseDialog()
 
     if (auto* p = getParentComponent())
         p->removeChildComponent (this);
+
+    // After the manager has restacked: the last modal dialog's closing shows the non-modal ones again, and the
+    // focus may go back into one of them.
+    if (auto* focus = previousFocus.getComponent(); focus != nullptr && focus->isShowing())
+        focus->grabKeyboardFocus();
 }
 
 void SafeDialog::UpdateForDefChange (bool force)

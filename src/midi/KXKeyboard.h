@@ -88,6 +88,7 @@ public:
 
     /** The listener that gets played notes as MIDI (the processor, while the QWERTY panel shows); not owned. */
     void SetMidiListener (KXMidiMessageListener* listener) { midiListener = listener; }
+    KXMidiMessageListener* GetMidiListener() const { return midiListener; }
 
     MyKeyboardComponent& GetKeyboard() { return *keyboard; }
     MyMidiKeyboardState& GetKeyState() { return keyState; }

@@ -3,11 +3,15 @@
 #include "gui/SkinObject.h"
 #include "gui/StateImage.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int NOTES_PER_OCTAVE = 12;
 constexpr float ROTATE_FACING_RIGHT = juce::MathConstants<float>::halfPi;
 constexpr float ARROW_STROKE = 2.0f;
+/** What the label range reports as its lowest offset when no key is labelled: above every note. */
+constexpr int NO_LABEL_LOWEST = 128;
 
 const char* const KEY_IMAGE_SECTIONS[MyKeyboardComponent::NUM_KEY_IMAGES] = {
     "C", "C-sharp", "D", "D-sharp", "E", "F", "F-sharp", "G", "G-sharp", "A", "A-sharp", "B"
@@ -145,6 +149,24 @@ void MyKeyboardComponent::RemoveKeyPressLabel (int noteOffset)
     repaint();
 }
 
+void MyKeyboardComponent::ClearKeyPressLabels()
+{
+    keyPressLabels.clear();
+    repaint();
+}
+
+bool MyKeyboardComponent::GetKeyPressLabelRange (int& lowestOffset, int& highestOffset) const
+{
+    lowestOffset = NO_LABEL_LOWEST;
+    highestOffset = 0;
+    for (juce::HashMap<int, juce::KeyPress>::Iterator it (keyPressLabels); it.next();)
+    {
+        lowestOffset = std::min (lowestOffset, it.getKey());
+        highestOffset = std::max (highestOffset, it.getKey());
+    }
+    return keyPressLabels.size() > 0;
+}
+
 void MyKeyboardComponent::SetShowKeyPressMappingsOnKeys (bool show)
 {
     showKeyPressMappingsOnKeys = show;
@@ -171,6 +193,12 @@ bool MyKeyboardComponent::IsNoteOn (int channel, int note) const
         if (entry.getNoteNumber() == note && entry.getChannel() == channel)
             return true;
     return false;
+}
+
+void MyKeyboardComponent::ClearSoundingNotes()
+{
+    soundingNotes.clear();
+    repaint();
 }
 
 bool MyKeyboardComponent::IsSounding (int note) const

@@ -55,6 +55,9 @@ public:
     /** The computer key drawn on the key 12 x base octave + offset. */
     void SetKeyPressLabel (int noteOffset, const juce::KeyPress& key);
     void RemoveKeyPressLabel (int noteOffset);
+    void ClearKeyPressLabels();
+    /** The smallest and the largest labelled note offset; false (and 128, 0) when no key is labelled. */
+    bool GetKeyPressLabelRange (int& lowestOffset, int& highestOffset) const;
     void SetShowKeyPressMappingsOnKeys (bool show);
     void SetBlackKeyLabelColour (juce::Colour colour);
     void SetLabelFont (const juce::Font& font, bool use);
@@ -66,12 +69,15 @@ public:
     void SetKeyboardListener (CorvaneKeyboardListener* listener) { keyboardListener = listener; }
 
     const juce::Array<juce::MidiMessage>& GetSoundingNotes() const { return soundingNotes; }
+    /** Forgets the sounding notes without ending them; the caller has ended them already. */
+    void ClearSoundingNotes();
     bool IsSkinned() const { return skinned; }
     bool HasTransparentBackground() const { return transparentBackground; }
     bool GetHoldNoteOffs() const { return holdNoteOffs; }
     bool GetShowKeyPressMappingsOnKeys() const { return showKeyPressMappingsOnKeys; }
     juce::String GetNoteText (int note) const { return noteTexts[note]; }
     bool HasKeyPressLabel (int noteOffset) const { return keyPressLabels.contains (noteOffset); }
+    juce::KeyPress GetKeyPressLabel (int noteOffset) const { return keyPressLabels[noteOffset]; }
     juce::Colour GetPlayOverlayColour() const { return playOverlayColour; }
     juce::Colour GetBlackKeyLabelColour() const { return blackKeyLabelColour; }
     juce::Colour GetArrowHoverColour() const { return arrowHoverColour; }

@@ -1,5 +1,6 @@
 plinkett_sources(
     midi/AutomationParam.cpp
+    midi/ColorComponent.cpp
     midi/CorvaneMapping.cpp
     midi/ControlMappingManager.cpp
     midi/ControllerMapTab.cpp
@@ -9,7 +10,11 @@ plinkett_sources(
     midi/MPEManager.cpp
     midi/MPETab.cpp
     midi/MTK.cpp
+    midi/MTKArtwork.cpp
+    midi/MTKScrollbarLF.cpp
     midi/MyKeyboardComponent.cpp
     midi/MyMidiKeyboardComponent.cpp
     midi/MyMidiKeyboardState.cpp
-    midi/TabbedPanel.cpp)
+    midi/SpecialMTKFrame.cpp
+    midi/TabbedPanel.cpp
+    midi/YellowSlider.cpp)

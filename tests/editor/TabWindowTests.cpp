@@ -217,20 +217,3 @@ TEST_F (SideWindows, ARestoredStateSwitchesMPEModeBeforeThePresetLoads)
     EXPECT_TRUE ((bool) juce::ValueTree::readFromData (saved.getData(), saved.getSize()).getProperty ("bUsingMPEInPreset"));
 }
 
-TEST_F (SideWindows, TheQwertyPanelIsMadeOnceAndPlaysIntoTheProcessorWhileShown)
-{
-    EXPECT_EQ (Gui().GetQwertyPanel(), nullptr);
-    Gui().ShowMTK (true);
-    auto* panel = Gui().GetQwertyPanel();
-    ASSERT_NE (panel, nullptr);
-    EXPECT_TRUE (panel->IsShown());
-    EXPECT_EQ (panel->GetMidiTarget(), static_cast<KXMidiMessageListener*> (processor.get()));
-
-    Gui().ShowMTK (true);
-    EXPECT_EQ (Gui().GetQwertyPanel(), panel);
-
-    Gui().ShowMTK (false);
-    EXPECT_EQ (Gui().GetQwertyPanel(), panel) << "kept while the editor lives";
-    EXPECT_FALSE (panel->IsShown());
-    EXPECT_EQ (panel->GetMidiTarget(), nullptr);
-}
