@@ -37,6 +37,10 @@ public:
     virtual double GetCurrentZoom() const = 0;
     /** Host MIDI arrived while the editor was shown. */
     virtual void OnHostMidiActivity() {}
+    /** Starts or stops scrolling the view at its edges while a cable is dragged. */
+    virtual void EnableAutoScroll (bool) {}
+    /** The toolbar shows values that changed elsewhere (the cable colour). */
+    virtual void UpdateToolbar() {}
 };
 
 /** The hub of one plug-in instance: owns its managers, its host interface, the module's timers and the instance's
@@ -102,6 +106,7 @@ public:
     void DeletePresetManager();
     /** The editor side that shows the model; null while none is attached. */
     void SetView (KXInstanceView* view) { mView = view; }
+    KXInstanceView* GetView() const { return mView; }
 
     //==============================================================================
     // Plug-in state (KXCoreState.cpp). Message thread; the processor brings calls from other threads there.

@@ -11,7 +11,6 @@
 void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool) {}
 
 // ModuleJack_
-KXHandle KXHostImpl::ModuleJack_CreateJackGUIObject (ModuleJack*, JackType) { return 0; }
 void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle, long) {}
 
 // ModuleMultiJack_

@@ -13,6 +13,7 @@
 #include "gui/SafeMsgDialog.h"
 #include "gui/ThreadSafeOperations.h"
 #include "online/KXInternet.h"
+#include "patching/CableMgr.h"
 #include "prefs/KXPreferencePanel.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
@@ -60,7 +61,8 @@ void GuiManager::Initialize()
 
     mContainer = &mCore->CreateContainer();
 
-    // A product with cables builds its cable overlay here, before the busy animation.
+    if (prefs->mHasCables)
+        mContainer->SetCableOverlay (std::make_unique<CableMgr> (mCore));
 
     mContainer->mBusyAnimation = std::make_unique<ZurovadeRezudiziv>();
     auto& busyAnimation = *mContainer->mBusyAnimation;
@@ -164,8 +166,17 @@ void GuiManager::OnSuccessfulCodeRezLoad()
     if (mContainer != nullptr && mContainer->GetNumThemes() >= 2 && theme.isNotEmpty())
         mContainer->SetActiveTheme (theme);
 
+    if (auto* cables = CableMgr::Of (mCore))
+        cables->OnPrefsChanged();
+
     mCore->mGlobalMappingsPending = true;
     mCore->TriggerStateUpdate();
+}
+
+void GuiManager::UpdateToolbar()
+{
+    if (mToolbar != nullptr)
+        mToolbar->UpdateToolbar();
 }
 
 void GuiManager::actionListenerCallback (const juce::String& message)
@@ -173,7 +184,11 @@ void GuiManager::actionListenerCallback (const juce::String& message)
     if (message == SDM_SHOWING_MODAL || message == SDM_CLOSING_MODAL)
         sendActionMessage (message);
     else if (message == PREFS_CHANGED_MESSAGE && mContainer != nullptr)
+    {
         mContainer->OnPrefsChanged();
+        if (auto* cables = CableMgr::Of (mCore))
+            cables->OnPrefsChanged();
+    }
 }
 
 void GuiManager::changeListenerCallback (juce::ChangeBroadcaster*) {}
