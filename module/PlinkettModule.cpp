@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 PlinkettModule::PlinkettModule (KXHost& hostToUse)
@@ -20,6 +22,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     keyboard.Create();
     sound.Create();
     envelope.Create (controls.GetSettings());
+    jacks.Create();
     PrepareVoices (host.sampleRate);
 }
 
@@ -102,10 +105,10 @@ void PlinkettModule::SetState (const void* bytes, int size)
 
 void PlinkettModule::OnUndo (const char*, const void*, double) {}
 void PlinkettModule::SetTypedValue (ModuleComponent*, const char*, double) {}
-ModuleCable* PlinkettModule::CreateCable (int) { return nullptr; }
-void PlinkettModule::CableDeleted (ModuleCable*) {}
-void PlinkettModule::Connect (ModuleJack*, ModuleCable*) {}
-void PlinkettModule::Disconnect (ModuleJack*) {}
+ModuleCable* PlinkettModule::CreateCable (int cableType) { return jacks.CreateCable (cableType); }
+void PlinkettModule::CableDeleted (ModuleCable* cable) { jacks.CableDeleted (cable); }
+void PlinkettModule::Connect (ModuleJack* jack, ModuleCable* cable) { jacks.Connect (jack, cable); }
+void PlinkettModule::Disconnect (ModuleJack* jack) { jacks.Disconnect (jack); }
 void PlinkettModule::OnTimer (int timerId)
 {
     displays.OnTimer (timerId);
@@ -194,6 +197,7 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
         end = midi->cend();
     }
 
+    float peak = 0.0f;
     for (int frame = 0; frame < numSamples; ++frame)
     {
         for (; next != end && (*next).samplePosition <= frame; ++next)
@@ -227,10 +231,14 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
             const float gain = OUTPUT_GAIN * knobs.GetGain();
             host.KXModule_SetOutput (0, left * gain, right * gain);
             if (step + 1 == factor)
+            {
                 displays.OnFrame (left * gain / HOST_SCALE, right * gain / HOST_SCALE);
+                peak = std::max (peak, std::max (std::abs (left * gain), std::abs (right * gain)));
+            }
         }
     }
     host.skipOutput = 0;
+    jacks.SetLevel (peak);
     displays.OnBlockEnd();
     envelope.ShowProgress (voices);
 }

@@ -4,6 +4,7 @@
 #include "KXModule.h"
 #include "PanelControls.h"
 #include "PanelImages.h"
+#include "PanelJacks.h"
 #include "PanelKeyboard.h"
 #include "PanelDisplays.h"
 #include "PanelEnvelope.h"
@@ -78,6 +79,7 @@ private:
     PanelKeyboard keyboard { host };
     PanelSound sound { host };
     PanelEnvelope envelope { host };
+    PanelJacks jacks { host };
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;
