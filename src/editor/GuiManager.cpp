@@ -185,9 +185,9 @@ void GuiManager::actionListenerCallback (const juce::String& message)
         sendActionMessage (message);
     else if (message == PREFS_CHANGED_MESSAGE && mContainer != nullptr)
     {
-        mContainer->OnPrefsChanged();
         if (auto* cables = CableMgr::Of (mCore))
             cables->OnPrefsChanged();
+        mContainer->OnPrefsChanged();
     }
 }
 
