@@ -10,12 +10,6 @@
 // KXModule_
 void KXHostImpl::KXModule_OnMPEMessage (TMPEParamType, int, double, double, bool) {}
 
-// ModuleJack_
-void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle, long) {}
-
-// ModuleMultiJack_
-KXHandle KXHostImpl::ModuleMultiJack_CreateMultiJackGUIObject (ModuleMultiJack*, JackType) { return 0; }
-
 // KXPrefs_
 void KXHostImpl::KXPrefs_RegisterPrefsPage (PrefPage*) {}
 void KXHostImpl::KXPrefs_CustomPagesGoBeforeBuiltIn (bool) {}

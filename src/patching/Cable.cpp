@@ -308,12 +308,12 @@ void Cable::StretchCableDuringDragTo (juce::Point<float> position)
 //==============================================================================
 void Cable::InvalidateArea (juce::Rectangle<int> area)
 {
-    if (owner.draggedCable.get() == this)
+    auto& dragLayer = owner.GetDragLayer();
+    if (owner.draggedCable.get() == this || (! dragLayer.cables.isEmpty() && dragLayer.cables.contains (this)))
     {
-        auto& layer = owner.GetDragLayer();
-        const auto clipped = area.getIntersection (layer.getLocalBounds());
+        const auto clipped = area.getIntersection (dragLayer.getLocalBounds());
         if (! clipped.isEmpty())
-            layer.repaint (clipped);
+            dragLayer.repaint (clipped);
     }
     else
         owner.GetCableLayer().InvalidateRect (area);

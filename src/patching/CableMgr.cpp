@@ -6,6 +6,7 @@
 #include "core/interface/KXModule.h"
 #include "patching/CableUndo.h"
 #include "patching/KXJack.h"
+#include "patching/KXMultiJack.h"
 
 #include <cmath>
 
@@ -298,7 +299,9 @@ void CableMgr::SetHoverJack (juce::int64 jackId)
         for (auto* id : { &hoverJackId, &jackId })
             if (auto* jack = FindJack (*id))
             {
-                if (auto* cable = jack->GetCable())
+                if (auto* multiJack = KXMultiJack::Of (jack))
+                    multiJack->InvalidateJackAndCables();
+                else if (auto* cable = jack->GetCable())
                     cable->Invalidate();
                 jack->repaint();
             }

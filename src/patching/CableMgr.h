@@ -12,6 +12,7 @@
 
 class KXCore;
 class KXJack;
+class KXMultiJack;
 
 /** The patching overlay laid over the panel container in a product with cables: it owns every cable, keeps the
     registry of the jacks, chooses the colour of new cables, holds the display settings that travel in the host
@@ -133,8 +134,14 @@ private:
     /** Level of a cable's signal for the dots: the module's level, the mean of the voices, or 0. */
     double SignalLevel (Cable& cable) const;
     void SpawnDots();
-    /** The drop target under `position` for a dragged cable (a visible jack), or null. */
-    KXJack* DropTargetAt (juce::Point<float> position, juce::Component** hit);
+    /** What lies under `position` during a drag: a visible jack, or a multi-jack (hit itself or through one of its
+        hidden jacks), or a plain hidden jack. */
+    struct DragHit
+    {
+        KXJack* jack = nullptr;
+        KXMultiJack* multiJack = nullptr;
+    };
+    DragHit HitAt (juce::Point<float> position) const;
 
     juce::OwnedArray<Cable> cables;
     juce::Array<KXJack*> jacks;

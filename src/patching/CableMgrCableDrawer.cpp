@@ -3,6 +3,7 @@
 #include "patching/Cable.h"
 #include "patching/CableMgr.h"
 #include "patching/KXJack.h"
+#include "patching/KXMultiJack.h"
 
 #include <algorithm>
 
@@ -30,9 +31,23 @@ void CableMgrCableDrawer::paint (juce::Graphics& g)
         paintlayer (g, manager, opacity);
     if (opacity == 1.0f || manager.hoverJackId <= 0)
         return;
-    if (auto* jack = manager.FindJack (manager.hoverJackId))
-        if (auto* cable = jack->GetCable(); cable != nullptr && ! manager.GetDragLayer().cables.contains (cable))
+    auto* jack = manager.FindJack (manager.hoverJackId);
+    if (jack == nullptr)
+        return;
+    const auto& dragged = manager.GetDragLayer().cables;
+    auto drawOpaque = [&g, &dragged] (Cable* cable) {
+        if (cable != nullptr && ! dragged.contains (cable))
             cable->mypaint (g, 1.0f);
+    };
+    // A closed multi-jack stands for all its jacks.
+    if (auto* multiJack = KXMultiJack::Of (jack); multiJack != nullptr && ! multiJack->platterOpen)
+    {
+        for (int i = 0; i < multiJack->GetNumJacks(); ++i)
+            if (auto* member = multiJack->GetJack (i))
+                drawOpaque (member->GetCable());
+    }
+    else
+        drawOpaque (jack->GetCable());
 }
 
 void CableMgrCableDrawer::paintlayer (juce::Graphics& g, CableMgr& owner, float opacity)
@@ -60,7 +75,6 @@ CableMgrSignalDrawer::CableMgrSignalDrawer (CableMgr& owner)
 
 void CableMgrSignalDrawer::paint (juce::Graphics& g)
 {
-    ++numPaints;
     if (! manager.Prefs().bSignalAnimationOn)
         return;
 

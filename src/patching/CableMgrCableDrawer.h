@@ -20,7 +20,7 @@ public:
     /** Repaints the part of `area` (overlay coordinates) inside the layer; nothing when that part is empty. */
     void InvalidateRect (juce::Rectangle<int> area);
 
-    /** Paint passes so far (the idle layer must not repaint). */
+    /** Paint passes so far: an idle layer is served from its cache and not drawn again. */
     int numPaints = 0;
 
 private:
@@ -37,8 +37,6 @@ public:
 
     void paint (juce::Graphics& g) override;
     void resized() override {}
-
-    int numPaints = 0;
 
 private:
     CableMgr& manager;

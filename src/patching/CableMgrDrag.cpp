@@ -2,6 +2,7 @@
 
 #include "core/KXCore.h"
 #include "patching/KXJack.h"
+#include "patching/KXMultiJack.h"
 
 #include <cmath>
 
@@ -32,19 +33,25 @@ void PutBack (Cable& cable, juce::int64 previous1, juce::int64 previous2)
 }
 } // namespace
 
-KXJack* CableMgr::DropTargetAt (juce::Point<float> position, juce::Component** hit)
+CableMgr::DragHit CableMgr::HitAt (juce::Point<float> position) const
 {
     auto* container = getParentComponent();
-    *hit = nullptr;
     if (container == nullptr)
-        return nullptr;
+        return {};
     auto* component = container->getComponentAt (container->getLocalPoint (this, position.roundToInt()));
-    *hit = component;
-    auto* jack = dynamic_cast<KXJack*> (component);
-    return jack != nullptr && jack->isVisible() ? jack : nullptr;
+    if (auto* jack = dynamic_cast<KXJack*> (component))
+    {
+        if (! jack->isVisible())
+            if (auto* multiJack = KXMultiJack::Of (jack))
+                return { nullptr, multiJack };
+        return { jack, nullptr };
+    }
+    if (auto* multiJack = dynamic_cast<KXMultiJack*> (component))
+        return { nullptr, multiJack };
+    return {};
 }
 
-void CableMgr::OnCableDrag_Start (KXJack* jack, juce::Point<float> position, bool)
+void CableMgr::OnCableDrag_Start (KXJack* jack, juce::Point<float> position, bool allOfMultiJack)
 {
     if (jack == nullptr)
         return;
@@ -93,6 +100,21 @@ void CableMgr::OnCableDrag_Start (KXJack* jack, juce::Point<float> position, boo
     dragLayer.setBounds (getLocalBounds());
     dragLayer.AddCable (cable);
 
+    if (allOfMultiJack)
+        if (auto* multiJack = KXMultiJack::Of (jack))
+            for (int i = 0; i < multiJack->GetNumJacks(); ++i)
+            {
+                auto* other = multiJack->GetJack (i);
+                auto* held = other != nullptr && other != jack ? other->GetCable() : nullptr;
+                if (held == nullptr || held == cable)
+                    continue;
+                if (held->getJack1 (false) == other)
+                    held->setJacks (held->jackId2, 0, false);
+                else
+                    held->setJacks (0, held->jackId1, false);
+                dragLayer.AddCable (held);
+            }
+
     jacksDimmed = false;
     dragStart = position;
 }
@@ -103,8 +125,11 @@ void CableMgr::OnCableDrag_Continue (KXJack*, juce::Point<float> position, const
     if (position == dragStart || cable == nullptr)
         return;
 
-    juce::Component* hit = nullptr;
-    if (auto* target = DropTargetAt (position, &hit))
+    const auto hit = HitAt (position);
+    auto* target = hit.jack;
+    if (hit.multiJack != nullptr)
+        target = hit.multiJack->isEnabled() ? hit.multiJack->GetNextEmptyJack() : nullptr;
+    if (target != nullptr)
     {
         auto* first = cable->getJack1 (false);
         auto* second = cable->getJack2 (false);
@@ -129,6 +154,15 @@ void CableMgr::OnCableDrag_Continue (KXJack*, juce::Point<float> position, const
     for (auto& reference : dragLayer.cables)
         if (auto* dragged = dynamic_cast<Cable*> (reference.get()))
             dragged->StretchCableDuringDragTo (position);
+
+    if (hit.multiJack != nullptr)
+    {
+        hit.multiJack->OnMouseOverMultiJack (true);
+        auto* previous = dynamic_cast<KXMultiJack*> (hoveredMultiJack.get());
+        if (previous != nullptr && previous != hit.multiJack)
+            previous->OnMouseOverMultiJack (false);
+        hoveredMultiJack = hit.multiJack;
+    }
 }
 
 void CableMgr::OnCableDrag_End (KXJack*, juce::Point<float> position, const juce::MouseEvent&)
@@ -155,9 +189,17 @@ void CableMgr::OnCableDrag_End (KXJack*, juce::Point<float> position, const juce
             fixed = cable->getJack2 (true);
         const auto fixedId = fixed != nullptr ? fixed->id : 0;
 
-        juce::Component* hit = nullptr;
-        auto* target = DropTargetAt ({ (float) juce::roundToInt (position.x), (float) juce::roundToInt (position.y) },
-                                     &hit);
+        const auto hit = HitAt ({ (float) juce::roundToInt (position.x), (float) juce::roundToInt (position.y) });
+        auto* target = hit.jack;
+        if (auto* multiJack = hit.multiJack; multiJack != nullptr && multiJack->isEnabled() && ! multiJack->platterOpen)
+        {
+            target = multiJack->GetNextEmptyJack();
+            if (target == nullptr)
+            {
+                getLookAndFeel().playAlertSound();
+                multiJack->AnimateToPlatter (false);
+            }
+        }
         bool connected = false;
         if (target != nullptr && fixed != nullptr)
         {
@@ -173,13 +215,26 @@ void CableMgr::OnCableDrag_End (KXJack*, juce::Point<float> position, const juce
                     connected = cable->setJacks (previous1, previous2, true);
                 else
                 {
+                    auto* targetMulti = KXMultiJack::Of (target);
+                    auto* fixedMulti = KXMultiJack::Of (fixed);
                     const auto colour = cable->colour;
                     PutBack (*cable, previous1, previous2);
-                    const auto targetId = target->id;
+                    auto targetId = target->id;
                     DeleteCable (cable->id, ! newCable);
                     cable = nullptr;
-                    // Plain jacks connect to each other directly; a multi-jack gives its next empty jack.
-                    if (auto* made = AddAndConnectCable (targetId, fixedId, true, colour))
+                    // A multi-jack gives its next empty jack; plain jacks connect to each other directly.
+                    juce::int64 fromId = fixedId;
+                    if (targetMulti != nullptr)
+                    {
+                        auto* empty = targetMulti->GetNextEmptyJack();
+                        targetId = empty != nullptr ? empty->id : 0;
+                    }
+                    if (fixedMulti != nullptr)
+                    {
+                        auto* empty = fixedMulti->GetNextEmptyJack();
+                        fromId = empty != nullptr ? empty->id : 0;
+                    }
+                    if (auto* made = AddAndConnectCable (targetId, fromId, true, colour))
                     {
                         made->shownControl = remembered;
                         made->UpdateAnimation (true);
@@ -213,9 +268,31 @@ void CableMgr::OnCableDrag_End (KXJack*, juce::Point<float> position, const juce
     SetCableLayerCached (true);
 }
 
-void CableMgr::UpdateJacksForDrag (bool, KXJack*)
+void CableMgr::UpdateJacksForDrag (bool dragging, KXJack* jack)
 {
-    // Only multi-jacks are dimmed during a drag; plain jacks never are.
+    auto* anchor = dynamic_cast<KXJack*> (anchorJack.get());
+    const int required = jack != nullptr ? PartnerType (jack->jackType)
+                                         : (anchor != nullptr ? PartnerType (anchor->jackType) : NO_JACK_TYPE);
+    // Only multi-jacks are dimmed; plain jacks never are.
+    for (auto* member : jacks)
+    {
+        auto* multiJack = KXMultiJack::Of (member);
+        if (multiJack == nullptr)
+            continue;
+        if (dragging && ! multiJack->platterOpen && multiJack->jackType != required)
+        {
+            if (multiJack->isEnabled() && ! multiJack->dimmedByDrag)
+            {
+                multiJack->dimmedByDrag = true;
+                multiJack->setEnabled (false);
+            }
+        }
+        else if (multiJack->dimmedByDrag)
+        {
+            multiJack->dimmedByDrag = false;
+            multiJack->setEnabled (true);
+        }
+    }
 }
 
 void CableMgr::SetQuickConnectMode (bool on)

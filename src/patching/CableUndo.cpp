@@ -5,6 +5,7 @@
 #include "patching/Cable.h"
 #include "patching/CableMgr.h"
 #include "patching/KXJack.h"
+#include "patching/KXMultiJack.h"
 
 CableUndo::CableUndo (KXCore* c, TCableUndoType t, juce::int64 jackId1, juce::int64 jackId2, juce::Colour colour)
     : core (c),
@@ -33,16 +34,33 @@ CableUndo::CableUndo (KXCore* c, TCableUndoType, Cable* cable, juce::Colour colo
 
 void CableUndo::Remember (KXJack* jack, juce::String& name, int& index)
 {
-    // A plain jack is found again by its own name; multi-jack positions come with the multi-jacks.
+    // A jack of a multi-jack is remembered by the multi-jack's own name and its index there, a plain jack by its name.
     index = -1;
-    name = jack != nullptr ? jack->name : juce::String();
+    name = {};
+    if (jack == nullptr)
+        return;
+    if (auto* multiJack = KXMultiJack::Of (jack))
+    {
+        name = multiJack->name;
+        index = multiJack->IndexOf (jack);
+        return;
+    }
+    name = jack->name;
 }
 
-KXJack* CableUndo::FindJack (const juce::String& name, int) const
+KXJack* CableUndo::FindJack (const juce::String& name, int index) const
 {
     if (name.isEmpty() || core == nullptr || core->GetContainer() == nullptr)
         return nullptr;
-    return dynamic_cast<KXJack*> (core->GetContainer()->GetKXComponentByName (name).get());
+    auto* container = core->GetContainer();
+    // A multi-jack is found by name even when its jacks (which carry the same name) were registered first.
+    for (int i = 0; i < container->GetNumKXComponents(); ++i)
+        if (auto* multiJack = dynamic_cast<KXMultiJack*> (container->GetKXComponentAt (i).get());
+            multiJack != nullptr && multiJack->name == name)
+            return multiJack->GetJack (index);
+    if (index >= 0)
+        return nullptr;
+    return dynamic_cast<KXJack*> (container->GetKXComponentByName (name).get());
 }
 
 Cable* CableUndo::CableOf (KXJack* a, KXJack* b) const

@@ -5,6 +5,7 @@
 #include "gui/ColorPicker.h"
 #include "patching/CableMgr.h"
 #include "patching/CableUndo.h"
+#include "patching/KXMultiJack.h"
 
 namespace
 {
@@ -47,7 +48,7 @@ Cable* KXJack::GetCable() const
     return manager != nullptr ? manager->FindCable (cableId) : nullptr;
 }
 
-void KXJack::SetCable (juce::int64 newCableId, bool)
+void KXJack::SetCable (juce::int64 newCableId, bool addUndo)
 {
     if (newCableId == cableId)
         return;
@@ -66,6 +67,12 @@ void KXJack::SetCable (juce::int64 newCableId, bool)
         }
         else if (moduleJack != nullptr)
             moduleJack->CableDisconnected();
+
+        auto* manager = GetCableMgr();
+        if (auto* multiJack = KXMultiJack::Of (this); multiJack != nullptr && manager != nullptr
+                                                       && multiJack->GetNumJacks() > KXMultiJack::MIN_JACKS_TO_SHRINK
+                                                       && manager->notDragging && multiJack->CountFree() >= 2)
+            multiJack->RemoveJack (id, addUndo);
     }
     else if (newCableId > 0)
     {
@@ -79,6 +86,10 @@ void KXJack::SetCable (juce::int64 newCableId, bool)
             }
             else if (moduleJack != nullptr && cable->moduleCable != nullptr)
                 moduleJack->CableConnected (cable->moduleCable);
+
+            if (auto* multiJack = KXMultiJack::Of (this);
+                multiJack != nullptr && manager->notDragging && multiJack->CountFree() == 0)
+                multiJack->AddNewJack (addUndo);
         }
     }
 
@@ -229,8 +240,11 @@ void KXJack::EndQuickConnect()
 
 KXJack* KXJack::FreeJackFor (KXJack* jack)
 {
-    // A plain jack is used itself, with or without a cable.
-    return jack;
+    // A jack with a cable gives way to the next empty jack of its multi-jack; a plain jack is used itself.
+    if (jack == nullptr || ! KXMultiJack::HasCable (jack))
+        return jack;
+    auto* multiJack = KXMultiJack::Of (jack);
+    return multiJack != nullptr ? multiJack->GetNextEmptyJack() : jack;
 }
 
 void KXJack::QuickConnectClick()
@@ -251,12 +265,21 @@ void KXJack::QuickConnectClick()
     if (manager->quickConnectJackType != CableMgr::PartnerType (jackType))
         return;
 
-    auto* from = FreeJackFor (first);
+    auto* firstMulti = dynamic_cast<KXMultiJack*> (manager->quickConnectFirstMultiJack.get());
+    KXMultiJack* fromMulti = first != nullptr ? KXMultiJack::Of (first) : firstMulti;
+    auto* from = first != nullptr ? FreeJackFor (first) : firstMulti->GetNextEmptyJack();
     auto* to = FreeJackFor (this);
     if (from != nullptr && to != nullptr)
+    {
         manager->AddAndConnectCable (from->id, to->id, true);
-    else
-        getLookAndFeel().playAlertSound();
+        return;
+    }
+    getLookAndFeel().playAlertSound();
+    if (from == nullptr && fromMulti != nullptr)
+        fromMulti->AnimateToPlatter (false);
+    if (to == nullptr)
+        if (auto* ownMulti = KXMultiJack::Of (this))
+            ownMulti->AnimateToPlatter (false);
 }
 
 //==============================================================================

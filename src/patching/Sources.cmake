@@ -6,4 +6,6 @@ plinkett_sources(
     patching/CableUndo.cpp
     patching/KXHostJack.cpp
     patching/KXJack.cpp
+    patching/KXMultiJack.cpp
+    patching/MultiJackUndo.cpp
 )
