@@ -214,6 +214,7 @@ void Cable::UpdatePath (bool force)
             shadowCurve = mainCurve;
             shadowCurve.applyTransform (juce::AffineTransform::translation (SHADOW_OFFSET, SHADOW_OFFSET));
         }
+        ++curvesVersion;
         return;
     }
     else if (shownControl == juce::Point<float>())
@@ -244,6 +245,7 @@ void Cable::BuildShownCurves()
         shadowCurve = mainCurve;
         shadowCurve.applyTransform (juce::AffineTransform::translation (SHADOW_OFFSET, SHADOW_OFFSET));
     }
+    ++curvesVersion;
 }
 
 juce::Point<float> Cable::PointAlongMain (float distance) const
@@ -378,30 +380,54 @@ void Cable::SetColor (juce::Colour newColour)
 }
 
 //==============================================================================
+const Cable::Outlines& Cable::OutlinesNow()
+{
+    const auto& prefs = owner.Prefs();
+    if (outlines.curvesVersion == curvesVersion && outlines.thickness == thickness && outlines.threeD == prefs.b3DCables
+        && outlines.shadows == prefs.CableShadows)
+        return outlines;
+
+    outlines = {};
+    if (prefs.CableShadows && ! shadowCurve.isEmpty())
+        CableStroke (thickness).createStrokedPath (outlines.shadow, shadowCurve);
+    float width = thickness;
+    if (prefs.b3DCables)
+    {
+        CableStroke (width).createStrokedPath (outlines.underStroke, underStrokeCurve);
+        width -= THREE_D_NARROWING;
+    }
+    if (width > 0.0f)
+        CableStroke (width).createStrokedPath (outlines.main, mainCurve);
+    outlines.curvesVersion = curvesVersion;
+    outlines.thickness = thickness;
+    outlines.threeD = prefs.b3DCables;
+    outlines.shadows = prefs.CableShadows;
+    return outlines;
+}
+
 void Cable::mypaint (juce::Graphics& g, float opacity)
 {
     const auto clip = g.getClipBounds();
     if (clip.isEmpty() || ! clip.intersects (bounds) || mainCurve.isEmpty())
         return;
 
-    const auto& prefs = owner.Prefs();
+    // Strokes of width 0 or less draw nothing: with the 3D look a thin cable shows its darker under-stroke alone.
+    const auto& strokes = OutlinesNow();
     const auto alpha = AlphaFor (opacity);
-    if (prefs.CableShadows && ! shadowCurve.isEmpty())
+    if (! strokes.shadow.isEmpty())
     {
         g.setColour (juce::Colours::black.withAlpha (AlphaFor (SHADOW_OPACITY * opacity)));
-        g.strokePath (shadowCurve, CableStroke (thickness));
+        g.fillPath (strokes.shadow);
     }
-    float width = thickness;
-    if (prefs.b3DCables)
+    if (! strokes.underStroke.isEmpty())
     {
         g.setColour (colour.darker (DARKER_UNDER_STROKE).withAlpha (alpha));
-        g.strokePath (underStrokeCurve, CableStroke (width));
-        width -= THREE_D_NARROWING;
+        g.fillPath (strokes.underStroke);
     }
-    if (width > 0.0f)
+    if (! strokes.main.isEmpty())
     {
         g.setColour (colour.withAlpha (alpha));
-        g.strokePath (mainCurve, CableStroke (width));
+        g.fillPath (strokes.main);
     }
 }
 

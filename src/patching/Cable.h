@@ -120,7 +120,20 @@ private:
     void RepaintMultiJackOf (KXJack* jack);
     float ThicknessFor (KXJack& jack) const;
 
+    /** The stroked outlines of the three curves, made again only when a curve, the thickness or the look changed:
+        stroking is most of the cost of drawing a cable. */
+    struct Outlines
+    {
+        juce::Path shadow, underStroke, main;
+        int curvesVersion = -1;
+        float thickness = 0.0f;
+        bool threeD = false, shadows = false;
+    };
+    const Outlines& OutlinesNow();
+
     juce::WeakReference<KXComponent> cachedJack1, cachedJack2;
+    Outlines outlines;
+    int curvesVersion = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Cable)
 };
