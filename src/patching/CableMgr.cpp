@@ -228,6 +228,15 @@ juce::Colour CableMgr::CableColor()
     return perceived < MIN_PERCEIVED_BRIGHTNESS ? colour.withBrightness (MIN_PERCEIVED_BRIGHTNESS) : colour;
 }
 
+void CableMgr::SetNewCableColour (juce::Colour colour, bool random)
+{
+    randomColour = random;
+    cableColour = colour;
+    if (core != nullptr)
+        if (auto* view = core->GetView())
+            view->UpdateToolbar();
+}
+
 void CableMgr::ShowCables (bool show)
 {
     if (show == showCables)

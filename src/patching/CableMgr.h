@@ -47,6 +47,8 @@ public:
 
     /** The colour for a new cable: the stored one, or a random bright one. */
     juce::Colour CableColor();
+    /** Takes the colour (or random colours) for new cables and has the toolbar show it. */
+    void SetNewCableColour (juce::Colour colour, bool random);
     void ShowCables (bool show);
     /** Recomputes every cable from its jacks. */
     void UpdateOtherCablesIfNecessary (bool unused = false);

@@ -99,9 +99,9 @@ void KXJack::SetCable (juce::int64 newCableId, bool addUndo)
 }
 
 //==============================================================================
-juce::String KXJack::WantsSkinType()
+juce::String KXJack::SkinTypeFor (int type)
 {
-    switch (jackType)
+    switch (type)
     {
         case JACK_MIDI:
         case JACK_MIDI_PARTNER: return "midijack";
@@ -109,6 +109,11 @@ juce::String KXJack::WantsSkinType()
         case JACK_POLY_PARTNER: return "polyjack";
         default: return "jack";
     }
+}
+
+juce::String KXJack::WantsSkinType()
+{
+    return SkinTypeFor (jackType);
 }
 
 void KXJack::OnLoadSkin (SkinObj& loadedSkin)
@@ -283,34 +288,40 @@ void KXJack::QuickConnectClick()
 }
 
 //==============================================================================
-void KXJack::ShowContextMenu (const juce::MouseEvent& e)
+void KXJack::ShowCableMenu (juce::Component& owner, KXCore* core, const juce::MouseEvent& e, bool hasCables,
+                            const juce::String& disconnectText,
+                            std::function<void (int, const PopupColorPicker&)> onResult)
 {
-    auto* manager = GetCableMgr();
-    const bool hasCable = cableId > 0;
-
     auto* picker = new PopupColorPicker();
     juce::ReferenceCountedObjectPtr<PopupColorPicker> keptPicker (picker);
     juce::PopupMenu colours;
     colours.addCustomItem (COLOUR_MENU_ITEM, std::unique_ptr<juce::PopupMenu::CustomComponent> (picker));
 
     juce::PopupMenu menu;
-    const juce::String title = hasCable ? "Set Cable Color" : "Set Global Cable Color";
+    const juce::String title = hasCables ? "Set Cable Color" : "Set Global Cable Color";
     menu.addSubMenu (juce::translate (title, title), colours);
-    menu.addItem (DISCONNECT_MENU_ITEM, juce::translate ("Disconnect Cable"), hasCable && manager != nullptr, false);
+    menu.addItem (DISCONNECT_MENU_ITEM, juce::translate (disconnectText), hasCables, false);
 
-    const auto at = localPointToGlobal (e.getMouseDownPosition());
+    const auto at = owner.localPointToGlobal (e.getMouseDownPosition());
     auto options = juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 0, 0 });
     if (core != nullptr && core->GetEditorComponent() != nullptr)
         options = options.withParentComponent (core->GetEditorComponent());
 
-    juce::Component::SafePointer<KXJack> self (this);
-    menu.showMenuAsync (options, [self, keptPicker] (int result) {
-        if (self == nullptr)
-            return;
-        self->ApplyMenuResult (result, *keptPicker);
-        self->hovered = self->getLocalBounds().contains (self->getMouseXYRelative());
-        self->repaint();
+    juce::Component::SafePointer<juce::Component> alive (&owner);
+    menu.showMenuAsync (options, [alive, keptPicker, onResult = std::move (onResult)] (int result) {
+        if (alive != nullptr)
+            onResult (result, *keptPicker);
     });
+}
+
+void KXJack::ShowContextMenu (const juce::MouseEvent& e)
+{
+    ShowCableMenu (*this, core, e, cableId > 0 && GetCableMgr() != nullptr, "Disconnect Cable",
+                   [this] (int result, const PopupColorPicker& picker) {
+                       ApplyMenuResult (result, picker);
+                       hovered = getLocalBounds().contains (getMouseXYRelative());
+                       repaint();
+                   });
 }
 
 void KXJack::ApplyMenuResult (int result, const PopupColorPicker& popup)
@@ -333,12 +344,7 @@ void KXJack::ApplyMenuResult (int result, const PopupColorPicker& popup)
                 undo.perform (new CableUndo (core, CableUndo::COLOUR_CHANGE, cable, picker.mColour));
         }
         else
-        {
-            manager->randomColour = picker.mRandom;
-            manager->cableColour = picker.mColour;
-            if (auto* view = core->GetView())
-                view->UpdateToolbar();
-        }
+            manager->SetNewCableColour (picker.mColour, picker.mRandom);
     }
     else if (result == DISCONNECT_MENU_ITEM)
     {

@@ -6,6 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class Cable;
@@ -59,6 +60,16 @@ public:
 
     /** A right click, Control click or a touch held still for a second. */
     static bool IsContextClick (const juce::MouseEvent& e);
+
+    /** The skin type of a jack type: "jack", "midijack" or "polyjack". */
+    static juce::String SkinTypeFor (int type);
+
+    /** Opens the cable menu of a jack or multi-jack at the press of `e` on `owner`: the colour picker under "Set
+        Cable Color" ("Set Global Cable Color" without cables) and `disconnectText`, enabled with cables. The answer
+        reaches `onResult` on the message thread while `owner` lives. */
+    static void ShowCableMenu (juce::Component& owner, KXCore* core, const juce::MouseEvent& e, bool hasCables,
+                               const juce::String& disconnectText,
+                               std::function<void (int result, const PopupColorPicker& picker)> onResult);
 
     /** Carries out the jack menu's answer: 1 a colour from `picker` (a press on no swatch changes nothing), 2
         disconnect. */

@@ -220,14 +220,7 @@ void KXMultiJack::SetName (const juce::String& newName)
 
 juce::String KXMultiJack::WantsSkinType()
 {
-    switch (jackType)
-    {
-        case JACK_MIDI:
-        case JACK_MIDI_PARTNER: return "midijack";
-        case JACK_POLY:
-        case JACK_POLY_PARTNER: return "polyjack";
-        default: return "jack";
-    }
+    return KXJack::SkinTypeFor (jackType);
 }
 
 void KXMultiJack::OnLoadSkin (SkinObj& loadedSkin)
@@ -784,30 +777,13 @@ void KXMultiJack::QuickConnectClick()
 //==============================================================================
 void KXMultiJack::ShowContextMenu (const juce::MouseEvent& e)
 {
-    const bool connected = CountConnected() > 0;
-    auto* picker = new PopupColorPicker();
-    juce::ReferenceCountedObjectPtr<PopupColorPicker> keptPicker (picker);
-    juce::PopupMenu colours;
-    colours.addCustomItem (KXJack::COLOUR_MENU_ITEM, std::unique_ptr<juce::PopupMenu::CustomComponent> (picker));
-
-    juce::PopupMenu menu;
-    const juce::String title = connected ? "Set Cable Color" : "Set Global Cable Color";
-    menu.addSubMenu (juce::translate (title, title), colours);
-    menu.addItem (KXJack::DISCONNECT_MENU_ITEM, juce::translate ("Disconnect Cables"), connected, false);
-
-    const auto at = localPointToGlobal (e.getMouseDownPosition());
-    auto options = juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 0, 0 });
-    if (core != nullptr && core->GetEditorComponent() != nullptr)
-        options = options.withParentComponent (core->GetEditorComponent());
-
-    juce::Component::SafePointer<KXMultiJack> self (this);
-    menu.showMenuAsync (options, [self, keptPicker] (int result) {
-        if (self == nullptr)
-            return;
-        self->ApplyMenuResult (result, *keptPicker);
-        self->hovered = self->hitTest (self->getMouseXYRelative().x, self->getMouseXYRelative().y);
-        self->repaint();
-    });
+    KXJack::ShowCableMenu (*this, core, e, CountConnected() > 0, "Disconnect Cables",
+                           [this] (int result, const PopupColorPicker& picker) {
+                               ApplyMenuResult (result, picker);
+                               const auto mouse = getMouseXYRelative();
+                               hovered = hitTest (mouse.x, mouse.y);
+                               repaint();
+                           });
 }
 
 void KXMultiJack::ApplyMenuResult (int result, const PopupColorPicker& popup)
@@ -835,12 +811,7 @@ void KXMultiJack::ApplyMenuResult (int result, const PopupColorPicker& popup)
                 }
         }
         else
-        {
-            manager->randomColour = picker.mRandom;
-            manager->cableColour = picker.mColour;
-            if (auto* view = core->GetView())
-                view->UpdateToolbar();
-        }
+            manager->SetNewCableColour (picker.mColour, picker.mRandom);
     }
     else if (result == KXJack::DISCONNECT_MENU_ITEM)
     {
