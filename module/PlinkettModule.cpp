@@ -30,6 +30,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     sound.Create();
     envelope.Create (controls.GetSettings());
     host.KXPrefs_RegisterPrefsPage (&prefsPage);
+    jacks.Create();
     PrepareVoices (host.sampleRate);
 }
 
@@ -115,10 +116,10 @@ void PlinkettModule::SetState (const void* bytes, int size)
 
 void PlinkettModule::OnUndo (const char*, const void*, double) {}
 void PlinkettModule::SetTypedValue (ModuleComponent*, const char*, double) {}
-ModuleCable* PlinkettModule::CreateCable (int) { return nullptr; }
-void PlinkettModule::CableDeleted (ModuleCable*) {}
-void PlinkettModule::Connect (ModuleJack*, ModuleCable*) {}
-void PlinkettModule::Disconnect (ModuleJack*) {}
+ModuleCable* PlinkettModule::CreateCable (int cableType) { return jacks.CreateCable (cableType); }
+void PlinkettModule::CableDeleted (ModuleCable* cable) { jacks.CableDeleted (cable); }
+void PlinkettModule::Connect (ModuleJack* jack, ModuleCable* cable) { jacks.Connect (jack, cable); }
+void PlinkettModule::Disconnect (ModuleJack* jack) { jacks.Disconnect (jack); }
 void PlinkettModule::OnTimer (int timerId)
 {
     displays.OnTimer (timerId);
@@ -227,6 +228,7 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
         end = midi->cend();
     }
 
+    float peak = 0.0f;
     for (int frame = 0; frame < numSamples; ++frame)
     {
         for (; next != end && (*next).samplePosition <= frame; ++next)
@@ -266,10 +268,14 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
             const float gain = OUTPUT_GAIN * tremolo;
             host.KXModule_SetOutput (0, left * gain, right * gain);
             if (step + 1 == factor)
+            {
                 displays.OnFrame (left * gain / HOST_SCALE, right * gain / HOST_SCALE);
+                peak = std::max (peak, std::max (std::abs (left * gain), std::abs (right * gain)));
+            }
         }
     }
     host.skipOutput = 0;
+    jacks.SetLevel (peak);
     displays.OnBlockEnd();
     envelope.ShowProgress (voices);
 }

@@ -4,6 +4,7 @@
 #include "KXModule.h"
 #include "PanelControls.h"
 #include "PanelImages.h"
+#include "PanelJacks.h"
 #include "PanelKeyboard.h"
 #include "PanelDisplays.h"
 #include "PanelEnvelope.h"
@@ -94,6 +95,7 @@ private:
     PanelMPE mpe { host };
     /** The MIDI channel of each voice's note (0..15). */
     std::array<int, NUM_VOICES> voiceChannels {};
+    PanelJacks jacks { host };
     /** The note each key started, transposed; its note-off ends that note even when the transposition changed. */
     std::array<int, 128> soundingNotes {};
     uint64_t noteCounter = 0;

@@ -1,5 +1,6 @@
 #include "controls/ControlGestures.h"
 
+#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
@@ -98,6 +99,13 @@ void NotifyMoved (KXComponent& control, const juce::MouseEvent& e)
 {
     if (WantsNotifications (control))
         control.moduleComponent->MouseMoved (e.x, e.y, e.mods.getRawFlags());
+}
+
+void ReportMoveToCables (KXComponent& control, const juce::MouseEvent& e)
+{
+    if (auto* container = control.GetContainer())
+        if (auto* overlay = container->GetCableOverlay())
+            overlay->HandleMouseMoveCableLogic (e);
 }
 
 void NotifyExited (KXComponent& control, const juce::MouseEvent& e)

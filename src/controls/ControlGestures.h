@@ -45,6 +45,9 @@ bool WantsNotifications (const KXComponent& control);
 
 /** Callbacks 36, 37 and 42 under the notification conditions; 42 for the left button only. */
 void NotifyMoved (KXComponent& control, const juce::MouseEvent& e);
+
+/** A mouse move over a knob, slider, push button or switch, for the cable overlay (products with cables). */
+void ReportMoveToCables (KXComponent& control, const juce::MouseEvent& e);
 void NotifyExited (KXComponent& control, const juce::MouseEvent& e);
 void NotifyDoubleClick (KXComponent& control, const juce::MouseEvent& e);
 

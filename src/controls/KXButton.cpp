@@ -391,6 +391,7 @@ void KXButton::mouseMove (const juce::MouseEvent& e)
 {
     juce::Button::mouseMove (e);
     ControlGestures::NotifyMoved (*this, e);
+    ControlGestures::ReportMoveToCables (*this, e);
 }
 
 void KXButton::mouseExit (const juce::MouseEvent& e)

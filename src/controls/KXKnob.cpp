@@ -291,6 +291,7 @@ void KXKnob::mouseMove (const juce::MouseEvent& e)
         return;
     juce::Slider::mouseMove (e);
     ControlGestures::NotifyMoved (*this, e);
+    ControlGestures::ReportMoveToCables (*this, e);
 }
 
 void KXKnob::mouseExit (const juce::MouseEvent& e)

@@ -321,6 +321,7 @@ void KXSlider::mouseMove (const juce::MouseEvent& e)
         return;
     juce::Slider::mouseMove (e);
     ControlGestures::NotifyMoved (*this, e);
+    ControlGestures::ReportMoveToCables (*this, e);
 }
 
 void KXSlider::mouseEnter (const juce::MouseEvent& e)

@@ -174,6 +174,7 @@ void KXSwitch::mouseMove (const juce::MouseEvent& e)
         return;
     juce::Slider::mouseMove (e);
     ControlGestures::NotifyMoved (*this, e);
+    ControlGestures::ReportMoveToCables (*this, e);
 }
 
 void KXSwitch::mouseEnter (const juce::MouseEvent& e)

@@ -66,6 +66,7 @@ KXContainer::~KXContainer()
     // The processor keeps its parameters beyond the container; none may still reach it.
     for (auto* parameter : mPlaceholderParameters)
         parameter->Unbind();
+    mCableOverlay.reset();
     mLoader.reset();
     mBusyAnimation.reset();
 }
@@ -443,6 +444,25 @@ void KXContainer::resized()
 {
     if (mBusyAnimation != nullptr)
         mBusyAnimation->setBounds (mBusyAnimation->getX(), mBusyAnimation->getY(), getWidth(), getHeight());
+    if (mCableOverlay != nullptr)
+        mCableOverlay->setBounds (0, 0, getWidth(), getHeight());
+}
+
+void KXContainer::mouseMove (const juce::MouseEvent& e)
+{
+    // The container also hears its registered components' moves; jacks and controls report their own.
+    if (mCableOverlay != nullptr && e.originalComponent == this)
+        mCableOverlay->HandleMouseMoveCableLogic (e);
+}
+
+void KXContainer::SetCableOverlay (std::unique_ptr<KXCableOverlay> overlay)
+{
+    mCableOverlay = std::move (overlay);
+    if (mCableOverlay == nullptr)
+        return;
+    addAndMakeVisible (*mCableOverlay);
+    mCableOverlay->setAlwaysOnTop (true);
+    mCableOverlay->setBounds (0, 0, getWidth(), getHeight());
 }
 
 juce::Image KXContainer::MakeBackgroundTile()

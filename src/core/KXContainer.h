@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KXCableOverlay.h"
 #include "core/ModuleProperties.h"
 #include "core/ResourceTree.h"
 #include "gui/KXComponent.h"
@@ -170,7 +171,17 @@ public:
     void timerCallback (int timerId) override;
 
     void paint (juce::Graphics& g) override;
+    /** The busy animation and the cable overlay take the whole container. */
     void resized() override;
+    /** A move over the bare panel (not over a registered component) goes to the cable overlay. */
+    void mouseMove (const juce::MouseEvent& e) override;
+
+    //==============================================================================
+    /** Takes the cable overlay (deleting any previous one), shows it on top of every child, always on top, at the
+        container's full size. Null removes it. */
+    void SetCableOverlay (std::unique_ptr<KXCableOverlay> overlay);
+    /** The cable overlay; null in a product without cables. */
+    KXCableOverlay* GetCableOverlay() const { return mCableOverlay.get(); }
 
     //==============================================================================
     KXCore* mCore;
@@ -180,6 +191,9 @@ public:
 
     /** The loader of the module library; it goes with the container. */
     std::unique_ptr<MemoryLoader> mLoader;
+
+    /** The patching overlay (products with cables), made by the GUI manager. */
+    std::unique_ptr<KXCableOverlay> mCableOverlay;
 
     /** The busy animation over the empty panel: made by the GUI manager, deleted once a module has loaded. */
     std::unique_ptr<ZurovadeRezudiziv> mBusyAnimation;

@@ -218,6 +218,9 @@ void KXContainer::OnShutDown()
 
         if (mLoader != nullptr)
         {
+            // The cables hand their objects back while the module can still take them.
+            if (mCableOverlay != nullptr)
+                mCableOverlay->DeleteAll();
             char name[] = "FreeModule";
             if (auto freeModule = reinterpret_cast<FreeModuleFn> (mLoader->FindFunction (name)))
                 freeModule (module);

@@ -42,6 +42,10 @@ public:
     /** A restore changed the kept tab state and zoom; the view applies them when it is not showing but an editor
         window is open. */
     virtual void OnRestoredTabAndZoom() {}
+    /** Starts or stops scrolling the view at its edges while a cable is dragged. */
+    virtual void EnableAutoScroll (bool) {}
+    /** The toolbar shows values that changed elsewhere (the cable colour). */
+    virtual void UpdateToolbar() {}
 };
 
 /** The hub of one plug-in instance: owns its managers, its host interface, the module's timers and the instance's
@@ -107,6 +111,7 @@ public:
     void DeletePresetManager();
     /** The editor side that shows the model; null while none is attached. */
     void SetView (KXInstanceView* view) { mView = view; }
+    KXInstanceView* GetView() const { return mView; }
 
     //==============================================================================
     // Plug-in state (KXCoreState.cpp). Message thread; the processor brings calls from other threads there.

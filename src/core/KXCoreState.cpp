@@ -131,6 +131,10 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
         if (auto* processor = mProcessor)
             tree.setProperty ("quality", processor->GetUserOversampling(), nullptr);
 
+    if (mContainer != nullptr)
+        if (auto* cables = mContainer->GetCableOverlay())
+            cables->SaveDisplaySettings (tree);
+
     if (mPresetManager != nullptr)
         tree.appendChild (PresetRecordTree (mPresetManager->mCurrentPresetRecord), nullptr);
 
@@ -184,6 +188,11 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
             if (quality > 0 && quality != processor->GetUserOversampling())
                 processor->SetUserOversampling (quality);
         }
+
+    if (mContainer != nullptr)
+        if (auto* cables = mContainer->GetCableOverlay())
+            if (const auto settings = tree.getChildWithName ("cableMgr"); settings.isValid())
+                cables->LoadDisplaySettings (settings);
 
     Log ("GuiManager::LoadPluginStateFromValueTree() Loading Zoom of " + juce::String (zoom));
     mShowTab = showTab;

@@ -5,8 +5,7 @@
 class KXCore;
 
 /** The shell's host interface: one per instance, made by `KXCore::CreateHost`. The general services are defined in
-    KXHostImpl.cpp; each component family's operations are defined beside that family. Families whose components
-    have not landed answer as for an unknown handle (KXHostPending.cpp).
+    KXHostImpl.cpp; each component family's operations are defined beside that family.
 
     Destruction frees the MIDI-out buffer, releases the plug-in file and destroys the lock. */
 class KXHostImpl final : public KXHost

@@ -145,16 +145,24 @@ void KxpluginAudioProcessor::WriteIdentity()
     assign (prefs->mBundleProductID, "7430");
     assign (prefs->mPresetExtension, "qz731preset");
 
-    prefs->mHasCables = false;
-    prefs->mSupportsMPE = false;
-    prefs->mIsInstrument = true;
-    prefs->mSupportsOpenGL = false;
-    prefs->mHasQWERTYKeyboard = true;
-    prefs->mHasPresetItems = true;
-    prefs->mHasUndoItems = true;
-    prefs->mHasZoomItem = true;
-    prefs->mHasMIDILearnItem = true;
-    prefs->mHasOversamplingItem = true;
+    const auto& product = Configuration();
+    prefs->mHasCables = product.hasCables;
+    prefs->mSupportsMPE = product.supportsMPE;
+    prefs->mIsInstrument = product.isInstrument;
+    prefs->mSupportsOpenGL = product.supportsOpenGL;
+    prefs->mHasQWERTYKeyboard = product.hasQWERTYKeyboard;
+    prefs->mHasPresetItems = product.hasPresetItems;
+    prefs->mHasUndoItems = product.hasUndoItems;
+    prefs->mHasZoomItem = product.hasZoomItem;
+    prefs->mHasMIDILearnItem = product.hasMIDILearnItem;
+    prefs->mHasOversamplingItem = product.hasOversamplingItem;
+}
+
+KxpluginAudioProcessor::ProductConfiguration& KxpluginAudioProcessor::Configuration()
+{
+    // Trivially destructible: nothing runs at unload.
+    static ProductConfiguration configuration;
+    return configuration;
 }
 
 void KxpluginAudioProcessor::StartFirstInstance()

@@ -30,6 +30,25 @@ public:
     /** Start-up, on the host's calling thread before the host uses the instance. Never reports to the host. */
     void Initialize();
 
+    /** The product's feature switches, written into the preferences by every start-up. */
+    struct ProductConfiguration
+    {
+        bool hasCables = false;
+        bool supportsMPE = false;
+        bool isInstrument = true;
+        bool supportsOpenGL = false;
+        bool hasQWERTYKeyboard = true;
+        bool hasPresetItems = true;
+        bool hasUndoItems = true;
+        bool hasZoomItem = true;
+        bool hasMIDILearnItem = true;
+        bool hasOversamplingItem = true;
+    };
+
+    /** This product's configuration. Tests build product variants (one with cables) by changing it before a
+        processor starts and restoring it after; nothing else writes it. Message thread. */
+    static ProductConfiguration& Configuration();
+
     //==============================================================================
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;

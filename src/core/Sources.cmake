@@ -33,7 +33,6 @@ plinkett_sources(
     core/KXHostComponent.cpp
     core/KXHostImpl.cpp
     core/KXHostLookup.cpp
-    core/KXHostPending.cpp
     core/KXHostPrefs.cpp
     core/KXHostServices.cpp
     core/KXResources.cpp

@@ -16,6 +16,7 @@
 #include "midi/MTK.h"
 #include "midi/TabbedPanel.h"
 #include "online/KXInternet.h"
+#include "patching/CableMgr.h"
 #include "prefs/KXPreferencePanel.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
@@ -64,7 +65,8 @@ void GuiManager::Initialize()
 
     mContainer = &mCore->CreateContainer();
 
-    // A product with cables builds its cable overlay here, before the busy animation.
+    if (prefs->mHasCables)
+        mContainer->SetCableOverlay (std::make_unique<CableMgr> (mCore));
 
     mContainer->mBusyAnimation = std::make_unique<ZurovadeRezudiziv>();
     auto& busyAnimation = *mContainer->mBusyAnimation;
@@ -161,12 +163,22 @@ void GuiManager::OnShutDown()
     juce::Logger::writeToLog ("GuiManager::OnShutDown() EXIT");
 }
 
+void GuiManager::UpdateToolbar()
+{
+    if (mToolbar != nullptr)
+        mToolbar->UpdateToolbar();
+}
+
 void GuiManager::actionListenerCallback (const juce::String& message)
 {
     if (message == SDM_SHOWING_MODAL || message == SDM_CLOSING_MODAL)
         sendActionMessage (message);
     else if (message == PREFS_CHANGED_MESSAGE && mContainer != nullptr)
+    {
+        if (auto* cables = CableMgr::Of (mCore))
+            cables->OnPrefsChanged();
         mContainer->OnPrefsChanged();
+    }
 }
 
 void GuiManager::changeListenerCallback (juce::ChangeBroadcaster*) {}

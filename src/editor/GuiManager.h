@@ -104,7 +104,8 @@ public:
 
     /** Starts (true) or stops scrolling the zoom viewport while the mouse rests near its edges; cable dragging calls
         it. Nothing without a viewport. */
-    void EnableAutoScroll (bool on);
+    void EnableAutoScroll (bool on) override;
+    void UpdateToolbar() override;
     /** One auto-scroll step for the mouse at `mouse` in this component's coordinates (timer 2 passes the desktop's
         mouse while a button is down). */
     void AutoScrollFor (juce::Point<int> mouse);

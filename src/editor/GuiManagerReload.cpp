@@ -13,6 +13,7 @@
 #include "midi/AutomationParam.h"
 #include "midi/MPEManager.h"
 #include "online/KXInternet.h"
+#include "patching/CableMgr.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
 #include "store/WebStatusNoticeWindow.h"
@@ -84,6 +85,9 @@ void GuiManager::OnSuccessfulCodeRezLoad()
     const auto& theme = prefs->mSettings.activeTheme;
     if (mContainer != nullptr && mContainer->GetNumThemes() >= 2 && theme.isNotEmpty())
         mContainer->SetActiveTheme (theme);
+
+    if (auto* cables = CableMgr::Of (mCore))
+        cables->OnPrefsChanged();
 
     NotifyMPESettings (*mCore);
 }

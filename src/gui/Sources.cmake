@@ -1,4 +1,5 @@
 plinkett_sources(
+    gui/ColorPicker.cpp
     gui/ControlValueModel.cpp
     gui/KXComponent.cpp
     gui/KXComponentMouse.cpp
@@ -13,10 +14,12 @@ plinkett_sources(
     gui/SVNCache.cpp
     gui/ThreadSafeOperations.cpp)
 plinkett_sources(
+    gui/ColorPicker.cpp
     gui/KXComponentContainer.cpp
     gui/KXHostComponentContainer.cpp
     gui/KXHostLayout.cpp
     gui/KXLayout.cpp)
 plinkett_sources(
+    gui/ColorPicker.cpp
     gui/ResourceManager.cpp
     gui/SkinObject.cpp)

@@ -1,1 +1,11 @@
-plinkett_sources()
+plinkett_sources(
+    patching/Cable.cpp
+    patching/CableMgr.cpp
+    patching/CableMgrCableDrawer.cpp
+    patching/CableMgrDrag.cpp
+    patching/CableUndo.cpp
+    patching/KXHostJack.cpp
+    patching/KXJack.cpp
+    patching/KXMultiJack.cpp
+    patching/MultiJackUndo.cpp
+)

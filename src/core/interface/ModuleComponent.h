@@ -134,8 +134,6 @@ class ModuleSound : public ModuleComponent {};
 class ModuleSoundView : public ModuleComponent {};
 class ModuleToggle : public ModuleComponent {};
 class ModuleVUMeter : public ModuleComponent {};
-class ModuleJack : public ModuleComponent {};
-class ModuleMultiJack : public ModuleComponent {};
 class ModuleCurve : public ModuleComponent {};
 class ModuleComponentContainer : public ModuleComponent {};
 
@@ -258,5 +256,122 @@ public:
     virtual const KXCanvasPixels* GetImage (int /*x*/, int /*y*/, int /*w*/, int /*h*/) { return nullptr; } // 53
 };
 
-/** The module's object for one patch cable (signal and polyphonic cables); declared with the patching family. */
 class ModuleCable;
+
+/** The module's object for a jack. With interface version 1 or less the host reports cables here; from version 2 on
+    it calls the module object's `Connect` and `Disconnect` instead. */
+class ModuleJack : public ModuleComponent
+{
+public:
+    /** A cable was plugged into the jack. Message thread. */
+    virtual void CableConnected (ModuleCable* /*cable*/) {}                                         // 52
+    /** The jack's cable was pulled out. Message thread. */
+    virtual void CableDisconnected() {}                                                             // 53
+};
+
+/** The module's object for a multi-jack, a stack of jacks of one kind that grows and shrinks with its cables. */
+class ModuleMultiJack : public ModuleComponent
+{
+public:
+    /** The host wants one more jack: the module creates one, adds it to this multi-jack during the call and
+        answers its handle (0 or less: none). Message thread. */
+    virtual KXHandle AddJack() { return 0; }                                                        // 52
+    /** The jack with that handle leaves the multi-jack; the host deletes it itself later. Message thread. */
+    virtual void RemoveJack (KXHandle /*jack*/) {}                                                  // 53
+};
+
+/** The module's object for one patch cable (signal and polyphonic cables), made by the module object's
+    `CreateCable` and handed back to `CableDeleted`. The host reads the names when the cable is made, the level and
+    the voice banks while it draws the signal (message thread, while the audio thread may write them: the values are
+    for display only). Positions and offsets are the binary interface. */
+class ModuleCable
+{
+public:
+    ModuleCable() = default;
+    virtual ~ModuleCable() = default;                                                               // 0, 1
+    /** The host's component id of the cable, right after creation. */
+    virtual void SetCableID (KXHandle /*id*/) {}                                                    // 2
+    virtual void Reserved3() {}                                                                     // 3
+    virtual void Reserved4() {}                                                                     // 4
+    virtual void Reserved5() {}                                                                     // 5
+    virtual void Reserved6() {}                                                                     // 6
+    virtual void Reserved7() {}                                                                     // 7
+    virtual void Reserved8() {}                                                                     // 8
+    virtual void Reserved9() {}                                                                     // 9
+    virtual void Reserved10() {}                                                                    // 10
+    virtual void Reserved11() {}                                                                    // 11
+    virtual void Reserved12() {}                                                                    // 12
+    virtual void Reserved13() {}                                                                    // 13
+    virtual void Reserved14() {}                                                                    // 14
+    virtual void Reserved15() {}                                                                    // 15
+    virtual void Reserved16() {}                                                                    // 16
+    virtual void Reserved17() {}                                                                    // 17
+    virtual void Reserved18() {}                                                                    // 18
+    virtual void Reserved19() {}                                                                    // 19
+    virtual void Reserved20() {}                                                                    // 20
+    virtual void Reserved21() {}                                                                    // 21
+    virtual void Reserved22() {}                                                                    // 22
+    virtual void Reserved23() {}                                                                    // 23
+    virtual void Reserved24() {}                                                                    // 24
+    virtual void Reserved25() {}                                                                    // 25
+    virtual void Reserved26() {}                                                                    // 26
+    virtual void Reserved27() {}                                                                    // 27
+    virtual void Reserved28() {}                                                                    // 28
+    virtual void Reserved29() {}                                                                    // 29
+    virtual void Reserved30() {}                                                                    // 30
+    virtual void Reserved31() {}                                                                    // 31
+    virtual void Reserved32() {}                                                                    // 32
+    virtual void Reserved33() {}                                                                    // 33
+    virtual void Reserved34() {}                                                                    // 34
+    virtual void Reserved35() {}                                                                    // 35
+    virtual void Reserved36() {}                                                                    // 36
+    virtual void Reserved37() {}                                                                    // 37
+    virtual void Reserved38() {}                                                                    // 38
+    virtual void Reserved39() {}                                                                    // 39
+    virtual void Reserved40() {}                                                                    // 40
+    virtual void Reserved41() {}                                                                    // 41
+    virtual void Reserved42() {}                                                                    // 42
+    virtual void Reserved43() {}                                                                    // 43
+    virtual void Reserved44() {}                                                                    // 44
+    virtual void Reserved45() {}                                                                    // 45
+    virtual void Reserved46() {}                                                                    // 46
+    virtual void Reserved47() {}                                                                    // 47
+    virtual void Reserved48() {}                                                                    // 48
+    virtual void Reserved49() {}                                                                    // 49
+    virtual void Reserved50() {}                                                                    // 50
+    virtual void Reserved51() {}                                                                    // 51
+    virtual void Reserved52() {}                                                                    // 52
+    virtual void Reserved53() {}                                                                    // 53
+    virtual void Reserved54() {}                                                                    // 54
+    virtual void Reserved55() {}                                                                    // 55
+    virtual void Reserved56() {}                                                                    // 56
+    virtual void Reserved57() {}                                                                    // 57
+    virtual void Reserved58() {}                                                                    // 58
+    /** The signal level the cable carries now, in the module's signal scale. */
+    virtual double GetSignalLevel() { return 0.0; }                                                 // 59
+
+    static constexpr int NAME_BYTES = ModuleComponent::NAME_BYTES;
+    static constexpr int VOICE_BANK_SIZE = 32;
+
+    char name[NAME_BYTES] = {};                   // 8
+    char displayName[NAME_BYTES] = {};            // 520
+    // Polyphonic cables: the sounding voices and their levels, in one of two banks.
+    int32_t voiceCount = 0;                       // 1032
+    uint8_t voiceBankSelector = 0;                // 1036: non-zero: `voiceLevelsA` is current, else `voiceLevelsB`
+    uint8_t padding1037[3] = {};
+    double voiceLevelsA[VOICE_BANK_SIZE] = {};    // 1040
+    double voiceLevelsB[VOICE_BANK_SIZE] = {};    // 1296
+
+    ModuleCable (const ModuleCable&) = delete;
+    ModuleCable& operator= (const ModuleCable&) = delete;
+};
+
+KX_BEGIN_LAYOUT_CHECKS
+static_assert (sizeof (ModuleCable) == 1552, "ModuleCable layout");
+static_assert (offsetof (ModuleCable, name) == 8, "ModuleCable layout");
+static_assert (offsetof (ModuleCable, displayName) == 520, "ModuleCable layout");
+static_assert (offsetof (ModuleCable, voiceCount) == 1032, "ModuleCable layout");
+static_assert (offsetof (ModuleCable, voiceBankSelector) == 1036, "ModuleCable layout");
+static_assert (offsetof (ModuleCable, voiceLevelsA) == 1040, "ModuleCable layout");
+static_assert (offsetof (ModuleCable, voiceLevelsB) == 1296, "ModuleCable layout");
+KX_END_LAYOUT_CHECKS

@@ -1,0 +1,120 @@
+// The cable layer with 200 cables: the cost of drawing a whole frame of it, and the cost of one tick of the cable
+// timers while nothing moves (the idle layer must stay far below a 60 fps frame budget).
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "patching/CableMgr.h"
+#include "patching/KXJack.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+constexpr int NUM_CABLES = 200;
+constexpr int JACK_SIZE = 24;
+constexpr double FRAME_BUDGET_SECONDS = 1.0 / 60.0;
+
+/** An instance of the product with cables and a panel of 400 jacks joined in pairs by 200 cables. */
+struct Patchbay
+{
+    Patchbay()
+    {
+        KxpluginAudioProcessor::Configuration().hasCables = true;
+        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+        auto& container = *processor->GetCore()->GetContainer();
+        container.setSize (1200, 800);
+        manager = CableMgr::Of (processor->GetCore());
+        juce::Random random (42);
+        for (int i = 0; i < NUM_CABLES; ++i)
+        {
+            auto* out = MakeJack (container, JACK_SIGNAL_PARTNER, random);
+            auto* in = MakeJack (container, JACK_SIGNAL, random);
+            manager->AddAndConnectCable (out->id, in->id, false);
+        }
+        // Let every curve settle at rest.
+        for (int tick = 0; tick < 100; ++tick)
+            manager->timerCallback (CableMgr::ANIMATION_TIMER);
+    }
+
+    ~Patchbay()
+    {
+        manager->DeleteAll();
+        jacks.clear();
+        processor.reset();
+        KxpluginAudioProcessor::Configuration() = {};
+    }
+
+    KXJack* MakeJack (KXContainer& container, JackType type, juce::Random& random)
+    {
+        jacks.push_back (std::make_unique<KXJack> (processor->GetCore(), type));
+        auto* jack = jacks.back().get();
+        jack->SetName ("jack" + juce::String ((int) jacks.size()));
+        container.AddKXComponent (jack);
+        container.addAndMakeVisible (jack);
+        jack->setBounds (random.nextInt (1200 - JACK_SIZE), random.nextInt (800 - JACK_SIZE), JACK_SIZE, JACK_SIZE);
+        return jack;
+    }
+
+    std::unique_ptr<KxpluginAudioProcessor> processor;
+    std::vector<std::unique_ptr<KXJack>> jacks;
+    CableMgr* manager = nullptr;
+};
+
+std::unique_ptr<Patchbay> bay;
+
+void BM_CableLayer_Frame (benchmark::State& state)
+{
+    auto& layer = bay->manager->GetCableLayer();
+    juce::Image frame (juce::Image::ARGB, layer.getWidth(), layer.getHeight(), true);
+    for (auto _ : state)
+    {
+        frame.clear (frame.getBounds());
+        juce::Graphics g (frame);
+        layer.paint (g);
+    }
+    state.counters["fps"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
+    state.counters["cables"] = NUM_CABLES;
+}
+
+void BM_CableLayer_IdleTick (benchmark::State& state)
+{
+    auto& manager = *bay->manager;
+    for (auto _ : state)
+    {
+        manager.timerCallback (CableMgr::ANIMATION_TIMER);
+        manager.timerCallback (CableMgr::DOT_TIMER);
+        manager.timerCallback (CableMgr::SPAWN_TIMER);
+    }
+    state.counters["budgetShare"] = benchmark::Counter (FRAME_BUDGET_SECONDS,
+                                                        benchmark::Counter::kIsIterationInvariantRate
+                                                            | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (BM_CableLayer_Frame)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CableLayer_IdleTick)->Unit (benchmark::kMicrosecond);
+} // namespace
+
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        char pattern[] = "/tmp/plinkett-cables-XXXXXX";
+        if (mkdtemp (pattern) == nullptr)
+            return 1;
+        setenv ("HOME", pattern, 1);
+        bay = std::make_unique<Patchbay>();
+        benchmark::RunSpecifiedBenchmarks();
+        bay.reset();
+        juce::File (pattern).deleteRecursively();
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,148 @@
+#include "XTestInput.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
+#include "patching/CableMgr.h"
+#include "patching/KXJack.h"
+#include "prefs/KXPrefs.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+/** The real editor of the product with cables, on the project's module, on the display named by DISPLAY, driven by
+    real X input. Skipped without a display or the X test extension. */
+class PatchingDisplay : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        if (! input.IsAvailable())
+            GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
+
+        const auto package = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+        ASSERT_TRUE (package.getParentDirectory().createDirectory());
+        ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (package));
+
+        KxpluginAudioProcessor::Configuration().hasCables = true;
+        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+        ASSERT_NE (processor->GetCore()->mModule, nullptr);
+        editor.reset (processor->createEditor());
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing(); }));
+        PumpMessagesFor (200);
+
+        manager = CableMgr::Of (processor->GetCore());
+        ASSERT_NE (manager, nullptr);
+        auto& container = *processor->GetCore()->GetContainer();
+        out = dynamic_cast<KXJack*> (container.GetKXComponentByName ("patch_out_1").get());
+        in = dynamic_cast<KXJack*> (container.GetKXComponentByName ("patch_in_1").get());
+        ASSERT_NE (out, nullptr);
+        ASSERT_NE (in, nullptr);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        processor.reset();
+        KxpluginAudioProcessor::Configuration() = {};
+        EXPECT_EQ (KXPrefs::getWithoutCreating(), nullptr);
+        TempHome::TearDown();
+    }
+
+    /** Presses on `from`, moves in steps to `to` and releases, as a hand would. */
+    void DragScreen (juce::Point<int> from, juce::Point<int> to)
+    {
+        input.MoveTo (from.x, from.y);
+        PumpMessagesFor (50);
+        input.Press();
+        PumpMessagesFor (50);
+        for (int step = 1; step <= 8; ++step)
+        {
+            const auto p = from + (to - from) * step / 8;
+            input.MoveTo (p.x, p.y);
+            PumpMessagesFor (30);
+        }
+        input.Release();
+        PumpMessagesFor (100);
+    }
+
+    XTestInput input;
+    std::unique_ptr<KxpluginAudioProcessor> processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    CableMgr* manager = nullptr;
+    KXJack* out = nullptr;
+    KXJack* in = nullptr;
+};
+
+TEST_F (PatchingDisplay, DragConnectsJacksOfTheModule)
+{
+    DragScreen (out->getScreenBounds().getCentre(), in->getScreenBounds().getCentre());
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return in->GetCable() != nullptr; }));
+    auto* cable = in->GetCable();
+    EXPECT_EQ (out->GetCable(), cable);
+    EXPECT_EQ (manager->GetCables().size(), 1);
+    // The module made the cable's object and heard of both ends.
+    EXPECT_NE (cable->moduleCable, nullptr);
+    EXPECT_EQ (cable->type, CABLE_SIGNAL);
+
+    auto& undo = processor->GetCore()->GetUndoManager();
+    EXPECT_EQ (undo.getUndoDescription(), "Connect Cable");
+    ASSERT_TRUE (undo.undo());
+    EXPECT_TRUE (manager->GetCables().isEmpty());
+    EXPECT_EQ (in->cableId, 0);
+    ASSERT_TRUE (undo.redo());
+    ASSERT_EQ (manager->GetCables().size(), 1);
+    EXPECT_NE (in->GetCable(), nullptr);
+
+    // Dragging the input's end off into the panel's empty space unplugs the cable.
+    const auto empty = processor->GetCore()->GetContainer()->getScreenBounds().getTopLeft() + juce::Point<int> (650, 100);
+    DragScreen (in->getScreenBounds().getCentre(), empty);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return manager->GetCables().isEmpty(); }));
+    EXPECT_EQ (out->cableId, 0);
+}
+
+TEST_F (PatchingDisplay, IdleCableLayerPaintsNothing)
+{
+    ASSERT_NE (manager->AddAndConnectCable (out->id, in->id, false), nullptr);
+    auto* cable = manager->GetCables()[0];
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return cable->shownControl == cable->targetControl; }));
+    // Away from the jacks: no hovered jack, so no dots.
+    const auto away = processor->GetCore()->GetContainer()->getScreenBounds().getTopLeft() + juce::Point<int> (650, 100);
+    input.MoveTo (away.x, away.y);
+    PumpMessagesFor (300);
+
+    // The panel's own animations go on below; the cached cable layer is not drawn again for them. (The signal
+    // layer above it is not cached and draws no dots meanwhile.)
+    const int cablePaints = manager->GetCableLayer().numPaints;
+    EXPECT_GT (cablePaints, 0);
+    PumpMessagesFor (1000);
+    EXPECT_EQ (manager->GetCableLayer().numPaints, cablePaints);
+    EXPECT_TRUE (cable->dots.empty());
+}
+
+TEST_F (PatchingDisplay, HostStateKeepsCableDisplaySettings)
+{
+    manager->transparencyLevel = 0.55f;
+    manager->randomColour = false;
+    manager->cableColour = juce::Colour (0xff0772ba);
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    manager->transparencyLevel = 0.9f;
+    manager->randomColour = true;
+    manager->cableColour = juce::Colours::white;
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    PumpMessagesFor (100);
+    EXPECT_FLOAT_EQ (manager->transparencyLevel, 0.55f);
+    EXPECT_FALSE (manager->randomColour);
+    EXPECT_EQ (manager->cableColour, juce::Colour (0xff0772ba));
+}
