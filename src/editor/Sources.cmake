@@ -6,3 +6,5 @@ plinkett_sources(
 plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp editor/PluginEditor.cpp)
 plinkett_sources(editor/GuiManagerViewport.cpp editor/GuiManagerLayout.cpp)
 plinkett_sources(editor/GuiManagerDialogs.cpp editor/GuiManagerState.cpp)
+plinkett_sources(editor/GuiManagerEvents.cpp editor/GuiManagerCommands.cpp editor/GuiManagerPanels.cpp
+    editor/GuiManagerUpdates.cpp)

@@ -26,3 +26,10 @@ void KXToolbar::UpdateToolbar()
 {
     repaint();
 }
+
+void KXToolbar::ShowUpdateItem (bool show)
+{
+    mShowingUpdateItem = show;
+}
+
+void KXToolbar::FlashMidiActivity() {}

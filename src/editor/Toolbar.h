@@ -21,8 +21,16 @@ public:
     /** Refreshes the items. */
     void UpdateToolbar();
 
+    /** Shows or removes the "Update Available!" item. */
+    void ShowUpdateItem (bool show);
+    bool IsShowingUpdateItem() const { return mShowingUpdateItem; }
+
+    /** One short blink of the MIDI item's activity light; nothing without a MIDI item. */
+    void FlashMidiActivity();
+
 private:
     KXToolbarItemFactory& mFactory;
+    bool mShowingUpdateItem = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXToolbar)
 };

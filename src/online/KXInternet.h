@@ -87,6 +87,20 @@ public:
         TCatItem item;
     };
 
+    /** One unread store notification, fields named after the server's keys. */
+    struct TNotification
+    {
+        juce::String id;
+        juce::String title;
+        juce::String description;
+        juce::String image_id;
+        juce::String image_url;
+        juce::String link;
+        juce::String manufacturer_id;
+        juce::String product_id;
+        bool has_read = false;
+    };
+
     struct TDownloadImageRequestObj : TURLRequest
     {
         juce::StringArray waitingIds;
@@ -222,6 +236,8 @@ public:
     TDownloadImageRequestObj imageRequest;
     TURLRequest notificationReadRequest;
     TURLRequest notificationsRequest;
+    /** Unread notifications of the last fetch, in the server's order; guarded by `mLock`. */
+    juce::Array<TNotification> notifications;
 
     juce::WeakReference<juce::Component> lastRequester;
 

@@ -11,6 +11,9 @@
 
 namespace
 {
+/** A downloaded module data file waiting to replace the installed one. */
+const char* const UPDATE_FILE_NAME = "plugindatafile_update";
+
 juce::String ProductFolderName()
 {
     return KXPrefs::get()->mProductFolderName;
@@ -562,9 +565,20 @@ void Catalog::QueueDownload (const TCatItem& item)
 }
 
 //==============================================================================
+void Catalog::DeleteAnyUpdateFiles()
+{
+    const auto update = pluginFolder.getChildFile (UPDATE_FILE_NAME);
+    if (pluginFolder == juce::File() || ! update.existsAsFile())
+        return;
+    if (update.deleteFile())
+        juce::Logger::writeToLog ("Catalog: deleted module update " + update.getFullPathName());
+    else
+        juce::Logger::writeToLog ("Catalog: unable to delete module update " + update.getFullPathName());
+}
+
 void Catalog::ReadyUpdatedPluginForLoadingIfAvailable()
 {
-    const auto update = pluginFolder.getChildFile ("plugindatafile_update");
+    const auto update = pluginFolder.getChildFile (UPDATE_FILE_NAME);
     if (pluginFolder == juce::File() || ! update.existsAsFile())
         return;
 

@@ -77,6 +77,9 @@ public:
         Message thread. */
     void actionListenerCallback (const juce::String& message) override;
 
+    /** Deletes a downloaded "plugindatafile_update" that was not installed yet. */
+    void DeleteAnyUpdateFiles();
+
     /** Puts a downloaded "plugindatafile_update" in place of the module data file; an empty update is deleted. */
     void ReadyUpdatedPluginForLoadingIfAvailable();
 
