@@ -2,6 +2,7 @@
 
 #include "core/KXCore.h"
 #include "core/base/MessageConstants.h"
+#include "editor/Toolbar.h"
 #include "prefs/KXPrefs.h"
 
 // The side tab window's pages, the QWERTY panel and the module reload grow from these entry points; the commands,
@@ -65,5 +66,7 @@ bool GuiManager::ToggleCables()
 void GuiManager::ReloadPlugin (bool deferred)
 {
     juce::Logger::writeToLog ("GuiManager::ReloadPlugin(" + juce::String (deferred ? "true" : "false") + ")");
+    if (mToolbar != nullptr)
+        mToolbar->RemoveAllCustomToolbarItems();
     mDropFileExtensions.clear();
 }

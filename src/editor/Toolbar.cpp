@@ -27,6 +27,19 @@ void KXToolbar::UpdateToolbar()
     repaint();
 }
 
+void KXToolbar::RemoveAllCustomToolbarItems()
+{
+    const int last = mFactory.PeekNextGenericId();
+    for (int id = KXToolbarItemFactory::FIRST_GENERIC_ID; id < last; ++id)
+        for (int i = 0; i < getNumItems(); ++i)
+            if (getItemId (i) == id)
+            {
+                removeToolbarItem (i);
+                break;
+            }
+    mFactory.ResetGenericIds();
+}
+
 void KXToolbar::ShowUpdateItem (bool show)
 {
     mShowingUpdateItem = show;

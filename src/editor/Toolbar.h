@@ -21,6 +21,10 @@ public:
     /** Refreshes the items. */
     void UpdateToolbar();
 
+    /** Removes and deletes the items that host module components and starts their ids again. The components stay
+        the container's. */
+    void RemoveAllCustomToolbarItems();
+
     /** Shows or removes the "Update Available!" item. */
     void ShowUpdateItem (bool show);
     bool IsShowingUpdateItem() const { return mShowingUpdateItem; }

@@ -3,7 +3,10 @@
 #include "controls/KXKnob.h"
 #include "core/KXContainer.h"
 #include "core/base/MessageConstants.h"
+#include "core/interface/KXHost.h"
 #include "editor/Toolbar.h"
+#include "editor/ToolbarFactory.h"
+#include "gui/KXComponent.h"
 #include "gui/SafeDialogManager.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
@@ -477,4 +480,31 @@ TEST_F (EditorEvents, BoxAnswersActByTheirId)
         if (auto* dialog = dynamic_cast<SafeDialog*> (Gui().GetSaveWindowDialog()))
             dialog->CloseDialog();
     }
+}
+
+TEST_F (EditorEvents, ModuleItemsLeaveTheToolbarWhenAReloadStarts)
+{
+    auto& panel = *Gui().GetContainer();
+    auto& toolbar = *Gui().GetToolbar();
+    const auto genericItems = [&] {
+        int count = 0;
+        for (int i = 0; i < toolbar.getNumItems(); ++i)
+            count += toolbar.getItemId (i) >= KXToolbarItemFactory::FIRST_GENERIC_ID ? 1 : 0;
+        return count;
+    };
+
+    juce::Array<KXHandle> moved;
+    for (int i = 0; i < panel.GetNumKXComponents() && moved.size() < 2; ++i)
+        if (auto component = panel.GetKXComponentAt (i); component != nullptr && component->widget != nullptr)
+            moved.add (component->GetID());
+    ASSERT_EQ (moved.size(), 2);
+    for (auto handle : moved)
+        core->GetHost()->KXModule_MoveToToolbar (handle, true);
+    ASSERT_EQ (genericItems(), 2);
+
+    Gui().ReloadPlugin (true);
+    EXPECT_EQ (genericItems(), 0);
+    EXPECT_EQ (Gui().GetToolbarFactory().PeekNextGenericId(), KXToolbarItemFactory::FIRST_GENERIC_ID);
+    for (auto handle : moved)
+        EXPECT_NE (panel.GetKXComponent (handle), nullptr) << "the components stay the container's";
 }
