@@ -48,6 +48,11 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
     SVNCache::AddInstance();
     KXInternet::AddInstance();
 
+    mDeferredQueue->pollPendingFlags = [this] {
+        if (mProgramChangePending.load (std::memory_order_acquire))
+            TriggerStateUpdate();
+    };
+
     if (mInstanceNumber == 1)
         mTooltipWindow = std::make_unique<ModifiedTooltipWindow>();
 
@@ -132,6 +137,9 @@ void KXCore::DeleteContainer()
 PresetManager& KXCore::CreatePresetManager (const juce::String& presetExtension)
 {
     mPresetManager = std::make_unique<PresetManager> (this, presetExtension);
+    mPresetManager->applyPresetTree = [this] (const juce::ValueTree& preset) { return ApplyPresetTree (preset); };
+    mPresetManager->fillPresetTree = [this] (juce::ValueTree& preset) { FillPresetTree (preset); };
+    mPresetManager->applyInitialPatch = [this] { ApplyInitialPatch(); };
     return *mPresetManager;
 }
 

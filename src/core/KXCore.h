@@ -35,8 +35,8 @@ public:
     virtual ~KXInstanceView() = default;
     /** The zoom the editor shows the panel at (1 = 100 %). */
     virtual double GetCurrentZoom() const = 0;
-    /** Host MIDI arrived while the editor was shown. */
-    virtual void OnHostMidiActivity() {}
+    /** Serves the pending flags of the instance's asynchronous update, in their fixed order. */
+    virtual void HandleStateUpdate() = 0;
     /** MPE mode switched, by a restored state among others. */
     virtual void OnEnableMPEMode (bool) {}
     /** A restore changed the kept tab state and zoom; the view applies them when it is not showing but an editor
@@ -122,9 +122,25 @@ public:
     void LoadPluginState (juce::ValueTree& tree);
     /** Applies a state kept while no module was loaded; called after a module load. */
     void ApplyKeptPluginState();
-    /** A program change from the host's MIDI, for the preset system to load on the message thread. Audio thread;
-        allocates nothing. */
+
+    // The instance's share of a preset tree, for the preset manager (KXCoreState.cpp). Message thread.
+    /** Appends "pd" (the panel and the module's state) and "mappings" (the preset's own) to `preset`. */
+    void FillPresetTree (juce::ValueTree& preset);
+    /** Applies "pd" and the preset's own mappings; the undo history is cleared and its change message is not
+        taken for an edit. False (nothing applied) without "pd". */
+    bool ApplyPresetTree (const juce::ValueTree& preset);
+    /** Every control back to its default, no preset mappings, no undo history, standalone tempo 120. */
+    void ApplyInitialPatch();
+    /** A program change from the host's MIDI: stores the number, then raises the flag. The message thread finds the
+        flag on the deferred queue's next tick (the audio thread posts no message). Any thread; lock-free, allocates
+        nothing. A newer change before that tick replaces the number. */
     void OnProgramChange (int program);
+    /** Takes a waiting program change: the flag is exchanged before the number is read, so a change that arrives
+        afterwards raises the flag again and is served next time. False when none waits. Message thread. */
+    bool TakeProgramChange (int& program);
+    /** Loads the global controller mappings when a module is loaded and the read is still pending. Message
+        thread. */
+    void LoadPendingGlobalMappings();
     /** Host MIDI arrived in a block: marks it for the editor once per message-thread update. Audio thread;
         allocates nothing. */
     void OnHostMidi();
@@ -141,8 +157,13 @@ public:
     bool mPresetModified = false;
     bool mSkipNextUndoChange = false;
     bool mUsingMPEInPreset = false;
-    /** The last program change from the host's MIDI, -1 for none; written on the audio thread. */
+    /** The current preset's changes are kept through the next preset-manager change message once. */
+    bool mKeepModifiedOnce = false;
+    /** The last program change from the host's MIDI, -1 for none; written before `mProgramChangePending`. */
     std::atomic<int> mPendingProgram { -1 };
+    std::atomic<bool> mProgramChangePending { false };
+    /** The restored tab state and zoom (`mShowTab`, `mLastTab`, `mZoom`) wait for the next update. */
+    std::atomic<bool> mDelayedZoomPending { false };
     /** Set on the audio thread when host MIDI arrived, cleared on the message thread's update. */
     std::atomic<bool> mMidiActivityPending { false };
     /** Set by a module load: the update reads the global controller mappings while a module is loaded; a state
@@ -175,7 +196,8 @@ public:
     juce::MidiBuffer* mMidiMessages = nullptr;
     double mRunningBeatPosition = 0.0;
     double mRunningTimeMs = 0.0;
-    double mStandaloneTempo = 120.0;
+    static constexpr double STANDALONE_DEFAULT_TEMPO = 120.0;
+    double mStandaloneTempo = STANDALONE_DEFAULT_TEMPO;
     /** Set once while the module's host interface is made (message thread), read-only afterwards. */
     int mInterfaceVersion = 0;
 
@@ -217,6 +239,9 @@ private:
     private:
         KXCore& core;
     };
+
+    /** Appends the panel's "pd" to a preset tree. */
+    void FillPanelTree (juce::ValueTree& preset);
 
     std::atomic<bool> mRestoringState { false };
     KxpluginAudioProcessor* mProcessor;

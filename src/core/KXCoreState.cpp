@@ -141,10 +141,7 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
     // The whole current preset, as a preset file holds it.
     juce::ValueTree preset ("pt");
     tree.appendChild (preset, nullptr);
-    juce::ValueTree panel ("pd");
-    preset.appendChild (panel, nullptr);
-    if (mContainer != nullptr)
-        mContainer->SaveToPresetTree (panel);
+    FillPanelTree (preset);
     if (mControlMappingManager != nullptr)
         mControlMappingManager->Save (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_ALL);
 
@@ -238,6 +235,53 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
     Log ("GuiManager::LoadPluginStateFromValueTree() Exit");
 }
 
+void KXCore::FillPanelTree (juce::ValueTree& preset)
+{
+    juce::ValueTree panel ("pd");
+    preset.appendChild (panel, nullptr);
+    if (mContainer != nullptr)
+        mContainer->SaveToPresetTree (panel);
+}
+
+void KXCore::FillPresetTree (juce::ValueTree& preset)
+{
+    FillPanelTree (preset);
+    if (mControlMappingManager != nullptr)
+        mControlMappingManager->Save (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_NON_GLOBAL);
+}
+
+bool KXCore::ApplyPresetTree (const juce::ValueTree& preset)
+{
+    const auto panel = preset.getChildWithName ("pd");
+    if (! preset.isValid() || ! panel.isValid() || mContainer == nullptr)
+        return false;
+
+    mUndoManager.clearUndoHistory();
+    mContainer->LoadFromPresetTree (panel);
+    if (mControlMappingManager != nullptr)
+    {
+        mControlMappingManager->ClearMappings (true);
+        const auto mappings = preset.getChildWithName ("mappings");
+        if (mappings.isValid())
+            mControlMappingManager->Load (mappings, true);
+    }
+    mUndoManager.clearUndoHistory();
+    // The history's change message that follows is the load's, not an edit.
+    mSkipNextUndoChange = true;
+    mPresetModified = false;
+    return true;
+}
+
+void KXCore::ApplyInitialPatch()
+{
+    if (mContainer != nullptr)
+        mContainer->LoadFromPresetTree (mContainer->GetDefaultStateTree());
+    if (mControlMappingManager != nullptr)
+        mControlMappingManager->ClearMappings (true);
+    mUndoManager.clearUndoHistory();
+    mStandaloneTempo = STANDALONE_DEFAULT_TEMPO;
+}
+
 void KXCore::ApplyKeptPluginState()
 {
     if (! mKeptPluginState.isValid() || mModule == nullptr)
@@ -251,8 +295,16 @@ void KXCore::ApplyKeptPluginState()
 
 void KXCore::OnProgramChange (int program)
 {
-    mPendingProgram.store (program);
-    mStateUpdater.triggerAsyncUpdate();
+    mPendingProgram.store (program, std::memory_order_relaxed);
+    mProgramChangePending.store (true, std::memory_order_release);
+}
+
+bool KXCore::TakeProgramChange (int& program)
+{
+    if (! mProgramChangePending.exchange (false, std::memory_order_acq_rel))
+        return false;
+    program = mPendingProgram.load (std::memory_order_relaxed);
+    return true;
 }
 
 void KXCore::OnHostMidi()
@@ -261,11 +313,20 @@ void KXCore::OnHostMidi()
         mStateUpdater.triggerAsyncUpdate();
 }
 
+void KXCore::LoadPendingGlobalMappings()
+{
+    if (mModule != nullptr && mControlMappingManager != nullptr && mGlobalMappingsPending.exchange (false))
+        mControlMappingManager->LoadGlobalMappings();
+}
+
 void KXCore::StateUpdater::handleAsyncUpdate()
 {
-    if (core.mMidiActivityPending.exchange (false) && core.mView != nullptr)
-        core.mView->OnHostMidiActivity();
+    if (core.mView != nullptr)
+    {
+        core.mView->HandleStateUpdate();
+        return;
+    }
+    core.mMidiActivityPending = false;
     core.ApplyKeptPluginState();
-    if (core.mModule != nullptr && core.mGlobalMappingsPending.exchange (false) && core.mControlMappingManager != nullptr)
-        core.mControlMappingManager->LoadGlobalMappings();
+    core.LoadPendingGlobalMappings();
 }

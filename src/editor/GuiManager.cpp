@@ -2,7 +2,6 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/base/MessageConstants.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManagerViewport.h"
 #include "editor/Toolbar.h"
@@ -80,8 +79,11 @@ void GuiManager::Initialize()
 
     mPresetManager = &mCore->CreatePresetManager (prefs->mPresetExtension);
     mPresetManager->addActionListener (this);
+    mPresetManager->addChangeListener (this);
 
     mCommandManager.registerAllCommandsForTarget (this);
+    // The GUI manager is the only target: keys reach it whichever of its children has the focus.
+    mCommandManager.setFirstCommandTarget (this);
     addKeyListener (mCommandManager.getKeyMappings());
 
     addAndMakeVisible (*mContainer);
@@ -132,8 +134,12 @@ void GuiManager::OnShutDown()
     if (mContainer != nullptr)
         mContainer->OnShutDown();
 
+    mSaveWindowDialog.reset();
     if (mPresetManager != nullptr)
+    {
         mPresetManager->removeActionListener (this);
+        mPresetManager->removeChangeListener (this);
+    }
     mPresetManager = nullptr;
     mCore->DeletePresetManager();
 
@@ -169,28 +175,6 @@ void GuiManager::UpdateToolbar()
         mToolbar->UpdateToolbar();
 }
 
-void GuiManager::actionListenerCallback (const juce::String& message)
-{
-    if (message == SDM_SHOWING_MODAL || message == SDM_CLOSING_MODAL)
-        sendActionMessage (message);
-    else if (message == PREFS_CHANGED_MESSAGE && mContainer != nullptr)
-    {
-        if (auto* cables = CableMgr::Of (mCore))
-            cables->OnPrefsChanged();
-        mContainer->OnPrefsChanged();
-    }
-}
-
-void GuiManager::changeListenerCallback (juce::ChangeBroadcaster*) {}
-
-void GuiManager::handleAsyncUpdate()
-{
-    if (mNotificationsPending.exchange (false) && isShowing())
-        grabKeyboardFocus();
-    if (mDelayedZoomPending.exchange (false) && ! mIsShutDown)
-        ApplyDelayedZoom();
-}
-
 //==============================================================================
 bool GuiManager::isInterestedInFileDrag (const juce::StringArray&)
 {
@@ -198,17 +182,3 @@ bool GuiManager::isInterestedInFileDrag (const juce::StringArray&)
 }
 
 void GuiManager::filesDropped (const juce::StringArray&, int, int) {}
-
-juce::ApplicationCommandTarget* GuiManager::getNextCommandTarget()
-{
-    return nullptr;
-}
-
-void GuiManager::getAllCommands (juce::Array<juce::CommandID>&) {}
-
-void GuiManager::getCommandInfo (juce::CommandID, juce::ApplicationCommandInfo&) {}
-
-bool GuiManager::perform (const InvocationInfo&)
-{
-    return false;
-}

@@ -86,10 +86,48 @@ public:
     juce::UndoManager& GetUndoManager() { return mCore->GetUndoManager(); }
     juce::ApplicationCommandManager& GetCommandManager() { return mCommandManager; }
 
+    //==============================================================================
+    // Messages, the modified flag and the asynchronous update (GuiManagerEvents.cpp). Message thread.
+    /** Relays the dialog manager's two messages and acts on the store client's, the catalog's and the preferences'
+        messages; every other message is consumed. */
     void actionListenerCallback (const juce::String& message) override;
+    /** The undo history's and the preset manager's change messages drive the modified flag. */
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
-    /** Takes the keyboard focus after the first paint of the process, once the waiting notifications are due. */
+    /** Serves the pending flags in their fixed order: notifications, delayed zoom, program change, MIDI activity,
+        kept plug-in state, global mappings. */
     void handleAsyncUpdate() override;
+    void HandleStateUpdate() override { handleAsyncUpdate(); }
+
+    /** Whether the current preset differs from its stored form. */
+    bool IsPresetModified() const { return mCore->mPresetModified; }
+    /** Sets or clears the modified flag; the toolbar is refreshed only when the flag changes. */
+    void SetPresetModified (bool modified);
+
+    /** A host program change. With `defer` (audio thread) only the number and a flag are stored; the message thread
+        serves it on its next update. Otherwise the preset at `program` modulo the current category's size loads,
+        after asking to save a modified or factory preset when "bAskToSave" is on. */
+    void OnProgramChange (int program, bool defer);
+    /** A new, blank preset; asks to save a modified preset first unless `skipQuestion`. */
+    void OnNewPresetClicked (bool skipQuestion);
+    /** A new preset without asking: the initial patch, and the modified flag cleared. */
+    void StartBlankPreset();
+    /** Opens the preset manager's save window over the editor. */
+    void OpenSaveWindow();
+    /** The save window's frame while it shows (made on first use). */
+    juce::Component* GetSaveWindowDialog() const;
+    /** Shows the first waiting store notification. */
+    void ShowAnyNotifications();
+
+    //==============================================================================
+    // Product updates (GuiManagerUpdates.cpp). Message thread.
+    /** Whether any product download, software update or newer compatible module build waits. */
+    bool HasUpdatesAvailable();
+    /** After fresh catalog information: shows or hides the update item and asks or downloads by "UpdateMode". */
+    void OnUpdateFromServer();
+    /** After the account page changed "UpdateMode". */
+    void OnUpdateModeChanged();
+    /** The toolbar's update item was clicked. */
+    void OnUpdateItemClicked();
 
     //==============================================================================
     // Layout, scrolling and paint (GuiManagerLayout.cpp).
@@ -120,13 +158,49 @@ public:
     std::atomic<bool> mNotificationsPending { false };
 
     //==============================================================================
-    // File drops and commands: no drop is taken and no command is offered yet.
+    // File drops: no drop is taken yet.
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    //==============================================================================
+    // Commands and their keys (GuiManagerCommands.cpp). Message thread.
+    enum CommandIDs
+    {
+        CMD_NEW_PRESET = 0x7000,
+        CMD_NEW_PRESET_NO_QUESTION = 0x7001,
+        CMD_SAVE_PRESET = 0x7002,
+        CMD_SAVE_PRESET_WITH_ID = 0x7003,
+        CMD_UNDO = 0x7004,
+        CMD_REDO = 0x7005,
+        CMD_SHOW_MIDI_MAPPING = 0x7006,
+        CMD_SHOW_MPE_MAPPING = 0x7007,
+        CMD_ZOOM_100 = 0x7008,
+        CMD_ZOOM_IN = 0x7009,
+        CMD_ZOOM_OUT = 0x700a,
+        CMD_NEXT_PRESET = 0x700b,
+        CMD_PREVIOUS_PRESET = 0x700c,
+        CMD_SHOW_QWERTY = 0x700d,
+        CMD_SHOW_CABLES = 0x700e,
+        CMD_MIDI_PANIC = 0x700f
+    };
+    /** The end of the command chain. */
     juce::ApplicationCommandTarget* getNextCommandTarget() override;
+    /** The sixteen commands in ascending order. */
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    /** Names, keys and the disabled state, computed at each call; unknown ids leave `result` untouched. */
     void getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result) override;
+    /** Runs a command; false for an unknown id and for Show/Hide Cables without a cable manager. */
     bool perform (const InvocationInfo& info) override;
+
+    //==============================================================================
+    // The side tab window, the QWERTY panel and cables as the commands and messages reach them
+    // (GuiManagerPanels.cpp).
+    /** The side tab window's current page, -1 while it is closed. */
+    int GetTabPage() const;
+    /** Whether the QWERTY panel shows. */
+    bool IsMTKShown() const;
+    /** Shows all cables or hides them; false when this editor has no cable manager. */
+    bool ToggleCables();
 
     //==============================================================================
     // Plug-in state: kept by the core (KXCore::SavePluginState, LoadPluginState). Message thread.
@@ -262,6 +336,15 @@ private:
     bool mIsShutDown = false;
     /** Made on first use; goes at shutdown, before the preset manager it listens to. */
     std::unique_ptr<MTK> mMTK;
+
+    /** Raises a "Save Your Changes?" box with Yes, No and Cancel under `id`. */
+    void AskToSaveChanges (const juce::String& id, const juce::var& value);
+    /** The answer of one of the update questions, and their common box. */
+    void OnUpdateQuestionAnswered (int button);
+    void AskUpdateQuestion (const juce::String& title, const juce::String& message);
+    bool IsMessageBoxShowing() const;
+
+    std::unique_ptr<juce::Component> mSaveWindowDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GuiManager)
 };

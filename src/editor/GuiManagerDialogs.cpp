@@ -8,6 +8,7 @@
 #include "gui/SafeMsgDialog.h"
 #include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetManager.h"
 
 void GuiManager::DoMsgBox (juce::String id, juce::String title, juce::String message, int icon, bool question,
                            juce::String context, bool showToggle, bool toggleOn, juce::String toggleText)
@@ -18,7 +19,8 @@ void GuiManager::DoMsgBox (juce::String id, juce::String title, juce::String mes
 
     dialog->checkBox.setButtonText (toggleText);
     dialog->checkBox.setToggleState (toggleOn, juce::dontSendNotification);
-    dialog->checkBox.setVisible (showToggle);
+    // Only the one-button box offers the check box.
+    dialog->checkBox.setVisible (showToggle && ! question);
 
     if (question)
         dialog->showYesNoBox (id, SafeMsgDialog::IconOfType (icon), title, message, {}, {}, context);
@@ -53,6 +55,39 @@ bool GuiManager::OnSafeMsgButtonClicked (juce::String id, int button, juce::var 
     {
         if (mMessageDialog != nullptr)
             KXPrefs::get()->mSettings.bDisplayMPEWarning = ! mMessageDialog->checkBox.getToggleState();
+    }
+    else if (id == "newDoc")
+    {
+        if (button == SafeMsgDialog::RESULT_NO)
+        {
+            mCore->mSkipNextUndoChange = true;
+            StartBlankPreset();
+        }
+        else if (button == SafeMsgDialog::RESULT_YES)
+        {
+            OpenSaveWindow();
+        }
+    }
+    else if (id == "droppedPresetFile" || id == "programChangeSwitchDirty")
+    {
+        if (button == SafeMsgDialog::RESULT_NO && mPresetManager != nullptr)
+        {
+            mPresetManager->ClearPreset();
+            mCore->mSkipNextUndoChange = false;
+            SetPresetModified (false);
+            if (id == "droppedPresetFile")
+                mPresetManager->LoadPreset (context.toString(), true);
+            else
+                mPresetManager->LoadPreset ((int) context);
+        }
+        else if (button == SafeMsgDialog::RESULT_YES)
+        {
+            OpenSaveWindow();
+        }
+    }
+    else if (id == "askToUpdate")
+    {
+        OnUpdateQuestionAnswered (button);
     }
     else if (id == "unlearnall")
     {

@@ -7,3 +7,5 @@ plinkett_sources(editor/GuiManagerViewport.cpp editor/GuiManagerLayout.cpp)
 plinkett_sources(editor/GuiManagerDialogs.cpp editor/GuiManagerPrefsHost.cpp editor/GuiManagerState.cpp)
 plinkett_sources(editor/GuiManagerReload.cpp editor/GuiManagerTabs.cpp)
 plinkett_sources(editor/GuiManagerMTK.cpp)
+plinkett_sources(editor/GuiManagerEvents.cpp editor/GuiManagerCommands.cpp editor/GuiManagerPanels.cpp
+    editor/GuiManagerUpdates.cpp)

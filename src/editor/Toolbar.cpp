@@ -36,3 +36,10 @@ void KXToolbar::RemoveAllCustomToolbarItems()
     mFactory.ResetGenericIds();
     resized();
 }
+
+void KXToolbar::ShowUpdateItem (bool show)
+{
+    mShowingUpdateItem = show;
+}
+
+void KXToolbar::FlashMidiActivity() {}

@@ -21,11 +21,20 @@ public:
     /** Refreshes the items. */
     void UpdateToolbar();
 
-    /** Removes the items that hold module components; the factory's generic ids start again. */
+    /** Removes and deletes the items that host module components and starts their ids again. The components stay
+        the container's. */
     void RemoveAllCustomToolbarItems();
+
+    /** Shows or removes the "Update Available!" item. */
+    void ShowUpdateItem (bool show);
+    bool IsShowingUpdateItem() const { return mShowingUpdateItem; }
+
+    /** One short blink of the MIDI item's activity light; nothing without a MIDI item. */
+    void FlashMidiActivity();
 
 private:
     KXToolbarItemFactory& mFactory;
+    bool mShowingUpdateItem = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXToolbar)
 };

@@ -39,7 +39,9 @@ public:
 
     /** The next free generic item id. */
     int NextGenericId() { return mNextGenericId++; }
-    /** The module's items are gone: generic ids start again from the first. */
+    /** The id the next moved component would get; ids below it may be on the toolbar. */
+    int PeekNextGenericId() const { return mNextGenericId; }
+    /** Starts the generic ids again at FIRST_GENERIC_ID, once their items are gone. */
     void ResetGenericIds() { mNextGenericId = FIRST_GENERIC_ID; }
 
 private:

@@ -311,6 +311,9 @@ void ThreadSafeCorvaneComponentManager::timerCallback()
     if (valuesWaiting && applyPostedValues)
         applyPostedValues();
 
+    if (pollPendingFlags)
+        pollPendingFlags();
+
     startTimer (INTERVAL_MS);
 }
 

@@ -227,6 +227,10 @@ public:
         at a tick that follows a post. */
     std::function<void()> applyPostedValues;
 
+    /** Set by the owner before the timer runs: looks, at every tick, for flags that real-time threads raise without
+        posting a message. Message thread. */
+    std::function<void()> pollPendingFlags;
+
     /** Number of waiting actions; any thread. */
     int NumPending() const;
 

@@ -12,6 +12,9 @@
 
 namespace
 {
+/** A downloaded module data file waiting to replace the installed one. */
+const char* const UPDATE_FILE_NAME = "plugindatafile_update";
+
 juce::String ProductFolderName()
 {
     return KXPrefs::get()->mProductFolderName;
@@ -586,9 +589,20 @@ void Catalog::QueueDownload (const TCatItem& item)
 }
 
 //==============================================================================
+void Catalog::DeleteAnyUpdateFiles()
+{
+    const auto update = GetPluginUpdateFile();
+    if (update == juce::File() || ! update.existsAsFile())
+        return;
+    if (update.deleteFile())
+        juce::Logger::writeToLog ("Catalog: deleted module update " + update.getFullPathName());
+    else
+        juce::Logger::writeToLog ("Catalog: unable to delete module update " + update.getFullPathName());
+}
+
 juce::File Catalog::GetPluginUpdateFile() const
 {
-    return pluginFolder == juce::File() ? juce::File() : pluginFolder.getChildFile ("plugindatafile_update");
+    return pluginFolder == juce::File() ? juce::File() : pluginFolder.getChildFile (UPDATE_FILE_NAME);
 }
 
 juce::File Catalog::GetPreviousPluginFile() const

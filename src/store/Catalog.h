@@ -108,6 +108,9 @@ public:
     /** The installed update loaded: the replaced module data file is no longer needed. */
     void DiscardPreviousPlugin();
 
+    /** Deletes a downloaded "plugindatafile_update" that was not installed yet. */
+    void DeleteAnyUpdateFiles();
+
     /** Queues the product for download through the store client; an empty id is refused with a log line. */
     bool DownloadProduct (const juce::String& productId, bool);
 

@@ -1,0 +1,235 @@
+#include "editor/GuiManager.h"
+
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/base/MessageConstants.h"
+#include "editor/Toolbar.h"
+#include "gui/SafeDialog.h"
+#include "gui/SafeMsgDialog.h"
+#include "online/KXInternet.h"
+#include "patching/CableMgr.h"
+#include "prefs/KXPrefs.h"
+#include "presets/PresetManager.h"
+#include "presets/SavePresetWindow.h"
+#include "store/Catalog.h"
+
+namespace
+{
+const char* const SAVE_CHANGES_TITLE = "Save Your Changes?";
+const char* const SAVE_CHANGES_MESSAGE = "Would you like to save your changes before proceeding?";
+const char* const SAVE_WINDOW_ID = "savePreset";
+constexpr int SAVE_WINDOW_WIDTH = 420;
+constexpr int SAVE_WINDOW_HEIGHT = 200;
+} // namespace
+
+//==============================================================================
+void GuiManager::actionListenerCallback (const juce::String& message)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (message == SDM_SHOWING_MODAL || message == SDM_CLOSING_MODAL)
+    {
+        sendActionMessage (message);
+    }
+    else if (message == CATALOG_PLUGIN_DOWNLOADED)
+    {
+        auto& catalog = KXInternet::get()->mCatalog;
+        const auto path = catalog.GetPluginFilePath();
+        if (path.isEmpty() || ! Catalog::IsExistingFile (path))
+            return;
+
+        if (mCore->mModule != nullptr)
+            ReloadPlugin (true);
+        else if (mContainer != nullptr && mContainer->LoadCodeRezFile (path))
+            OnSuccessfulCodeRezLoad();
+        else
+            juce::Logger::writeToLog ("Problem loading code rez " + path);
+
+        if (catalog.NumUpdatesToDownload (false) == 0 && mToolbar != nullptr)
+            mToolbar->ShowUpdateItem (false);
+    }
+    else if (message == CW_ALL_PRODUCTS_DOWNLOADED)
+    {
+        if (KXInternet::get()->mCatalog.NumUpdatesToDownload (false) == 0 && mToolbar != nullptr)
+            mToolbar->ShowUpdateItem (false);
+    }
+    else if (message == PREFS_CHANGED_MESSAGE)
+    {
+        if (auto* cables = CableMgr::Of (mCore))
+            cables->OnPrefsChanged();
+        if (mContainer != nullptr)
+            mContainer->OnPrefsChanged();
+    }
+    else if (message == CM_NOTIFICATION_RECEIVED)
+    {
+        if (isShowing())
+            ShowAnyNotifications();
+    }
+    else if (message == FULL_USER_CATALOG_RECEIVED)
+    {
+        OnUpdateFromServer();
+    }
+    else if (message == FULL_CATALOG_RECEIVED)
+    {
+        auto* internet = KXInternet::get();
+        if (internet->mCatalog.GetBundleInfo().name.isEmpty())
+            internet->UpdateCatalog (juce::WeakReference<juce::Component> (this), KXPrefs::get()->mBundleProductID);
+    }
+    else if (message == CATALOG_PLUGIN_UPDATED)
+    {
+        ReloadPlugin (true);
+    }
+}
+
+void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& core = *mCore;
+    if (source == &GetUndoManager())
+    {
+        if (core.mSkipNextUndoChange)
+        {
+            core.mSkipNextUndoChange = false;
+            return;
+        }
+        SetPresetModified (true);
+        if (mToolbar != nullptr)
+            mToolbar->UpdateToolbar();
+    }
+    else if (source != nullptr && source == mPresetManager)
+    {
+        if (! core.mKeepModifiedOnce)
+        {
+            core.mSkipNextUndoChange = false;
+            SetPresetModified (false);
+        }
+        core.mKeepModifiedOnce = false;
+        if (mToolbar != nullptr)
+            mToolbar->UpdateToolbar();
+    }
+}
+
+void GuiManager::SetPresetModified (bool modified)
+{
+    if (mCore->mPresetModified == modified)
+        return;
+    mCore->mPresetModified = modified;
+    if (mToolbar != nullptr)
+        mToolbar->UpdateToolbar();
+}
+
+void GuiManager::handleAsyncUpdate()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& core = *mCore;
+
+    if (mNotificationsPending.exchange (false))
+    {
+        ShowAnyNotifications();
+        if (isShowing())
+            grabKeyboardFocus();
+    }
+
+    const bool coreZoomPending = core.mDelayedZoomPending.exchange (false);
+    if ((mDelayedZoomPending.exchange (false) || coreZoomPending) && ! mIsShutDown)
+        ApplyDelayedZoom();
+
+    int program = 0;
+    if (core.TakeProgramChange (program))
+        OnProgramChange (program, false);
+
+    if (core.mMidiActivityPending.exchange (false) && mToolbar != nullptr)
+        mToolbar->FlashMidiActivity();
+
+    core.ApplyKeptPluginState();
+    core.LoadPendingGlobalMappings();
+}
+
+//==============================================================================
+void GuiManager::OnProgramChange (int program, bool defer)
+{
+    if (defer)
+    {
+        // Audio thread: the preset lists belong to the message thread, which checks everything when it serves this.
+        mCore->OnProgramChange (program);
+        return;
+    }
+
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto* prefs = KXPrefs::get();
+    if (! prefs->mSettings.bProgramChangesChangePresets || mPresetManager == nullptr)
+        return;
+    const int count = mPresetManager->NumPresetsInCurrentCategory();
+    if (count < 1)
+        return;
+
+    mCore->mPendingProgram = program;
+    const int index = program % count;
+    if ((mPresetManager->IsCurrentPresetFactoryPreset() || IsPresetModified()) && prefs->mSettings.bAskToSave)
+    {
+        AskToSaveChanges ("programChangeSwitchDirty", index);
+        return;
+    }
+    if (index >= 0)
+        mPresetManager->LoadPreset (index);
+}
+
+void GuiManager::OnNewPresetClicked (bool skipQuestion)
+{
+    if (IsPresetModified() && KXPrefs::get()->mSettings.bAskToSave && ! skipQuestion)
+    {
+        AskToSaveChanges ("newDoc", {});
+        return;
+    }
+    StartBlankPreset();
+}
+
+void GuiManager::StartBlankPreset()
+{
+    if (mPresetManager != nullptr)
+        mPresetManager->ClearPreset();
+    mCore->mSkipNextUndoChange = true;
+    SetPresetModified (false);
+}
+
+void GuiManager::AskToSaveChanges (const juce::String& id, const juce::var& value)
+{
+    if (mMessageDialog == nullptr)
+        return;
+    mMessageDialog->checkBox.setVisible (false);
+    mMessageDialog->showYesNoCancelBox (id, SafeMsgDialog::QuestionIcon, juce::translate (SAVE_CHANGES_TITLE),
+                                        juce::translate (SAVE_CHANGES_MESSAGE), {}, {}, {}, value);
+}
+
+void GuiManager::OpenSaveWindow()
+{
+    if (mPresetManager == nullptr)
+        return;
+    auto& window = mPresetManager->GetSaveWindow();
+    if (window.getBounds().isEmpty())
+        window.setSize (SAVE_WINDOW_WIDTH, SAVE_WINDOW_HEIGHT);
+    if (mSaveWindowDialog == nullptr)
+        mSaveWindowDialog = std::make_unique<SafeDialog> (true, true, false);
+    static_cast<SafeDialog&> (*mSaveWindowDialog)
+        .ShowCentered (this, &window, juce::translate ("Save Preset"), SAVE_WINDOW_ID);
+}
+
+juce::Component* GuiManager::GetSaveWindowDialog() const
+{
+    return mSaveWindowDialog.get();
+}
+
+void GuiManager::ShowAnyNotifications()
+{
+    auto* internet = KXInternet::getWithoutCreating();
+    if (internet == nullptr)
+        return;
+    juce::Array<KXInternet::TNotification> waiting;
+    {
+        const juce::ScopedLock sl (internet->mLock);
+        waiting = internet->notifications;
+    }
+    if (waiting.isEmpty())
+        return;
+    // The notification dialog shows the first one; the others wait for the next call.
+    juce::Logger::writeToLog ("GuiManager: notification waiting: " + waiting.getReference (0).id);
+}

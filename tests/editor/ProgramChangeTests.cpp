@@ -1,0 +1,114 @@
+#include "EditorEventsFixture.h"
+
+#include "prefs/KXPrefs.h"
+#include "support/AllocationCounter.h"
+#include "presets/PresetDB.h"
+
+#include <atomic>
+#include <thread>
+
+TEST_F (EditorEvents, ProgramChangesLoadByTheirPositionInTheCurrentCategory)
+{
+    MakePresetCategory (3);
+    auto& settings = KXPrefs::get()->mSettings;
+    struct Case
+    {
+        const char* what;
+        bool changesPresets, askToSave, modified;
+        int program;
+        int expectedPreset; // -1: nothing loads
+        const char* box;
+    };
+    const Case cases[] = {
+        { "program 5 of 3 presets", true, false, false, 5, 2, "" },
+        { "a modified preset is replaced without a question", true, false, true, 4, 1, "" },
+        { "asking is on: a modified preset asks", true, true, true, 2, -1, "programChangeSwitchDirty" },
+        { "program changes are switched off", false, false, false, 1, -1, "" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        settings.bProgramChangesChangePresets = c.changesPresets;
+        settings.bAskToSave = c.askToSave;
+        Presets().mCurrentPreset = -1;
+        Presets().mCurrentPresetRecord = {};
+        core->mPresetModified = c.modified;
+        Gui().OnProgramChange (c.program, false);
+        EXPECT_EQ (Presets().mCurrentPreset, c.expectedPreset);
+        EXPECT_EQ (ShownBoxId(), c.box);
+        if (auto* dialog = Box().GetDialog())
+            dialog->CloseDialog();
+    }
+
+    // With asking on, a factory preset asks even unchanged.
+    settings.bProgramChangesChangePresets = true;
+    settings.bAskToSave = true;
+    const auto factory = juce::File (PresetDB::GetFactoryPresetFolder()).getChildFile ("Factory/Test/Preset 0.qz731preset");
+    ASSERT_TRUE (factory.getParentDirectory().createDirectory());
+    ASSERT_TRUE (juce::File (presets[0].location).copyFileTo (factory));
+    Presets().mCurrentPresetRecord.location = factory.getFullPathName();
+    core->mPresetModified = false;
+    Gui().OnProgramChange (1, false);
+    EXPECT_EQ (ShownBoxId(), "programChangeSwitchDirty");
+}
+
+TEST_F (EditorEvents, ADeferredProgramChangeIsFoundWithoutAPostedMessage)
+{
+    MakePresetCategory (3);
+    // The audio thread only stores the number and raises the flag; the deferred queue's tick finds it.
+    Gui().OnProgramChange (2, true);
+    EXPECT_TRUE (core->mProgramChangePending.load());
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().mCurrentPreset == 2; }));
+    EXPECT_FALSE (core->mProgramChangePending.load());
+
+    // An empty category ignores the change when it is served.
+    Presets().mCategories.front().presets.clear();
+    Presets().mCurrentPreset = -1;
+    Gui().OnProgramChange (1, true);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return ! core->mProgramChangePending.load(); }));
+    EXPECT_EQ (Presets().mCurrentPreset, -1);
+}
+
+TEST_F (EditorEvents, ProgramChangesFromTheAudioThreadLoadTheLastOfEachBurst)
+{
+    constexpr int PRESETS = 7;
+    constexpr int BURSTS = 12;
+    constexpr int CHANGES_PER_BURST = 5;
+    constexpr int BLOCK = 256;
+    MakePresetCategory (PRESETS);
+    KXPrefs::get()->mSettings.bAskToSave = false;
+    processor->prepareToPlay (48000.0, BLOCK);
+    const auto lists = Presets().mCategories;
+    long audioAllocations = 0;
+
+    for (int burst = 0; burst < BURSTS; ++burst)
+    {
+        SCOPED_TRACE (burst);
+        const int last = burst * CHANGES_PER_BURST + CHANGES_PER_BURST - 1;
+        std::atomic<bool> done { false };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, BLOCK);
+            juce::MidiBuffer midi;
+            midi.ensureSize (64);
+            for (int change = burst * CHANGES_PER_BURST; change <= last; ++change)
+            {
+                midi.clear();
+                midi.addEvent (juce::MidiMessage::programChange (1, change), 0);
+                const ScopedAllocationCount allocations;
+                processor->processBlock (buffer, midi);
+                audioAllocations += allocations.Count();
+            }
+            done = true;
+        });
+
+        // Meanwhile the message thread rebuilds the lists, as a database update would.
+        const bool loaded = PumpMessagesUntil ([&] {
+            Presets().mCategories = lists;
+            return done.load() && ! core->mProgramChangePending.load() && Presets().mCurrentPreset == last % PRESETS;
+        });
+        audio.join();
+        EXPECT_TRUE (loaded) << "expected preset " << last % PRESETS << ", have " << Presets().mCurrentPreset;
+    }
+    EXPECT_EQ (audioAllocations, 0) << "a program change allocates nothing on the audio thread";
+    processor->releaseResources();
+}
