@@ -16,6 +16,7 @@
 #include "patching/CableMgr.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
+#include "store/Updater.h"
 #include "store/WebStatusNoticeWindow.h"
 
 #include <cstring>
@@ -77,6 +78,17 @@ void GuiManager::OnSuccessfulCodeRezLoad()
     // A host state that arrived before the module is applied by the core's next update.
     if (mCore->mKeptPluginState.isValid())
         mCore->TriggerStateUpdate();
+
+    // A software update known at load: ask the user (the store client's update-question flag).
+    if (mSoftwareUpdater != nullptr && mSoftwareUpdater->HasUpdate())
+    {
+        auto& catalog = KXInternet::get()->mCatalog;
+        {
+            const juce::ScopedLock sl (catalog.mLock);
+            catalog.bUpdatesFound = true;
+        }
+        OnUpdateFromServer();
+    }
 
     mCore->mGlobalMappingsPending = true;
     mCore->TriggerStateUpdate();

@@ -180,6 +180,24 @@ TEST_F (UpdateDecisions, ModeChangesAndTheUpdateItemAct)
     EXPECT_TRUE (DownloadsStarted());
 }
 
+TEST_F (UpdateDecisions, AModuleLoadAsksAboutAKnownSoftwareUpdate)
+{
+    Apply ({ 1, false, false, false, false });
+    Gui().OnSuccessfulCodeRezLoad();
+    EXPECT_EQ (BoxTitle(), "") << "no newer installer: no question";
+    EXPECT_FALSE (Gui().GetToolbar()->IsShowingUpdateItem());
+
+    Apply ({ 1, false, false, false, false });
+    TCatItem installer;
+    TheCatalog().GetItemByID (KXPrefs::get()->mWinInstallerProductID, installer);
+    installer.release_build = "99.0.0";
+    TheCatalog().UpdateItem (installer, false);
+    Gui().OnSuccessfulCodeRezLoad();
+    EXPECT_EQ (ShownBoxId(), "askToUpdate");
+    EXPECT_TRUE (Gui().GetToolbar()->IsShowingUpdateItem());
+    EXPECT_FALSE (QuestionFlag()) << "the question was taken";
+}
+
 TEST (SoftwareUpdaterVersions, CompareTheirThreePartsAsNumbers)
 {
     struct Case
