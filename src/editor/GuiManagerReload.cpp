@@ -35,13 +35,6 @@ void Log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
-/** Tells the module its MPE mode, pitch-bend range and that its assignments changed. */
-void NotifyMPESettings (KXCore& core)
-{
-    if (auto* mpe = core.GetMPEManager())
-        mpe->NotifyPluginMPESettings();
-}
-
 /** Points every MPE assignment at the control of its name on the new panel; an assignment whose control has gone
     keeps its id and points at nothing. */
 void RebindMPEAssignments (KXCore& core, KXContainer& container)
@@ -101,7 +94,8 @@ void GuiManager::OnSuccessfulCodeRezLoad()
     if (auto* cables = CableMgr::Of (mCore))
         cables->OnPrefsChanged();
 
-    NotifyMPESettings (*mCore);
+    if (auto* mpe = mCore->GetMPEManager())
+        mpe->NotifyPluginMPESettings();
 }
 
 //==============================================================================
@@ -217,7 +211,8 @@ void GuiManager::ExchangeModule()
         mCore->SetRestoringState (false);
         // The window keeps its tab window and zoom: the reload sizes it below, no delayed zoom follows.
         mDelayedZoomPending = false;
-        NotifyMPESettings (*mCore);
+        if (auto* mpe = mCore->GetMPEManager())
+            mpe->NotifyPluginMPESettings();
         if (processor != nullptr)
             processor->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails()
                                               .withLatencyChanged (true)
