@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -25,13 +26,34 @@ TimeStampLogger::TimeStampLogger (const juce::File& file, const juce::String& we
 
 void TimeStampLogger::logMessage (const juce::String& message)
 {
-    // The time is taken before the base takes its lock, so lines of two threads may carry times out of order.
-    juce::FileLogger::logMessage (FormatLine (juce::Time::currentTimeMillis(), message));
+    // The time is taken before the line is written, so lines of two threads may carry times out of order.
+    AppendLine (FormatLine (juce::Time::currentTimeMillis(), message));
 }
 
 void TimeStampLogger::LogMessageAt (juce::int64 millisSinceEpoch, const juce::String& message)
 {
-    juce::FileLogger::logMessage (FormatLine (millisSinceEpoch, message));
+    AppendLine (FormatLine (millisSinceEpoch, message));
+}
+
+void TimeStampLogger::AppendLine (const juce::String& line)
+{
+    // JUCE's file stream seeks to the end and writes there: a line appended by someone else in between would be
+    // overwritten. O_APPEND moves to the end at each write.
+    const auto bytes = (line + "\r\n").toStdString();
+    const int fd = ::open (getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    const char* data = bytes.data();
+    size_t left = bytes.size();
+    while (left > 0)
+    {
+        const auto written = ::write (fd, data, left);
+        if (written <= 0)
+            break;
+        data += written;
+        left -= (size_t) written;
+    }
+    ::close (fd);
 }
 
 juce::String TimeStampLogger::FormatLine (juce::int64 millisSinceEpoch, const juce::String& message)

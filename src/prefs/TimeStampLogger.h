@@ -2,9 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-/** The usage log's writer: JUCE's file logger with every line time-stamped. The file is opened, appended to and
-    closed for each line under the base's lock, so lines from several threads never interleave. Owned by whoever
-    takes it out of JUCE's logger slot (the preferences object). */
+/** The usage log's writer: JUCE's file logger with every line time-stamped. Each line is appended in one write to the
+    file opened in append mode, so lines of several threads, and the crash guard's lines written from a signal
+    handler, never overwrite or split each other. Owned by whoever takes it out of JUCE's logger slot (the preferences
+    object). */
 class TimeStampLogger : public juce::FileLogger
 {
 public:
@@ -36,6 +37,8 @@ public:
     static juce::File MakeLogFile (const juce::File& folder, juce::Time openedAt);
 
 private:
+    void AppendLine (const juce::String& line);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimeStampLogger)
 };
 

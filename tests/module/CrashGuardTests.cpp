@@ -5,6 +5,7 @@
 #include "core/KXHostImpl.h"
 #include "core/loading/ModuleCodeLoader.h"
 #include "prefs/KXPrefs.h"
+#include "prefs/TimeStampLogger.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST_F (CrashGuard, CrashAtStartUpIsLoggedInTheUsageLogAndTheNextStartIsClean)
 
     EXPECT_EXIT (
         {
-            juce::FileLogger fileLog (usageLog, "usage log");
+            TimeStampLogger fileLog (usageLog, "usage log");
             juce::Logger::setCurrentLogger (&fileLog);
             StartInstance();
         },

@@ -4,6 +4,8 @@
 #include "support/CapturingLogger.h"
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <regex>
 #include <thread>
 #include <vector>
@@ -127,6 +129,42 @@ TEST (TimeStampLoggerLine, MillisecondsHaveThreeDigits)
         const juce::Time at (2023, 5, 14, 9, 5, 33, c.millis, true);
         EXPECT_EQ (TimeStampLogger::FormatLine (at.toMilliseconds(), "RAM = 16384 MB"), c.expected);
     }
+}
+
+TEST_F (UsageLog, LinesAppendedByAnotherWriterSurviveLinesOfOtherThreads)
+{
+    // The crash guard appends to the log file itself from a signal handler while other threads go on logging.
+    const auto file = home.getChildFile ("usage.txt");
+    TimeStampLogger logger (file, "usage log");
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> writers;
+    for (int t = 0; t < 3; ++t)
+        writers.emplace_back ([&] {
+            while (! stop)
+                logger.logMessage ("from a thread");
+        });
+
+    constexpr int OUTSIDE_LINES = 300;
+    for (int i = 0; i < OUTSIDE_LINES; ++i)
+    {
+        const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND);
+        ASSERT_GE (fd, 0);
+        const auto line = ("outside " + juce::String (i) + "\r\n").toStdString();
+        ASSERT_EQ (::write (fd, line.data(), line.size()), (ssize_t) line.size());
+        ::close (fd);
+    }
+    stop = true;
+    for (auto& w : writers)
+        w.join();
+
+    const auto lines = SplitLines (file.loadFileAsString());
+    int outside = 0;
+    for (auto& line : lines)
+        outside += line.startsWith ("outside ") ? 1 : 0;
+    EXPECT_EQ (outside, OUTSIDE_LINES);
+    for (int i = 5; i < lines.size(); ++i)
+        ASSERT_TRUE (lines[i].startsWith ("outside ") || std::regex_match (lines[i].toStdString(), TIME_STAMP))
+            << "a whole line: " << lines[i];
 }
 
 TEST_F (UsageLog, RotationKeepsTheNineteenNewestFiles)

@@ -1,5 +1,6 @@
 #include "core/loading/ModuleCrashGuard.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <ctime>
@@ -93,11 +94,16 @@ void LogLine (const char* line)
         const int fd = ::open (prepared.logPath, O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd >= 0)
         {
+            // One write, so a line another thread appends meanwhile cannot split it.
+            char text[MAX_TEXT + 16];
             char stamp[14];
             FormatStamp (stamp);
-            WriteText (fd, stamp);
-            WriteText (fd, line);
-            WriteText (fd, "\r\n");
+            const size_t stampLength = std::strlen (stamp);
+            const size_t lineLength = std::min (std::strlen (line), MAX_TEXT);
+            std::memcpy (text, stamp, stampLength);
+            std::memcpy (text + stampLength, line, lineLength);
+            std::memcpy (text + stampLength + lineLength, "\r\n", 2);
+            WriteText (fd, text, stampLength + lineLength + 2);
             ::close (fd);
             return;
         }
