@@ -122,6 +122,17 @@ protected:
         return page != nullptr && page->getName() == title ? page : nullptr;
     }
 
+    /** Whether `c` and all its parents are visible up to the editor; unlike isShowing(), without asking the X server. */
+    bool ShownInEditor (const juce::Component& c) const
+    {
+        for (auto* p = &c; p != nullptr; p = p->getParentComponent())
+            if (! p->isVisible())
+                return false;
+            else if (p == editor.get())
+                return true;
+        return false;
+    }
+
     /** Clicks `c` and waits until `done`. */
     bool ClickAndWait (juce::Component& c, const std::function<bool()>& done)
     {
@@ -189,8 +200,9 @@ TEST_F (PrefsWindow, PagesSwitchChangeAndPersistAcrossInstances)
 
     // The dialog's close button: the page shown is remembered, "Prefs_Changed" goes out and the settings file is
     // written.
-    Dialog()->GetCloseButton()->triggerClick();
-    ASSERT_TRUE (PumpMessagesUntil ([&] { return ! panel->isShowing(); }));
+    // isShowing() asks the X server (a round trip that takes pending input into Xlib's queue, where the event loop
+    // does not see it), so the wait looks at the components only.
+    ASSERT_TRUE (ClickAndWait (*Dialog()->GetCloseButton(), [&] { return ! ShownInEditor (*panel); }));
     EXPECT_EQ (prefs->mSettings.lastPrefPage, "Plinkett");
 
     DeleteInstance();

@@ -32,7 +32,8 @@ private:
 void ReleaseStoreClientAndPrefs();
 
 /** Runs the message loop of this (the message) thread until `done` returns true or `timeoutMs` passes.
-    Returns the last answer of `done`. */
+    Returns the last answer of `done`. While waiting for X input, `done` must not ask the X server (isShowing() of a
+    desktop window does): the round trip moves pending events into Xlib's queue, where the loop never sees them. */
 bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);
 
 /** Runs the message loop until the preset scan that an instance's start-up began has finished, so its log lines do
