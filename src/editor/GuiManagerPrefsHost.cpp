@@ -8,6 +8,8 @@
 #include "gui/KXTooltip.h"
 #include "gui/SafeDialog.h"
 #include "online/KXInternet.h"
+#include "patching/Cable.h"
+#include "patching/CableMgr.h"
 #include "prefs/KXPreferencePanel.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
@@ -15,6 +17,8 @@
 #include "presets/PresetManager.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <cmath>
 
 namespace
 {
@@ -197,4 +201,32 @@ void GuiManagerPrefsHost::ResetWindowSize()
         editor->setSize (width, height);
     else if (auto* window = mGui->findParentComponentOfClass<juce::DocumentWindow>())
         window->centreWithSize (width, height);
+}
+
+void GuiManagerPrefsHost::SetSignalDensity (double density)
+{
+    if (auto* cables = CableMgr::Of (mGui != nullptr ? mGui->GetCore() : nullptr))
+        cables->UpdateAntensity (density, true);
+    else
+        KXPrefs::get()->mSettings.CableSettings.Antensity = juce::jlimit (0.0, 1.0, std::isnan (density) ? 0.0 : density);
+}
+
+void GuiManagerPrefsHost::UpdateAllCables()
+{
+    if (auto* cables = CableMgr::Of (mGui != nullptr ? mGui->GetCore() : nullptr))
+    {
+        cables->UpdateOtherCablesIfNecessary();
+        cables->repaint();
+    }
+}
+
+void GuiManagerPrefsHost::RebuildAllCables()
+{
+    if (auto* cables = CableMgr::Of (mGui != nullptr ? mGui->GetCore() : nullptr))
+    {
+        const bool animate = cables->Prefs().AnimateCables;
+        for (auto* cable : cables->GetCables())
+            cable->Update (animate, true);
+        cables->repaint();
+    }
 }

@@ -43,6 +43,9 @@ public:
     void SetTooltipDelay (int delayMs) override;
     void EnableMPEMode (bool on) override;
     void ResetWindowSize() override;
+    void SetSignalDensity (double density) override;
+    void UpdateAllCables() override;
+    void RebuildAllCables() override;
 
     /** The dialog's close button: the window stores and announces the settings. */
     bool OnDialogClose (juce::String dialogID) override;

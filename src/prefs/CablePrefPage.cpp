@@ -1,6 +1,7 @@
 #include "prefs/CablePrefPage.h"
 
 #include "prefs/KXPrefs.h"
+#include "prefs/PrefsPageHost.h"
 #include "prefs/PrefsPageWidgets.h"
 
 namespace
@@ -84,10 +85,6 @@ void CablePrefPage::EnableSignalControls (bool on)
     speedLabel->setEnabled (on);
 }
 
-void CablePrefPage::StoreDensity (double density)
-{
-    Settings().Antensity = juce::jlimit (0.0, 1.0, density);
-}
 
 void CablePrefPage::buttonClicked (juce::Button* button)
 {
@@ -95,7 +92,7 @@ void CablePrefPage::buttonClicked (juce::Button* button)
     const bool on = button->getToggleState();
     if (button == showSignalToggle.get())
     {
-        StoreDensity (on ? signalSlider->getValue() : 0.0);
+        mHost.SetSignalDensity (on ? signalSlider->getValue() : 0.0);
         EnableSignalControls (on);
     }
     else if (button == cables3DToggle.get())
@@ -112,12 +109,17 @@ void CablePrefPage::buttonClicked (juce::Button* button)
         s.TransButCurJack = false;
     else if (button == allButHoverToggle.get() && on)
         s.TransButCurJack = true;
+
+    mHost.UpdateAllCables();
 }
 
 void CablePrefPage::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == signalSlider.get())
-        StoreDensity (slider->getValue());
+        mHost.SetSignalDensity (slider->getValue());
     else if (slider == thicknessSlider.get())
+    {
         Settings().CableThickness = (float) juce::jlimit (MIN_SETTING, MAX_SETTING, slider->getValue());
+        mHost.RebuildAllCables();
+    }
 }

@@ -7,8 +7,8 @@
 class PrefsPageHost;
 
 /** The "Cables" preferences page, offered only in products with patch cables: how cables look, move and show their
-    signal. Every change goes into the cable settings at once; the cables pick them up when the window closes and
-    announces the change. Message thread. */
+    signal. Every change goes into the cable settings and reaches the cables at once; the settings file receives them
+    when the window closes. Message thread. */
 class CablePrefPage : public juce::ChangeListener,
                       public PrefsPage,
                       public juce::Button::Listener,
@@ -45,11 +45,9 @@ public:
     std::unique_ptr<juce::ToggleButton> allButHoverToggle;
 
 private:
-    /** Stores a signal density (clamped to 0..1), as the cable manager does when it applies one. */
-    static void StoreDensity (double density);
     void EnableSignalControls (bool on);
 
-    /** The cable manager is reached through the editor once cables are drawn. */
+    /** Reaches the instance's cable manager. */
     PrefsPageHost& mHost;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CablePrefPage)

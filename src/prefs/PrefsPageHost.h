@@ -55,6 +55,15 @@ public:
     virtual void EnableMPEMode (bool on) = 0;
     /** Gives the editor window the panel's natural size. */
     virtual void ResetWindowSize() = 0;
+
+    //==============================================================================
+    // Cables page. Without a cable manager the settings change alone.
+    /** Stores the signal-dot density (clamped to 0..1) and switches the dots on or off. */
+    virtual void SetSignalDensity (double density) = 0;
+    /** Updates every cable once from the settings and repaints them. */
+    virtual void UpdateAllCables() = 0;
+    /** Rebuilds every cable's shape (after a thickness change), animating when the settings say so, and repaints. */
+    virtual void RebuildAllCables() = 0;
 };
 
 /** The editor's host for `panel`, the preferences window of the instance of `core`. Defined by the editor side. */

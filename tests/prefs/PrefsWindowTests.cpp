@@ -11,6 +11,7 @@
 #include "gui/SafeDialogManager.h"
 #include "gui/SafeMsgDialog.h"
 #include "online/KXInternet.h"
+#include "patching/CableMgr.h"
 #include "prefs/CablePrefPage.h"
 #include "prefs/GeneralPrefs.h"
 #include "prefs/InterfacePrefs.h"
@@ -486,4 +487,27 @@ TEST_F (PrefsWindow, CablesPageStoresDensityAndThickness)
     page.allCablesToggle->setToggleState (true, juce::sendNotificationSync);
     EXPECT_FALSE (s.TransButCurJack);
     EXPECT_FALSE (page.allButHoverToggle->getToggleState());
+}
+
+TEST_F (PrefsWindow, CablesPageDrivesTheCableManagerAtOnce)
+{
+    DeleteInstance();
+    KxpluginAudioProcessor::Configuration().hasCables = true;
+    MakeInstance();
+    KxpluginAudioProcessor::Configuration() = {};
+    auto* cables = CableMgr::Of (processor->GetCore());
+    ASSERT_NE (cables, nullptr);
+
+    OpenWindow();
+    auto* page = dynamic_cast<CablePrefPage*> (SwitchTo ("Cables"));
+    ASSERT_NE (page, nullptr);
+    page->showSignalToggle->setToggleState (true, juce::sendNotificationSync);
+    page->signalSlider->setValue (0.5, juce::sendNotificationSync);
+    EXPECT_TRUE (cables->Prefs().bSignalAnimationOn);
+    EXPECT_EQ (cables->Prefs().SignalSpawnInterval, 1290) << "(1 - 0.4) * 2000 + 90";
+    EXPECT_FLOAT_EQ (cables->Prefs().SignalDotSpeed, 0.4f * 230.0f + 60.0f);
+
+    page->showSignalToggle->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_EQ (cables->Prefs().Antensity, 0.0);
+    EXPECT_FALSE (cables->Prefs().bSignalAnimationOn) << "the dots stop without waiting for the window to close";
 }
