@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang (ASan and UBSan) and runs each on a corpus seeded with inputs it can use whole.
 # Usage: tools/run-fuzz.sh [seconds-per-target] [build-folder] [seed-package] [target...]
 #   (defaults: 60, build-fuzz, build/module/plugindatafile when it exists, every target)
-#   Targets: package gif storeanswers settingsfile statechunk propertiesfile catalogcache
+#   Targets: package gif storeanswers settingsfile statechunk propertiesfile catalogcache. PLINKETT_JOBS caps the
+#   build's jobs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +20,7 @@ export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 cmake -B "$build" -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINKETT_FUZZ=ON \
     -DPLINKETT_BUILD_TESTS=OFF -DPLINKETT_BUILD_BENCH=OFF \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --parallel "$(nproc)" --target "${targets[@]/#/plinkett_fuzz_}"
+cmake --build "$build" --parallel "${PLINKETT_JOBS:-$(nproc)}" --target "${targets[@]/#/plinkett_fuzz_}"
 
 for target in "${targets[@]}"; do
     corpus="$build/fuzz-corpus/$target"

@@ -1,0 +1,338 @@
+// The shell's VST3 bundle as a host sees it, hosted with JUCE's VST3 hosting in a temporary home with the built
+// package installed. Two uses:
+//
+//   plinkett_vst3_host stress SECONDS
+//     The editor open, an audio thread automating every automatable parameter at every block, and threads saving
+//     and restoring the state for SECONDS. Then a restore made while automated values are still queued, and the
+//     state read back, which must be the state restored. Fails when the run does not finish or the states differ.
+//
+//   plinkett_vst3_host start [--files FOLDER] [--state FILE]
+//     Copies FOLDER's contents into the home (laid out as the home), starts an instance, restores FILE as the host's
+//     saved state, and plays until the instance sounds. Prints "start_ms=" with the time to the first sounding block
+//     and then the usage log. Fails when the instance does not load or sound.
+
+#include "BenchHome.h"
+#include "core/Vst3StateChunk.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+// JUCE's Linux message loop: dispatches one message, or returns false when none is waiting.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace
+{
+constexpr double RATE = 48000.0;
+constexpr int BLOCK = 256;
+constexpr int STATE_THREADS = 3;
+/** How long past its end the stress may take to finish before it counts as stuck. */
+constexpr int FINISH_GRACE_MS = 120000;
+constexpr int MAX_BLOCKS_TO_SOUND = 64;
+
+std::unique_ptr<juce::AudioPluginInstance> CreateInstance()
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, PLINKETT_SHELL_VST3);
+    if (found.isEmpty())
+    {
+        std::fprintf (stderr, "no instrument found in %s\n", PLINKETT_SHELL_VST3);
+        return nullptr;
+    }
+    juce::String error;
+    auto instance = format.createInstanceFromDescription (*found.getFirst(), RATE, BLOCK, error);
+    if (instance == nullptr)
+        std::fprintf (stderr, "the instance did not load: %s\n", error.toRawUTF8());
+    return instance;
+}
+
+void Prepare (juce::AudioProcessor& instance)
+{
+    instance.setRateAndBufferSizeDetails (RATE, BLOCK);
+    instance.prepareToPlay (RATE, BLOCK);
+}
+
+/** The plug-in's own chunk inside a host's saved state (the component's state without the wrapper's footer), as a
+    tree; invalid when the state holds none. */
+juce::ValueTree PluginTree (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr)
+        return {};
+    const auto* component = xml->getChildByName ("IComponent");
+    if (component == nullptr)
+        return {};
+    juce::MemoryBlock chunk;
+    if (! chunk.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    const auto parts = Vst3StateChunk::Split (chunk.getData(), chunk.getSize());
+    return juce::ValueTree::readFromData (chunk.getData(), parts.pluginBytes);
+}
+
+/** Dispatches messages on this (the message) thread for `ms` milliseconds. */
+void PumpMessagesFor (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+}
+
+/** Runs `work` on a thread of its own while this (the message) thread dispatches messages, as the host's state
+    calls need; false when it has not returned within `timeoutMs`. */
+bool RunBesideMessageLoop (const std::function<void()>& work, int timeoutMs)
+{
+    std::atomic<bool> returned { false };
+    std::thread thread ([&] {
+        work();
+        returned = true;
+    });
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! returned && juce::Time::getMillisecondCounter() < end)
+        PumpMessagesFor (20);
+    if (! returned)
+    {
+        thread.detach();
+        return false;
+    }
+    thread.join();
+    return true;
+}
+
+[[noreturn]] void Stuck (const char* what)
+{
+    std::fprintf (stderr, "stuck: %s\n", what);
+    std::fflush (nullptr);
+    std::_Exit (3);
+}
+
+int Stress (int seconds)
+{
+    auto instance = CreateInstance();
+    if (instance == nullptr)
+        return 1;
+    Prepare (*instance);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    if (editor == nullptr)
+    {
+        std::fprintf (stderr, "the instance has no editor\n");
+        return 1;
+    }
+    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+    editor->setVisible (true);
+
+    std::vector<juce::AudioProcessorParameter*> automated;
+    for (auto* parameter : instance->getParameters())
+        if (parameter->isAutomatable())
+            automated.push_back (parameter);
+    if (automated.empty())
+    {
+        std::fprintf (stderr, "the instance has no automatable parameter\n");
+        return 1;
+    }
+
+    // A watchdog: a run that deadlocks never comes back to report it.
+    std::atomic<bool> finished { false };
+    std::thread watchdog ([&finished, limit = seconds * 1000 + FINISH_GRACE_MS] {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) limit;
+        while (! finished && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        if (! finished)
+            Stuck ("the stress did not finish");
+    });
+
+    // Audio with every automatable parameter moved at every block and notes played, as a host's audio thread does.
+    std::atomic<bool> stopAudio { false };
+    std::atomic<long> blocks { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, BLOCK);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+        while (! stopAudio)
+        {
+            for (auto* parameter : automated)
+                parameter->setValue (random.nextFloat());
+            midi.clear();
+            if (blocks % 8 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + random.nextInt (24), 0.8f), 0);
+            if (blocks % 8 == 4)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            ++blocks;
+        }
+    });
+
+    // Threads saving and restoring the state, as hosts and validators do from their own threads.
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) seconds * 1000;
+    std::atomic<int> stateThreadsDone { 0 };
+    std::atomic<long> rounds { 0 };
+    std::vector<std::thread> stateThreads;
+    for (int t = 0; t < STATE_THREADS; ++t)
+        stateThreads.emplace_back ([&] {
+            while (juce::Time::getMillisecondCounter() < end)
+            {
+                juce::MemoryBlock state;
+                instance->getStateInformation (state);
+                instance->setStateInformation (state.getData(), (int) state.getSize());
+                ++rounds;
+            }
+            ++stateThreadsDone;
+        });
+    while (stateThreadsDone < STATE_THREADS)
+        PumpMessagesFor (20);
+    for (auto& thread : stateThreads)
+        thread.join();
+    stopAudio = true;
+    audio.join();
+    std::printf ("%ld save/restore rounds, %ld audio blocks in %d s\n", rounds.load(), blocks.load(), seconds);
+
+    // The last restore is made while automated values are still queued for the plug-in: it must win over them.
+    juce::MemoryBlock restored;
+    if (! RunBesideMessageLoop ([&] {
+            instance->getStateInformation (restored);
+            instance->setStateInformation (restored.getData(), (int) restored.getSize());
+        }, FINISH_GRACE_MS))
+        Stuck ("the first restore did not return");
+    std::thread ([&] {
+        for (auto* parameter : automated)
+            parameter->setValue (1.0f - parameter->getValue() * 0.5f);
+    }).join();
+    juce::MemoryBlock readBack;
+    if (! RunBesideMessageLoop ([&] {
+            instance->setStateInformation (restored.getData(), (int) restored.getSize());
+        }, FINISH_GRACE_MS))
+        Stuck ("the last restore did not return");
+    PumpMessagesFor (200);
+    if (! RunBesideMessageLoop ([&] { instance->getStateInformation (readBack); }, FINISH_GRACE_MS))
+        Stuck ("reading the state back did not return");
+    finished = true;
+    watchdog.join();
+
+    const auto expected = PluginTree (restored), actual = PluginTree (readBack);
+    const bool same = expected.isValid() && expected.isEquivalentTo (actual);
+    if (! same)
+        std::fprintf (stderr, "the state read back is not the state last restored:\n%s\n---\n%s\n",
+                      expected.toXmlString().toRawUTF8(), actual.toXmlString().toRawUTF8());
+
+    editor.reset();
+    instance->releaseResources();
+    instance.reset();
+    if (same)
+        std::printf ("the state read back is the state last restored\n");
+    return same ? 0 : 1;
+}
+
+/** The home's usage logs, written to standard output. */
+void PrintLogs (const juce::File& home)
+{
+    const auto logs = home.getChildFile (".config/BriselAudio/Plinkett 72Q/Logs")
+                          .findChildFiles (juce::File::findFiles, false, "*.txt");
+    for (const auto& log : logs)
+        std::printf ("== %s\n%s\n", log.getFileName().toRawUTF8(), log.loadFileAsString().toRawUTF8());
+}
+
+int Start (const juce::File& home, const juce::File& files, const juce::File& state)
+{
+    if (files != juce::File() && ! files.copyDirectoryTo (home))
+    {
+        std::fprintf (stderr, "cannot copy %s into the home\n", files.getFullPathName().toRawUTF8());
+        return 1;
+    }
+    juce::MemoryBlock chunk;
+    if (state != juce::File() && ! state.loadFileAsData (chunk))
+    {
+        std::fprintf (stderr, "cannot read %s\n", state.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    const auto begin = std::chrono::steady_clock::now();
+    auto instance = CreateInstance();
+    if (instance == nullptr)
+        return 1;
+    if (state != juce::File())
+    {
+        // A host's saved state: the shell's own chunk wrapped as JUCE's VST3 hosting saves it.
+        juce::XmlElement saved ("VST3PluginState");
+        saved.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        juce::MemoryBlock hostState;
+        juce::AudioProcessor::copyXmlToBinary (saved, hostState);
+        instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    }
+    Prepare (*instance);
+    juce::AudioBuffer<float> buffer (2, BLOCK);
+    juce::MidiBuffer midi;
+    bool sounded = false;
+    for (int block = 0; block < MAX_BLOCKS_TO_SOUND && ! sounded; ++block)
+    {
+        midi.clear();
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+        buffer.clear();
+        instance->processBlock (buffer, midi);
+        sounded = buffer.getMagnitude (0, BLOCK) > 0.0f;
+    }
+    const auto ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - begin).count();
+    instance->releaseResources();
+    instance.reset();
+
+    std::printf ("start_ms=%.1f\n", ms);
+    PrintLogs (home);
+    if (! sounded)
+        std::fprintf (stderr, "the instance never sounded\n");
+    return sounded ? 0 : 1;
+}
+
+int Usage()
+{
+    std::fprintf (stderr, "usage: plinkett_vst3_host stress SECONDS\n"
+                          "       plinkett_vst3_host start [--files FOLDER] [--state FILE]\n");
+    return 2;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    const juce::String mode (argv[1]);
+
+    BenchHome home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (mode == "stress" && argc == 3 && juce::String (argv[2]).getIntValue() > 0)
+        return Stress (juce::String (argv[2]).getIntValue());
+    if (mode == "start")
+    {
+        juce::File files, state;
+        for (int i = 2; i + 1 < argc; i += 2)
+        {
+            const juce::String option (argv[i]);
+            const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+            if (option == "--files")
+                files = path;
+            else if (option == "--state")
+                state = path;
+            else
+                return Usage();
+        }
+        if (argc % 2 != 0)
+            return Usage();
+        return Start (home.folder, files, state);
+    }
+    return Usage();
+}
