@@ -10,6 +10,8 @@
 //     Copies FOLDER's contents into the home (laid out as the home), starts an instance, restores FILE as the host's
 //     saved state, and plays until the instance sounds. Prints "start_ms=" with the time to the first sounding block
 //     and then the usage log. Fails when the instance does not load or sound.
+//
+//   Both take --bundle VST3 and --package FILE to host another build of the bundle with the package built with it.
 
 #include "BenchHome.h"
 #include "core/Vst3StateChunk.h"
@@ -41,15 +43,18 @@ constexpr int STATE_THREADS = 3;
 /** How long past its end the stress may take to finish before it counts as stuck. */
 constexpr int FINISH_GRACE_MS = 120000;
 constexpr int MAX_BLOCKS_TO_SOUND = 64;
+/** The bundle hosted: the one built with this program unless the command line names another. */
+juce::String BundlePath = PLINKETT_SHELL_VST3;
+constexpr char PACKAGE_IN_HOME[] = ".config/BriselAudio/Plinkett 72Q/Plugin/plugindatafile";
 
 std::unique_ptr<juce::AudioPluginInstance> CreateInstance()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, PLINKETT_SHELL_VST3);
+    format.findAllTypesForFile (found, BundlePath);
     if (found.isEmpty())
     {
-        std::fprintf (stderr, "no instrument found in %s\n", PLINKETT_SHELL_VST3);
+        std::fprintf (stderr, "no instrument found in %s\n", BundlePath.toRawUTF8());
         return nullptr;
     }
     juce::String error;
@@ -299,39 +304,61 @@ int Start (const juce::File& home, const juce::File& files, const juce::File& st
 
 int Usage()
 {
-    std::fprintf (stderr, "usage: plinkett_vst3_host stress SECONDS\n"
-                          "       plinkett_vst3_host start [--files FOLDER] [--state FILE]\n");
+    std::fprintf (stderr, "usage: plinkett_vst3_host stress SECONDS [--bundle VST3] [--package FILE]\n"
+                          "       plinkett_vst3_host start [--files FOLDER] [--state FILE] [--bundle VST3] "
+                          "[--package FILE]\n");
     return 2;
+}
+
+/** The command line's options: each is a name and a path. */
+struct Options
+{
+    juce::File files, state, package;
+    bool valid = true;
+};
+
+Options ReadOptions (int argc, char** argv, int first)
+{
+    Options options;
+    options.valid = (argc - first) % 2 == 0;
+    for (int i = first; options.valid && i + 1 < argc; i += 2)
+    {
+        const juce::String name (argv[i]);
+        const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+        if (name == "--files")
+            options.files = path;
+        else if (name == "--state")
+            options.state = path;
+        else if (name == "--package")
+            options.package = path;
+        else if (name == "--bundle")
+            BundlePath = path.getFullPathName();
+        else
+            options.valid = false;
+    }
+    return options;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc < 2)
+    const juce::String mode (argc >= 2 ? argv[1] : "");
+    const int seconds = mode == "stress" && argc >= 3 ? juce::String (argv[2]).getIntValue() : 0;
+    const auto options = ReadOptions (argc, argv, mode == "stress" ? 3 : 2);
+    const bool stateless = options.state == juce::File() && options.files == juce::File();
+    if (! options.valid || (mode != "start" && (seconds <= 0 || ! stateless)))
         return Usage();
-    const juce::String mode (argv[1]);
 
     BenchHome home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    if (mode == "stress" && argc == 3 && juce::String (argv[2]).getIntValue() > 0)
-        return Stress (juce::String (argv[2]).getIntValue());
-    if (mode == "start")
+    // A package built with the bundle given, in place of the one built with this program.
+    if (options.package != juce::File()
+        && ! options.package.copyFileTo (home.folder.getChildFile (PACKAGE_IN_HOME)))
     {
-        juce::File files, state;
-        for (int i = 2; i + 1 < argc; i += 2)
-        {
-            const juce::String option (argv[i]);
-            const auto path = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
-            if (option == "--files")
-                files = path;
-            else if (option == "--state")
-                state = path;
-            else
-                return Usage();
-        }
-        if (argc % 2 != 0)
-            return Usage();
-        return Start (home.folder, files, state);
+        std::fprintf (stderr, "cannot install %s\n", options.package.getFullPathName().toRawUTF8());
+        return 1;
     }
-    return Usage();
+    juce::ScopedJuceInitialiser_GUI juce;
+    if (mode == "stress")
+        return Stress (seconds);
+    return Start (home.folder, options.files, options.state);
 }

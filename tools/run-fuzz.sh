@@ -3,7 +3,7 @@
 # Usage: tools/run-fuzz.sh [seconds-per-target] [build-folder] [seed-package] [target...]
 #   (defaults: 60, build-fuzz, build/module/plugindatafile when it exists, every target)
 #   Targets: package gif storeanswers settingsfile statechunk propertiesfile catalogcache. PLINKETT_JOBS caps the
-#   build's jobs.
+#   build's jobs; PLINKETT_FUZZ_NO_BUILD=1 runs the targets already in the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,13 +14,14 @@ shift $(( $# < 3 ? $# : 3 ))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(package gif storeanswers settingsfile statechunk propertiesfile catalogcache)
 
-tools/install-deps.sh
-
-export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
-cmake -B "$build" -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINKETT_FUZZ=ON \
-    -DPLINKETT_BUILD_TESTS=OFF -DPLINKETT_BUILD_BENCH=OFF \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build "$build" --parallel "${PLINKETT_JOBS:-$(nproc)}" --target "${targets[@]/#/plinkett_fuzz_}"
+if [ "${PLINKETT_FUZZ_NO_BUILD:-0}" != 1 ]; then
+    tools/install-deps.sh
+    export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
+    cmake -B "$build" -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINKETT_FUZZ=ON \
+        -DPLINKETT_BUILD_TESTS=OFF -DPLINKETT_BUILD_BENCH=OFF \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+    cmake --build "$build" --parallel "${PLINKETT_JOBS:-$(nproc)}" --target "${targets[@]/#/plinkett_fuzz_}"
+fi
 
 for target in "${targets[@]}"; do
     corpus="$build/fuzz-corpus/$target"
