@@ -4,8 +4,9 @@ caches, module properties files and saved states (truncated, garbage, huge, wron
 temporary folder outside the project. Each start must load, sound, take at most the time allowed and, where the input
 is refused, write the fallback's log line.
 
-Usage: tools/damaged-inputs.py [build-folder] [--keep] [--limit-ms MS]
-  (defaults: build, 1000 ms). --keep leaves the folder of inputs and outputs in place. Needs a display (DISPLAY).
+Usage: tools/damaged-inputs.py [build-folder] [--keep] [--limit-ms MS] [--bundle VST3 --package FILE]
+  (defaults: build, 1000 ms). --keep leaves the folder of inputs and outputs in place; --bundle and --package host
+  another build of the bundle with its package. Needs a display (DISPLAY).
 """
 import os
 import random
@@ -56,13 +57,11 @@ def var_bytes(value):
 
 
 def tree(kind, properties=(), children=()):
-    data = kind.encode("utf-8", "surrogateescape") + b"\0" + compressed_int(len(properties))
-    for name, value in properties:
-        data += name.encode("utf-8", "surrogateescape") + b"\0" + var_bytes(value)
-    data += compressed_int(len(children))
-    for child in children:
-        data += child
-    return data
+    parts = [kind.encode("utf-8", "surrogateescape") + b"\0" + compressed_int(len(properties))]
+    parts += [name.encode("utf-8", "surrogateescape") + b"\0" + var_bytes(value) for name, value in properties]
+    parts.append(compressed_int(len(children)))
+    parts += children
+    return b"".join(parts)
 
 
 def nested(kind, depth):
@@ -155,6 +154,12 @@ def main():
         limit_ms = float(args[args.index("--limit-ms") + 1])
         del args[args.index("--limit-ms"): args.index("--limit-ms") + 2]
     args = [a for a in args if a != "--keep"]
+    other_build = []
+    for option in ("--bundle", "--package"):
+        if option in args:
+            at = args.index(option)
+            other_build += [option, os.path.abspath(args[at + 1])]
+            del args[at: at + 2]
     build = args[0] if args else "build"
     host = os.path.abspath(os.path.join(build, "tools", "plinkett_vst3_host"))
     if not os.path.exists(host):
@@ -177,7 +182,7 @@ def main():
 
     failures = 0
     for name, size, option, refused, folder in cases:
-        run = subprocess.run([host, "start"] + option, capture_output=True, timeout=600)
+        run = subprocess.run([host, "start"] + option + other_build, capture_output=True, timeout=600)
         out = run.stdout.decode("utf-8", "replace")
         with open(os.path.join(folder, "output.txt"), "w") as f:
             f.write(out + "\n== stderr\n" + run.stderr.decode("utf-8", "replace"))
