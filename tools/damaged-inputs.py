@@ -183,9 +183,10 @@ def main():
     failures = 0
     for name, size, option, refused, folder in cases:
         run = subprocess.run([host, "start"] + option + other_build, capture_output=True, timeout=600)
-        out = run.stdout.decode("utf-8", "replace")
+        # Lines logged before the usage log starts go to standard error.
+        out = run.stdout.decode("utf-8", "replace") + "\n== stderr\n" + run.stderr.decode("utf-8", "replace")
         with open(os.path.join(folder, "output.txt"), "w") as f:
-            f.write(out + "\n== stderr\n" + run.stderr.decode("utf-8", "replace"))
+            f.write(out)
         found = re.search(r"start_ms=([0-9.]+)", out)
         ms = float(found.group(1)) if found else -1.0
         problems = []
