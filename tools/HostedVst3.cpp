@@ -35,6 +35,9 @@ namespace juce
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
+// Stands in for the host's own X error handler (tools/HostXErrors.cpp).
+void IgnoreXProtocolErrors();
+
 namespace
 {
 constexpr double RATE = 48000.0;
@@ -131,6 +134,7 @@ int Stress (int seconds)
         return 1;
     Prepare (*instance);
 
+    IgnoreXProtocolErrors();
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
     if (editor == nullptr)
     {
