@@ -141,7 +141,8 @@ def state_cases():
         ("state-footer-only", struct.pack("<Q", 0) + struct.pack("<Q", 5) + b"JUCEPrivateData", STATE_REFUSED),
         ("state-wrong-types", tree("savedState", [("zoom", 1e300), ("currentTab", "two"), ("quality", b"\1"),
                                                   ("bDirty", 3.5)]), None),
-        ("state-newline-type", tree("saved\nState: forged line"), STATE_REFUSED),
+        # A readable tree: its type reaches no log line.
+        ("state-newline-type", tree("saved\nState: forged line"), None),
         ("state-invalid-utf8-name", tree("savedState", [("\udcff\udcfe", 1)]), STATE_REFUSED),
     ]
 
@@ -168,7 +169,10 @@ def main():
         sys.exit("no display (DISPLAY)")
 
     work = tempfile.mkdtemp(prefix="plinkett-damaged-")
-    cases = []
+    # An undamaged start first, to compare the others with on this machine.
+    os.makedirs(os.path.join(work, "undamaged", "home"))
+    cases = [("undamaged", 0, ["--files", os.path.join(work, "undamaged", "home")], None,
+              os.path.join(work, "undamaged"))]
     for where, group in ((SETTINGS, settings_cases()), (CATALOG, catalog_cases()),
                          (PROPERTIES, properties_cases()), (None, state_cases())):
         for name, data, refused in group:
