@@ -12,6 +12,10 @@
 //     and then the usage log. Fails when the instance does not load or sound.
 //
 //   Both take --bundle VST3 and --package FILE to host another build of the bundle with the package built with it.
+//
+// JUCE's VST3 hosting holds its message manager lock through each state call, so the host's message thread, which
+// is also the plug-in's, cannot take the plug-in's state work: every state call made off the message thread waits
+// for the plug-in's time-out and then does the work on the calling thread, as the plug-in allows.
 
 #include "BenchHome.h"
 #include "core/Vst3StateChunk.h"
