@@ -276,7 +276,7 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
 
 /** The second pass: every distinct name interned once, in ascending order (JUCE's pool is a sorted array, so
     names in random order cost a move of the whole pool each), then the trees built from the leaves up. */
-juce::ValueTree Build (const Parsed& parsed)
+juce::ValueTree Build (Parsed& parsed)
 {
     std::vector<std::string_view> names;
     names.reserve (parsed.nodes.size() + parsed.properties.size());
@@ -300,8 +300,12 @@ juce::ValueTree Build (const Parsed& parsed)
         juce::ValueTree tree (identifiers.at (node.type));
         for (size_t p = 0; p < node.numProperties; ++p)
         {
-            const auto& property = parsed.properties[node.firstProperty + p];
-            tree.setProperty (identifiers.at (property.name), property.value, nullptr);
+            auto& property = parsed.properties[node.firstProperty + p];
+            // setProperty copies its value; a binary value (a whole code image) is moved into place instead. The
+            // tree is new, so no listener misses the change.
+            const auto& name = identifiers.at (property.name);
+            tree.setProperty (name, juce::var(), nullptr);
+            *const_cast<juce::var*> (tree.getPropertyPointer (name)) = std::move (property.value);
         }
         for (size_t c = 0; c < node.numChildren; ++c)
         {
