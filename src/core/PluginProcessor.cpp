@@ -88,6 +88,7 @@ void KxpluginAudioProcessor::Shutdown()
 //==============================================================================
 void KxpluginAudioProcessor::Initialize()
 {
+    KXPrefs::SetStoreAccountLink (&KXInternet::AccountLink());
     KXPrefs::AddInstance();
     auto* prefs = KXPrefs::get();
     const bool isFirstInstance = KXPrefs::InstanceCount() == 1;

@@ -4,6 +4,7 @@
 #include "core/base/UtilityFunctions.h"
 #include "online/ServerJSON.h"
 #include "online/SharedLoginFile.h"
+#include "prefs/StoreAccountLink.h"
 
 namespace
 {
@@ -125,11 +126,39 @@ juce::String KXInternet::GetServerBaseAddress() const
 
 juce::String KXInternet::GetCleanComputerName()
 {
-    auto name = juce::SystemStats::getComputerName();
-    // A trailing "(n)" marks a name the network made unique; it is not the user's name for the machine.
-    if (name.length() >= 5 && name.getLastCharacters (3).matchesWildcard ("(?)", false))
-        name = name.dropLastCharacters (3);
-    return name.trim();
+    return CleanComputerName();
+}
+
+StoreAccountLink& KXInternet::AccountLink()
+{
+    struct Link final : StoreAccountLink
+    {
+        void StartClient() override { KXInternet::get(); }
+
+        void GiveAccount (const TCorvWebVars& account, const StoreCredentials& credentials) override
+        {
+            auto* internet = KXInternet::get();
+            const juce::ScopedLock sl (internet->mLock);
+            internet->mWebVars = account;
+            internet->mLastSignedInUser = account.username;
+            internet->clientSecret = credentials.clientSecret;
+            internet->authCode = credentials.authCode;
+            internet->clientId = credentials.clientId;
+        }
+
+        bool TakeAccount (TCorvWebVars& account, bool& useTestServer) override
+        {
+            auto* internet = KXInternet::getWithoutCreating();
+            if (internet == nullptr)
+                return false;
+            const juce::ScopedLock sl (internet->mLock);
+            account = internet->mWebVars;
+            useTestServer = internet->bUseTestServer.load();
+            return true;
+        }
+    };
+    static Link link;
+    return link;
 }
 
 void KXInternet::CancelDownloads()

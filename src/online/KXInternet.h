@@ -13,6 +13,8 @@
 #include <atomic>
 #include <memory>
 
+class StoreAccountLink;
+
 /** The process-wide store client. Starters on the message thread fill request records under `mLock`; the worker
     thread "Internet Monitor" sends them, reads the answers on a later pass and announces results as action messages
     through the two broadcasters. Lock order: `mLock` before the catalog's lock. The worker never holds `mLock` while a
@@ -172,6 +174,9 @@ public:
 
     /** The computer's user-visible name without a trailing "(n)" suffix, trimmed. */
     static juce::String GetCleanComputerName();
+
+    /** The preferences' way to the client's account values (`KXPrefs::SetStoreAccountLink`). */
+    static StoreAccountLink& AccountLink();
 
     /** Cancels the running and queued downloads. */
     void CancelDownloads();

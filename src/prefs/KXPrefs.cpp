@@ -1,9 +1,9 @@
 #include "prefs/KXPrefs.h"
 
 #include "core/base/UtilityFunctions.h"
-#include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/RealtimeLog.h"
+#include "prefs/StoreAccountLink.h"
 #include "prefs/TimeStampLogger.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -94,8 +94,8 @@ juce::String TrueFalse (bool value)
     return value ? "true" : "false";
 }
 
-/** The system lines that follow the log's header, each time-stamped. */
-void WriteSystemInformation (const KXPrefs& prefs)
+/** The system lines that follow the log's header, each time-stamped; brings the store client up when there is one. */
+void WriteSystemInformation (const KXPrefs& prefs, StoreAccountLink* storeAccountLink)
 {
     using juce::SystemStats;
     auto log = [] (const juce::String& line) { juce::Logger::writeToLog (line); };
@@ -119,8 +119,9 @@ void WriteSystemInformation (const KXPrefs& prefs)
     }
     log ("Actual Computer Name = " + actualName);
 
-    KXInternet::get(); // the store client comes up here when it is not running yet
-    log ("Clean Computer Name = " + KXInternet::GetCleanComputerName());
+    if (storeAccountLink != nullptr)
+        storeAccountLink->StartClient(); // the store client comes up here when it is not running yet
+    log ("Clean Computer Name = " + CleanComputerName());
 
     log ("Host Name = " + (hostName.endsWith (".local") ? hostName.dropLastCharacters (6) : hostName));
     log ("Display Language = " + SystemStats::getDisplayLanguage());
@@ -297,16 +298,9 @@ void KXPrefs::LoadAppProps()
     account.lastCatalogCheck = ReadTime (s, "lastCatalogCheck");
     account.lastProductCheck = ReadTime (s, "lastProductCheck");
 
-    if (auto* internet = KXInternet::get())
-    {
-        const juce::ScopedLock sl (internet->mLock);
-        internet->mWebVars = account;
-        internet->mLastSignedInUser = account.username;
-        // The usage log's header may have made the client before the settings' credentials were read.
-        internet->clientSecret = mClientSecret;
-        internet->authCode = mAuthCode;
-        internet->clientId = mClientID;
-    }
+    // The usage log's header may have made the client before the settings' credentials were read.
+    if (storeAccountLink != nullptr)
+        storeAccountLink->GiveAccount (account, { mClientSecret, mAuthCode, mClientID });
 
     mSettings.bNewMappingsAreGlobal = s.getBoolValue ("bNewMappingsAreGlobal", mSettings.bNewMappingsAreGlobal);
 }
@@ -390,16 +384,11 @@ void KXPrefs::SaveAppProps()
     // The account values are the store client's live ones; without a client (it goes with the last core) the
     // loaded ones stand.
     auto account = mSettings.mWebVars;
-    auto* internet = KXInternet::getWithoutCreating();
-    if (internet != nullptr)
-    {
-        const juce::ScopedLock sl (internet->mLock);
-        account = internet->mWebVars;
-    }
+    bool useTestServer = mSettings.UseTestServer;
+    if (storeAccountLink != nullptr && storeAccountLink->TakeAccount (account, useTestServer))
+        mSettings.UseTestServer = useTestServer;
 
     s.setValue ("username", account.username);
-    if (internet != nullptr)
-        mSettings.UseTestServer = internet->bUseTestServer.load();
     s.setValue ("accessToken", EncryptTextToBase64String (account.accessToken, mCipherPassPhrase));
     s.setValue ("lastCatalogCheck", account.lastCatalogCheck.toISO8601 (false));
     s.setValue ("lastProductCheck", account.lastProductCheck.toISO8601 (false));
@@ -432,7 +421,7 @@ void KXPrefs::EnableLogging (bool enable, bool remember)
             juce::Logger::setCurrentLogger (
                 new TimeStampLogger (file, mProductName + " " + mVersionString + " firing up - caution!"));
 
-            WriteSystemInformation (*this);
+            WriteSystemInformation (*this, storeAccountLink);
         }
     }
 

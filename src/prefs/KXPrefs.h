@@ -13,6 +13,7 @@
 
 class KXApplicationProperties;
 class RealtimeLogDrain;
+class StoreAccountLink;
 class TimeStampLogger;
 
 //==============================================================================
@@ -125,6 +126,10 @@ public:
     /** Writes every setting to the settings file; the account values come from the store client's live record. */
     void SaveAppProps();
 
+    /** The store client's side of the account values; null (the default) leaves the loaded values alone and brings
+        no client up. Set before the first `get()`. */
+    static void SetStoreAccountLink (StoreAccountLink* link) { storeAccountLink = link; }
+
     /** Opens (when none is installed) or closes the usage log; with `remember`, afterwards stores `enable` in
         `LoggingOn`. Message thread. */
     void EnableLogging (bool enable, bool remember);
@@ -195,6 +200,8 @@ public:
     bool mForceMachineLevelArea = false;
 
 private:
+    static inline StoreAccountLink* storeAccountLink = nullptr;
+
     friend class CountedSingleton<KXPrefs>;
     KXPrefs();
     ~KXPrefs() override;

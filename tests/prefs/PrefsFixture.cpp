@@ -1,5 +1,7 @@
 #include "PrefsFixture.h"
 
+#include "online/KXInternet.h"
+
 #include "prefs/KXApplicationProperties.h"
 
 void PrefsFixture::SetUp()
@@ -16,6 +18,7 @@ void PrefsFixture::TearDown()
 
 KXPrefs* PrefsFixture::StartPrefs()
 {
+    KXPrefs::SetStoreAccountLink (&KXInternet::AccountLink());
     KXPrefs::AddInstance();
     auto* prefs = KXPrefs::get();
     prefs->mProductName = "Plinkett 72Q";

@@ -113,3 +113,12 @@ bool OpenFolderOrAddress (const juce::String& target)
     opener.waitForProcessToFinish (OPENER_WAIT_MS);
     return true;
 }
+
+juce::String CleanComputerName()
+{
+    auto name = juce::SystemStats::getComputerName();
+    // A trailing "(n)" marks a name the network made unique; it is not the user's name for the machine.
+    if (name.length() >= 5 && name.getLastCharacters (3).matchesWildcard ("(?)", false))
+        name = name.dropLastCharacters (3);
+    return name.trim();
+}

@@ -14,6 +14,9 @@ juce::String EncryptTextToBase64String (const juce::String& text, const juce::St
     whatever the decoding yields (no error is reported). Any thread. */
 juce::String DecryptTextFromBase64String (const juce::String& text, const juce::String& key);
 
+/** The computer's name without a trailing "(n)" that the network added to make it unique, trimmed. Any thread. */
+juce::String CleanComputerName();
+
 /** Key descriptions as menus show them: glyphs on macOS, the text unchanged on other systems. */
 juce::String ReplaceWithNiceMenuChars (const juce::String& text);
 
