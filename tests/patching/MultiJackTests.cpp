@@ -108,6 +108,37 @@ TEST_F (MultiJackTest, OpenPlatterPlacesFreeJacksCounterClockwise)
     Cables().Prefs().bDoJackPlatterAnimations = true;
 }
 
+TEST_F (MultiJackTest, ConnectedJacksTakeTheSlotOnTheSideOfTheirCable)
+{
+    Cables().Prefs().bDoJackPlatterAnimations = false;
+    auto* outs = MakeMultiJack ("outs", JACK_SIGNAL_PARTNER, 200, 200, 8);
+    // The open platter's centre is (215, 215). A cable exactly one slot step from a slot is a tie that single
+    // precision may settle either way, so the partners lie a little off the axes, away from the slot before.
+    struct Case
+    {
+        const char* partner;
+        juce::Point<int> at, slot;
+    };
+    const Case cases[] = { { "left", { 20, 195 }, { 0, 42 } }, { "right", { 600, 203 }, { 84, 42 } },
+                           { "below", { 193, 450 }, { 42, 84 } } };
+    std::vector<KXJack*> plugged;
+    for (const auto& c : cases)
+    {
+        auto* partner = MakeJack (c.partner, JACK_SIGNAL, c.at.x, c.at.y);
+        auto* cable = Plug (*outs, *partner);
+        ASSERT_NE (cable, nullptr);
+        plugged.push_back (cable->getJack1 (false));
+    }
+    outs->AnimateToPlatter (false);
+    for (size_t i = 0; i < plugged.size(); ++i)
+    {
+        SCOPED_TRACE (cases[i].partner);
+        EXPECT_EQ (plugged[i]->getPosition(), cases[i].slot);
+    }
+    outs->AnimateToNormal();
+    Cables().Prefs().bDoJackPlatterAnimations = true;
+}
+
 TEST_F (MultiJackTest, DropOnMultiJackUsesItsNextEmptyJack)
 {
     auto* outs = MakeMultiJack ("outs", JACK_SIGNAL_PARTNER, 100, 100, 2);
