@@ -106,6 +106,20 @@ void KXContainer::RemoveKXComponent (KXComponent* component)
         layout->RemoveChild (component);
 }
 
+void KXContainer::ChangeHandle (KXComponent& component, juce::int64 newHandle)
+{
+    const juce::ScopedLock sl (mLock);
+    const int index = mComponents.indexOf (&component);
+    if (index >= 0)
+        mComponents.remove (index);
+    component.id = newHandle;
+    if (index < 0)
+        return;
+    const auto place = std::upper_bound (mComponents.begin(), mComponents.end(), newHandle,
+                                         [] (juce::int64 handle, const KXComponent* c) { return handle < c->id; });
+    mComponents.insert ((int) (place - mComponents.begin()), &component);
+}
+
 juce::WeakReference<KXComponent> KXContainer::GetKXComponent (juce::int64 handle)
 {
     juce::WeakReference<KXComponent> found;

@@ -56,6 +56,11 @@ public:
     /** Unregisters a component; null or an unregistered one changes nothing. Message thread. */
     void RemoveKXComponent (KXComponent* component);
 
+    /** Gives `component` a new handle. A registered component moves to its place in the handle order in the same
+        step, under the container lock, so a lookup from another thread finds it under the old handle or the new
+        one and never reads a half-sorted registry. Any thread. */
+    void ChangeHandle (KXComponent& component, juce::int64 newHandle);
+
     /** The registered component with that handle, or a null reference. Any thread: takes the container lock. A
         handle at or past the counter moves the counter past it, so no later component is given that handle. */
     juce::WeakReference<KXComponent> GetKXComponent (juce::int64 handle);

@@ -332,7 +332,11 @@ void KXComponent::ReserveHandle (juce::int64 handle)
 
 void KXComponent::SetID (juce::int64 newId, bool setWidgetId, bool)
 {
-    id = newId;
+    // The registry is sorted by handle: the container re-sorts it in the same step.
+    if (auto* container = GetContainer())
+        container->ChangeHandle (*this, newId);
+    else
+        id = newId;
     if (widget != nullptr && setWidgetId)
         widget->setComponentID (juce::String (newId));
     RaiseIdGenerator (newId + 1);

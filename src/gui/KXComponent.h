@@ -160,7 +160,8 @@ public:
     /** Keeps the process-wide handle counter past `handle`, so no later component is given it. Any thread. */
     static void ReserveHandle (juce::int64 handle);
 
-    /** Sets the handle; raises the process-wide counter past it so it is never issued again. */
+    /** Sets the handle, keeping the container's registry sorted (under its lock); raises the process-wide counter
+        past it so it is never issued again. */
     void SetID (juce::int64 newId, bool setWidgetId, bool unusedFlag = false);
 
     /** Mean absolute scale of the widget's own transform; 1.0 without one. */

@@ -398,6 +398,10 @@ const Cable::Outlines& Cable::OutlinesNow()
     }
     if (width > 0.0f)
         CableStroke (width).createStrokedPath (outlines.main, mainCurve);
+    // One pixel more on each side, so the renderer never clamps an edge at the clip's border.
+    for (const auto* outline : { &outlines.shadow, &outlines.underStroke, &outlines.main })
+        if (! outline->isEmpty())
+            outlines.area = outlines.area.getUnion (outline->getBounds().getSmallestIntegerContainer().expanded (1));
     outlines.curvesVersion = curvesVersion;
     outlines.thickness = thickness;
     outlines.threeD = prefs.b3DCables;
@@ -413,6 +417,12 @@ void Cable::mypaint (juce::Graphics& g, float opacity)
 
     // Strokes of width 0 or less draw nothing: with the 3D look a thin cable shows its darker under-stroke alone.
     const auto& strokes = OutlinesNow();
+    if (! clip.intersects (strokes.area))
+        return;
+    // The renderer sizes its scan-line table for a fill by the clip's height: clipped to the cable's own pixels, a
+    // frame of many cables walks their rows only, not the whole layer's for every stroke.
+    juce::Graphics::ScopedSaveState keep (g);
+    g.reduceClipRegion (strokes.area);
     const auto alpha = AlphaFor (opacity);
     if (! strokes.shadow.isEmpty())
     {

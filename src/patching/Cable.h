@@ -125,6 +125,8 @@ private:
     struct Outlines
     {
         juce::Path shadow, underStroke, main;
+        /** The pixels the three outlines touch. */
+        juce::Rectangle<int> area;
         int curvesVersion = -1;
         float thickness = 0.0f;
         bool threeD = false, shadows = false;

@@ -53,6 +53,8 @@ void KXJack::SetCable (juce::int64 newCableId, bool addUndo)
     if (newCableId == cableId)
         return;
     cableId = newCableId;
+    // The module is called below and answers through the host: it may free this jack meanwhile.
+    juce::WeakReference<KXComponent> self (this);
 
     auto* moduleJack = static_cast<ModuleJack*> (moduleComponent);
     auto* module = core != nullptr ? core->mModule : nullptr;
@@ -67,6 +69,8 @@ void KXJack::SetCable (juce::int64 newCableId, bool addUndo)
         }
         else if (moduleJack != nullptr)
             moduleJack->CableDisconnected();
+        if (self == nullptr)
+            return;
 
         auto* manager = GetCableMgr();
         if (auto* multiJack = KXMultiJack::Of (this); multiJack != nullptr && manager != nullptr
@@ -86,6 +90,8 @@ void KXJack::SetCable (juce::int64 newCableId, bool addUndo)
             }
             else if (moduleJack != nullptr && cable->moduleCable != nullptr)
                 moduleJack->CableConnected (cable->moduleCable);
+            if (self == nullptr)
+                return;
 
             if (auto* multiJack = KXMultiJack::Of (this);
                 multiJack != nullptr && manager->notDragging && multiJack->CountFree() == 0)
@@ -93,6 +99,8 @@ void KXJack::SetCable (juce::int64 newCableId, bool addUndo)
         }
     }
 
+    if (self == nullptr)
+        return;
     repaint();
     if (auto* parent = getParentComponent())
         parent->repaint (getBoundsInParent());

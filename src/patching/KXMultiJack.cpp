@@ -143,7 +143,8 @@ void KXMultiJack::MoveJackToIndex (KXJack* jack, int index)
 
 void KXMultiJack::AddJack (KXJack* jack)
 {
-    if (jack == nullptr)
+    // A jack belongs to one multi-jack, once.
+    if (jack == nullptr || Of (jack) != nullptr)
         return;
     jack->setVisible (false);
     const int before = jacks.size();
@@ -163,8 +164,10 @@ KXJack* KXMultiJack::AddNewJack (bool addUndo)
     auto* record = static_cast<ModuleMultiJack*> (moduleComponent);
     if (record == nullptr)
         return nullptr;
+    juce::WeakReference<KXComponent> self (this);
     const auto handle = record->AddJack();
-    if (handle <= 0)
+    // The module answers from inside the call and may have freed this multi-jack meanwhile.
+    if (handle <= 0 || self == nullptr)
         return nullptr;
 
     KXJack* added = nullptr;
@@ -188,18 +191,27 @@ void KXMultiJack::RemoveJack (juce::int64 jackHandle, bool addUndo)
     if (jack == nullptr)
         return;
 
-    if (auto* record = static_cast<ModuleMultiJack*> (moduleComponent))
-        record->RemoveJack (jackHandle);
     if (addUndo && core != nullptr)
         core->GetUndoManager().perform (new MultiJackUndo (core, MultiJackUndo::REMOVE_JACK, jack));
 
+    // The jack leaves every registry before the module hears of it: a module that frees it from inside the call
+    // finds no such handle, and a jack re-created under this handle meanwhile is the only one found by it.
     if (auto* container = GetContainer())
         container->RemoveKXComponent (jack);
+    if (auto* manager = GetCableMgr())
+        manager->UnregisterJack (jack);
     removeChildComponent (jack);
     jacks.remove (IndexOf (jack));
     pendingDeletion.add (jack);
     if (! isTimerRunning (DELETE_TIMER))
         startTimer (DELETE_TIMER, DELETE_AFTER_MS);
+
+    juce::WeakReference<KXComponent> removed (jack);
+    if (auto* record = static_cast<ModuleMultiJack*> (moduleComponent))
+        record->RemoveJack (jackHandle);
+    // The module is done with its record of the jack.
+    if (auto* stillThere = removed.get())
+        stillThere->moduleComponent = nullptr;
 }
 
 void KXMultiJack::DeletePending()
@@ -405,23 +417,14 @@ void KXMultiJack::ContinueAnimation()
     juce::int64 elapsed = NowMs() - animationStartMs;
     if (manager == nullptr || ! manager->Prefs().bDoJackPlatterAnimations)
         elapsed = ANIMATION_MS + 1;
-    const float t = elapsed > ANIMATION_MS ? 1.0f : (float) elapsed / (float) ANIMATION_MS;
 
     if (! platterOpen)
         animationTarget = HomeInOverlay();
-    juce::Rectangle<int> bounds = animationTarget;
-    if (t < 1.0f)
-    {
-        auto step = [t] (int start, int target) { return start - (int) ((float) (start - target) * t); };
-        bounds = { step (animationStart.getX(), animationTarget.getX()), step (animationStart.getY(), animationTarget.getY()),
-                   step (animationStart.getWidth(), animationTarget.getWidth()),
-                   step (animationStart.getHeight(), animationTarget.getHeight()) };
-    }
     // Overlay and container coordinates coincide.
-    setBounds (bounds);
+    setBounds (AnimationFrame (animationStart, animationTarget, elapsed));
     PlaceJacksOnCircle();
 
-    if (t >= 1.0f)
+    if (elapsed >= ANIMATION_MS)
     {
         if (! platterOpen)
             for (int i = 0; i < jacks.size(); ++i)
@@ -435,8 +438,22 @@ void KXMultiJack::ContinueAnimation()
             for (int i = 0; i < jacks.size(); ++i)
                 if (auto* jack = GetJack (i))
                     jack->setTopLeftPosition (0, 0);
+            // The plugs go back to the stacked jacks.
+            UpdateAttachedCables();
         }
     }
+}
+
+juce::Rectangle<int> KXMultiJack::AnimationFrame (juce::Rectangle<int> start, juce::Rectangle<int> target,
+                                                  juce::int64 elapsedMs)
+{
+    if (elapsedMs >= ANIMATION_MS)
+        return target;
+    // A clock set back counts as the start.
+    const float t = (float) std::max<juce::int64> (0, elapsedMs) / (float) ANIMATION_MS;
+    auto step = [t] (int from, int to) { return from - (int) ((float) (from - to) * t); };
+    return { step (start.getX(), target.getX()), step (start.getY(), target.getY()),
+             step (start.getWidth(), target.getWidth()), step (start.getHeight(), target.getHeight()) };
 }
 
 void KXMultiJack::PlaceJacksOnCircle()

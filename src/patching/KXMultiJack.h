@@ -73,6 +73,10 @@ public:
     /** The bounds the platter opens to from `current`, kept inside an overlay of `limit` (its size). */
     static juce::Rectangle<int> PlatterBounds (juce::Rectangle<int> current, int jackWidth, int jackHeight,
                                                int numJacks, juce::Rectangle<int> limit);
+    /** The bounds `elapsedMs` into an animation from `start` to `target`: each edge moves in proportion, truncated
+        toward the start; the target once the animation's time has passed. */
+    static juce::Rectangle<int> AnimationFrame (juce::Rectangle<int> start, juce::Rectangle<int> target,
+                                                juce::int64 elapsedMs);
     /** Places the jacks on the circle of the current bounds. */
     void PlaceJacksOnCircle();
 

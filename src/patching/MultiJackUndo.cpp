@@ -40,11 +40,7 @@ bool MultiJackUndo::Recreate (KXMultiJack& multiJack)
             jack = candidate;
     if (jack == nullptr)
         return false;
-    // The registry is sorted by handle: the jack leaves it and comes back under its old handle.
-    auto* container = core->GetContainer();
-    container->RemoveKXComponent (jack);
     jack->SetID (jackHandle, true);
-    container->AddKXComponent (jack);
     multiJack.MoveJackToIndex (jack, index);
     return true;
 }
