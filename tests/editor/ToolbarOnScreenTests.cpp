@@ -1,0 +1,173 @@
+#include "../dialogs/XTestInput.h"
+#include "EditorEventsFixture.h"
+
+#include "core/base/KXTabPages.h"
+#include "editor/Toolbar.h"
+#include "editor/ToolbarFactory.h"
+#include "gui/SafeDialogManager.h"
+#include "midi/TabbedPanel.h"
+#include "prefs/KXPreferencePanel.h"
+#include "support/Snapshot.h"
+
+namespace
+{
+using Ids = KXToolbarItemFactory;
+
+/** The lines of a menu: "header" and "-" lines, then "id text" with " ticked" where ticked. */
+juce::StringArray Describe (const juce::PopupMenu& menu)
+{
+    juce::StringArray lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader)
+            lines.add ("header " + item.text);
+        else if (item.isSeparator)
+            lines.add ("-");
+        else
+            lines.add (juce::String (item.itemID) + " " + item.text + (item.isTicked ? " ticked" : ""));
+    }
+    return lines;
+}
+} // namespace
+
+/** The real editor of an instance with the built module package on the display named by DISPLAY, clicked with
+    real X input. Menus answer through their callbacks; the browser launch is recorded. */
+class ToolbarOnScreen : public EditorEvents
+{
+protected:
+    void SetUp() override
+    {
+        if (! input.IsAvailable())
+            GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
+        EditorEvents::SetUp();
+        editor.reset (processor->createEditor());
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing() && Bar().isShowing(); }));
+        KXToolbar::SetMenuPresenterForTesting ([this] (const juce::PopupMenu& menu, juce::Component*,
+                                                       std::function<void (int)> onChosen) {
+            shownMenu = Describe (menu);
+            menuAnswer = std::move (onChosen);
+        });
+        KXToolbar::SetAddressOpenerForTesting ([this] (const juce::String& address) {
+            opened.add (address);
+            return true;
+        });
+        PumpMessagesFor (200); // first paint
+    }
+
+    void TearDown() override
+    {
+        KXToolbar::SetMenuPresenterForTesting ({});
+        KXToolbar::SetAddressOpenerForTesting ({});
+        if (auto* manager = SafeDialogManager::getWithoutCreating())
+            manager->CloseAllModalDialogs();
+        editor.reset();
+        EditorEvents::TearDown();
+    }
+
+    KXToolbar& Bar() { return *Gui().GetToolbar(); }
+
+    /** Clicks the middle of the first item with `itemId`; false when it is not visible on the toolbar. */
+    bool ClickItem (int itemId)
+    {
+        auto* item = Bar().FindItem (itemId);
+        if (item == nullptr || ! item->isShowing())
+            return false;
+        const auto centre = item->getScreenBounds().getCentre();
+        input.Click (centre.x, centre.y);
+        return true;
+    }
+
+    XTestInput input;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::StringArray shownMenu;
+    std::function<void (int)> menuAnswer;
+    juce::StringArray opened;
+};
+
+TEST_F (ToolbarOnScreen, ClickedItemsActOnTheInstance)
+{
+    MakePresetCategory (2);
+    // With the side tab window the editor is wide enough for every default item.
+    Gui().ShowTabWindow (true, TAB_MIDI, true);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Bar().getWidth() > 1000 && Bar().FindItem (Ids::HELP_ID)->isShowing(); }));
+    SaveSnapshot (Bar(), "toolbar.png");
+
+    auto& history = Gui().GetUndoManager();
+    auto* prefsPanel = KXPreferencePanel::ForCore (core);
+    struct Case
+    {
+        const char* name;
+        int itemId;
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        { "undo", Ids::UNDO_ID, [&] { history.clearUndoHistory(); PerformUndoStep(); Bar().UpdateToolbar(); },
+          [&] { return history.canRedo() && ! history.canUndo(); } },
+        { "redo", Ids::REDO_ID, [&] { Bar().UpdateToolbar(); }, [&] { return history.canUndo() && ! history.canRedo(); } },
+        { "zoom menu", Ids::ZOOM_ID, [&] { menuAnswer = nullptr; }, [&] { return menuAnswer != nullptr; } },
+        { "quality menu", Ids::QUALITY_ID, [&] { menuAnswer = nullptr; }, [&] { return menuAnswer != nullptr; } },
+        { "qwerty panel", Ids::QWERTY_ID, [] {}, [&] { return Gui().IsMTKShown(); } },
+        { "help", Ids::HELP_ID, [&] { opened.clear(); }, [&] { return opened.size() == 1; } },
+        { "next preset", Ids::NEXT_PRESET_ID, [] {}, [&] { return Presets().mCurrentPreset == 0; } },
+        { "preset display", Ids::PRESET_DISPLAY_ID, [] {},
+          [&] { return log.IndexOfPrefix ("PresetManager::ShowPresetDropDown() at ") >= 0; } },
+        { "midi learn closes the mapping window", Ids::MIDI_ITEM_ID, [] {}, [&] { return ! Gui().HasTabPanel(); } },
+        { "midi learn opens it", Ids::MIDI_ITEM_ID, [] {},
+          [&] { return Gui().HasTabPanel() && Gui().GetTabPage() == TAB_MIDI; } },
+        { "save", Ids::SAVE_PRESET_ID, [] {}, [&] { return SaveWindowShows(); } },
+        { "settings", Ids::SETTINGS_ID, [&] { if (auto* m = SafeDialogManager::getWithoutCreating()) m->CloseAllModalDialogs(); },
+          [&] { return prefsPanel != nullptr && prefsPanel->isShowing(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.before();
+        PumpMessagesFor (50);
+        ASSERT_TRUE (ClickItem (c.itemId));
+        EXPECT_TRUE (PumpMessagesUntil (c.done));
+
+        if (c.itemId == Ids::ZOOM_ID)
+        {
+            EXPECT_EQ (shownMenu[0], "header Current Zoom: 100%");
+            EXPECT_TRUE (shownMenu.contains ("101 100% ticked"));
+            EXPECT_EQ (shownMenu.size(), 17);
+            menuAnswer (KXToolbar::ZOOM_IN_ID);
+            EXPECT_EQ (Gui().GetCurrentZoomPercent(), 110);
+            EXPECT_EQ (Bar().FindItemAs<CustomToolbarButton> (Ids::ZOOM_ID)->getTooltip(), "Zoom (110%)");
+        }
+        if (c.itemId == Ids::QUALITY_ID)
+        {
+            EXPECT_EQ (shownMenu, juce::StringArray ({ "header Oversampling Quality", "-", "1 1x (Normal Quality) ticked",
+                                                       "2 2x", "3 3x", "4 4x (Highest Quality)" }));
+            menuAnswer (2);
+            EXPECT_EQ (processor->GetUserOversampling(), 2);
+            EXPECT_EQ (Bar().FindItemAs<CustomToolbarButton> (Ids::QUALITY_ID)->getTooltip(), "Oversampling Quality (2x)");
+        }
+        if (c.itemId == Ids::HELP_ID)
+            EXPECT_EQ (opened, juce::StringArray (KXToolbar::MAKER_HELP_ADDRESS));
+    }
+}
+
+TEST_F (ToolbarOnScreen, AReleaseOutsideTheItemIsNoClick)
+{
+    PerformUndoStep();
+    Bar().UpdateToolbar();
+    auto* undo = Bar().FindItem (Ids::UNDO_ID);
+    ASSERT_TRUE (undo->isShowing());
+    SaveSnapshot (Bar(), "toolbar-narrow.png");
+
+    const auto inside = undo->getScreenBounds().getCentre();
+    input.MoveTo (inside.x, inside.y);
+    input.Press();
+    input.MoveTo (inside.x, inside.y + 200);
+    input.Release();
+    PumpMessagesFor (200);
+    EXPECT_TRUE (Gui().GetUndoManager().canUndo()) << "no undo for a release outside the item";
+}
