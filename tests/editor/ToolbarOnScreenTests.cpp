@@ -41,7 +41,7 @@ protected:
         if (! input.IsAvailable())
             GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
         EditorEvents::SetUp();
-        editor.reset (processor->createEditor());
+        editor.reset (processor->createEditorIfNeeded());
         editor->setTopLeftPosition (20, 20);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -138,9 +138,10 @@ TEST_F (ToolbarOnScreen, ClickedItemsActOnTheInstance)
             EXPECT_EQ (shownMenu[0], "header Current Zoom: 100%");
             EXPECT_TRUE (shownMenu.contains ("101 100% ticked"));
             EXPECT_EQ (shownMenu.size(), 17);
-            menuAnswer (KXToolbar::ZOOM_IN_ID);
-            EXPECT_EQ (Gui().GetCurrentZoomPercent(), 110);
-            EXPECT_EQ (Bar().FindItemAs<CustomToolbarButton> (Ids::ZOOM_ID)->getTooltip(), "Zoom (110%)");
+            menuAnswer (KXToolbar::ZOOM_OUT_ID);
+            EXPECT_TRUE (PumpMessagesUntil ([&] { return Gui().GetCurrentZoomPercent() == 90; }, 2000))
+                << editor->getWidth() << "x" << editor->getHeight() << " " << Gui().GetCurrentZoomPercent();
+            EXPECT_EQ (Bar().FindItemAs<CustomToolbarButton> (Ids::ZOOM_ID)->getTooltip(), "Zoom (90%)");
         }
         if (c.itemId == Ids::QUALITY_ID)
         {
@@ -151,7 +152,9 @@ TEST_F (ToolbarOnScreen, ClickedItemsActOnTheInstance)
             EXPECT_EQ (Bar().FindItemAs<CustomToolbarButton> (Ids::QUALITY_ID)->getTooltip(), "Oversampling Quality (2x)");
         }
         if (c.itemId == Ids::HELP_ID)
+        {
             EXPECT_EQ (opened, juce::StringArray (KXToolbar::MAKER_HELP_ADDRESS));
+        }
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "core/KXContainer.h"
 #include "core/base/UtilityFunctions.h"
+#include "core/interface/KXHost.h"
+#include "gui/KXComponent.h"
 #include "editor/AboutBox.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
@@ -118,7 +120,7 @@ TEST_F (ToolbarItems, FactoryBuildsEachIdAtItsWidth)
         EXPECT_EQ (maximum, c.width);
         EXPECT_EQ (minimum, Ids::IsGenericId (c.id) ? CustomGenericToolbarItem::MIN_WIDTH : c.width);
         EXPECT_FALSE (item->getToolbarItemSizes (37, true, preferred, minimum, maximum)) << "never vertical";
-        EXPECT_FALSE (item->keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
+        EXPECT_FALSE (static_cast<juce::Component&> (*item).keyPressed (juce::KeyPress ('z', juce::ModifierKeys::commandModifier, 0)));
     }
 
     std::unique_ptr<juce::ToolbarItemComponent> tempo (factory.createItem (Ids::TEMPO_ID));
@@ -196,11 +198,23 @@ TEST_F (ToolbarItems, PresetDisplayShowsNameModifiedMarkAndFavouriteStar)
     EXPECT_FALSE (Bar().GetFavoriteButton()->isEnabled());
     Bar().buttonClicked (Bar().GetFavoriteButton());
 
+    // A preset the database knows, in the user preset folder.
+    auto* database = PresetManager::presetDB;
+    ASSERT_NE (database, nullptr);
     record = presets[1];
+    record.collection = "User Presets";
+    record.location = juce::File (database->GetUserPresetPath()).getChildFile ("User Presets/Test/Preset 1.qz731preset").getFullPathName();
+    ASSERT_TRUE (juce::File (record.location).getParentDirectory().createDirectory());
+    auto saved = record;
+    ASSERT_TRUE (Presets().SavePreset (saved, true));
+    database->RequestScan();
+    TPresetStruct found;
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return database->GetPresetInfo (database->GetCollectionIndex ("User Presets"), 0, 0, found); }, 10000));
+    record = found;
     record.bIsEditedFactoryPreset = true;
     core->mPresetModified = true;
     Bar().UpdateToolbarPresetDisplay();
-    EXPECT_EQ (display.mText, "Preset 1*");
+    EXPECT_EQ (display.mText, record.displayName + "*");
     EXPECT_TRUE (display.mShowModified);
     auto* star = Bar().GetFavoriteButton();
     ASSERT_NE (star, nullptr);
@@ -215,7 +229,7 @@ TEST_F (ToolbarItems, PresetDisplayShowsNameModifiedMarkAndFavouriteStar)
 
     record.bIsEditedFactoryPreset = false;
     Bar().UpdateToolbarPresetDisplay();
-    EXPECT_EQ (display.mText, "Preset 1");
+    EXPECT_EQ (display.mText, record.displayName);
     PresetManager::presetDB->SetFavorite (record.id, false);
 }
 
