@@ -10,18 +10,26 @@ void Append (juce::Array<int>& ids, std::initializer_list<int> more)
     for (const int id : more)
         ids.add (id);
 }
+
+/** The presets, undo, settings and zoom items that both lists begin with. */
+void AppendLeadingItems (juce::Array<int>& ids, const KXPrefs& prefs)
+{
+    using Ids = KXToolbarItemFactory;
+    if (prefs.mHasPresetItems)
+        Append (ids, { Ids::NEW_PRESET_ID, Ids::SAVE_PRESET_ID, Ids::PRESET_DISPLAY_ID, Ids::PREVIOUS_PRESET_ID,
+                       Ids::NEXT_PRESET_ID });
+    if (prefs.mHasUndoItems)
+        Append (ids, { Ids::UNDO_ID, Ids::REDO_ID });
+    ids.add (Ids::SETTINGS_ID);
+    if (prefs.mHasZoomItem)
+        ids.add (Ids::ZOOM_ID);
+}
 } // namespace
 
 void KXToolbarItemFactory::getAllToolbarItemIds (juce::Array<int>& ids)
 {
     const auto* prefs = KXPrefs::get();
-    if (prefs->mHasPresetItems)
-        Append (ids, { NEW_PRESET_ID, SAVE_PRESET_ID, PRESET_DISPLAY_ID, PREVIOUS_PRESET_ID, NEXT_PRESET_ID });
-    if (prefs->mHasUndoItems)
-        Append (ids, { UNDO_ID, REDO_ID });
-    ids.add (SETTINGS_ID);
-    if (prefs->mHasZoomItem)
-        ids.add (ZOOM_ID);
+    AppendLeadingItems (ids, *prefs);
     Append (ids, { MIDI_ITEM_ID, PANIC_ID, MPE_ITEM_ID, TRANSPARENCY_ID, CABLE_COLOR_ID, SHOW_CABLES_ID });
     if (prefs->mHasQWERTYKeyboard)
         ids.add (QWERTY_ID);
@@ -35,13 +43,7 @@ void KXToolbarItemFactory::getAllToolbarItemIds (juce::Array<int>& ids)
 void KXToolbarItemFactory::getDefaultItemSet (juce::Array<int>& ids)
 {
     const auto* prefs = KXPrefs::get();
-    if (prefs->mHasPresetItems)
-        Append (ids, { NEW_PRESET_ID, SAVE_PRESET_ID, PRESET_DISPLAY_ID, PREVIOUS_PRESET_ID, NEXT_PRESET_ID });
-    if (prefs->mHasUndoItems)
-        Append (ids, { UNDO_ID, REDO_ID });
-    ids.add (SETTINGS_ID);
-    if (prefs->mHasZoomItem)
-        ids.add (ZOOM_ID);
+    AppendLeadingItems (ids, *prefs);
     if (prefs->mHasMIDILearnItem)
         ids.add (MIDI_ITEM_ID);
     if (prefs->mIsInstrument)

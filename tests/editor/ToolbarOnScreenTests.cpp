@@ -4,6 +4,8 @@
 #include "core/base/KXTabPages.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
+#include "editor/ToolbarTempoControl.h"
+#include "displays/KXLED.h"
 #include "gui/SafeDialogManager.h"
 #include "midi/TabbedPanel.h"
 #include "prefs/KXPreferencePanel.h"
@@ -173,4 +175,52 @@ TEST_F (ToolbarOnScreen, AReleaseOutsideTheItemIsNoClick)
     input.Release();
     PumpMessagesFor (200);
     EXPECT_TRUE (Gui().GetUndoManager().canUndo()) << "no undo for a release outside the item";
+}
+
+TEST_F (ToolbarOnScreen, DraggingTheTempoItemSetsTheInstanceTempo)
+{
+    ASSERT_TRUE (Bar().InsertItem (Ids::TEMPO_ID, 0));
+    auto& tempo = *Bar().FindItemAs<ToolbarTempoControl> (Ids::TEMPO_ID);
+    core->mStandaloneTempo = 120.0;
+    Bar().UpdateToolbar();
+    core->mPresetModified = false;
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return tempo.isShowing(); }));
+
+    // One beat per minute per pixel, down lowers it; the release hands the tempo to the instance.
+    const auto start = tempo.mLabel.getScreenBounds().getCentre();
+    input.MoveTo (start.x, start.y);
+    input.Press();
+    input.MoveTo (start.x, start.y + 10);
+    input.MoveTo (start.x, start.y + 30);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return tempo.mTempo == 90.0f; }));
+    EXPECT_EQ (tempo.mLabel.getText(), "90.00");
+    input.MoveTo (start.x, start.y + 200);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return tempo.mTempo == 1.0f; })) << "never below 1";
+    input.MoveTo (start.x, start.y + 30);
+    input.Release();
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return core->mStandaloneTempo == 90.0; }));
+    EXPECT_TRUE (core->mPresetModified);
+    EXPECT_FALSE (tempo.mLabel.isBeingEdited());
+
+    // A click without movement edits the value instead.
+    input.Click (start.x, start.y);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return tempo.mLabel.isBeingEdited(); }));
+    auto* field = tempo.mLabel.getCurrentTextEditor();
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "90");
+    tempo.mLabel.hideEditor (true);
+}
+
+TEST_F (ToolbarOnScreen, HostMidiBlinksTheMidiItemsLight)
+{
+    auto* midi = Bar().FindItemAs<MIDIButton> (Ids::MIDI_ITEM_ID);
+    ASSERT_NE (midi, nullptr);
+    ASSERT_NE (midi->mLED, nullptr);
+    EXPECT_EQ (midi->mLED->getBounds(), juce::Rectangle<int> (5, 26, 27, 7));
+    bool clicks = true, childClicks = true;
+    midi->mLED->getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks) << "clicks fall through to the button";
+    core->OnHostMidi();
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() > 0.0; }, 2000));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() == 0.0; }, 2000)) << "a short blink";
 }
