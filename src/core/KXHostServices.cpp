@@ -24,9 +24,6 @@ bool IsMessageThread()
     return mm != nullptr && mm->isThisTheMessageThread();
 }
 
-/** The toolbar's "Help" item. */
-constexpr int HELP_ITEM_ID = 23;
-
 GuiManager* GuiOf (KXCore* core)
 {
     return core != nullptr ? core->GetGuiManager() : nullptr;
@@ -96,7 +93,7 @@ void KXHostImpl::KXModule_ZoomToComponent (KXHandle h, double zoom)
         gui->ZoomToComponent (h, zoom);
 }
 
-void KXHostImpl::KXModule_MoveToToolbar (KXHandle h, bool)
+void KXHostImpl::KXModule_MoveToToolbar (KXHandle h, bool onToolbar)
 {
     if (! IsMessageThread())
         return;
@@ -111,26 +108,38 @@ void KXHostImpl::KXModule_MoveToToolbar (KXHandle h, bool)
     if (component == nullptr || component->widget == nullptr)
         return;
 
+    // The item that hosts the component now, if any.
+    int hostIndex = -1;
+    for (int i = 0; i < toolbar->getNumItems() && hostIndex < 0; ++i)
+        if (auto* item = dynamic_cast<CustomGenericToolbarItem*> (toolbar->getItemComponent (i)))
+            if (item->mComponent == component->widget)
+                hostIndex = i;
+
+    if (! onToolbar)
+    {
+        // Off the toolbar: the component goes back to where it was and its item goes.
+        if (hostIndex >= 0)
+        {
+            static_cast<CustomGenericToolbarItem*> (toolbar->getItemComponent (hostIndex))->ReleaseContent();
+            toolbar->RemoveItem (hostIndex);
+        }
+        return;
+    }
+
     // The counter moves at every call, also when no item can be made for the id.
     auto& factory = gui->GetToolbarFactory();
     const int itemId = factory.NextGenericId();
-    if (itemId > KXToolbarItemFactory::LAST_GENERIC_ID)
+    if (hostIndex >= 0 || ! KXToolbarItemFactory::IsGenericId (itemId))
         return;
 
-    int helpIndex = -1;
-    for (int i = 0; i < toolbar->getNumItems(); ++i)
-        if (toolbar->getItemId (i) == HELP_ITEM_ID)
-            helpIndex = i;
-
-    toolbar->addItem (factory, itemId, (itemId - KXToolbarItemFactory::FIRST_GENERIC_ID) + helpIndex + 1);
-
-    for (int i = 0; i < toolbar->getNumItems(); ++i)
-        if (toolbar->getItemId (i) == itemId)
-            if (auto* item = dynamic_cast<CustomGenericToolbarItem*> (toolbar->getItemComponent (i)))
-            {
-                item->SetContent (component->widget);
-                toolbar->resized();
-            }
+    const int helpIndex = toolbar->IndexOfItem (KXToolbarItemFactory::HELP_ID);
+    if (! toolbar->InsertItem (itemId, (itemId - KXToolbarItemFactory::FIRST_GENERIC_ID) + helpIndex + 1))
+        return;
+    if (auto* item = dynamic_cast<CustomGenericToolbarItem*> (toolbar->getItemComponent (toolbar->IndexOfItem (itemId))))
+    {
+        item->SetContent (component->widget);
+        toolbar->resized();
+    }
 }
 
 void* KXHostImpl::KXModule_CallFunctionOnMessageThread (KXMessageThreadFunction f, void* arg)

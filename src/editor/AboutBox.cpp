@@ -1,27 +1,71 @@
 #include "editor/AboutBox.h"
 
+#include "core/base/UtilityFunctions.h"
 #include "editor/GuiManager.h"
 #include "gui/SafeDialog.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
+#include "store/Catalog.h"
 
 namespace
 {
-constexpr int BOX_WIDTH = 360;
-constexpr int ROW_HEIGHT = 24;
-constexpr int MARGIN = 12;
-constexpr int NUM_ROWS = 6;
+constexpr float NAME_FONT_HEIGHT = 19.8f;
+constexpr float TEXT_FONT_HEIGHT = 15.0f;
+
+/** One label of the box at its fixed place. */
+void Place (juce::Component& box, juce::Label& label, const juce::String& name, const juce::String& text, bool bold,
+            float height, juce::Justification justification, juce::Rectangle<int> bounds)
+{
+    label.setName (name);
+    label.setText (text, juce::dontSendNotification);
+    label.setFont (juce::Font (height, bold ? juce::Font::bold : juce::Font::plain));
+    label.setJustificationType (justification);
+    label.setEditable (false, false, false);
+    label.setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    label.setColour (juce::TextEditor::backgroundColourId, juce::Colours::transparentBlack);
+    box.addAndMakeVisible (label);
+    label.setBounds (bounds);
+}
+
+juce::String NoticeLine()
+{
+    return juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) + juce::String (juce::Time::getCurrentTime().getYear())
+           + " Brisel Audio. All rights reserved.";
+}
+
+bool IsWebAddress (const juce::String& address)
+{
+    return address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://");
+}
 } // namespace
 
 AboutBox::AboutBox (KXCore* c) : core (c)
 {
-    for (auto* label : { &accountLabel, &productLabel, &buildLabel, &versionLabel, &noticeLabel })
-    {
-        label->setJustificationType (juce::Justification::centred);
-        addAndMakeVisible (*label);
-    }
+    const auto right = juce::Justification::centredRight, left = juce::Justification::centredLeft;
+    Place (*this, productLabel, "productName", juce::translate ("Product Name"), true, NAME_FONT_HEIGHT,
+           juce::Justification::centred, { 8, 8, 344, 24 });
+    Place (*this, noticeLabel, {}, NoticeLine(), false, TEXT_FONT_HEIGHT, juce::Justification::centred,
+           { 40, 32, 264, 24 });
+    Place (*this, buildCaption, "Version", juce::translate ("Build: "), false, TEXT_FONT_HEIGHT, right,
+           { 86, 84, 80, 24 });
+    Place (*this, buildLabel, "Build #", juce::translate ("45"), true, TEXT_FONT_HEIGHT, left, { 166, 84, 88, 24 });
+    buildLabel.setColour (juce::Label::textColourId, juce::Colour (VALUE_COLOUR));
+
+    linkButton.setButtonText (juce::translate (MAKER_SITE_NAME));
+    linkButton.setColour (juce::HyperlinkButton::textColourId, juce::Colour (LINK_COLOUR));
     addAndMakeVisible (linkButton);
-    setSize (BOX_WIDTH, NUM_ROWS * ROW_HEIGHT + 2 * MARGIN);
+    linkButton.setBounds (8, 141, 328, 24);
+
+    Place (*this, versionCaption, "Version", juce::translate ("Version:"), false, TEXT_FONT_HEIGHT, right,
+           { 86, 59, 80, 24 });
+    Place (*this, versionLabel, "versionNum", juce::translate ("-1.2.3"), true, TEXT_FONT_HEIGHT, left,
+           { 166, 59, 88, 24 });
+    versionLabel.setColour (juce::Label::textColourId, juce::Colour (VALUE_COLOUR));
+    // The signed-in account, in the free row between the build and the link.
+    Place (*this, accountLabel, "account", {}, false, TEXT_FONT_HEIGHT, juce::Justification::centred,
+           { 8, 111, 344, 24 });
+
+    setSize (WIDTH, HEIGHT);
 }
 
 AboutBox::~AboutBox()
@@ -31,18 +75,42 @@ AboutBox::~AboutBox()
     dialog.reset();
 }
 
+void AboutBox::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (BACKGROUND));
+}
+
 void AboutBox::Fill()
 {
     auto* prefs = KXPrefs::get();
     accountLabel.setText (AccountName(), juce::dontSendNotification);
     productLabel.setText (prefs->mProductName, juce::dontSendNotification);
     versionLabel.setText (prefs->mVersionString, juce::dontSendNotification);
-    buildLabel.setText (juce::String (0), juce::dontSendNotification);
-    noticeLabel.setText (juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) + juce::String (juce::Time::getCurrentTime().getYear())
-                             + " Brisel Audio. All rights reserved.",
-                         juce::dontSendNotification);
+    noticeLabel.setText (NoticeLine(), juce::dontSendNotification);
+
+    int revision = 0;
+    juce::String address;
+    if (auto* client = KXInternet::getWithoutCreating())
+    {
+        revision = client->mCatalog.GetPluginModuleInfo().revisionNumber;
+        address = client->mCatalog.GetBundleInfo().url.trim();
+    }
+    buildLabel.setText (juce::String (revision), juce::dontSendNotification);
+    if (address.isEmpty())
+        address = MAKER_SITE_ADDRESS;
+    linkButton.setURL (juce::URL (address));
+    linkButton.setTooltip (juce::translate (address));
     linkButton.setButtonText ("Learn More");
-    linkButton.setURL ({});
+}
+
+void AboutBox::WebLink::clicked()
+{
+    // The address comes from the store: only a web address is opened.
+    const auto address = getURL().toString (true);
+    if (IsWebAddress (address))
+        OpenFolderOrAddress (address);
+    else
+        juce::Logger::writeToLog ("AboutBox: refused to open " + address.quoted());
 }
 
 juce::String AboutBox::AccountName()
@@ -59,14 +127,6 @@ juce::String AboutBox::AccountName()
         }
     }
     return juce::translate ("Someone Famous");
-}
-
-void AboutBox::resized()
-{
-    auto area = getLocalBounds().reduced (MARGIN);
-    for (auto* item : std::initializer_list<juce::Component*> { &accountLabel, &productLabel, &buildLabel,
-                                                                &versionLabel, &noticeLabel, &linkButton })
-        item->setBounds (area.removeFromTop (ROW_HEIGHT));
 }
 
 void AboutBox::ShowFor (GuiManager& gui)

@@ -26,8 +26,8 @@
 GuiManager::GuiManager (KXCore* core)
     : mCore (core),
       mToolTipManager (std::make_unique<KXToolTipManager> (this)),
-      mToolbarFactory (std::make_unique<KXToolbarItemFactory>()),
-      mToolbar (std::make_unique<KXToolbar> (*mToolbarFactory))
+      mToolbarFactory (std::make_unique<KXToolbarItemFactory> (core)),
+      mToolbar (std::make_unique<KXToolbar> (core, *mToolbarFactory))
 {
     mMessageDialog = std::make_unique<SafeMsgDialog> (this, this);
     mTextDialog = std::make_unique<SafeMsgDialog> (this, this);
@@ -90,7 +90,7 @@ void GuiManager::Initialize()
 
     mToolbar->setVertical (false);
     mToolbar->Populate();
-    // The key texts of the commands join the toolbar tooltips here.
+    mToolbar->AddKeyTextsToTooltips (mCommandManager);
     mToolbar->UpdateToolbar();
     addChildComponent (*mToolbar);
 

@@ -18,15 +18,6 @@ void Log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
 }
-
-/** The index of the toolbar's first item with `itemId`, or -1. */
-int IndexOfItem (const juce::Toolbar& toolbar, int itemId)
-{
-    for (int i = 0; i < toolbar.getNumItems(); ++i)
-        if (toolbar.getItemId (i) == itemId)
-            return i;
-    return -1;
-}
 } // namespace
 
 //==============================================================================
@@ -83,17 +74,16 @@ void GuiManager::OnEnableMPEMode (bool on)
 
     if (mToolbar != nullptr)
     {
-        const int mpeIndex = IndexOfItem (*mToolbar, KXToolbarItemFactory::MPE_ITEM_ID);
+        const int mpeIndex = mToolbar->IndexOfItem (KXToolbarItemFactory::MPE_ITEM_ID);
         if (on && mpeIndex < 0)
         {
-            const int midiIndex = IndexOfItem (*mToolbar, KXToolbarItemFactory::MIDI_ITEM_ID);
-            mToolbar->addItem (*mToolbarFactory, KXToolbarItemFactory::MPE_ITEM_ID, midiIndex >= 0 ? midiIndex + 1 : 0);
+            const int midiIndex = mToolbar->IndexOfItem (KXToolbarItemFactory::MIDI_ITEM_ID);
+            mToolbar->InsertItem (KXToolbarItemFactory::MPE_ITEM_ID, midiIndex >= 0 ? midiIndex + 1 : 0);
             mToolbar->resized();
         }
         else if (! on && mpeIndex >= 0)
         {
-            mToolbar->removeToolbarItem (mpeIndex);
-            mToolbar->resized();
+            mToolbar->RemoveItem (mpeIndex);
         }
     }
 

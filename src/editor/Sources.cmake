@@ -9,3 +9,4 @@ plinkett_sources(editor/GuiManagerReload.cpp editor/GuiManagerTabs.cpp)
 plinkett_sources(editor/GuiManagerMTK.cpp)
 plinkett_sources(editor/GuiManagerEvents.cpp editor/GuiManagerCommands.cpp editor/GuiManagerPanels.cpp
     editor/GuiManagerUpdates.cpp)
+plinkett_sources(editor/ToolbarItems.cpp editor/ToolbarArt.cpp editor/ToolbarTempoControl.cpp editor/ToolbarActions.cpp)

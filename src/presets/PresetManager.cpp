@@ -169,6 +169,12 @@ bool PresetManager::IsCurrentPresetFactoryPreset() const
     return location.isNotEmpty() && (PresetDB::IsFactoryPreset (location) || PresetDB::HasFactoryPreset (location));
 }
 
+void PresetManager::ShowPresetDropDown (juce::Component*, juce::Point<int> position)
+{
+    juce::Logger::writeToLog ("PresetManager::ShowPresetDropDown() at " + position.toString()
+                              + ": the preset drop-down list is not built yet");
+}
+
 int PresetManager::IndexOfPath (const juce::String& path) const
 {
     if ((size_t) mCurrentCategory >= mCategories.size())

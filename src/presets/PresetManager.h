@@ -60,6 +60,12 @@ public:
     /** Whether a factory copy of the current preset exists. */
     bool IsCurrentPresetFactoryPreset() const;
 
+    /** Shows the preset drop-down list below `item` at `position` (toolbar coordinates). The list is not built yet:
+        the request is logged. */
+    void ShowPresetDropDown (juce::Component* item, juce::Point<int> position);
+    /** Whether the preset drop-down list is on screen. */
+    bool IsPresetDropDownShowing() const { return false; }
+
     /** What the instance applies and captures of a preset ("pd" and "mappings" of a preset tree); set by the core
         that owns the manager. `applyPresetTree` answers whether the tree was applied. */
     std::function<bool (const juce::ValueTree& preset)> applyPresetTree;

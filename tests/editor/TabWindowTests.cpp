@@ -158,7 +158,9 @@ TEST_F (SideWindows, MPEModeSwitchesTheToolbarItemTheTabPagesAndTellsTheModule)
     Gui().OnEnableMPEMode (true);
     Gui().OnEnableMPEMode (true);
     EXPECT_EQ (MPEItems(), 1) << "switched on twice, one item";
-    EXPECT_EQ (Gui().GetToolbar()->getItemId (0), KXToolbarItemFactory::MPE_ITEM_ID) << "first without a MIDI item";
+    const int midiIndex = Gui().GetToolbar()->IndexOfItem (KXToolbarItemFactory::MIDI_ITEM_ID);
+    ASSERT_GE (midiIndex, 0);
+    EXPECT_EQ (Gui().GetToolbar()->getItemId (midiIndex + 1), KXToolbarItemFactory::MPE_ITEM_ID) << "after the MIDI item";
     EXPECT_TRUE (Core().mUsingMPEInPreset);
     EXPECT_NE (log.IndexOf ("MPE Mode = true"), -1);
     ASSERT_NE (Panel()->GetTabs(), nullptr) << "the open tab window was rebuilt with tabs";

@@ -1,0 +1,226 @@
+#include "../dialogs/XTestInput.h"
+#include "EditorEventsFixture.h"
+
+#include "core/base/KXTabPages.h"
+#include "editor/Toolbar.h"
+#include "editor/ToolbarFactory.h"
+#include "editor/ToolbarTempoControl.h"
+#include "displays/KXLED.h"
+#include "gui/SafeDialogManager.h"
+#include "midi/TabbedPanel.h"
+#include "prefs/KXPreferencePanel.h"
+#include "support/Snapshot.h"
+
+namespace
+{
+using Ids = KXToolbarItemFactory;
+
+/** The lines of a menu: "header" and "-" lines, then "id text" with " ticked" where ticked. */
+juce::StringArray Describe (const juce::PopupMenu& menu)
+{
+    juce::StringArray lines;
+    for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+    {
+        const auto& item = it.getItem();
+        if (item.isSectionHeader)
+            lines.add ("header " + item.text);
+        else if (item.isSeparator)
+            lines.add ("-");
+        else
+            lines.add (juce::String (item.itemID) + " " + item.text + (item.isTicked ? " ticked" : ""));
+    }
+    return lines;
+}
+} // namespace
+
+/** The real editor of an instance with the built module package on the display named by DISPLAY, clicked with
+    real X input. Menus answer through their callbacks; the browser launch is recorded. */
+class ToolbarOnScreen : public EditorEvents
+{
+protected:
+    void SetUp() override
+    {
+        if (! input.IsAvailable())
+            GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
+        EditorEvents::SetUp();
+        editor.reset (processor->createEditorIfNeeded());
+        editor->setTopLeftPosition (20, 20);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        editor->toFront (true);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing() && Bar().isShowing(); }));
+        KXToolbar::SetMenuPresenterForTesting ([this] (const juce::PopupMenu& menu, juce::Component*,
+                                                       std::function<void (int)> onChosen) {
+            shownMenu = Describe (menu);
+            menuAnswer = std::move (onChosen);
+        });
+        KXToolbar::SetAddressOpenerForTesting ([this] (const juce::String& address) {
+            opened.add (address);
+            return true;
+        });
+        PumpMessagesFor (200); // first paint
+    }
+
+    void TearDown() override
+    {
+        KXToolbar::SetMenuPresenterForTesting ({});
+        KXToolbar::SetAddressOpenerForTesting ({});
+        if (auto* manager = SafeDialogManager::getWithoutCreating())
+            manager->CloseAllModalDialogs();
+        editor.reset();
+        EditorEvents::TearDown();
+    }
+
+    KXToolbar& Bar() { return *Gui().GetToolbar(); }
+
+    /** Clicks the middle of the first item with `itemId`; false when it is not visible on the toolbar. */
+    bool ClickItem (int itemId)
+    {
+        auto* item = Bar().FindItem (itemId);
+        if (item == nullptr || ! item->isShowing())
+            return false;
+        const auto centre = item->getScreenBounds().getCentre();
+        input.Click (centre.x, centre.y);
+        return true;
+    }
+
+    XTestInput input;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    juce::StringArray shownMenu;
+    std::function<void (int)> menuAnswer;
+    juce::StringArray opened;
+};
+
+TEST_F (ToolbarOnScreen, ClickedItemsActOnTheInstance)
+{
+    MakePresetCategory (2);
+    // With the side tab window the editor is wide enough for every default item.
+    Gui().ShowTabWindow (true, TAB_MIDI, true);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Bar().getWidth() > 1000 && Bar().FindItem (Ids::HELP_ID)->isShowing(); }));
+    SaveSnapshot (Bar(), "toolbar.png");
+
+    auto& history = Gui().GetUndoManager();
+    auto* prefsPanel = KXPreferencePanel::ForCore (core);
+    struct Case
+    {
+        const char* name;
+        int itemId;
+        std::function<void()> before;
+        std::function<bool()> done;
+    };
+    const Case cases[] = {
+        { "undo", Ids::UNDO_ID, [&] { history.clearUndoHistory(); PerformUndoStep(); Bar().UpdateToolbar(); },
+          [&] { return history.canRedo() && ! history.canUndo(); } },
+        { "redo", Ids::REDO_ID, [&] { Bar().UpdateToolbar(); }, [&] { return history.canUndo() && ! history.canRedo(); } },
+        { "zoom menu", Ids::ZOOM_ID, [&] { menuAnswer = nullptr; }, [&] { return menuAnswer != nullptr; } },
+        { "quality menu", Ids::QUALITY_ID, [&] { menuAnswer = nullptr; }, [&] { return menuAnswer != nullptr; } },
+        { "qwerty panel", Ids::QWERTY_ID, [] {}, [&] { return Gui().IsMTKShown(); } },
+        { "help", Ids::HELP_ID, [&] { opened.clear(); }, [&] { return opened.size() == 1; } },
+        { "next preset", Ids::NEXT_PRESET_ID, [] {}, [&] { return Presets().mCurrentPreset == 0; } },
+        { "preset display", Ids::PRESET_DISPLAY_ID, [] {},
+          [&] { return log.IndexOfPrefix ("PresetManager::ShowPresetDropDown() at ") >= 0; } },
+        { "midi learn closes the mapping window", Ids::MIDI_ITEM_ID, [] {}, [&] { return ! Gui().HasTabPanel(); } },
+        { "midi learn opens it", Ids::MIDI_ITEM_ID, [] {},
+          [&] { return Gui().HasTabPanel() && Gui().GetTabPage() == TAB_MIDI; } },
+        { "save", Ids::SAVE_PRESET_ID, [] {}, [&] { return SaveWindowShows(); } },
+        { "settings", Ids::SETTINGS_ID, [&] { if (auto* m = SafeDialogManager::getWithoutCreating()) m->CloseAllModalDialogs(); },
+          [&] { return prefsPanel != nullptr && prefsPanel->isShowing(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.before();
+        PumpMessagesFor (50);
+        ASSERT_TRUE (ClickItem (c.itemId));
+        EXPECT_TRUE (PumpMessagesUntil (c.done));
+
+        if (c.itemId == Ids::ZOOM_ID)
+        {
+            EXPECT_EQ (shownMenu[0], "header Current Zoom: 100%");
+            EXPECT_TRUE (shownMenu.contains ("101 100% ticked"));
+            EXPECT_EQ (shownMenu.size(), 17);
+            menuAnswer (KXToolbar::ZOOM_OUT_ID);
+            EXPECT_TRUE (PumpMessagesUntil ([&] { return Gui().GetCurrentZoomPercent() == 90; }, 2000))
+                << editor->getWidth() << "x" << editor->getHeight() << " " << Gui().GetCurrentZoomPercent();
+            EXPECT_EQ (Bar().FindItemAs<CustomToolbarButton> (Ids::ZOOM_ID)->getTooltip(), "Zoom (90%)");
+        }
+        if (c.itemId == Ids::QUALITY_ID)
+        {
+            EXPECT_EQ (shownMenu, juce::StringArray ({ "header Oversampling Quality", "-", "1 1x (Normal Quality) ticked",
+                                                       "2 2x", "3 3x", "4 4x (Highest Quality)" }));
+            menuAnswer (2);
+            EXPECT_EQ (processor->GetUserOversampling(), 2);
+            EXPECT_EQ (Bar().FindItemAs<CustomToolbarButton> (Ids::QUALITY_ID)->getTooltip(), "Oversampling Quality (2x)");
+        }
+        if (c.itemId == Ids::HELP_ID)
+        {
+            EXPECT_EQ (opened, juce::StringArray (KXToolbar::MAKER_HELP_ADDRESS));
+        }
+    }
+}
+
+TEST_F (ToolbarOnScreen, AReleaseOutsideTheItemIsNoClick)
+{
+    PerformUndoStep();
+    Bar().UpdateToolbar();
+    auto* undo = Bar().FindItem (Ids::UNDO_ID);
+    ASSERT_TRUE (undo->isShowing());
+    SaveSnapshot (Bar(), "toolbar-narrow.png");
+
+    const auto inside = undo->getScreenBounds().getCentre();
+    input.MoveTo (inside.x, inside.y);
+    input.Press();
+    input.MoveTo (inside.x, inside.y + 200);
+    input.Release();
+    PumpMessagesFor (200);
+    EXPECT_TRUE (Gui().GetUndoManager().canUndo()) << "no undo for a release outside the item";
+}
+
+TEST_F (ToolbarOnScreen, DraggingTheTempoItemSetsTheInstanceTempo)
+{
+    ASSERT_TRUE (Bar().InsertItem (Ids::TEMPO_ID, 0));
+    auto& tempo = *Bar().FindItemAs<ToolbarTempoControl> (Ids::TEMPO_ID);
+    core->mStandaloneTempo = 120.0;
+    Bar().UpdateToolbar();
+    core->mPresetModified = false;
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return tempo.isShowing(); }));
+
+    // One beat per minute per pixel, down lowers it; the release hands the tempo to the instance.
+    const auto start = tempo.mLabel.getScreenBounds().getCentre();
+    input.MoveTo (start.x, start.y);
+    input.Press();
+    input.MoveTo (start.x, start.y + 10);
+    input.MoveTo (start.x, start.y + 30);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return tempo.mTempo == 90.0f; }));
+    EXPECT_EQ (tempo.mLabel.getText(), "90.00");
+    input.MoveTo (start.x, start.y + 200);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return tempo.mTempo == 1.0f; })) << "never below 1";
+    input.MoveTo (start.x, start.y + 30);
+    input.Release();
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return core->mStandaloneTempo == 90.0; }));
+    EXPECT_TRUE (core->mPresetModified);
+    EXPECT_FALSE (tempo.mLabel.isBeingEdited());
+
+    // A click without movement edits the value instead.
+    input.Click (start.x, start.y);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return tempo.mLabel.isBeingEdited(); }));
+    auto* field = tempo.mLabel.getCurrentTextEditor();
+    ASSERT_NE (field, nullptr);
+    EXPECT_EQ (field->getText(), "90");
+    tempo.mLabel.hideEditor (true);
+}
+
+TEST_F (ToolbarOnScreen, HostMidiBlinksTheMidiItemsLight)
+{
+    auto* midi = Bar().FindItemAs<MIDIButton> (Ids::MIDI_ITEM_ID);
+    ASSERT_NE (midi, nullptr);
+    ASSERT_NE (midi->mLED, nullptr);
+    EXPECT_EQ (midi->mLED->getBounds(), juce::Rectangle<int> (5, 26, 27, 7));
+    bool clicks = true, childClicks = true;
+    midi->mLED->getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks) << "clicks fall through to the button";
+    core->OnHostMidi();
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() > 0.0; }, 2000));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() == 0.0; }, 2000)) << "a short blink";
+}
