@@ -10,6 +10,7 @@
 #include "midi/MPETable.h"
 #include "midi/MyComboBox.h"
 #include "midi/MyCurveControl.h"
+#include "prefs/KXPrefs.h"
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
 
@@ -364,4 +365,40 @@ TEST_F (SideTabTables, MappingCellsFollowTheSourceKindAndTypeChangesUndo)
     EXPECT_EQ (rowColour(), juce::Colour (0xff7e7389));
     ASSERT_TRUE (Undo().undo());
     EXPECT_EQ (rowColour(), juce::Colour (0xff5a5a5a));
+}
+
+TEST_F (SideTabTables, LevelBarsFollowTheModulesMPELevelAndTheMappedValues)
+{
+    KXPrefs::get()->mSupportsMPE = true;
+    KXPrefs::get()->mSettings.bMPEMode = true;
+    MPE().NotifyPluginMPESettings();
+    auto* gain = Control ("gain");
+    MPE().AddOrUpdateMapping (gain, MPE_PARAM_Z, MPE_UNIPOLAR, MPE_RELATIVE);
+    MPETableModel model (&Core());
+    model.timerCallback();
+    ASSERT_EQ (model.GetRowLevels(), juce::Array<int> (0));
+
+    processor->prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> buffer (2, 256);
+    for (int block = 0; block < 2; ++block)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::noteOn (2, 60, 1.0f), 0);
+        midi.addEvent (juce::MidiMessage::channelPressureChange (2, 127), 1);
+        processor->processBlock (buffer, midi);
+    }
+    model.timerCallback();
+    EXPECT_EQ (model.GetRowLevels(), juce::Array<int> ((int) MPETableModel::UNIPOLAR_LEVEL_PIXELS))
+        << "full pressure fills the bar";
+
+    CorvaneMapping::MapData record;
+    record.controlType = MAP_TYPE_MIDI;
+    record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, 7, 100));
+    record.controlName = gain->name;
+    record.controlID = gain->id;
+    Mappings().AddMapping (record);
+    gain->SetComponentNormalized (0.5, true, false, true);
+    Mappings().timerCallback();
+    EXPECT_EQ (Mappings().levels, juce::Array<int> ((int) (gain->GetComponentNormalizedValue() * 35.0)));
+    MPE().Clear (false);
 }
