@@ -2,9 +2,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class ControllerMinMaxKnob;
+class KXComponent;
 
 /** Holds one editor in a table cell, centred; with `stretch` the editor takes the cell's width less 4 pixels, but no
     less than `minWidth`. Owns the editor. Message thread. */
@@ -55,4 +57,22 @@ bool IsContextClick (const juce::MouseEvent& e);
 /** Makes `component` fully transparent and fades it back in over 250 ms, so the user sees which control a row is
     about. */
 void Flash (juce::Component& component);
+
+/** The editor a table made for a cell: the child of a `CellContainer` when it is of type `Editor`, else null. */
+template <typename Editor>
+Editor* EditorIn (juce::Component* cell)
+{
+    auto* container = dynamic_cast<CellContainer*> (cell);
+    return container != nullptr ? dynamic_cast<Editor*> (container->GetChild()) : nullptr;
+}
+
+/** The look both tables share: rows of `rowHeight`, the page's background, scroll bars when needed, no auto-size
+    entries in the header's menu. */
+void SetUpTable (juce::TableListBox& table, int rowHeight, juce::Colour background);
+
+/** The menu of a table knob or curve at a context click: "Edit Value" opens the control's value bubble, "Return To
+    Default Value" (enabled with `canReturnToDefault`) calls `returnToDefault`. The choice arrives later and is
+    carried out only while the control exists. */
+void ShowValueMenu (KXComponent& control, const juce::MouseEvent& e, bool canReturnToDefault,
+                    std::function<void (KXComponent&)> returnToDefault);
 } // namespace TableCells

@@ -40,13 +40,6 @@ constexpr int TYPE_CELL = 2, VALUE_CELL = 3;
 constexpr char TYPE_CHANGED_STEP[] = "Mapped MIDI Control Type Changed";
 constexpr char CHANGED_STEP[] = "Mapped MIDI Control Changed";
 
-template <typename Editor>
-Editor* ChildOf (juce::Component* existing)
-{
-    auto* cell = dynamic_cast<CellContainer*> (existing);
-    return cell != nullptr ? dynamic_cast<Editor*> (cell->GetChild()) : nullptr;
-}
-
 juce::MidiMessage MachineControl (int command)
 {
     const juce::uint8 bytes[] = { 0xF0, 0x7F, 0x00, 0x06, (juce::uint8) command, 0xF7 };
@@ -195,7 +188,7 @@ juce::Component* ControlMappingManager::refreshComponentForCell (int row, int co
     {
         case COLUMN_TYPE:
         {
-            auto* box = ChildOf<MyComboBox> (existing);
+            auto* box = TableCells::EditorIn<MyComboBox> (existing);
             if (box == nullptr)
             {
                 delete existing;
@@ -218,7 +211,7 @@ juce::Component* ControlMappingManager::refreshComponentForCell (int row, int co
             return MakeValueCell (data, kind, existing);
         case COLUMN_PRESET:
         {
-            auto* toggle = ChildOf<juce::ToggleButton> (existing);
+            auto* toggle = TableCells::EditorIn<juce::ToggleButton> (existing);
             if (toggle == nullptr)
             {
                 delete existing;
@@ -264,7 +257,7 @@ juce::Component* ControlMappingManager::refreshComponentForCell (int row, int co
                 delete existing;
                 return nullptr;
             }
-            auto* curve = ChildOf<MyCurveControl> (existing);
+            auto* curve = TableCells::EditorIn<MyCurveControl> (existing);
             if (curve == nullptr)
             {
                 delete existing;
@@ -291,7 +284,7 @@ juce::Component* ControlMappingManager::MakeValueCell (const CorvaneMapping::Map
         delete existing;
         return nullptr;
     }
-    auto* box = ChildOf<MyComboBox> (existing);
+    auto* box = TableCells::EditorIn<MyComboBox> (existing);
     if (box == nullptr)
     {
         delete existing;

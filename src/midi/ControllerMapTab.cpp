@@ -1,6 +1,7 @@
 #include "midi/ControllerMapTab.h"
 
 #include "core/KXCore.h"
+#include "midi/CellContainer.h"
 #include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
 
@@ -12,7 +13,6 @@ constexpr float LABEL_FONT_HEIGHT = 15.0f;
 constexpr int INITIAL_WIDTH = 600, INITIAL_HEIGHT = 400;
 constexpr int TABLE_WIDTH_MARGIN = 6, TABLE_HEIGHT_MARGIN = 48;
 constexpr int COLUMN_MIN_WIDTH = 30;
-constexpr int H_SCROLL_STEP = 20;
 constexpr int GLOBAL_ID = 1, PRESET_ID = 2;
 
 const juce::Rectangle<int> LEARN_BOUNDS { 5, 5, 104, 24 };
@@ -65,12 +65,7 @@ ControllerMapTab::ControllerMapTab (KXCore* owner)
     for (int i = 0; i < (int) std::size (COLUMNS); ++i)
         header.addColumn (juce::translate (COLUMNS[i].title), i + ControlMappingManager::COLUMN_NAME, COLUMNS[i].width,
                           COLUMN_MIN_WIDTH, -1, juce::TableHeaderComponent::defaultFlags);
-    table->setColour (juce::ListBox::backgroundColourId, juce::Colour (PAGE_COLOUR));
-    table->setRowHeight (ROW_HEIGHT);
-    table->getViewport()->setSingleStepSizes (H_SCROLL_STEP, ROW_HEIGHT);
-    table->getViewport()->setScrollBarsShown (true, true, true, true);
-    table->setAutoSizeMenuOptionShown (false);
-    table->autoSizeAllColumns();
+    TableCells::SetUpTable (*table, ROW_HEIGHT, juce::Colour (PAGE_COLOUR));
     if (manager != nullptr)
     {
         table->setModel (manager);

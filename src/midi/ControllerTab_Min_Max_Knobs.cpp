@@ -6,8 +6,6 @@
 
 namespace
 {
-constexpr int MENU_EDIT_VALUE = 1;
-constexpr int MENU_RETURN_TO_DEFAULT = 2;
 constexpr double PERCENT = 100.0;
 constexpr int KNOB_HEIGHT_MARGIN = 9;
 constexpr int KNOB_TOP = 5;
@@ -90,31 +88,10 @@ void ControllerMinMaxKnob::mouseUp (const juce::MouseEvent& e)
     if (! TableCells::IsContextClick (e) || e.mouseWasDraggedSinceMouseDown())
         return;
 
-    juce::PopupMenu menu;
-    menu.addItem (MENU_EDIT_VALUE, juce::translate ("Edit Value"));
-    menu.addItem (MENU_RETURN_TO_DEFAULT, juce::translate ("Return To Default Value"), getValue() != defaultValue);
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    const auto at = e.getMouseDownScreenPosition();
-
-    // The menu answers later: the knob may have gone with its table cell by then.
-    juce::Component::SafePointer<ControllerMinMaxKnob> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options()
-                            .withParentComponent (gui)
-                            .withTargetScreenArea ({ at.x, at.y, 1, 1 }),
-                        [self] (int chosen) {
-                            auto* knob = self.getComponent();
-                            if (knob == nullptr)
-                                return;
-                            if (chosen == MENU_EDIT_VALUE)
-                            {
-                                if (auto* root = knob->core != nullptr ? knob->core->GetGuiManager() : nullptr)
-                                    root->EditPopupTip (knob);
-                            }
-                            else if (chosen == MENU_RETURN_TO_DEFAULT)
-                            {
-                                knob->SetComponentValue (knob->defaultValue, true, true, true);
-                            }
-                        });
+    TableCells::ShowValueMenu (*this, e, getValue() != defaultValue, [] (KXComponent& control) {
+        auto& knob = static_cast<ControllerMinMaxKnob&> (control);
+        knob.SetComponentValue (knob.defaultValue, true, true, true);
+    });
 }
 
 //==============================================================================

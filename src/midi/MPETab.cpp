@@ -2,6 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "midi/CellContainer.h"
 #include "midi/MPEManager.h"
 #include "midi/MPETable.h"
 #include "prefs/KXPrefs.h"
@@ -13,7 +14,6 @@ constexpr int INITIAL_WIDTH = 600, INITIAL_HEIGHT = 400;
 constexpr int TABLE_WIDTH_MARGIN = 8, TABLE_HEIGHT_MARGIN = 48;
 constexpr int RANGE_TEXT_WIDTH = 25, RANGE_TEXT_HEIGHT = 20;
 constexpr int COLUMN_MIN_WIDTH = 30;
-constexpr int H_SCROLL_STEP = 20;
 constexpr int COLUMN_WIDTHS[] = { 105, 75, 35, 50, 71, 40 };
 
 const juce::Rectangle<int> TOGGLE_BOUNDS { 5, 5, 187, 24 };
@@ -56,12 +56,7 @@ MPETab::MPETab (KXCore* owner) : core (owner)
         header.addColumn (MPT_COL_NAMES[i], i + MPT_COL_NAME, COLUMN_WIDTHS[i], COLUMN_MIN_WIDTH, -1,
                           juce::TableHeaderComponent::defaultFlags);
     header.setPopupMenuActive (true);
-    table->setColour (juce::ListBox::backgroundColourId, juce::Colour (PAGE_COLOUR));
-    table->setRowHeight (ROW_HEIGHT);
-    table->getViewport()->setSingleStepSizes (H_SCROLL_STEP, ROW_HEIGHT);
-    table->getViewport()->setScrollBarsShown (true, true, true, true);
-    table->setAutoSizeMenuOptionShown (false);
-    table->autoSizeAllColumns();
+    TableCells::SetUpTable (*table, ROW_HEIGHT, juce::Colour (PAGE_COLOUR));
     table->setInterceptsMouseClicks (true, true);
     table->setModel (tableModel.get());
     tableModel->SetTable (table.get());

@@ -35,13 +35,6 @@ constexpr char KNOB_MIN[] = "Min";
 constexpr char KNOB_MAX[] = "Max";
 constexpr char KNOB_AMOUNT[] = "Amount";
 
-template <typename Editor>
-Editor* ChildOf (juce::Component* existing)
-{
-    auto* cell = dynamic_cast<CellContainer*> (existing);
-    return cell != nullptr ? dynamic_cast<Editor*> (cell->GetChild()) : nullptr;
-}
-
 int CompareModes (const TMPEMapping& a, const TMPEMapping& b, bool forwards)
 {
     if (a.relativeMode == b.relativeMode)
@@ -220,7 +213,7 @@ juce::Component* MPETableModel::refreshComponentForCell (int row, int columnId, 
     {
         case MPT_COL_PARAM:
         {
-            auto* box = ChildOf<MyComboBox> (existing);
+            auto* box = TableCells::EditorIn<MyComboBox> (existing);
             if (box == nullptr)
             {
                 delete existing;
@@ -244,7 +237,7 @@ juce::Component* MPETableModel::refreshComponentForCell (int row, int columnId, 
                 delete existing;
                 return nullptr;
             }
-            auto* toggle = ChildOf<juce::ToggleButton> (existing);
+            auto* toggle = TableCells::EditorIn<juce::ToggleButton> (existing);
             if (toggle == nullptr)
             {
                 delete existing;
@@ -264,7 +257,7 @@ juce::Component* MPETableModel::refreshComponentForCell (int row, int columnId, 
             return MakeKnobCell (mapping, existing);
         case MPT_COL_CURVE:
         {
-            auto* curve = ChildOf<MyCurveControl> (existing);
+            auto* curve = TableCells::EditorIn<MyCurveControl> (existing);
             if (curve == nullptr)
             {
                 delete existing;

@@ -1,13 +1,9 @@
 #include "midi/MyCurveControl.h"
 
-#include "core/KXCore.h"
-#include "editor/GuiManager.h"
 #include "midi/CellContainer.h"
 
 namespace
 {
-constexpr int MENU_EDIT_VALUE = 1;
-constexpr int MENU_RETURN_TO_DEFAULT = 2;
 constexpr double STRAIGHT = 0.5;
 /** A typed percentage of the full bend moves the value by this many percent per unit. */
 constexpr double PERCENT_PER_VALUE = 200.0;
@@ -84,28 +80,7 @@ void MyCurveControl::mouseUp (const juce::MouseEvent& e)
     if (! TableCells::IsContextClick (e) || e.mouseWasDraggedSinceMouseDown())
         return;
 
-    juce::PopupMenu menu;
-    menu.addItem (MENU_EDIT_VALUE, juce::translate ("Edit Value"));
-    menu.addItem (MENU_RETURN_TO_DEFAULT, juce::translate ("Return To Default Value"),
-                  GetComponentValue() != STRAIGHT);
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    const auto at = e.getMouseDownScreenPosition();
-
-    // The menu answers later: the curve may have gone with its table cell by then.
-    juce::Component::SafePointer<MyCurveControl> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (gui).withTargetScreenArea ({ at.x, at.y, 1, 1 }),
-                        [self] (int chosen) {
-                            auto* curve = self.getComponent();
-                            if (curve == nullptr)
-                                return;
-                            if (chosen == MENU_EDIT_VALUE)
-                            {
-                                if (auto* root = curve->core != nullptr ? curve->core->GetGuiManager() : nullptr)
-                                    root->EditPopupTip (curve);
-                            }
-                            else if (chosen == MENU_RETURN_TO_DEFAULT)
-                            {
-                                curve->SetValueAndTell (STRAIGHT);
-                            }
-                        });
+    TableCells::ShowValueMenu (*this, e, GetComponentValue() != STRAIGHT, [] (KXComponent& control) {
+        static_cast<MyCurveControl&> (control).SetValueAndTell (STRAIGHT);
+    });
 }
