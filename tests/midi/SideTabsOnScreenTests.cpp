@@ -373,3 +373,43 @@ TEST_F (SideTabsOnScreen, PitchRangeAndCurveEditsOnTheMPEPageReachTheManagerAndT
     ASSERT_TRUE (PumpMessagesUntil ([&] { return ! MPE().highlightControls; }));
     EXPECT_TRUE (KXPrefs::get()->mSettings.bShowMPEHighlitedControls);
 }
+
+TEST_F (SideTabsOnScreen, RemoveAllFromARowsMenuClearsTheAssignmentsInOneStep)
+{
+    KXPrefs::get()->mSupportsMPE = true;
+    KXPrefs::get()->mSettings.bMPEMode = true;
+    Gui().OnEnableMPEMode (true);
+    MPE().SetPitchBendRange (60, false, false);
+    for (auto* name : { "gain", "tone" })
+        MPE().AddOrUpdateMapping (Control (name), MPE_PARAM_Y, MPE_BIPOLAR, MPE_RELATIVE);
+    ShowTabs (TAB_MPE);
+    auto* tabs = Gui().mTabWindow->GetTabs();
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return tabs->getCurrentTabIndex() == TAB_MPE; }));
+    auto* page = dynamic_cast<MPETab*> (tabs->getTabContentComponent (TAB_MPE));
+    ASSERT_NE (page, nullptr);
+    auto& table = page->GetTable();
+    ASSERT_EQ (table.getNumRows(), 2);
+
+    // A control-click on the first row's name opens the row menu; the keys choose "Remove All".
+    const auto nameCell = table.getCellPosition (MPT_COL_NAME, 0, true);
+    const auto at = table.localPointToGlobal (nameCell.getCentre());
+    input.ClickWithKey (at.x, at.y, "Control_L");
+    // The menu is modal while it is open.
+    ASSERT_TRUE (PumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
+    PumpMessagesFor (300); // drawn for the picture
+    SaveSnapshot (*editor, "sidetabs-mpe-row-menu");
+    input.PressKey ("Down");
+    PumpMessagesFor (100);
+    input.PressKey ("Down");
+    PumpMessagesFor (100);
+    input.PressKey ("Return");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return MPE().NumMappings() == 0; }));
+    EXPECT_EQ (MPE().GetPitchBendRange(), MPEManager::DEFAULT_PITCH_BEND_RANGE);
+    EXPECT_EQ (table.getNumRows(), 0);
+    EXPECT_EQ (Core().GetUndoManager().getUndoDescription(), "Clear MPE");
+
+    ASSERT_TRUE (Core().GetUndoManager().undo());
+    EXPECT_EQ (MPE().NumMappings(), 2) << "one step brings every assignment back";
+    EXPECT_EQ (MPE().GetPitchBendRange(), 60);
+    ExpectMPETableAgrees (table);
+}
