@@ -6,6 +6,7 @@
 #include "core/interface/KXModule.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
+#include "gui/KXTooltip.h"
 #include "midi/CellContainer.h"
 #include "midi/ControlMappingManager.h"
 #include "midi/ControllerMapTab.h"
@@ -303,6 +304,23 @@ TEST_F (SideTabsOnScreen, LearnSortEditAndUndoKeepTheMappingTableInStep)
     PumpMessagesFor (100);
     ExpectMappingTableAgrees (table);
     EXPECT_EQ (Core().GetUndoManager().getUndoDescription(), "MIDI Learn") << "one step undid the whole drag";
+
+    // A value typed into a Max knob's bubble: the mapping follows; no drag ended, so no step is recorded.
+    auto* maxCell = dynamic_cast<ControlKnobContainer*> (table.getCellComponent (ControlMappingManager::COLUMN_MAX, 0));
+    ASSERT_NE (maxCell, nullptr);
+    auto& maxKnob = maxCell->GetKnob();
+    Gui().EditPopupTip (&maxKnob);
+    auto* tip = Gui().GetToolTipManager()->FindTipFor (&maxKnob);
+    ASSERT_NE (tip, nullptr);
+    auto* label = tip->GetEditLabel();
+    ASSERT_NE (label, nullptr);
+    ASSERT_NE (label->getCurrentTextEditor(), nullptr);
+    label->getCurrentTextEditor()->setText ("50", false);
+    label->textEditorReturnKeyPressed (*label->getCurrentTextEditor());
+    CorvaneMapping::MapData typed;
+    ASSERT_TRUE (Mappings().GetMapping (0, typed));
+    EXPECT_DOUBLE_EQ (typed.max, 0.5);
+    EXPECT_EQ (Core().GetUndoManager().getUndoDescription(), "MIDI Learn") << "no step that could not find its control";
 }
 
 TEST_F (SideTabsOnScreen, PitchRangeAndCurveEditsOnTheMPEPageReachTheManagerAndTheModule)
