@@ -81,4 +81,10 @@ void PanelKnobs::TakeMPEValues()
 {
     for (auto& flag : gainRecord.mpeChannelFlags)
         flag = 0;
+    // The strongest channel stands for the knob in the host's MPE table.
+    double strongest = 0.0;
+    for (const double value : gainRecord.channelValues)
+        if ((value < 0.0 ? -value : value) > (strongest < 0.0 ? -strongest : strongest))
+            strongest = value;
+    gainRecord.mpeLevel.store (strongest, std::memory_order_relaxed);
 }

@@ -44,9 +44,12 @@ private:
         KnobRecord (const char* name, const char* displayName, std::atomic<float>& target);
         void ValueChanged (int, bool, bool, double value) override;
         void MPEAssigned (bool assigned) override { hasMPEAssignment = assigned; }
+        /** The strongest channel's value as of the last block; message thread. */
+        double GetMPELevel() override { return mpeLevel.load (std::memory_order_relaxed); }
 
         std::array<double, MPE_CHANNELS> channelValues {};
         std::atomic<bool> hasMPEAssignment { false };
+        std::atomic<double> mpeLevel { 0.0 };
 
     private:
         std::atomic<float>& target;

@@ -352,7 +352,9 @@ void KXCurveControl::mouseUp (const juce::MouseEvent& e)
 
     bool moved = false;
     if (dragHitType == CURVE_HIT_CURVE)
-        moved = controlPoint1.x != dragStartPoint.x;
+        // The dragged coordinate decides: the other one follows it, and may start anywhere.
+        moved = controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_Y ? controlPoint1.y != dragStartPoint.y
+                                                                   : controlPoint1.x != dragStartPoint.x;
     else if (dragHitType == CURVE_HIT_HANDLE1)
         moved = controlPoint1 != dragStartPoint;
     else if (dragHitType == CURVE_HIT_HANDLE2)

@@ -369,13 +369,16 @@ void KXToolTip::labelTextChanged (juce::Label* label)
         if (auto* gui = GuiOf (control))
         {
             auto* prefs = KXPrefs::getWithoutCreating();
-            if (prefs == nullptr || prefs->mSettings.AddUndoForControls)
+            // A table cell's control is no panel control an undo step could find again; the cell records its own edit.
+            auto* container = control->GetContainer();
+            const bool onPanel = container != nullptr && container->GetKXComponent (control->id).get() == control;
+            if (onPanel && (prefs == nullptr || prefs->mSettings.AddUndoForControls))
             {
                 auto& undo = gui->GetUndoManager();
                 undo.beginNewTransaction (juce::translate ("Edit") + " " + control->displayName);
                 undo.perform (new KXComponentUndo (control->core, control, oldValue, newValue, true));
             }
-            else
+            else if (onPanel)
             {
                 gui->GetCore()->mSkipNextUndoChange = false;
                 if (! gui->GetCore()->mPresetModified)

@@ -69,11 +69,14 @@ bool IsToggleRule (const KXComponent& control)
 //==============================================================================
 ControlMappingManager::ControlMappingManager (KXCore* core) : mCore (core)
 {
+    sourceKindNames = MappingTypeNames();
+    sourceKindNames.remove (0);
     PrepareForLearning();
 }
 
 ControlMappingManager::~ControlMappingManager()
 {
+    stopTimer();
     // A change not yet written to the global file is written now; the rest of the update is for a live editor.
     if (isUpdatePending())
         SaveGlobalMappings();
@@ -473,6 +476,11 @@ void ControlMappingManager::handleAsyncUpdate()
 
     // Already performed: the undo manager only records them, in the order they were learnt.
     PerformSteps (steps);
+    if (table != nullptr)
+    {
+        table->updateContent();
+        table->repaint();
+    }
     SaveGlobalMappings();
 }
 
@@ -915,17 +923,6 @@ juce::String ControlMappingManager::getCellText (const CorvaneMapping& mapping, 
     }
 }
 
-void ControlMappingManager::sortOrderChanged (int newSortColumnId, bool isForwards)
-{
-    const juce::ScopedLock sl (mLock);
-    sortColumnId = newSortColumnId;
-    sortForwards = isForwards;
-    if (mappingList.size() >= 2)
-        std::stable_sort (mappingList.begin(), mappingList.end(), [] (const auto& a, const auto& b) {
-            return CorvaneMappingComparitor::compareElements (a.get(), b.get()) < 0;
-        });
-}
-
 void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, KXComponent* control)
 {
     if (control == nullptr || control->controllerID < 0)
@@ -1003,12 +1000,6 @@ void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, KXCompon
 }
 
 //==============================================================================
-int ControlMappingManager::getNumRows() { return NumMappings(); }
-
-void ControlMappingManager::paintRowBackground (juce::Graphics&, int, int, int, bool) {}
-
-void ControlMappingManager::paintCell (juce::Graphics&, int, int, int, int, bool) {}
-
 juce::StringArray ControlMappingManager::MappingTypeNames()
 {
     return { juce::translate ("Unset"), juce::translate ("Note"), juce::translate ("CC"), juce::translate ("MMC"),

@@ -28,7 +28,12 @@ enum SaveControllerMode : int
 class ControlMappingManager : public juce::TableListBoxModel,
                               public juce::KeyListener,
                               public juce::AsyncUpdater,
-                              public juce::ChangeBroadcaster
+                              public juce::ChangeBroadcaster,
+                              public juce::Timer,
+                              public juce::ComboBox::Listener,
+                              public juce::Button::Listener,
+                              public juce::Slider::Listener,
+                              public juce::ChangeListener
 {
 public:
     /** Column ids of the mapping table. */
@@ -121,11 +126,52 @@ public:
     /** The mapping table's text of a mapping's column: name, type or source; empty for other columns. */
     static juce::String getCellText (const CorvaneMapping& mapping, int column);
 
+    // The mapping table (ControlMappingTable.cpp). Message thread. Editors find their mapping again through the
+    // control name they carry and the control's handle, never through a kept pointer.
+    /** How the table classifies a mapping's source: 1 other, 2 note, 3 controller, 4 machine control, 5 channel
+        pressure, 6 computer key. */
+    enum SourceKind
+    {
+        KIND_OTHER = 1,
+        KIND_NOTE = 2,
+        KIND_CC = 3,
+        KIND_MMC = 4,
+        KIND_PRESSURE = 5,
+        KIND_KEY = 6
+    };
+    static int SourceKindOf (const CorvaneMapping::MapData& data);
+
+    /** Level bars: a full bar's height in pixels, and the refresh interval while the MIDI learn page shows. */
+    static constexpr double LEVEL_PIXELS = 35.0;
+    static constexpr int LEVEL_TIMER_MS = 20;
+
     int getNumRows() override;
     void paintRowBackground (juce::Graphics&, int row, int width, int height, bool selected) override;
     void paintCell (juce::Graphics&, int row, int column, int width, int height, bool selected) override;
+    juce::Component* refreshComponentForCell (int row, int column, bool selected, juce::Component* existing) override;
+    /** A context click opens the mapped control's own menu; any other click flashes the control. */
+    void cellClicked (int row, int column, const juce::MouseEvent& e) override;
     /** Stores the column and direction and sorts the list stably in that order; saves keep the new order. */
     void sortOrderChanged (int newSortColumnId, bool isForwards) override;
+    /** The Type cell changes the source's kind, the Value cell the source; each with an undo step. */
+    void comboBoxChanged (juce::ComboBox* combo) override;
+    /** The Preset cell: the mapping belongs to the preset (on) or is global, with an undo step. */
+    void buttonClicked (juce::Button* button) override;
+    /** A curve cell: the curve follows at once; one undo step when the change is not part of a drag. */
+    void changeListenerCallback (juce::ChangeBroadcaster* source) override;
+    /** A Min or Max knob: the mapping follows at once, without undo step. Nothing while learning. */
+    void sliderValueChanged (juce::Slider* slider) override;
+    /** The end of a Min or Max drag: one undo step from the value at the drag's start. Nothing while learning. */
+    void sliderDragEnded (juce::Slider* slider) override;
+    /** Follows the mapped controls' values in the level bars, repainting only rows that changed. */
+    void timerCallback() override;
+
+    /** The mapping table while the MIDI learn page exists; set and cleared by the page. */
+    juce::TableListBox* table = nullptr;
+    /** The Type cell's items: "Note", "CC", "MMC", "Pressure", "Key", translated. */
+    juce::StringArray sourceKindNames;
+    /** Per row, the height last drawn in its level bar (0..35). */
+    juce::Array<int> levels;
     /** A mapped key drives its controls; any other key goes to the module (notify code 37). */
     bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override;
     /** Reports the release of held mapped keys. */
@@ -181,6 +227,16 @@ private:
     std::unique_ptr<CorvaneMapping> ReadMapping (const juce::ValueTree& child) const;
 
     KXCore* mCore;
+    /** The control an editor's property names and a copy of its newest mapping; null when either is missing. */
+    KXComponent* FindEdited (juce::Component& editor, const juce::Identifier& property,
+                             CorvaneMapping::MapData& record) const;
+    /** Overwrites the control's newest mapping with `record`; false when it has none. */
+    bool StoreEdited (const CorvaneMapping::MapData& record);
+    /** Opens a transaction `name` and records an already-made change from `oldRecord` to `newRecord`. */
+    void RecordTableStep (const juce::String& name, const CorvaneMapping::MapData& oldRecord,
+                          const CorvaneMapping::MapData& newRecord);
+    juce::Component* MakeValueCell (const CorvaneMapping::MapData& data, int kind, juce::Component* existing);
+
     /** The mappings, owned; a vector so that removing on the audio thread never shrinks (reallocates) storage. */
     MappingList mappingList;
 

@@ -4,7 +4,9 @@
 #include "core/KXCore.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
+#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
+#include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
 
 #include <cmath>
@@ -81,8 +83,22 @@ void MPEManager::NotifyModule (int code, double value) const
 
 void MPEManager::UpdateTab() const
 {
-    if (updateTab)
-        updateTab();
+    // The side tab window exists only while it shows; its MPE page follows every change.
+    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    if (gui == nullptr)
+        return;
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        if (gui->mTabWindow != nullptr)
+            gui->mTabWindow->UpdateMPE();
+        return;
+    }
+    // A preset applied on the host's thread: the page follows on the message thread.
+    juce::Component::SafePointer<GuiManager> target (gui);
+    juce::MessageManager::callAsync ([target] {
+        if (auto* root = target.getComponent(); root != nullptr && root->mTabWindow != nullptr)
+            root->mTabWindow->UpdateMPE();
+    });
 }
 
 //==============================================================================

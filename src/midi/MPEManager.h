@@ -5,8 +5,6 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
 
-#include <functional>
-
 class KXComponent;
 class KXCore;
 
@@ -35,6 +33,10 @@ struct TMPEMapping
     double max = 1.0;
     double amount = 1.0;
     float curve = 0.0f;
+
+    /** The MPE table's order: negative when this assignment sorts before `other` by table column `column` in the
+        header's direction `forwards`, positive when after, 0 when equal. Column 1 compares display names. */
+    int CompareAgainst (const TMPEMapping& other, KXCore* core, int column, bool forwards) const;
 };
 
 /** The instance's MPE assignments (at most one per control) and pitch-bend settings. Edits run on the message
@@ -127,8 +129,6 @@ public:
     int pitchBendRange;
     bool usesPitchBend = true;
     bool highlightControls = false;
-    /** The side tab window's refresh of its MPE page, set while that window exists; message thread. */
-    std::function<void()> updateTab;
 
 private:
     juce::UndoManager* GetUndoManager() const;

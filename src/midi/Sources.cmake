@@ -2,16 +2,22 @@ plinkett_sources(
     midi/AutomationParam.cpp
     midi/ColorComponent.cpp
     midi/CorvaneMapping.cpp
+    midi/CellContainer.cpp
     midi/ControlMappingManager.cpp
+    midi/ControlMappingTable.cpp
+    midi/ControllerTab_Min_Max_Knobs.cpp
     midi/ControllerMapTab.cpp
     midi/KXHostKeyboard.cpp
     midi/KXHostMPE.cpp
     midi/KXKeyboard.cpp
     midi/MPEManager.cpp
     midi/MPETab.cpp
+    midi/MPETable.cpp
     midi/MTK.cpp
     midi/MTKArtwork.cpp
     midi/MTKScrollbarLF.cpp
+    midi/MyComboBox.cpp
+    midi/MyCurveControl.cpp
     midi/MyKeyboardComponent.cpp
     midi/MyMidiKeyboardComponent.cpp
     midi/MyMidiKeyboardState.cpp

@@ -39,7 +39,10 @@ TabbedPanel::~TabbedPanel()
     if (mCore != nullptr)
     {
         if (auto* mappings = mCore->GetControlMappingManager())
+        {
             mappings->SetLearnMode (false);
+            mappings->stopTimer();
+        }
         if (auto* mpe = mCore->GetMPEManager(); mpe != nullptr && mpe->highlightControls)
         {
             mpe->highlightControls = false;
@@ -67,6 +70,9 @@ void TabbedPanel::BuildPages (bool tabbed)
     {
         mMappingTab = std::make_unique<ControllerMapTab> (mCore);
         addAndMakeVisible (*mMappingTab);
+        // The lone page is never shown as a tab, so it never starts the level bars itself.
+        if (auto* mappings = mCore != nullptr ? mCore->GetControlMappingManager() : nullptr)
+            mappings->startTimer (ControllerMapTab::LEVEL_TIMER_MS);
     }
     else
     {

@@ -72,7 +72,8 @@ public:
     /** The control was given an MPE dimension (true) or lost it (false). */
     virtual void MPEAssigned (bool /*assigned*/) {}                                                 // 47
     virtual void Reserved48() {}                                                                    // 48
-    virtual void Reserved49() {}                                                                    // 49
+    /** The control's present MPE level as the module computes it; the MPE table reads it every 20 ms. */
+    virtual double GetMPELevel() { return 0.0; }                                                    // 49
     virtual void Reserved50() {}                                                                    // 50
     /** An event of the record's type; the widget families give the codes. */
     virtual void OnEvent (int /*code*/, int /*a*/, int /*b*/, int /*c*/, double /*d*/, void* /*p*/) {} // 51
@@ -337,7 +338,8 @@ public:
     virtual void Reserved46() {}                                                                    // 46
     virtual void Reserved47() {}                                                                    // 47
     virtual void Reserved48() {}                                                                    // 48
-    virtual void Reserved49() {}                                                                    // 49
+    /** The control's present MPE level as the module computes it; the MPE table reads it every 20 ms. */
+    virtual double GetMPELevel() { return 0.0; }                                                    // 49
     virtual void Reserved50() {}                                                                    // 50
     virtual void Reserved51() {}                                                                    // 51
     virtual void Reserved52() {}                                                                    // 52
