@@ -3,8 +3,6 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
-#include "editor/Toolbar.h"
 #include "gui/KXComponent.h"
 #include "gui/KXComponentUndo.h"
 #include "midi/AutomationParam.h"
@@ -14,9 +12,9 @@
 
 namespace ControlGestures
 {
-GuiManager* GuiOf (const KXComponent& control)
+KXInstanceView* ViewOf (const KXComponent& control)
 {
-    return control.core != nullptr ? control.core->GetGuiManager() : nullptr;
+    return control.core != nullptr ? control.core->GetView() : nullptr;
 }
 
 bool UndoEnabled()
@@ -26,32 +24,30 @@ bool UndoEnabled()
 
 void BeginTransaction (KXComponent& control, const char* action)
 {
-    if (auto* gui = GuiOf (control); gui != nullptr && UndoEnabled())
-        gui->GetUndoManager().beginNewTransaction (juce::translate (action) + " " + control.displayName);
+    if (ViewOf (control) != nullptr && UndoEnabled())
+        control.core->GetUndoManager().beginNewTransaction (juce::translate (action) + " " + control.displayName);
 }
 
 void RecordValueChange (KXComponent& control, double oldValue, double newValue)
 {
-    auto* gui = GuiOf (control);
-    if (gui == nullptr)
+    if (ViewOf (control) == nullptr)
         return;
     if (UndoEnabled())
-        gui->GetUndoManager().perform (new KXComponentUndo (control.core, &control, oldValue, newValue, true));
+        control.core->GetUndoManager().perform (new KXComponentUndo (control.core, &control, oldValue, newValue, true));
     else
         MarkPresetModified (control);
 }
 
 void MarkPresetModified (KXComponent& control)
 {
-    auto* gui = GuiOf (control);
-    if (gui == nullptr)
+    auto* view = ViewOf (control);
+    if (view == nullptr)
         return;
-    gui->GetCore()->mSkipNextUndoChange = false;
-    if (gui->GetCore()->mPresetModified)
+    control.core->mSkipNextUndoChange = false;
+    if (control.core->mPresetModified)
         return;
-    gui->GetCore()->mPresetModified = true;
-    if (auto* toolbar = gui->GetToolbar())
-        toolbar->UpdateToolbar();
+    control.core->mPresetModified = true;
+    view->UpdateToolbar();
 }
 
 void BeginGesture (KXComponent& control)
@@ -72,8 +68,8 @@ void EndGesture (KXComponent& control)
 
 bool FileChooserOpen (const KXComponent& control)
 {
-    auto* gui = GuiOf (control);
-    return gui != nullptr && gui->mFileChooserOpen;
+    auto* view = ViewOf (control);
+    return view != nullptr && view->IsFileChooserOpen();
 }
 
 bool LearnMode (const KXComponent& control)

@@ -4,14 +4,14 @@
 
 class KXComponent;
 class KXCore;
-class GuiManager;
+class KXInstanceView;
 
 /** What the value controls share around a user gesture: the undo history or the modified marker, the automation
     gesture, MIDI learn, the file-chooser flag and the module's mouse notifications. Message thread. */
 namespace ControlGestures
 {
-/** The instance's GUI manager, or null without core. */
-GuiManager* GuiOf (const KXComponent& control);
+/** The view of the control's instance, or null without core or view. */
+KXInstanceView* ViewOf (const KXComponent& control);
 
 /** Whether "AddUndoForControls" is on. */
 bool UndoEnabled();

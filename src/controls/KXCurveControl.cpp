@@ -1,7 +1,7 @@
 #include "controls/KXCurveControl.h"
 
 #include "controls/ControlGestures.h"
-#include "editor/GuiManager.h"
+#include "core/KXCore.h"
 #include "prefs/KXPrefs.h"
 
 namespace
@@ -370,7 +370,7 @@ void KXCurveControl::mouseUp (const juce::MouseEvent& e)
 
 void KXCurveControl::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    if (auto* gui = ControlGestures::GuiOf (*this))
+    if (auto* gui = ControlGestures::ViewOf (*this))
     {
         if (KXPrefs::get()->mSettings.DoubleClickToEdit)
         {

@@ -3,7 +3,6 @@
 #include "controls/ControlGestures.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "editor/GuiManager.h"
 #include "gui/ThreadSafeOperations.h"
 
 #include <cmath>
@@ -268,8 +267,8 @@ void KXGuiEnvelope::MarkPosted()
 {
     valueModel.Post (0.0, false);
     if (core != nullptr)
-        if (auto* gui = core->GetGuiManager())
-            if (auto* queue = gui->GetDeferredQueue())
+        if (core->GetView() != nullptr)
+            if (auto* queue = core->GetDeferredQueue())
                 queue->MarkValuesPosted();
 }
 
@@ -381,13 +380,12 @@ void KXGuiEnvelope::OnSegmentNodeDragged (SegmentNode* node, juce::Point<int> pr
         return;
     }
 
-    auto* gui = ControlGestures::GuiOf (*this);
-    if (gui == nullptr)
+    if (ControlGestures::ViewOf (*this) == nullptr)
     {
         ApplyNodeValues (node->segmentIndex, newX, newY, syncHold);
         return;
     }
-    auto& undo = gui->GetUndoManager();
+    auto& undo = core->GetUndoManager();
     undo.beginNewTransaction (juce::translate ("Adjust") + " " + displayName);
     undo.perform (new KXEnvelopeUndo (core, name, pressValues[0], newX, pressValues[1], newY, node->segmentIndex,
                                       syncHold));
@@ -450,8 +448,7 @@ bool KXEnvelopeUndo::undo()
 
 bool KXEnvelopeUndo::Apply (double x, double y) const
 {
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    auto* container = gui != nullptr ? gui->GetContainer() : nullptr;
+    auto* container = core != nullptr && core->GetView() != nullptr ? core->GetContainer() : nullptr;
     if (container == nullptr || componentName.isEmpty())
         return false;
     auto* envelope = dynamic_cast<KXGuiEnvelope*> (container->GetKXComponentByName (componentName).get());

@@ -6,7 +6,6 @@
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cstdio>

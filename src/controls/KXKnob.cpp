@@ -3,7 +3,6 @@
 #include "controls/ControlGestures.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponentMouse.h"
 #include "prefs/KXPrefs.h"
 
@@ -350,7 +349,7 @@ void KXKnob::mouseDoubleClick (const juce::MouseEvent& e)
 
     mouseHeld = false;
     doubleClicked = true;
-    auto* gui = ControlGestures::GuiOf (*this);
+    auto* gui = ControlGestures::ViewOf (*this);
     if (gui != nullptr && KXPrefs::get()->mSettings.DoubleClickToEdit)
     {
         gui->EditPopupTip (this);
@@ -407,7 +406,7 @@ void KXKnob::sliderValueChanged (juce::Slider*)
 
     if (core != nullptr && ControlGestures::ShowsOnScreen (*this) && ! (mouseHeld && ! mouseDragged)
         && ! valueSetByModule)
-        if (auto* gui = ControlGestures::GuiOf (*this))
+        if (auto* gui = ControlGestures::ViewOf (*this))
             gui->ShowPopupTip (this, mouseHeld, doubleClicked);
     valueSetByModule = false;
 }
@@ -462,8 +461,8 @@ void KXKnob::drawRotarySlider (juce::Graphics& g, int, int, int, int, float posi
         layers = { inset, inset, juce::jmax (0, W - 2 * inset), juce::jmax (0, H - 2 * inset) };
     }
 
-    auto* gui = ControlGestures::GuiOf (*this);
-    const bool typingValue = gui != nullptr && gui->mEditingValue;
+    auto* gui = ControlGestures::ViewOf (*this);
+    const bool typingValue = gui != nullptr && gui->IsEditingValue();
     const auto state = ! isEnabled() ? IMAGE_STATE_DISABLED
                        : (isMouseOverOrDragging() && ! typingValue) ? IMAGE_STATE_HOVER
                                                                      : IMAGE_STATE_NORMAL;

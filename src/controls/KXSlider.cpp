@@ -3,7 +3,6 @@
 #include "controls/ControlGestures.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponentMouse.h"
 #include "prefs/KXPrefs.h"
 
@@ -392,7 +391,7 @@ void KXSlider::mouseDoubleClick (const juce::MouseEvent& e)
     if (! isEnabled())
         return;
 
-    auto* gui = ControlGestures::GuiOf (*this);
+    auto* gui = ControlGestures::ViewOf (*this);
     if (gui != nullptr && KXPrefs::get()->mSettings.DoubleClickToEdit && isValueControl && controllerID >= 0)
         gui->EditPopupTip (this);
     else
@@ -455,7 +454,7 @@ void KXSlider::sliderValueChanged (juce::Slider*)
 
     if (core != nullptr && ControlGestures::ShowsOnScreen (*this) && ! (mouseHeld && ! mouseDragged)
         && ! valueSetByModule)
-        if (auto* gui = ControlGestures::GuiOf (*this))
+        if (auto* gui = ControlGestures::ViewOf (*this))
             gui->ShowPopupTip (this, mouseHeld, false);
     valueSetByModule = false;
 }
@@ -500,8 +499,8 @@ ImageState KXSlider::CurrentState() const
 {
     if (! isEnabled())
         return IMAGE_STATE_DISABLED;
-    auto* gui = ControlGestures::GuiOf (*this);
-    if (hovering && ! (gui != nullptr && gui->mEditingValue))
+    auto* gui = ControlGestures::ViewOf (*this);
+    if (hovering && ! (gui != nullptr && gui->IsEditingValue()))
         return IMAGE_STATE_HOVER;
     return IMAGE_STATE_NORMAL;
 }

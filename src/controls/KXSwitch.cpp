@@ -3,7 +3,6 @@
 #include "controls/ControlGestures.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponentMouse.h"
 
 #include <cmath>
@@ -300,7 +299,7 @@ void KXSwitch::sliderValueChanged (juce::Slider*)
         NotifyHostOfParameterChange (false);
 
     if (ControlGestures::ShowsOnScreen (*this) && ! (mouseHeld && ! mouseDragged) && ! valueSetByModule)
-        if (auto* gui = ControlGestures::GuiOf (*this))
+        if (auto* gui = ControlGestures::ViewOf (*this))
             gui->ShowPopupTip (this, mouseHeld, false);
     valueSetByModule = false;
 }

@@ -3,7 +3,6 @@
 #include "controls/ControlGestures.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponentUndo.h"
 
 KXToggle::KXToggle (KXCore* c, int radioGroupId)
@@ -172,12 +171,11 @@ void KXToggle::clicked()
         NotifyHostOfParameterChange (true);
     }
 
-    auto* gui = ControlGestures::GuiOf (*this);
-    if (gui == nullptr)
+    if (ControlGestures::ViewOf (*this) == nullptr)
         return;
     if (ControlGestures::UndoEnabled())
     {
-        auto& undo = gui->GetUndoManager();
+        auto& undo = core->GetUndoManager();
         if (allowUndo && ! undo.isPerformingUndoRedo())
             undo.perform (new KXComponentUndo (core, this, oldValue, newValue, true));
     }

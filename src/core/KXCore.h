@@ -26,6 +26,8 @@ class KXHost;
 class KXResources;
 class KXModule;
 class ModifiedTooltipWindow;
+class KXComponent;
+class KXToolTipManager;
 struct BrickwallFilter;
 
 /** What the instance's model asks of the editor side that shows it. Message thread. */
@@ -46,6 +48,23 @@ public:
     virtual void EnableAutoScroll (bool) {}
     /** The toolbar shows values that changed elsewhere (the cable colour). */
     virtual void UpdateToolbar() {}
+    /** Opens or refreshes a control's value bubble when the bubble setting for `pressed` is on. */
+    virtual void ShowPopupTip (KXComponent*, bool /*pressed*/, bool /*stayUntilMoved*/) {}
+    /** Opens a control's value bubble for typing a value. */
+    virtual void EditPopupTip (KXComponent*) {}
+    /** True while a value bubble's text field is open. */
+    virtual bool IsEditingValue() const { return false; }
+    virtual void SetEditingValue (bool) {}
+    /** True while a native file chooser is open. */
+    virtual bool IsFileChooserOpen() const { return false; }
+    /** The manager of the value bubbles, or null. */
+    virtual KXToolTipManager* GetToolTipManager() const { return nullptr; }
+    /** Shows the view's message box under `id`: one "OK" button, or No/Yes when `question` is set. */
+    virtual void DoMsgBox (juce::String /*id*/, juce::String /*title*/, juce::String /*message*/, int /*icon*/,
+                           bool /*question*/, juce::String /*context*/, bool /*showToggle*/ = false,
+                           bool /*toggleOn*/ = false, juce::String /*toggleText*/ = {})
+    {
+    }
 };
 
 /** The hub of one plug-in instance: owns its managers, its host interface, the module's timers and the instance's

@@ -81,7 +81,7 @@ public:
     KXContainer* GetContainer() const { return mCore->GetContainer(); }
     PresetManager* GetPresetManager() const { return mCore->GetPresetManager(); }
     KXToolbar* GetToolbar() const { return mToolbar.get(); }
-    KXToolTipManager* GetToolTipManager() const { return mToolTipManager.get(); }
+    KXToolTipManager* GetToolTipManager() const override { return mToolTipManager.get(); }
     ThreadSafeCorvaneComponentManager* GetDeferredQueue() const { return mCore->GetDeferredQueue(); }
     juce::UndoManager& GetUndoManager() { return mCore->GetUndoManager(); }
     juce::ApplicationCommandManager& GetCommandManager() { return mCommandManager; }
@@ -256,11 +256,13 @@ public:
     //==============================================================================
     // Value bubbles (with the tooltip manager, gui/KXTooltip.cpp).
     /** Opens or refreshes the control's value bubble when the bubble setting for `pressed` is on. */
-    void ShowPopupTip (KXComponent* component, bool pressed, bool stayUntilMoved);
+    void ShowPopupTip (KXComponent* component, bool pressed, bool stayUntilMoved) override;
     /** Opens the control's value bubble for typing a value; no setting is consulted. */
-    void EditPopupTip (KXComponent* component);
+    void EditPopupTip (KXComponent* component) override;
     /** True while a value bubble's text field is open. */
     bool mEditingValue = false;
+    bool IsEditingValue() const override { return mEditingValue; }
+    void SetEditingValue (bool editing) override { mEditingValue = editing; }
 
     //==============================================================================
     // Module services (core/ModuleDialogs.cpp, editor/GuiManagerZoom.cpp).
@@ -272,7 +274,8 @@ public:
     /** Shows the message dialog under `id`: one "OK" button, or No/Yes when `question` is set; `context` comes back
         with the answer to `OnSafeMsgButtonClicked`. With `showToggle` the box carries a check box. */
     void DoMsgBox (juce::String id, juce::String title, juce::String message, int icon, bool question,
-                   juce::String context, bool showToggle = false, bool toggleOn = false, juce::String toggleText = {});
+                   juce::String context, bool showToggle = false, bool toggleOn = false,
+                   juce::String toggleText = {}) override;
     /** Routes the answers of the GUI manager's boxes by dialog id. */
     bool OnSafeMsgButtonClicked (juce::String id, int button, juce::var context) override;
     SafeMsgDialog* GetMessageDialog() const { return mMessageDialog.get(); }
@@ -286,6 +289,7 @@ public:
 
     /** Set while a native file chooser is open: the module's boxes are not shown meanwhile. */
     bool mFileChooserOpen = false;
+    bool IsFileChooserOpen() const override { return mFileChooserOpen; }
     /** File extensions (with the dot) the module accepts by drag and drop; only grows. */
     juce::StringArray mDropFileExtensions;
     /** The about box, made on first use. */

@@ -4,7 +4,6 @@
 #include "core/ModuleText.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "gui/KXComponentUndo.h"
 #include "midi/ControlMappingManager.h"
@@ -97,7 +96,7 @@ bool KXContextMenu::Build (KXComponent& control, bool learnOnly, juce::PopupMenu
 
     auto* core = control.core;
     auto* module = core != nullptr ? core->mModule : nullptr;
-    auto* mapping = core != nullptr && core->GetGuiManager() != nullptr ? core->GetControlMappingManager() : nullptr;
+    auto* mapping = core != nullptr && core->GetView() != nullptr ? core->GetControlMappingManager() : nullptr;
 
     if (module != nullptr)
     {
@@ -226,7 +225,7 @@ bool KXContextMenu::Build (KXComponent& control, bool learnOnly, juce::PopupMenu
 void KXContextMenu::CarryOut (KXComponent& control, int chosenId, const MenuState& state)
 {
     auto* core = control.core;
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+    auto* gui = core != nullptr ? core->GetView() : nullptr;
     auto* mapping = core != nullptr ? core->GetControlMappingManager() : nullptr;
     auto* mpe = core != nullptr ? core->GetMPEManager() : nullptr;
 
@@ -241,7 +240,7 @@ void KXContextMenu::CarryOut (KXComponent& control, int chosenId, const MenuStat
         case RETURN_TO_DEFAULT:
             if (control.hasDefault && gui != nullptr)
             {
-                auto& undo = gui->GetUndoManager();
+                auto& undo = core->GetUndoManager();
                 undo.beginNewTransaction (juce::translate ("Edit") + " " + control.displayName);
                 undo.perform (new KXComponentUndo (core, &control, control.GetComponentValue(), control.defaultValue,
                                                    false));
@@ -251,7 +250,7 @@ void KXContextMenu::CarryOut (KXComponent& control, int chosenId, const MenuStat
             if (mapping == nullptr)
                 return;
             if (gui != nullptr)
-                gui->GetUndoManager().beginNewTransaction (juce::translate ("MIDI Learn"));
+                core->GetUndoManager().beginNewTransaction (juce::translate ("MIDI Learn"));
             if (state.learnMode)
             {
                 mapping->SetLearnMode (false);
@@ -266,7 +265,7 @@ void KXContextMenu::CarryOut (KXComponent& control, int chosenId, const MenuStat
             if (mapping == nullptr)
                 return;
             if (gui != nullptr)
-                gui->GetUndoManager().beginNewTransaction (juce::translate ("Unlearn MIDI"));
+                core->GetUndoManager().beginNewTransaction (juce::translate ("Unlearn MIDI"));
             mapping->UnlearnControl (&control);
             return;
         case UNLEARN_ALL:

@@ -4,8 +4,6 @@
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "core/interface/KXModule.h"
-#include "editor/GuiManager.h"
-#include "editor/Toolbar.h"
 #include "gui/KXComponent.h"
 #include "gui/KXComponentUndo.h"
 #include "prefs/KXPrefs.h"
@@ -20,9 +18,9 @@ constexpr int EDIT_LABEL_MARGIN = 6;
 constexpr int NARROW_BUBBLE = 26;
 constexpr int NARROW_LABEL_WIDTH = 20;
 
-GuiManager* GuiOf (const KXComponent* control)
+KXInstanceView* ViewOf (const KXComponent* control)
 {
-    return control != nullptr && control->core != nullptr ? control->core->GetGuiManager() : nullptr;
+    return control != nullptr && control->core != nullptr ? control->core->GetView() : nullptr;
 }
 
 /** Whole-pixel distance, fractions dropped. */
@@ -90,10 +88,10 @@ KXToolTip::~KXToolTip()
 
 void KXToolTip::SetManagerEditing (bool isEditing) const
 {
-    if (auto* gui = GuiOf (target.get()))
+    if (auto* view = ViewOf (target.get()))
     {
-        gui->mEditingValue = isEditing;
-        if (auto* manager = gui->GetToolTipManager())
+        view->SetEditingValue (isEditing);
+        if (auto* manager = view->GetToolTipManager())
             manager->editing = isEditing;
     }
 }
@@ -366,7 +364,7 @@ void KXToolTip::labelTextChanged (juce::Label* label)
         control->UserEditComponentValue (number, typed);
         const double newValue = control->GetComponentValue();
 
-        if (auto* gui = GuiOf (control))
+        if (auto* view = ViewOf (control))
         {
             auto* prefs = KXPrefs::getWithoutCreating();
             // A table cell's control is no panel control an undo step could find again; the cell records its own edit.
@@ -374,18 +372,17 @@ void KXToolTip::labelTextChanged (juce::Label* label)
             const bool onPanel = container != nullptr && container->GetKXComponent (control->id).get() == control;
             if (onPanel && (prefs == nullptr || prefs->mSettings.AddUndoForControls))
             {
-                auto& undo = gui->GetUndoManager();
+                auto& undo = control->core->GetUndoManager();
                 undo.beginNewTransaction (juce::translate ("Edit") + " " + control->displayName);
                 undo.perform (new KXComponentUndo (control->core, control, oldValue, newValue, true));
             }
             else if (onPanel)
             {
-                gui->GetCore()->mSkipNextUndoChange = false;
-                if (! gui->GetCore()->mPresetModified)
+                control->core->mSkipNextUndoChange = false;
+                if (! control->core->mPresetModified)
                 {
-                    gui->GetCore()->mPresetModified = true;
-                    if (auto* toolbar = gui->GetToolbar())
-                        toolbar->UpdateToolbar();
+                    control->core->mPresetModified = true;
+                    view->UpdateToolbar();
                 }
             }
         }
@@ -429,8 +426,9 @@ void KXToolTipManager::SetSuspended (bool shouldBeSuspended)
 
 juce::Component* KXToolTipManager::ParentFor (KXComponent* control) const
 {
-    if (auto* gui = GuiOf (control))
-        return gui;
+    if (ViewOf (control) != nullptr)
+        if (auto* editor = control->core->GetEditorComponent())
+            return editor;
     return control->widget != nullptr ? control->widget->getTopLevelComponent() : nullptr;
 }
 
@@ -516,8 +514,9 @@ ModifiedTooltipWindow::ModifiedTooltipWindow() : juce::TooltipWindow (nullptr, D
 juce::String ModifiedTooltipWindow::getTipFor (juce::Component& component)
 {
     auto* control = dynamic_cast<KXComponent*> (&component);
-    auto* gui = GuiOf (control);
-    if (control == nullptr || gui == nullptr || &component == static_cast<juce::Component*> (gui->GetContainer())
+    auto* view = ViewOf (control);
+    if (control == nullptr || view == nullptr
+        || &component == static_cast<juce::Component*> (control->core->GetContainer())
         || ! control->WantsToShowToolTips())
         return juce::TooltipWindow::getTipFor (component);
 
@@ -525,7 +524,7 @@ juce::String ModifiedTooltipWindow::getTipFor (juce::Component& component)
         if (! prefs->mSettings.bShowTooltipsOnMouseDown && ! prefs->mSettings.bShowTooltipsWhenAdjustingAControl)
             return {};
 
-    if (auto* manager = gui->GetToolTipManager())
+    if (auto* manager = view->GetToolTipManager())
         manager->OnHover (control, MousePosition());
     return {};
 }
