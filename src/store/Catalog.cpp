@@ -7,11 +7,16 @@
 #include "prefs/KXPrefs.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace
 {
+/** Bounds of the catalog cache: a store's catalog holds hundreds of products, each one tree. */
+constexpr juce::int64 MAX_CACHE_FILE_BYTES = 64 * 1024 * 1024;
+constexpr size_t MAX_CACHE_TREES = 50000;
+
 /** A downloaded module data file waiting to replace the installed one. */
 const char* const UPDATE_FILE_NAME = "plugindatafile_update";
 
@@ -113,10 +118,21 @@ juce::StringArray ListFrom (const juce::var& v)
     return list;
 }
 
+/** The identifier of a key literal, made once per thread: an identifier made from text is looked up in JUCE's
+    process-wide pool under its lock, which a large cache would otherwise do some forty times per product. */
+const juce::Identifier& KeyId (const char* key)
+{
+    thread_local std::unordered_map<const char*, juce::Identifier> made;
+    auto found = made.find (key);
+    if (found == made.end())
+        found = made.emplace (key, juce::Identifier (key)).first;
+    return found->second;
+}
+
 juce::ValueTree ItemToTree (const TCatItem& item, int index)
 {
     juce::ValueTree t ("i" + juce::String (index));
-    auto set = [&t] (const char* key, const juce::var& value) { t.setProperty (key, value, nullptr); };
+    auto set = [&t] (const char* key, const juce::var& value) { t.setProperty (KeyId (key), value, nullptr); };
     set ("productID", item.productID);
     set ("name", item.name);
     set ("productType", item.productType);
@@ -170,7 +186,7 @@ juce::ValueTree ItemToTree (const TCatItem& item, int index)
 
 TCatItem ItemFromTree (const juce::ValueTree& t)
 {
-    auto get = [&t] (const char* key) { return t.getProperty (key); };
+    auto get = [&t] (const char* key) { return t.getProperty (KeyId (key)); };
     auto text = [&get] (const char* key) { return get (key).toString(); };
     auto int32 = [&get] (const char* key) { return (juce::int32) (int) get (key); };
     auto int64 = [&get] (const char* key) { return (juce::int64) get (key); };
@@ -254,8 +270,11 @@ void Catalog::ReadCatalog()
     const juce::File file (path);
     juce::ValueTree root;
     juce::String error;
-    // The cache is read bounded: a damaged file must not make the reader allocate or loop beyond its bytes.
-    const bool readable = file.existsAsFile() && BoundedValueTreeReader::ReadFile (file, root, error) && root.isValid();
+    // The cache is read bounded: a damaged file must not make the reader allocate or loop beyond its bytes, nor hold
+    // up the start with more products than a store's catalog has.
+    const bool readable = file.existsAsFile()
+                          && BoundedValueTreeReader::ReadFile (file, root, error, MAX_CACHE_FILE_BYTES, MAX_CACHE_TREES)
+                          && root.isValid();
     if (file.existsAsFile() && ! readable)
         juce::Logger::writeToLog ("Catalog::ReadCatalog() - damaged cache file, starting empty: " + error);
     if (readable)

@@ -50,6 +50,22 @@ protected:
 
     std::unique_ptr<KxpluginAudioProcessor> instance;
 };
+
+/** A cache file's bytes with `count` products, each a tree with an id and a name. */
+juce::MemoryBlock ManyProductsCache (int count)
+{
+    juce::ValueTree data ("data");
+    for (int i = 0; i < count; ++i)
+        data.appendChild (juce::ValueTree ("i" + juce::String (i), { { "productID", juce::String (i) }, { "name", "p" } }),
+                          nullptr);
+    juce::ValueTree root ("catalog");
+    root.appendChild (data, nullptr);
+    juce::MemoryBlock bytes;
+    juce::MemoryOutputStream out (bytes, false);
+    root.writeToStream (out);
+    out.flush();
+    return bytes;
+}
 } // namespace
 
 //==============================================================================
@@ -322,6 +338,7 @@ TEST_F (CatalogFolders, ADamagedCacheGivesAnEmptyCatalogAndALogLine)
         { "empty", {} },
         { "not a tree", juce::MemoryBlock ("garbage text", 12) },
         { "cut in half", juce::MemoryBlock (good.getData(), good.getSize() / 2) },
+        { "more products than a catalog has", ManyProductsCache (60000) },
     };
     for (const auto& c : cases)
     {

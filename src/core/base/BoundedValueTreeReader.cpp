@@ -194,6 +194,7 @@ struct Parsed
     std::vector<Property> properties;
     std::vector<size_t> childIndices;
     size_t propertySearchSteps = 0;
+    size_t maxNodes = BoundedValueTreeReader::MAX_NODES;
 };
 
 bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
@@ -203,7 +204,7 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
         error = "tree nested too deeply";
         return false;
     }
-    if (parsed.nodes.size() >= BoundedValueTreeReader::MAX_NODES)
+    if (parsed.nodes.size() >= parsed.maxNodes)
     {
         error = "too many trees";
         return false;
@@ -319,7 +320,8 @@ juce::ValueTree Build (Parsed& parsed)
 }
 } // namespace
 
-bool BoundedValueTreeReader::Read (const void* data, size_t numBytes, juce::ValueTree& result, juce::String& error)
+bool BoundedValueTreeReader::Read (const void* data, size_t numBytes, juce::ValueTree& result, juce::String& error,
+                                   size_t maxTrees)
 {
     result = {};
     if (data == nullptr || numBytes == 0)
@@ -330,6 +332,7 @@ bool BoundedValueTreeReader::Read (const void* data, size_t numBytes, juce::Valu
 
     Cursor in (static_cast<const juce::uint8*> (data), numBytes);
     Parsed parsed;
+    parsed.maxNodes = std::min (maxTrees, MAX_NODES);
     if (! ReadNode (in, parsed, 0, error))
         return false;
 
@@ -338,7 +341,7 @@ bool BoundedValueTreeReader::Read (const void* data, size_t numBytes, juce::Valu
 }
 
 bool BoundedValueTreeReader::ReadFile (const juce::File& file, juce::ValueTree& result, juce::String& error,
-                                       juce::int64 maxFileBytes)
+                                       juce::int64 maxFileBytes, size_t maxTrees)
 {
     result = {};
     const auto size = file.getSize();
@@ -359,5 +362,5 @@ bool BoundedValueTreeReader::ReadFile (const juce::File& file, juce::ValueTree& 
         error = "cannot read file";
         return false;
     }
-    return Read (bytes.getData(), bytes.getSize(), result, error);
+    return Read (bytes.getData(), bytes.getSize(), result, error, maxTrees);
 }

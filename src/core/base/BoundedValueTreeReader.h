@@ -17,11 +17,12 @@ public:
     /** JUCE searches a tree's properties on each one set: this bounds the sum over trees of count squared / 2. */
     static constexpr size_t MAX_PROPERTY_SEARCH_STEPS = (size_t) 1 << 26;
 
-    /** Parses one tree from the start of `data`. Returns false and sets `error` for malformed input; trailing bytes
-        after the tree are allowed. */
-    static bool Read (const void* data, size_t numBytes, juce::ValueTree& result, juce::String& error);
+    /** Parses one tree from the start of `data`. Returns false and sets `error` for malformed input or more than
+        `maxTrees` trees (at most MAX_NODES); trailing bytes after the tree are allowed. */
+    static bool Read (const void* data, size_t numBytes, juce::ValueTree& result, juce::String& error,
+                      size_t maxTrees = MAX_NODES);
 
-    /** Reads a whole file of at most `maxFileBytes` bytes as one tree. */
+    /** Reads a whole file of at most `maxFileBytes` bytes as one tree of at most `maxTrees` trees. */
     static bool ReadFile (const juce::File& file, juce::ValueTree& result, juce::String& error,
-                          juce::int64 maxFileBytes = 256 * 1024 * 1024);
+                          juce::int64 maxFileBytes = 256 * 1024 * 1024, size_t maxTrees = MAX_NODES);
 };
