@@ -273,19 +273,22 @@ int Start (const juce::File& home, const juce::File& files, const juce::File& st
         return 1;
     }
 
+    // A host's saved state, made before the clock starts as a host has it in its project: the shell's own chunk
+    // wrapped as JUCE's VST3 hosting saves it.
+    juce::MemoryBlock hostState;
+    if (state != juce::File())
+    {
+        juce::XmlElement saved ("VST3PluginState");
+        saved.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
+        juce::AudioProcessor::copyXmlToBinary (saved, hostState);
+    }
+
     const auto begin = std::chrono::steady_clock::now();
     auto instance = CreateInstance();
     if (instance == nullptr)
         return 1;
     if (state != juce::File())
-    {
-        // A host's saved state: the shell's own chunk wrapped as JUCE's VST3 hosting saves it.
-        juce::XmlElement saved ("VST3PluginState");
-        saved.createNewChildElement ("IComponent")->addTextElement (chunk.toBase64Encoding());
-        juce::MemoryBlock hostState;
-        juce::AudioProcessor::copyXmlToBinary (saved, hostState);
         instance->setStateInformation (hostState.getData(), (int) hostState.getSize());
-    }
     Prepare (*instance);
     juce::AudioBuffer<float> buffer (2, BLOCK);
     juce::MidiBuffer midi;
