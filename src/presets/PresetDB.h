@@ -159,6 +159,28 @@ public:
     static bool HasFactoryPreset (const juce::String& path);
 
     //==============================================================================
+    // Edits (PresetDBEdits.cpp). Message thread; each takes the lock for its own duration and broadcasts after it.
+
+    /** Registers a preset file just written at the record's `location` under its collection and category (made when
+        missing): the entry named after the file, else the one named after the record, else a new last entry. The
+        record's flags are updated. Writes nothing to disk; a record without collection or category is refused. */
+    void AddPreset (TPresetStruct& preset);
+    /** Deletes the entry with the record's id from its collection and category: a user file goes (the factory file
+        never does); an entry with a factory preset behind it stays hidden ("bFakeDeleted"). The record is refilled
+        from the entry. False (nothing touched) when no such entry exists. */
+    bool DeletePreset (TPresetStruct& preset, bool broadcast);
+    /** Entries of the category, hidden ones included; 0 for an index out of range. */
+    int NumPresets (int collectionIndex, int categoryIndex) const;
+    /** Same as `GetCollectionIndex`. */
+    int GetCollectionByName (const juce::String& name) const { return GetCollectionIndex (name); }
+    /** The collection's name; empty for an index out of range. */
+    juce::String GetCollectionName (int index) const;
+    /** True when the path lies inside the user preset folder, at any depth. */
+    bool IsUserPreset (const juce::String& path) const;
+    /** The user copy's path of a factory preset: user folder, collection, category and file name of the factory file. */
+    juce::String GetUserPresetPathFromFactoryPreset (const juce::String& path) const;
+
+    //==============================================================================
     /** Puts the id first in the recents; a new id trims them to MAX_RECENTS and saves. Message thread. */
     void AddRecentPreset (const juce::String& id, bool announce);
     bool IsFavorite (const juce::String& id) const;
