@@ -37,7 +37,7 @@ void WritePresets (const juce::File& base)
                 file.getParentDirectory().createDirectory();
                 juce::ValueTree preset ("main");
                 preset.setProperty ("preset_File_Version", 1, nullptr);
-                preset.setProperty ("presetName", "Preset " + juce::String (n), nullptr);
+                preset.setProperty ("presetName", "Patch " + juce::String (n), nullptr);
                 preset.setProperty ("presetType", 1 + n % 2, nullptr);
                 preset.setProperty ("optionalKeywords",
                                     n % SEARCHED_EVERY == 0 ? juce::String ("shimmer") : juce::String (KEYWORDS[n % 6]),
@@ -53,17 +53,18 @@ std::unique_ptr<PresetManager> manager;
 void RunKeystrokes (benchmark::State& state, const juce::String& word)
 {
     int keystrokes = 0;
+    double typingMs = 0.0;
     for (auto _ : state)
     {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
         for (int length = 1; length <= word.length(); ++length, ++keystrokes)
             manager->SetSearchString (word.substring (0, length));
+        typingMs += juce::Time::getMillisecondCounterHiRes() - start;
         state.PauseTiming();
         manager->SetSearchString ({});
         state.ResumeTiming();
     }
-    state.counters["msPerKeystroke"] = benchmark::Counter (double (keystrokes) / 1000.0,
-                                                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-    state.counters["listed"] = manager->NumPresetsInCurrentCategory();
+    state.counters["msPerKeystroke"] = keystrokes > 0 ? typingMs / keystrokes : 0.0;
 }
 } // namespace
 
@@ -72,6 +73,19 @@ static void BM_PresetList_RebuildWithoutSearch (benchmark::State& state)
     for (auto _ : state)
         manager->RebuildAll (COLLECTION_ALL);
     state.counters["listed"] = manager->NumPresetsInCurrentCategory();
+}
+
+/** The first rebuild after the database changed reads every entry again (and looks at their files). */
+static void BM_PresetList_RebuildAfterADatabaseChange (benchmark::State& state)
+{
+    int added = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        PresetManager::presetDB->GetCategoryIndex (0, "Added " + juce::String (++added), true);
+        state.ResumeTiming();
+        manager->RebuildAll (COLLECTION_ALL);
+    }
 }
 
 static void BM_PresetList_TypeSearchWord (benchmark::State& state)
@@ -85,6 +99,7 @@ static void BM_PresetList_TypeWordMatchingNothing (benchmark::State& state)
 }
 
 BENCHMARK (BM_PresetList_RebuildWithoutSearch)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_PresetList_RebuildAfterADatabaseChange)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_PresetList_TypeSearchWord)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_PresetList_TypeWordMatchingNothing)->Unit (benchmark::kMillisecond)->UseRealTime();
 

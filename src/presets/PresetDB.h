@@ -134,6 +134,13 @@ public:
 
     /** Fills `preset` from one entry; false (record unchanged) when an index names nothing. */
     bool GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset) const;
+    /** The same with the factory folder passed in, for callers that read many entries in a row. */
+    bool GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset,
+                        const juce::String& factoryFolder) const;
+
+    /** Goes up whenever a collection, category or entry may have changed (load, scan passes, edits), so a reader
+        can tell whether what it copied out is still current. Any thread. */
+    juce::uint64 GetGeneration() const { return generation.load(); }
 
     /** Fills `preset` from the first entry with that id; false (record unchanged) when none has it. */
     bool GetPresetByID (const juce::String& id, TPresetStruct& preset) const;
@@ -156,6 +163,8 @@ public:
     static bool IsFactoryPreset (const juce::String& path);
     /** The factory twin of a preset path when it exists as a file, else the empty text. */
     static juce::String GetFactoryPresetPath (const juce::String& path);
+    /** The factory twin of `path` below `factoryFolder` when it exists as a file, else the empty text. */
+    static juce::String GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder);
     static bool HasFactoryPreset (const juce::String& path);
 
     //==============================================================================
@@ -238,6 +247,7 @@ private:
     std::atomic<bool> scannerStarted { false };
 
     std::atomic<int> userCount { 0 };   // attached preset managers
+    std::atomic<juce::uint64> generation { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDB)
 };

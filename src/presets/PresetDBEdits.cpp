@@ -73,6 +73,7 @@ void PresetDB::AddPreset (TPresetStruct& preset)
     if (! entry.getParent().isValid())
         category.appendChild (entry, nullptr);
     collections.getReference (collectionIndex).modified = true;
+    ++generation;
 }
 
 bool PresetDB::DeletePreset (TPresetStruct& preset, bool broadcast)
@@ -118,6 +119,7 @@ bool PresetDB::DeletePreset (TPresetStruct& preset, bool broadcast)
             category.removeChild (entry, nullptr);
         }
         collections.getReference (collectionIndex).modified = true;
+        ++generation;
     }
 
     if (broadcast)

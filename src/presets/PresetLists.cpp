@@ -21,9 +21,10 @@ bool HasText (const juce::String& text)
     return text.containsNonWhitespaceChars();
 }
 
-/** The search rule on the three texts a record is searched by. */
+/** The search rule on the three texts a record is searched by; `ignoreCase` off when texts and words are both in
+    lower case already. */
 bool TextsMatch (const juce::StringArray& words, const juce::String& category, const juce::String& keywords,
-                 const juce::String& displayName)
+                 const juce::String& displayName, bool ignoreCase = true)
 {
     if (words.isEmpty())
         return true;
@@ -33,7 +34,7 @@ bool TextsMatch (const juce::StringArray& words, const juce::String& category, c
             continue;
         bool all = true;
         for (const auto& word : words)
-            if (! candidate->containsIgnoreCase (word))
+            if (ignoreCase ? ! candidate->containsIgnoreCase (word) : ! candidate->contains (word))
             {
                 all = false;
                 break;
@@ -83,6 +84,66 @@ void PresetManager::ShowPresetsOfType (int type)
     RebuildAll (selectedCollection);
 }
 
+void PresetManager::UpdateListEntries (const juce::String& collection)
+{
+    if (presetDB == nullptr)
+    {
+        listEntries.clear();
+        listCategories.clear();
+        listEntriesValid = false;
+        return;
+    }
+
+    // The generation is read under the lock, before the copy: a later change shows as a newer generation.
+    const juce::ScopedLock sl (presetDB->GetLock());
+    const auto generation = presetDB->GetGeneration();
+    if (listEntriesValid && listCollection == collection && listGeneration == generation)
+        return;
+
+    listEntries.clear();
+    listCategories.clear();
+    int first = 0, last = presetDB->NumCollections();
+    if (collection != COLLECTION_ALL && collection.isNotEmpty())
+        if (const int only = presetDB->GetCollectionIndex (collection); only >= 0)
+        {
+            first = only;
+            last = only + 1;
+        }
+
+    static const juce::Identifier fakeDeleted ("bFakeDeleted");
+    const auto factoryFolder = PresetDB::GetFactoryPresetFolder();
+    for (int c = first; c < last; ++c)
+    {
+        const auto tree = presetDB->GetCollection (c).presetTree;
+        for (int k = 0; k < tree.getNumChildren(); ++k)
+        {
+            const auto categoryNode = tree.getChild (k);
+            listCategories.addIfNotAlreadyThere (categoryNode.getType().toString());
+            for (int p = 0; p < categoryNode.getNumChildren(); ++p)
+            {
+                if ((bool) categoryNode.getChild (p).getProperty (fakeDeleted, false))
+                    continue;
+                ListEntry entry;
+                if (! presetDB->GetPresetInfo (c, k, p, entry.record, factoryFolder)
+                    || entry.record.location.isEmpty() || entry.record.bIsDeletedFactoryPreset)
+                    continue;
+                entry.category = entry.record.category.toLowerCase();
+                entry.keywords = entry.record.keywords.toLowerCase();
+                entry.displayName = entry.record.displayName.toLowerCase();
+                listEntries.push_back (std::move (entry));
+            }
+        }
+    }
+
+    // Sorted once here: every list filtered from this keeps the order, and equal names keep database order.
+    std::stable_sort (listEntries.begin(), listEntries.end(), [] (const ListEntry& a, const ListEntry& b) {
+        return PresetAlphabetizerNew (a.record, b.record);
+    });
+    listCollection = collection;
+    listGeneration = generation;
+    listEntriesValid = true;
+}
+
 void PresetManager::RebuildAll (const juce::String& collection)
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -93,78 +154,37 @@ void PresetManager::RebuildAll (const juce::String& collection)
     categoryNames.clear();
     const int allIndex = GetCatPresetList (ALL_CATEGORY, true);
     categoryCounts.clear();
+
+    UpdateListEntries (collection);
+    std::unordered_map<juce::String, int> listIndex;
+    for (const auto& name : listCategories)
+        listIndex[name] = GetCatPresetList (name, false);
+
     const bool searching = searchText.isNotEmpty();
+    juce::StringArray words;
+    for (const auto& token : searchTokens)
+        words.add (token.toLowerCase());
 
-    if (presetDB != nullptr)
+    if (! searching && presetTypeFilter == PRESET_TYPE_ALL)
+        mCategories[(size_t) allIndex].presets.ensureStorageAllocated ((int) listEntries.size());
+    int total = 0;
+    for (const auto& entry : listEntries)
     {
-        // One hold of the lock for the whole pass: the scanner never changes a tree this reads.
-        const juce::ScopedLock sl (presetDB->GetLock());
-        int first = 0, last = presetDB->NumCollections();
-        if (collection != COLLECTION_ALL && collection.isNotEmpty())
-            if (const int only = presetDB->GetCollectionIndex (collection); only >= 0)
-            {
-                first = only;
-                last = only + 1;
-            }
-
-        std::unordered_map<int, std::vector<TPresetStruct>> kept;
-        std::vector<TPresetStruct> all;
-        for (int c = first; c < last; ++c)
-        {
-            const auto tree = presetDB->GetCollection (c).presetTree;
-            for (int k = 0; k < tree.getNumChildren(); ++k)
-            {
-                const auto categoryNode = tree.getChild (k);
-                const auto categoryName = categoryNode.getType().toString();
-                const int listIndex = GetCatPresetList (categoryName, false);
-                auto& list = kept[listIndex];
-                int count = 0;
-                for (int p = 0; p < categoryNode.getNumChildren(); ++p)
-                {
-                    // The cheap fields decide first; only entries that stay are read whole (which looks at files).
-                    const auto entry = categoryNode.getChild (p);
-                    if ((bool) entry.getProperty ("bFakeDeleted", false))
-                        continue;
-                    int type = entry.getProperty ("presetType", 0);
-                    if (type == 0)
-                        type = PRESET_TYPE_INSTRUMENT;
-                    if (presetTypeFilter != PRESET_TYPE_ALL && presetTypeFilter != type)
-                        continue;
-                    if (searching)
-                    {
-                        auto displayName = entry.getProperty ("displayName").toString();
-                        if (displayName.isEmpty())
-                            displayName = entry.getType().toString();
-                        if (! TextsMatch (searchTokens, categoryName, entry.getProperty ("optionalKeywords").toString(),
-                                          displayName))
-                            continue;
-                    }
-                    TPresetStruct record;
-                    if (! presetDB->GetPresetInfo (c, k, p, record) || record.location.isEmpty())
-                        continue;
-                    list.push_back (record);
-                    all.push_back (record);
-                    ++count;
-                }
-                if (count > 0)
-                {
-                    if (! categoryNames.contains (categoryName))
-                        categoryNames.add (categoryName);
-                    categoryCounts[categoryName] += count;
-                    categoryCounts[ALL_CATEGORY] += count;
-                }
-            }
-        }
-
-        // Filled in database order, then sorted stably: equal names keep that order.
-        for (auto& [index, list] : kept)
-        {
-            std::stable_sort (list.begin(), list.end(), PresetAlphabetizerNew);
-            mCategories[(size_t) index].presets.addArray (list.data(), (int) list.size());
-        }
-        std::stable_sort (all.begin(), all.end(), PresetAlphabetizerNew);
-        mCategories[(size_t) allIndex].presets.addArray (all.data(), (int) all.size());
+        const auto& record = entry.record;
+        if (presetTypeFilter != PRESET_TYPE_ALL && presetTypeFilter != record.presetType)
+            continue;
+        if (searching && ! TextsMatch (words, entry.category, entry.keywords, entry.displayName, false))
+            continue;
+        const auto found = listIndex.find (record.category);
+        const int index = found != listIndex.end() ? found->second : GetCatPresetList (record.category, false);
+        mCategories[(size_t) index].presets.add (record);
+        mCategories[(size_t) allIndex].presets.add (record);
+        if (categoryCounts[record.category]++ == 0)
+            categoryNames.add (record.category);
+        ++total;
     }
+    if (total > 0)
+        categoryCounts[ALL_CATEGORY] = total;
 
     RebuildRecentList();
 

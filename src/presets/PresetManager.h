@@ -165,6 +165,18 @@ public:
     int lastPresetType = 0;
 
 private:
+    /** One listable entry of the database under the collection choice, with its searched texts in lower case. */
+    struct ListEntry
+    {
+        TPresetStruct record;
+        juce::String category, keywords, displayName;
+    };
+
+    /** Reads the collection range's listable entries from the database, sorted by display name, unless the copy
+        kept from the last rebuild is still current (same collection, same database generation). Filters and search
+        words then only walk that copy, so a keystroke neither reads the database nor touches the disk. */
+    void UpdateListEntries (const juce::String& collection);
+
     /** The database's messages ("pdb_update_everything", "pdb_update_recent"). */
     void actionListenerCallback (const juce::String& message) override;
     /** Completion of a deferred load, after the load's own messages were delivered. */
@@ -178,6 +190,12 @@ private:
     void AddToLists (const TPresetStruct& preset, int categoryIndex, int allIndex);
     /** Writes the tree whole to `target`; false with a reason. */
     static bool WriteWhole (const juce::ValueTree& tree, const juce::File& target, juce::String& error);
+
+    std::vector<ListEntry> listEntries;
+    juce::StringArray listCategories;       // category names of the collection range, in database order
+    juce::String listCollection;
+    juce::uint64 listGeneration = 0;
+    bool listEntriesValid = false;
 
     KXCore* mCore;
     PresetInstance* mInstance = nullptr;
