@@ -214,9 +214,11 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
         mControlMappingManager->ClearMappings (false);
 
     auto preset = tree.getChildWithName ("pt");
-    if (preset.isValid() && mPresetManager != nullptr)
+    const bool readAsPreset = preset.isValid() && mPresetManager != nullptr;
+    if (readAsPreset)
     {
-        // The tree reader's result is not used: the record comes from "curpreset" below.
+        // The tree reader's result is not used: the record comes from "curpreset" below. It cleared the undo
+        // history and asked to skip the change message that follows, which must not mark the state modified.
         mPresetManager->LoadPreset (preset, false);
     }
     else
@@ -238,7 +240,8 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
         }
     }
 
-    mSkipNextUndoChange = false;
+    if (! readAsPreset)
+        mSkipNextUndoChange = false;
     mPresetModified = dirty;
 
     // An open editor window that does not show the view yet gets the kept tab state and zoom from the view.

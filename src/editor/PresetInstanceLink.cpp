@@ -107,7 +107,10 @@ void PresetInstanceLink::LoadMappings (const juce::ValueTree& mappings)
 //==============================================================================
 void PresetInstanceLink::ClearUndoHistory()
 {
-    core.GetUndoManager().clearUndoHistory();
+    // Clearing an empty history would still send a change message, which the editor takes for an edit.
+    auto& undo = core.GetUndoManager();
+    if (undo.canUndo() || undo.canRedo())
+        undo.clearUndoHistory();
 }
 
 void PresetInstanceLink::SetIgnoreNextUndoChange (bool ignore)
