@@ -3,7 +3,7 @@
 // is under 5 ms per keystroke.
 
 #include "core/base/MessageConstants.h"
-#include "prefs/KXPrefs.h"
+#include "PresetBenchHome.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 
@@ -106,14 +106,7 @@ BENCHMARK (BM_PresetList_TypeWordMatchingNothing)->Unit (benchmark::kMillisecond
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("plinkett-bench-XXXXXX").getFullPathName().toStdString();
-    if (mkdtemp (home.data()) == nullptr)
-        return 1;
-    setenv ("HOME", home.c_str(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
-    KXPrefs::get()->mPresetExtension = "qz731preset";
-    KXPrefs::get()->mProductFolderName = "Plinkett 72Q";
+    PresetBenchHome home;
 
     WritePresets (juce::File (PresetDB::GetDefaultPresetFolder()));
     manager = std::make_unique<PresetManager> (nullptr, ".qz731preset");
@@ -127,7 +120,5 @@ int main (int argc, char** argv)
     benchmark::Shutdown();
 
     manager.reset();
-    KXPrefs::ReleaseInstance();
-    juce::File (home).deleteRecursively();
     return 0;
 }

@@ -2,35 +2,19 @@
 // into a real instance (panel, MPE, cables and mappings readers) and through the database's name reader. Nothing may
 // crash, hang or allocate without bound.
 
-#include "FuzzSupport.h"
+#include "FuzzInstance.h"
 
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 
-#include <juce_events/juce_events.h>
-
 #include <cstddef>
 #include <cstdint>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
-namespace
-{
-struct Instance
-{
-    Instance() : home (fuzz::MakeHome ("preset")), processor (createPluginFilter()) {}
-
-    juce::File home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<juce::AudioProcessor> processor;
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static auto* instance = new Instance();
+    static auto* instance = new fuzz::Instance ("preset");
 
     auto file = instance->home.getChildFile ("input.qz731preset");
     fuzz::WriteInput (file, data, size);
