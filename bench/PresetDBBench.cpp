@@ -1,7 +1,7 @@
 // The preset database over 10,000 presets in 50 collections: the first scan, the start-up from the caches and a
 // rescan after touching 1 % of the files. Reports presets per second and the process's peak resident memory.
 
-#include "prefs/KXPrefs.h"
+#include "PresetBenchHome.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 
@@ -148,21 +148,12 @@ BENCHMARK (BM_PresetDB_FirstScan)->Unit (benchmark::kMillisecond)->UseRealTime()
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getChildFile ("plinkett-bench-XXXXXX").getFullPathName().toStdString();
-    if (mkdtemp (home.data()) == nullptr)
-        return 1;
-    setenv ("HOME", home.c_str(), 1);
-    unsetenv ("XDG_CONFIG_HOME");
-    KXPrefs::get()->mPresetExtension = "qz731preset";
-    KXPrefs::get()->mProductFolderName = "Plinkett 72Q";
+    PresetBenchHome home;
 
     WritePresets();
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    KXPrefs::ReleaseInstance();
-    juce::File (home).deleteRecursively();
     return 0;
 }

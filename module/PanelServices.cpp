@@ -71,14 +71,21 @@ void PanelServices::ShowMenu()
 {
     const bool wide = std::strcmp (host.currentLayoutName, WIDE_LAYOUT) == 0;
     const char* items[] = { wide ? "{{Layout}}Compact" : "{{Layout}}Compact{ticked}",
-                            wide ? "{{Layout}}Wide{ticked}" : "{{Layout}}Wide", "{sep}", "Reset Layout..." };
-    switch (host.KXModule_ShowDropDownMenu (items, 4, -1, (long) menuHandle))
+                            wide ? "{{Layout}}Wide{ticked}" : "{{Layout}}Wide", "{sep}", "Reset Layout...",
+                            "{sep}", "Save Snapshot" };
+    switch (host.KXModule_ShowDropDownMenu (items, 6, -1, (long) menuHandle))
     {
         case 0: UseLayout (COMPACT_LAYOUT, true); break;
         case 1: UseLayout (WIDE_LAYOUT, true); break;
         case 3: host.KXModule_ShowQuestionBox (RESET_QUESTION, "Reset Layout", "Go back to the compact layout?"); break;
+        case 5: SaveSnapshot(); break;
         default: break;
     }
+}
+
+bool PanelServices::SaveSnapshot()
+{
+    return host.KXModule_SaveUserPreset (SNAPSHOT_NAME, SNAPSHOT_CATEGORY);
 }
 
 bool PanelServices::OnNotify (int code, double d, void* p)

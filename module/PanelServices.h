@@ -13,6 +13,9 @@ public:
     static constexpr const char* COMPACT_LAYOUT = "Compact";
     static constexpr const char* WIDE_LAYOUT = "Wide";
     static constexpr const char* RESET_QUESTION = "ResetLayout";
+    /** What the menu's "Save Snapshot" saves: a user preset of this name and category. */
+    static constexpr const char* SNAPSHOT_NAME = "Snapshot";
+    static constexpr const char* SNAPSHOT_CATEGORY = "Snapshots";
 
     explicit PanelServices (KXHost& host);
     /** Frees the menu button and both layouts. */
@@ -24,8 +27,11 @@ public:
     /** Notifications for the panel: a question answered (48), properties changed by another instance (49). */
     bool OnNotify (int code, double d, void* p);
 
-    /** Offers the layouts and the reset in a drop-down menu at the menu button. */
+    /** Offers the layouts, the reset and a snapshot in a drop-down menu at the menu button. */
     void ShowMenu();
+
+    /** Saves the current sound as the user preset "Snapshot" in "Snapshots"; the host's answer. */
+    bool SaveSnapshot();
 
 private:
     /** The menu button's record: a press opens the menu. */

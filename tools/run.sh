@@ -15,6 +15,12 @@ if [ -f "$package" ]; then
     cp "$package" "$plugin_folder/plugindatafile.tmp" && mv "$plugin_folder/plugindatafile.tmp" "$plugin_folder/plugindatafile"
 fi
 
+# The factory presets go to the product's factory preset folder.
+if [ -d "$build/module/Factory Presets" ]; then
+    mkdir -p "$HOME/.config/BriselAudio/Plinkett 72Q/Factory Presets"
+    cp -R "$build/module/Factory Presets/." "$HOME/.config/BriselAudio/Plinkett 72Q/Factory Presets/"
+fi
+
 standalone="$build/src/Plinkett72Q_artefacts/RelWithDebInfo/Standalone/Plinkett 72Q"
 if [ -z "${DISPLAY:-}" ]; then
     echo "No display: starting the instrument under Xvfb."

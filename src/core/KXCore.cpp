@@ -137,9 +137,6 @@ void KXCore::DeleteContainer()
 PresetManager& KXCore::CreatePresetManager (const juce::String& presetExtension)
 {
     mPresetManager = std::make_unique<PresetManager> (this, presetExtension);
-    mPresetManager->applyPresetTree = [this] (const juce::ValueTree& preset) { return ApplyPresetTree (preset); };
-    mPresetManager->fillPresetTree = [this] (juce::ValueTree& preset) { FillPresetTree (preset); };
-    mPresetManager->applyInitialPatch = [this] { ApplyInitialPatch(); };
     return *mPresetManager;
 }
 

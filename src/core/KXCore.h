@@ -142,14 +142,6 @@ public:
     /** Applies a state kept while no module was loaded; called after a module load. */
     void ApplyKeptPluginState();
 
-    // The instance's share of a preset tree, for the preset manager (KXCoreState.cpp). Message thread.
-    /** Appends "pd" (the panel and the module's state) and "mappings" (the preset's own) to `preset`. */
-    void FillPresetTree (juce::ValueTree& preset);
-    /** Applies "pd" and the preset's own mappings; the undo history is cleared and its change message is not
-        taken for an edit. False (nothing applied) without "pd". */
-    bool ApplyPresetTree (const juce::ValueTree& preset);
-    /** Every control back to its default, no preset mappings, no undo history, standalone tempo 120. */
-    void ApplyInitialPatch();
     /** A program change from the host's MIDI: stores the number, then raises the flag. The message thread finds the
         flag on the deferred queue's next tick (the audio thread posts no message). Any thread; lock-free, allocates
         nothing. A newer change before that tick replaces the number. */

@@ -138,12 +138,20 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
     if (mPresetManager != nullptr)
         tree.appendChild (PresetRecordTree (mPresetManager->mCurrentPresetRecord), nullptr);
 
-    // The whole current preset, as a preset file holds it.
+    // The whole current preset, as a preset file holds it, with the global mappings too.
     juce::ValueTree preset ("pt");
     tree.appendChild (preset, nullptr);
-    FillPanelTree (preset);
-    if (mControlMappingManager != nullptr)
-        mControlMappingManager->Save (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_ALL);
+    if (mPresetManager != nullptr)
+    {
+        auto record = mPresetManager->mCurrentPresetRecord;
+        mPresetManager->SavePreset (preset, record, true, true);
+    }
+    else
+    {
+        FillPanelTree (preset);
+        if (mControlMappingManager != nullptr)
+            mControlMappingManager->Save (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_ALL);
+    }
 
     // After a host save the editor shows the preset as not modified; the saved "bDirty" keeps the flag as it was.
     mSkipNextUndoChange = false;
@@ -205,15 +213,22 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
     if (mControlMappingManager != nullptr)
         mControlMappingManager->ClearMappings (false);
 
-    const auto preset = tree.getChildWithName ("pt");
-    if (preset.isValid() && mContainer != nullptr)
+    auto preset = tree.getChildWithName ("pt");
+    const bool readAsPreset = preset.isValid() && mPresetManager != nullptr;
+    if (readAsPreset)
+    {
+        // The tree reader's result is not used: the record comes from "curpreset" below. It cleared the undo
+        // history and asked to skip the change message that follows, which must not mark the state modified.
+        mPresetManager->LoadPreset (preset, false);
+    }
+    else
     {
         const auto panel = preset.getChildWithName ("pd");
-        if (panel.isValid())
+        if (panel.isValid() && mContainer != nullptr)
             mContainer->LoadFromPresetTree (panel);
+        if (mControlMappingManager != nullptr)
+            mControlMappingManager->Load (preset.getChildWithName ("mappings"), true);
     }
-    if (mControlMappingManager != nullptr)
-        mControlMappingManager->Load (preset.getChildWithName ("mappings"), true);
 
     if (mPresetManager != nullptr)
     {
@@ -225,7 +240,8 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
         }
     }
 
-    mSkipNextUndoChange = false;
+    if (! readAsPreset)
+        mSkipNextUndoChange = false;
     mPresetModified = dirty;
 
     // An open editor window that does not show the view yet gets the kept tab state and zoom from the view.
@@ -241,45 +257,6 @@ void KXCore::FillPanelTree (juce::ValueTree& preset)
     preset.appendChild (panel, nullptr);
     if (mContainer != nullptr)
         mContainer->SaveToPresetTree (panel);
-}
-
-void KXCore::FillPresetTree (juce::ValueTree& preset)
-{
-    FillPanelTree (preset);
-    if (mControlMappingManager != nullptr)
-        mControlMappingManager->Save (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_NON_GLOBAL);
-}
-
-bool KXCore::ApplyPresetTree (const juce::ValueTree& preset)
-{
-    const auto panel = preset.getChildWithName ("pd");
-    if (! preset.isValid() || ! panel.isValid() || mContainer == nullptr)
-        return false;
-
-    mUndoManager.clearUndoHistory();
-    mContainer->LoadFromPresetTree (panel);
-    if (mControlMappingManager != nullptr)
-    {
-        mControlMappingManager->ClearMappings (true);
-        const auto mappings = preset.getChildWithName ("mappings");
-        if (mappings.isValid())
-            mControlMappingManager->Load (mappings, true);
-    }
-    mUndoManager.clearUndoHistory();
-    // The history's change message that follows is the load's, not an edit.
-    mSkipNextUndoChange = true;
-    mPresetModified = false;
-    return true;
-}
-
-void KXCore::ApplyInitialPatch()
-{
-    if (mContainer != nullptr)
-        mContainer->LoadFromPresetTree (mContainer->GetDefaultStateTree());
-    if (mControlMappingManager != nullptr)
-        mControlMappingManager->ClearMappings (true);
-    mUndoManager.clearUndoHistory();
-    mStandaloneTempo = STANDALONE_DEFAULT_TEMPO;
 }
 
 void KXCore::ApplyKeptPluginState()

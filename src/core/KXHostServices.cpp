@@ -3,6 +3,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/ModuleDialogs.h"
+#include "core/base/MessageConstants.h"
 #include "core/ModuleText.h"
 #include "core/ModuleUndo.h"
 #include "editor/AboutBox.h"
@@ -187,10 +188,20 @@ bool KXHostImpl::KXModule_SaveUserPreset (const char* name, const char* category
     if (presets == nullptr)
         return false;
 
-    // The preset manager cannot write preset files yet; say so rather than report a save that did not happen.
-    juce::Logger::writeToLog ("KXModule_SaveUserPreset: cannot save '" + FromModuleText (name) + "' in category '"
-                              + FromModuleText (category) + "': presets cannot be written yet");
-    return false;
+    if (! IsMessageThread())
+    {
+        RealtimeLog::Write ("KXModule_SaveUserPreset: called off the message thread; nothing saved");
+        return false;
+    }
+
+    TPresetStruct record;
+    record.collection = PD_USER_PRESET_FOLDER;
+    record.category = FromModuleText (category);
+    record.name = record.displayName = FromModuleText (name);
+    record.id = juce::Uuid().toString();
+    record.presetType = 2;
+    record.location = presets->GetFilePathForSave (record.collection, record.category, record.name, true);
+    return presets->SavePreset (record, true);
 }
 
 //==============================================================================

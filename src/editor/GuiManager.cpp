@@ -4,6 +4,7 @@
 #include "core/KXCore.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManagerViewport.h"
+#include "editor/PresetInstanceLink.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
 #include "gui/KXLookAndFeel.h"
@@ -78,6 +79,8 @@ void GuiManager::Initialize()
     mContainer->setSize (KXContainer::INITIAL_WIDTH, KXContainer::INITIAL_HEIGHT);
 
     mPresetManager = &mCore->CreatePresetManager (prefs->mPresetExtension);
+    mPresetLink = std::make_unique<PresetInstanceLink> (*mCore, *this);
+    mPresetManager->SetInstance (mPresetLink.get());
     mPresetManager->addActionListener (this);
     mPresetManager->addChangeListener (this);
 
@@ -137,6 +140,7 @@ void GuiManager::OnShutDown()
     mSaveWindowDialog.reset();
     if (mPresetManager != nullptr)
     {
+        mPresetManager->SetInstance (nullptr);
         mPresetManager->removeActionListener (this);
         mPresetManager->removeChangeListener (this);
     }

@@ -17,6 +17,7 @@ class KXToolbarItemFactory;
 class KXToolTipManager;
 class KXPreferencePanel;
 class MTK;
+class PresetInstanceLink;
 class PresetManager;
 class SafeMsgDialog;
 class SoftwareUpdater;
@@ -312,6 +313,7 @@ private:
     // Declared in the order they are built; the destructor takes them down in reverse.
     KXCore* mCore;
     PresetManager* mPresetManager = nullptr; // the core's, borrowed from Initialize to OnShutDown
+    std::unique_ptr<PresetInstanceLink> mPresetLink; // attached to `mPresetManager` while it is borrowed
     std::unique_ptr<KXToolTipManager> mToolTipManager;
     KXContainer* mContainer = nullptr; // the core's, borrowed from Initialize to OnShutDown
     std::unique_ptr<SafeMsgDialog> mMessageDialog;
@@ -342,6 +344,7 @@ private:
     std::unique_ptr<MTK> mMTK;
 
     /** Raises a "Save Your Changes?" box with Yes, No and Cancel under `id`. */
+    friend class PresetInstanceLink;
     void AskToSaveChanges (const juce::String& id, const juce::var& value);
     /** The answer of one of the update questions, and their common box. */
     void OnUpdateQuestionAnswered (int button);

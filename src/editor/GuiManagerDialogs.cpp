@@ -68,7 +68,7 @@ bool GuiManager::OnSafeMsgButtonClicked (juce::String id, int button, juce::var 
             OpenSaveWindow();
         }
     }
-    else if (id == "droppedPresetFile" || id == "programChangeSwitchDirty")
+    else if (id == "droppedPresetFile" || id == "programChangeSwitchDirty" || id == "load")
     {
         if (button == SafeMsgDialog::RESULT_NO && mPresetManager != nullptr)
         {

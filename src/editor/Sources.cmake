@@ -1,5 +1,6 @@
 plinkett_sources(
     editor/GuiManager.cpp
+    editor/PresetInstanceLink.cpp
     editor/Toolbar.cpp
     editor/ToolbarFactory.cpp)
 plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp editor/PluginEditor.cpp)

@@ -98,6 +98,16 @@ public:
     /** Applies one pitch undo value: 0 turns pitch bend off, any other value sets that range. */
     void ApplyPitchValue (int value);
 
+    //==============================================================================
+    // Preset trees (MPEPresetTree.cpp). Message thread.
+    /** Writes "pitchBendRange", "usesPitchBend" and a "controls" child with one "c<i>" child per assignment. */
+    void SaveToPresetTree (juce::ValueTree& mpe);
+    /** Removes every assignment (last first, no undo) and returns to range 48 with pitch bend on. */
+    void ResetForPreset();
+    /** Resets, then applies a preset's "mpe": the pitch settings as stored, and each assignment whose control is
+        found by name (or, without a name, by its id); then tells the module. */
+    void LoadFromPresetTree (const juce::ValueTree& mpe);
+
     /** Tells the module MPE mode, the pitch-bend range in use and that the assignments changed (codes 44-46). */
     void NotifyPluginMPESettings();
 

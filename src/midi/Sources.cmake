@@ -11,6 +11,7 @@ plinkett_sources(
     midi/KXHostMPE.cpp
     midi/KXKeyboard.cpp
     midi/MPEManager.cpp
+    midi/MPEPresetTree.cpp
     midi/MPETab.cpp
     midi/MPETable.cpp
     midi/MTK.cpp

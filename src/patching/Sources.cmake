@@ -1,6 +1,7 @@
 plinkett_sources(
     patching/Cable.cpp
     patching/CableMgr.cpp
+    patching/CablePresetTree.cpp
     patching/CableMgrCableDrawer.cpp
     patching/CableMgrDrag.cpp
     patching/CableUndo.cpp

@@ -235,6 +235,7 @@ int PresetDB::GetCollectionFolderIndex (const juce::String& name)
         juce::Logger::writeToLog ("Failed to create folder  = " + folder.getFullPathName());
 
     collections.add (collection);
+    ++generation;
     return collections.size() - 1;
 }
 
@@ -254,6 +255,7 @@ int PresetDB::GetCategoryIndex (int collectionIndex, const juce::String& categor
 
     if (! create)
         return -1;
+    ++generation;
     tree.appendChild (juce::ValueTree (type), nullptr);
     return tree.getNumChildren() - 1;
 }
@@ -276,6 +278,12 @@ int PresetDB::GetPresetIndex (int collectionIndex, int categoryIndex, const juce
 }
 
 bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset) const
+{
+    return GetPresetInfo (collectionIndex, categoryIndex, presetIndex, preset, GetFactoryPresetFolder());
+}
+
+bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset,
+                              const juce::String& factoryFolder) const
 {
     const juce::ScopedLock sl (mLock);
     if (! juce::isPositiveAndBelow (collectionIndex, collections.size()))
@@ -303,14 +311,17 @@ bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int preset
         const auto candidate = juce::File (GetCategoryFolder (collectionIndex, categoryIndex))
                                    .getChildFile (PresetPaths::LegalPathComponent (preset.name + presetExtension))
                                    .getFullPathName();
-        preset.location = PresetPaths::ExistsAsFile (candidate) ? candidate : GetFactoryPresetPath (candidate);
+        preset.location = PresetPaths::ExistsAsFile (candidate) ? candidate
+                                                                 : GetFactoryPresetPath (candidate, factoryFolder);
     }
 
     preset.id = entry.getProperty ("id").toString();
     preset.presetType = (int) entry.getProperty ("presetType", 0);
     if (preset.presetType == 0)
         preset.presetType = 2;
-    preset.bIsEditedFactoryPreset = IsFactoryPreset (preset.location) ? false : HasFactoryPreset (preset.location);
+    preset.bIsEditedFactoryPreset = IsFactoryPreset (preset.location)
+                                        ? false
+                                        : GetFactoryPresetPath (preset.location, factoryFolder).isNotEmpty();
     preset.bIsDeletedFactoryPreset = (bool) entry.getProperty ("bFakeDeleted", false);
     return true;
 }
@@ -391,12 +402,17 @@ bool PresetDB::IsFactoryPreset (const juce::String& path)
 
 juce::String PresetDB::GetFactoryPresetPath (const juce::String& path)
 {
+    return path.isEmpty() ? juce::String() : GetFactoryPresetPath (path, GetFactoryPresetFolder());
+}
+
+juce::String PresetDB::GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder)
+{
     if (path.isEmpty())
         return {};
     const juce::File file (path);
     const auto categoryFolder = file.getParentDirectory();
     const auto collectionFolder = categoryFolder.getParentDirectory();
-    const auto twin = juce::File (GetFactoryPresetFolder())
+    const auto twin = juce::File (factoryFolder)
                           .getChildFile (collectionFolder.getFileName())
                           .getChildFile (categoryFolder.getFileName())
                           .getChildFile (file.getFileName());

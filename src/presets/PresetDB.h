@@ -134,6 +134,13 @@ public:
 
     /** Fills `preset` from one entry; false (record unchanged) when an index names nothing. */
     bool GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset) const;
+    /** The same with the factory folder passed in, for callers that read many entries in a row. */
+    bool GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset,
+                        const juce::String& factoryFolder) const;
+
+    /** Goes up whenever a collection, category or entry may have changed (load, scan passes, edits), so a reader
+        can tell whether what it copied out is still current. Any thread. */
+    juce::uint64 GetGeneration() const { return generation.load(); }
 
     /** Fills `preset` from the first entry with that id; false (record unchanged) when none has it. */
     bool GetPresetByID (const juce::String& id, TPresetStruct& preset) const;
@@ -156,7 +163,31 @@ public:
     static bool IsFactoryPreset (const juce::String& path);
     /** The factory twin of a preset path when it exists as a file, else the empty text. */
     static juce::String GetFactoryPresetPath (const juce::String& path);
+    /** The factory twin of `path` below `factoryFolder` when it exists as a file, else the empty text. */
+    static juce::String GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder);
     static bool HasFactoryPreset (const juce::String& path);
+
+    //==============================================================================
+    // Edits (PresetDBEdits.cpp). Message thread; each takes the lock for its own duration and broadcasts after it.
+
+    /** Registers a preset file just written at the record's `location` under its collection and category (made when
+        missing): the entry named after the file, else the one named after the record, else a new last entry. The
+        record's flags are updated. Writes nothing to disk; a record without collection or category is refused. */
+    void AddPreset (TPresetStruct& preset);
+    /** Deletes the entry with the record's id from its collection and category: a user file goes (the factory file
+        never does); an entry with a factory preset behind it stays hidden ("bFakeDeleted"). The record is refilled
+        from the entry. False (nothing touched) when no such entry exists. */
+    bool DeletePreset (TPresetStruct& preset, bool broadcast);
+    /** Entries of the category, hidden ones included; 0 for an index out of range. */
+    int NumPresets (int collectionIndex, int categoryIndex) const;
+    /** Same as `GetCollectionIndex`. */
+    int GetCollectionByName (const juce::String& name) const { return GetCollectionIndex (name); }
+    /** The collection's name; empty for an index out of range. */
+    juce::String GetCollectionName (int index) const;
+    /** True when the path lies inside the user preset folder, at any depth. */
+    bool IsUserPreset (const juce::String& path) const;
+    /** The user copy's path of a factory preset: user folder, collection, category and file name of the factory file. */
+    juce::String GetUserPresetPathFromFactoryPreset (const juce::String& path) const;
 
     //==============================================================================
     /** Puts the id first in the recents; a new id trims them to MAX_RECENTS and saves. Message thread. */
@@ -216,6 +247,7 @@ private:
     std::atomic<bool> scannerStarted { false };
 
     std::atomic<int> userCount { 0 };   // attached preset managers
+    std::atomic<juce::uint64> generation { 0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDB)
 };

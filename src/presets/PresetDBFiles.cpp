@@ -147,6 +147,7 @@ void PresetDB::Load()
         }
     }
 
+    ++generation;
     LoadRecentsAndFavorites();
     GetCollectionFolderIndex (PD_USER_PRESET_FOLDER);
 

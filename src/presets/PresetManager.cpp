@@ -2,14 +2,31 @@
 
 #include "presets/PresetDB.h"
 #include "presets/PresetFileReader.h"
+#include "presets/PresetInstance.h"
+#include "presets/PresetPaths.h"
 #include "presets/PresetSearchHeader.h"
 #include "presets/SavePresetWindow.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 PresetDB* PresetManager::presetDB = nullptr;
+
+namespace
+{
+constexpr int PRESET_FILE_VERSION = 1;
+constexpr int STREAM_BUFFER_BYTES = 16384;
+
+void Log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+} // namespace
 
 PresetManager::PresetManager (KXCore* core, const juce::String& presetExtension)
     : mCore (core),
-      mPresetExtension (presetExtension),
+      mPresetExtension (presetExtension.startsWithChar ('.') ? presetExtension : "." + presetExtension),
       mSearchHeader (std::make_unique<PresetSearchHeader>()),
       mSaveWindow (std::make_unique<SavePresetWindow>())
 {
@@ -18,6 +35,7 @@ PresetManager::PresetManager (KXCore* core, const juce::String& presetExtension)
 
 PresetManager::~PresetManager()
 {
+    cancelPendingUpdate();
     mSaveWindow.reset();
     mSearchHeader.reset();
     PresetDB::Detach (this);
@@ -29,144 +47,340 @@ void PresetManager::HidePresetTypeControls()
     mSearchHeader->HidePresetTypeFilters();
 }
 
-int PresetManager::NumPresetsInCurrentCategory() const
+//==============================================================================
+void PresetManager::SavePreset (juce::ValueTree& tree, TPresetStruct& preset, bool clearModified, bool allMappings)
 {
-    if ((size_t) mCurrentCategory >= mCategories.size())
-        return 0;
-    return mCategories[(size_t) mCurrentCategory].presets.size();
+    tree.setProperty ("preset_File_Version", PRESET_FILE_VERSION, nullptr);
+    tree.setProperty ("presetName", preset.name, nullptr);
+    tree.setProperty ("presetType", preset.presetType, nullptr);
+    tree.setProperty ("optionalKeywords", preset.keywords, nullptr);
+    tree.setProperty ("standaloneTempo", mInstance != nullptr ? mInstance->GetStandaloneTempo() : 0.0, nullptr);
+
+    lastKeywords = preset.keywords;
+    lastCategory = preset.category;
+    lastPresetType = preset.presetType;
+
+    juce::ValueTree panel ("pd");
+    tree.appendChild (panel, nullptr);
+    juce::ValueTree mpe ("mpe");
+    tree.appendChild (mpe, nullptr);
+    if (mInstance != nullptr)
+    {
+        mInstance->SavePanel (panel);
+        mInstance->SaveMPE (mpe);
+        if (mInstance->HasCables())
+        {
+            juce::ValueTree cables ("cables");
+            tree.appendChild (cables, nullptr);
+            mInstance->SaveCables (cables);
+        }
+    }
+    juce::ValueTree mappings ("mappings");
+    tree.appendChild (mappings, nullptr);
+    if (mInstance != nullptr)
+        mInstance->SaveMappings (mappings, allMappings);
+
+    if (clearModified && mInstance != nullptr)
+    {
+        mInstance->SetIgnoreNextUndoChange (false);
+        mInstance->ClearModified();
+    }
 }
 
-bool PresetManager::LoadPreset (int index)
+void PresetManager::ResetMPE()
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    TPresetStruct record;
-    if ((size_t) mCurrentCategory < mCategories.size() && juce::isPositiveAndBelow (index, NumPresetsInCurrentCategory()))
-        record = mCategories[(size_t) mCurrentCategory].presets.getReference (index);
+    if (mInstance != nullptr)
+        mInstance->ResetMPE();
+}
 
-    if (record.location.isEmpty())
+bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
+{
+    Log ("LoadPreset() ENTER");
+    bLoadingPreset = true;
+    if (mInstance != nullptr)
     {
-        mCurrentPreset = -1;
-        sendChangeMessage();
-        return false;
+        mInstance->DeleteCables();
+        mInstance->ResetMPE();
+        mInstance->MuteValueTips (true);
+        mInstance->ClearUndoHistory();
     }
 
-    auto location = record.location;
-    if (! juce::File (location).existsAsFile())
-        location = PresetDB::GetFactoryPresetPath (location);
-    if (location.isEmpty() || ! LoadPreset (location, true))
-        return false;
+    bool result = false;
+    if (tree.isValid())
+    {
+        const int version = tree.getProperty ("preset_File_Version", 0);
+        if (version > 0)
+            Log ("Loading preset with version " + juce::String (version));
+        const auto name = tree.getProperty ("presetName").toString();
+        if (name.isNotEmpty())
+            Log ("Loading preset with name " + name);
+        lastPresetType = tree.getProperty ("presetType", 0);
+        lastKeywords = tree.getProperty ("optionalKeywords").toString();
 
-    mCurrentPresetRecord = record;
-    mCurrentPresetRecord.location = location;
-    mCurrentPreset = index;
-    if (presetDB != nullptr && record.id.isNotEmpty())
-        presetDB->AddRecentPreset (record.id, true);
-    sendChangeMessage();
-    return true;
+        mCurrentPresetRecord.category = juce::isPositiveAndBelow (mCurrentCategory, (int) mCategories.size())
+                                            ? mCategories[(size_t) mCurrentCategory].name
+                                            : juce::String();
+        mCurrentPresetRecord.name = name;
+        mCurrentPresetRecord.displayName = name;
+        mCurrentPresetRecord.collection = selectedCollection;
+        mCurrentPresetRecord.keywords = lastKeywords;
+        mCurrentPresetRecord.presetType = lastPresetType;
+
+        const auto panel = tree.getChildWithName ("pd");
+        result = panel.isValid();
+        if (result && mInstance != nullptr)
+        {
+            mInstance->LoadPanel (panel);
+            const auto mpe = tree.getChildWithName ("mpe");
+            if (mpe.isValid())
+                mInstance->LoadMPE (mpe);
+        }
+        if (mInstance != nullptr && mInstance->HasCables())
+            if (const auto cables = tree.getChildWithName ("cables"); cables.isValid())
+                mInstance->LoadCables (cables);
+        if (mInstance != nullptr)
+        {
+            mInstance->ClearPresetMappings();
+            if (const auto mappings = tree.getChildWithName ("mappings"); mappings.isValid())
+                mInstance->LoadMappings (mappings);
+        }
+    }
+
+    if (result && deferCompletion)
+    {
+        bLoadCompletionPending = true;
+        triggerAsyncUpdate();
+    }
+    else
+    {
+        bLoadingPreset = false;
+    }
+
+    if (mInstance != nullptr)
+    {
+        mInstance->SetIgnoreNextUndoChange (true);
+        mInstance->ClearModified();
+        mInstance->ClearUndoHistory();
+        mInstance->MuteValueTips (false);
+        mInstance->RepaintEditor();
+    }
+    Log ("LoadPreset() EXIT");
+    return result;
 }
 
-bool PresetManager::LoadPreset (const juce::String& path, bool)
+void PresetManager::handleAsyncUpdate()
+{
+    Log ("LoadPreset() Actually done loading - setting preset to not be dirty");
+    if (! bLoadCompletionPending)
+        return;
+    bLoadingPreset = false;
+    if (mInstance != nullptr)
+    {
+        mInstance->SetIgnoreNextUndoChange (false);
+        mInstance->ClearModified();
+    }
+    sendChangeMessage();
+    bLoadCompletionPending = false;
+}
+
+bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    if (bLoadingPreset)
+        return false;
+    Log ("Loading preset file " + path);
+
     const juce::File file (path);
     juce::ValueTree tree;
     juce::String error;
     if (! PresetFileReader::Read (file, tree, error))
     {
-        juce::Logger::writeToLog ("PresetManager::LoadPreset: cannot read " + path + ": " + error);
+        Log ("PresetManager::LoadPreset: cannot read " + path + ": " + error);
         return false;
     }
-    if (applyPresetTree == nullptr || ! applyPresetTree (tree))
-    {
-        juce::Logger::writeToLog ("PresetManager::LoadPreset: " + path + " holds no preset");
+    if (! LoadPreset (tree, deferCompletion))
         return false;
-    }
 
-    const auto name = PresetFileReader::PresetNameOf (tree, file);
-    mCurrentPresetRecord.name = name;
-    mCurrentPresetRecord.displayName = name;
-    mCurrentPresetRecord.keywords = tree.getProperty ("optionalKeywords").toString();
-    mCurrentPresetRecord.presetType = tree.getProperty ("presetType", 0);
     mCurrentPresetRecord.location = path;
     mCurrentPresetRecord.bIsEditedFactoryPreset = PresetDB::IsFactoryPreset (path) ? false
                                                                                     : PresetDB::HasFactoryPreset (path);
-    if ((size_t) mCurrentCategory < mCategories.size())
-        mCurrentPresetRecord.category = mCategories[(size_t) mCurrentCategory].name;
-
-    mCurrentPreset = IndexOfPath (path);
+    mCurrentPreset = GetPresetIndexFromFilePath (path);
     if (mCurrentPreset >= 0)
-        mCurrentPresetRecord = mCategories[(size_t) mCurrentCategory].presets.getReference (mCurrentPreset);
-    sendChangeMessage();
-    return true;
-}
-
-bool PresetManager::SavePreset (TPresetStruct& record, bool)
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-    const juce::File target (record.location);
-    if (record.location.isEmpty() || ! juce::File::isAbsolutePath (record.location))
     {
-        juce::Logger::writeToLog ("PresetManager::SavePreset: the preset has no file");
-        return false;
+        GetPresetInfo (mCurrentPreset, mCurrentPresetRecord);
+        sendChangeMessage();
     }
-
-    juce::ValueTree tree ("main");
-    tree.setProperty ("preset_File_Version", 1, nullptr);
-    tree.setProperty ("presetName", record.name, nullptr);
-    tree.setProperty ("presetType", record.presetType, nullptr);
-    tree.setProperty ("optionalKeywords", record.keywords, nullptr);
-    if (fillPresetTree != nullptr)
-        fillPresetTree (tree);
-
-    juce::TemporaryFile temporary (target);
-    bool written = false;
-    if (auto stream = temporary.getFile().createOutputStream())
-    {
-        tree.writeToStream (*stream);
-        stream->flush();
-        written = stream->getStatus().wasOk();
-    }
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
-    {
-        juce::Logger::writeToLog ("PresetManager::SavePreset: cannot write " + target.getFullPathName());
-        return false;
-    }
-
-    mCurrentPresetRecord = record;
-    mCurrentPreset = IndexOfPath (record.location);
-    sendChangeMessage();
     return true;
 }
 
 void PresetManager::ClearPreset()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (applyInitialPatch != nullptr)
-        applyInitialPatch();
+    if (mInstance != nullptr)
+    {
+        mInstance->LoadDefaultPanel();
+        mInstance->ResetMPE();
+        mInstance->ClearPresetMappings();
+        mInstance->DeleteCables();
+        mInstance->ClearUndoHistory();
+    }
     mCurrentPreset = -1;
     mCurrentPresetRecord = TPresetStruct();
+    if (mInstance != nullptr)
+        mInstance->SetStandaloneTempo (120.0);
     sendChangeMessage();
 }
 
-void PresetManager::GoToNextPreset (int step)
+//==============================================================================
+juce::String PresetManager::GetFilePathForSave (const juce::String& collection, const juce::String& category,
+                                                const juce::String& name, bool preferExisting) const
 {
-    const int count = NumPresetsInCurrentCategory();
-    int target = 0;
-    if (mCurrentPreset != -1)
+    const auto base = presetDB != nullptr ? presetDB->GetUserPresetPath() : PresetDB::GetDefaultPresetFolder();
+    auto fileName = juce::File::createLegalFileName (name);
+    if (fileName.isEmpty())
+        fileName = juce::Uuid().toString();
+    const auto relative = PresetPaths::LegalPathComponent (collection) + "/" + PresetPaths::LegalPathComponent (category)
+                          + "/" + PresetPaths::LegalPathComponent (fileName + mPresetExtension);
+    const auto path = PresetPaths::WithTrailingSlash (base) + relative;
+    if (preferExisting && ! PresetPaths::IsRegularFile (path))
     {
-        target = mCurrentPreset + step;
-        if (target >= count)
-            target = 0;
-        else if (target < 0)
-            target = count - 1;
+        const auto twin = PresetPaths::WithTrailingSlash (PresetDB::GetFactoryPresetFolder()) + relative;
+        if (PresetPaths::IsRegularFile (twin))
+            return twin;
     }
-    LoadPreset (target);
+    return path;
+}
+
+bool PresetManager::WriteWhole (const juce::ValueTree& tree, const juce::File& target, juce::String& error)
+{
+    const auto parent = target.getParentDirectory();
+    if (const auto made = parent.createDirectory(); made.failed())
+    {
+        error = "cannot create " + parent.getFullPathName() + " (" + made.getErrorMessage() + ")";
+        return false;
+    }
+    if (target.isDirectory())
+    {
+        // An empty folder in the way goes; anything else is the user's and stays.
+        if (target.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles) > 0
+            || ! target.deleteFile())
+        {
+            error = "a folder is in the way";
+            return false;
+        }
+    }
+
+    // One fixed sibling per target: anything already there (a folder, another save's leftover) is not ours to touch.
+    const auto sibling = target.getSiblingFile ("." + target.getFileName() + ".part");
+    if (sibling.exists())
+    {
+        error = "something is in the way at " + sibling.getFullPathName();
+        return false;
+    }
+    {
+        juce::FileOutputStream out (sibling, STREAM_BUFFER_BYTES);
+        if (! out.openedOk())
+        {
+            error = "cannot open " + sibling.getFullPathName() + " (" + out.getStatus().getErrorMessage() + ")";
+            return false;
+        }
+        tree.writeToStream (out);
+        out.flush();
+        if (out.getStatus().failed())
+        {
+            error = out.getStatus().getErrorMessage();
+            sibling.deleteFile();
+            return false;
+        }
+    }
+    // rename(2) replaces the old file in one step: at every moment the target is the old file or the new one.
+    if (std::rename (sibling.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        error = "cannot replace the file (" + juce::String (std::strerror (errno)) + ")";
+        sibling.deleteFile();
+        return false;
+    }
+    return true;
+}
+
+bool PresetManager::SavePreset (TPresetStruct& preset, bool selectSaved)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    Log ("SavePreset() ENTER");
+    const auto previousCollection = selectedCollection;
+    const auto previousCategory = juce::isPositiveAndBelow (mCurrentCategory, (int) mCategories.size())
+                                      ? mCategories[(size_t) mCurrentCategory].name
+                                      : juce::String();
+    const auto currentCategoryBefore = mCurrentPresetRecord.category;
+
+    auto record = preset;
+    if (PresetDB::IsFactoryPreset (record.location) && presetDB != nullptr)
+        record.location = presetDB->GetUserPresetPathFromFactoryPreset (record.location);
+
+    juce::String error;
+    bool written = false;
+    if (record.location.isEmpty() || ! juce::File::isAbsolutePath (record.location))
+    {
+        error = "the preset has no file";
+    }
+    else
+    {
+        record.bIsEditedFactoryPreset = PresetDB::HasFactoryPreset (record.location);
+        juce::ValueTree tree ("main");
+        SavePreset (tree, record, false, false);
+        written = WriteWhole (tree, juce::File (record.location), error);
+    }
+
+    if (written)
+    {
+        // The database learns of the file only now that it is whole. An entry listed under the same file is the one
+        // `AddPreset` updates (file identity follows the platform: case-sensitive here), so nothing is deleted.
+        preset = record;
+        if (preset.id.isEmpty())
+            preset.id = juce::Uuid().toString();
+        if (presetDB != nullptr)
+        {
+            presetDB->AddPreset (preset);
+            if (selectSaved)
+            {
+                if (preset.collection != selectedCollection && presetDB->GetCollectionIndex (preset.collection) >= 0)
+                    selectedCollection = preset.collection;
+                if (preset.category != currentCategoryBefore)
+                    SetCategory (preset.category);
+            }
+            presetDB->AddRecentPreset (preset.id, false);
+        }
+        mCurrentPresetRecord = preset;
+        RebuildAll (preset.collection);
+        if (! selectSaved)
+        {
+            if (preset.collection != previousCollection)
+                RebuildAll (previousCollection);
+            if (previousCategory != mCurrentPresetRecord.category)
+                SetCategory (previousCategory);
+        }
+        mCurrentPreset = GetPresetIndexFromID (preset.id);
+        sendChangeMessage();
+        if (mInstance != nullptr)
+            mInstance->AnnounceSaved();
+    }
+    else
+    {
+        Log ("PresetManager::SavePreset: cannot write " + record.location + ": " + error);
+        if (mInstance != nullptr)
+            mInstance->ReportSaveFailure (juce::translate ("The preset could not be saved:") + " " + error);
+    }
+
+    Log ("SavePreset() EXIT");
+    return written;
 }
 
 bool PresetManager::IsCurrentPresetFactoryPreset() const
 {
-    const auto& location = mCurrentPresetRecord.location;
-    return location.isNotEmpty() && (PresetDB::IsFactoryPreset (location) || PresetDB::HasFactoryPreset (location));
+    const auto& current = mCurrentPresetRecord;
+    if (current.location.isEmpty())
+        return PresetDB::HasFactoryPreset ({});
+    return PresetDB::HasFactoryPreset (GetFilePathForSave (current.collection, current.category, current.name, false));
 }
 
 void PresetManager::ShowPresetDropDown (juce::Component*, juce::Point<int> position)
@@ -175,18 +389,13 @@ void PresetManager::ShowPresetDropDown (juce::Component*, juce::Point<int> posit
                               + ": the preset drop-down list is not built yet");
 }
 
-int PresetManager::IndexOfPath (const juce::String& path) const
+bool PresetManager::IsFavorite() const
 {
-    if ((size_t) mCurrentCategory >= mCategories.size())
-        return -1;
-    const auto& presets = mCategories[(size_t) mCurrentCategory].presets;
-    for (int i = 0; i < presets.size(); ++i)
-        if (presets.getReference (i).location == path)
-            return i;
-    return -1;
+    return presetDB != nullptr && mCurrentPresetRecord.id.isNotEmpty() && presetDB->IsFavorite (mCurrentPresetRecord.id);
 }
 
-void PresetManager::actionListenerCallback (const juce::String&)
+void PresetManager::SetFavorite (bool on)
 {
-    // Attached so the database can announce its changes; `mCategories` is not rebuilt from here.
+    if (presetDB != nullptr && mCurrentPresetRecord.id.isNotEmpty())
+        presetDB->SetFavorite (mCurrentPresetRecord.id, on);
 }

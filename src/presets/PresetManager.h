@@ -4,20 +4,28 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class KXCore;
 class PresetDB;
+class PresetInstance;
 class PresetSearchHeader;
 class SavePresetWindow;
 
-/** The per-instance preset manager; it attaches to the process-wide preset database. Its change message tells
-    that the current preset was loaded, saved or cleared. Message thread. */
+/** The per-instance preset manager: the current preset, the preset file writer and readers, saving, and the
+    category lists of the browser and the host's programs, built from the process-wide preset database under the
+    collection, type and search filters. It attaches to the database and rebuilds its lists on the database's update
+    messages. Its change message tells that the current preset or the lists changed. Message thread.
+
+    Accessors other views read: `mCurrentPresetRecord` (the current preset: its `displayName` is the name shown),
+    `mCurrentPreset` (its index in the current category, -1 when not listed), `IsFavorite()` / `SetFavorite()` for the
+    current preset; the modified flag is the core's `mPresetModified`. */
 class PresetManager : public juce::ActionBroadcaster,
                       public juce::ChangeBroadcaster,
-                      private juce::ActionListener
+                      private juce::ActionListener,
+                      private juce::AsyncUpdater
 {
 public:
     PresetManager (KXCore* core, const juce::String& presetExtension);
@@ -29,35 +37,54 @@ public:
     PresetSearchHeader& GetSearchHeader() { return *mSearchHeader; }
     SavePresetWindow& GetSaveWindow() { return *mSaveWindow; }
 
+    /** The instance whose sound the manager reads and writes; null detaches it (then trees are neither filled nor
+        applied). The instance must outlive its attachment. */
+    void SetInstance (PresetInstance* instance) { mInstance = instance; }
+
     /** The process-wide preset database; null before the first manager is made and after the last one went. */
     static PresetDB* presetDB;
 
-    /** One category of the browser's list with its presets, in the category's order. */
+    /** One category of the browser's list with its presets, in list order. */
     struct Category
     {
         juce::String name;
         juce::Array<TPresetStruct> presets;
     };
 
-    /** The number of presets in the current category; 0 when the current category index is outside the list. */
-    int NumPresetsInCurrentCategory() const;
+    /** The preset-type filter: 0 all, 1 effects, 2 instruments. */
+    enum TPresetType : int
+    {
+        PRESET_TYPE_ALL = 0,
+        PRESET_TYPE_FX = 1,
+        PRESET_TYPE_INSTRUMENT = 2
+    };
 
-    /** Loads the preset at `index` of the current category: its file, or its factory twin when the file is gone.
-        An index without a preset makes the current index -1 and sends the change message. True when a file was
-        applied. */
-    bool LoadPreset (int index);
-    /** Reads the preset file at `path` and applies it; the record takes its name, location and category. False,
-        with a log line, for a file that cannot be read or applied. */
+    //==============================================================================
+    // Preset trees and files (PresetManager.cpp).
+
+    /** Writes the whole sound into `tree`: the record's root properties, "pd", "mpe", "cables" and "mappings".
+        `clearModified` clears the editor's dirty flag afterwards; `allMappings` writes the global mappings too. */
+    void SavePreset (juce::ValueTree& tree, TPresetStruct& preset, bool clearModified, bool allMappings);
+    /** Applies a preset tree (any root type). True when it was valid and had "pd". With `deferCompletion` a
+        successful load stays marked as loading until the asynchronous completion has run. */
+    bool LoadPreset (juce::ValueTree& tree, bool deferCompletion);
+    /** Reads the preset file at `path` (bounded) and applies it; the record takes its location and, when it is
+        listed in the current category, that entry. False, with a log line, when it cannot be read or applied, or
+        while another load is being applied. */
     bool LoadPreset (const juce::String& path, bool deferCompletion);
-    /** Writes the current sound to the record's file (whole: temporary sibling, then rename). On success the record
-        becomes the current preset and the change message goes out; false, with a log line, otherwise. */
-    bool SavePreset (TPresetStruct& record, bool overwrite);
-    /** Replaces the current preset by the initial patch and a blank record. */
+    /** Replaces the sound by the initial patch and the record by an empty one. */
     void ClearPreset();
-    /** Loads the next (+1) or previous (-1) preset of the current category, wrapping round; from no current preset
-        the first. */
-    void GoToNextPreset (int step);
-    /** Whether a factory copy of the current preset exists. */
+
+    /** The user path for collection / category / name (each one legal path component); with `preferExisting` its
+        factory twin when only that exists as a file. */
+    juce::String GetFilePathForSave (const juce::String& collection, const juce::String& category,
+                                     const juce::String& name, bool preferExisting) const;
+    /** Writes the sound to the record's `location` (a factory preset becomes a user copy) whole: a temporary
+        sibling, then a rename, so a failed save leaves the old file and the database as they were and is reported
+        to the user. On success the file is registered in the database and the recents, and becomes the current
+        preset, and "saved_preset" is broadcast. True when the file was written. */
+    bool SavePreset (TPresetStruct& preset, bool selectSaved);
+    /** Whether a factory preset exists at the factory twin of the current record's user path. */
     bool IsCurrentPresetFactoryPreset() const;
 
     /** Shows the preset drop-down list below `item` at `position` (toolbar coordinates). The list is not built yet:
@@ -66,31 +93,115 @@ public:
     /** Whether the preset drop-down list is on screen. */
     bool IsPresetDropDownShowing() const { return false; }
 
-    /** What the instance applies and captures of a preset ("pd" and "mappings" of a preset tree); set by the core
-        that owns the manager. `applyPresetTree` answers whether the tree was applied. */
-    std::function<bool (const juce::ValueTree& preset)> applyPresetTree;
-    std::function<void (juce::ValueTree& preset)> fillPresetTree;
-    std::function<void()> applyInitialPatch;
+    //==============================================================================
+    // Lists and filters (PresetLists.cpp).
 
+    /** Rebuilds every category list from the database under the filters; `collection` "<All Collections>", empty
+        or unknown means every collection. */
+    void RebuildAll (const juce::String& collection);
+    /** Rebuilds "<Recent>" only; refreshes and broadcasts nothing. */
+    void RebuildRecentList();
+    /** Index of the list named exactly `name`, appending an empty one (shown in the column when `listIt`). */
+    int GetCatPresetList (const juce::String& name, bool listIt, bool unused = false);
+    /** Whether one of the record's category, keywords and display name contains every search word, ignoring case;
+        true when there are no search words. */
+    bool MatchesSearch (const TPresetStruct& preset) const;
+    /** Selects a category by name (a name without a list gets an empty one); an empty name changes nothing. */
+    void SetCategory (const juce::String& name);
+    /** Takes a search text: the words are its blank-separated pieces; rebuilds when it changed. */
+    void SetSearchString (const juce::String& text);
+    /** Takes a preset-type filter (`TPresetType`); rebuilds when it changed. */
+    void ShowPresetsOfType (int type);
+
+    int GetPresetIndexFromID (const juce::String& id, bool unused = false) const;
+    /** First index in the current category whose location equals `path`, ignoring case; -1 when none. */
+    int GetPresetIndexFromFilePath (const juce::String& path) const;
+    /** A copy of the entry at `index` of the current category, or an empty record. */
+    void GetPresetInfo (int index, TPresetStruct& preset) const;
+
+    /** The number of presets in the current category; 0 when the current category index is outside the list. */
+    int NumPresetsInCurrentCategory() const;
+
+    /** Loads the preset at `index` of the current category: its file, or its factory twin when the file is gone.
+        Asks first when the preset is modified and the settings say so. True when a file was applied. */
+    bool LoadPreset (int index);
+    /** Loads the next (+1) or previous (-1) preset of the current category, wrapping round; from no current preset
+        the first. */
+    void GoToNextPreset (int step);
+
+    /** Favourite state of the current preset; false without an id or a database. */
+    bool IsFavorite() const;
+    /** Marks or unmarks the current preset as a favourite. */
+    void SetFavorite (bool on);
+
+    //==============================================================================
+    /** The category lists of the last rebuild (real categories and the three pseudo ones). */
     std::vector<Category> mCategories;
+    /** Index into `mCategories` of the selected category. */
     int mCurrentCategory = 0;
+    /** Index of the current preset in the selected category, -1 when it is not listed. */
     int mCurrentPreset = -1;
     /** The current preset's record. */
     TPresetStruct mCurrentPresetRecord;
     /** Raised only while the host's plug-in state is being restored. */
     bool mLoadingHostState = false;
 
+    /** Names the category column shows, in natural order ignoring case. */
+    juce::StringArray categoryNames;
+    /** Presets listed per category name in the last rebuild. */
+    std::unordered_map<juce::String, int> categoryCounts;
+    int presetTypeFilter = PRESET_TYPE_ALL;
+    juce::String searchText;
+    juce::StringArray searchTokens;
+    /** The browser's collection choice for rebuilds; empty or "<All Collections>" means all. */
+    juce::String selectedCollection;
+
+    /** Set while a preset tree is being applied, and for a deferred load until its completion. */
+    bool bLoadingPreset = false;
+    bool bLoadCompletionPending = false;
+    /** Offered by the save window: from the last preset loaded or saved. */
+    juce::String lastKeywords;
+    juce::String lastCategory;
+    int lastPresetType = 0;
+
 private:
+    /** One listable entry of the database under the collection choice, with its searched texts in lower case. */
+    struct ListEntry
+    {
+        TPresetStruct record;
+        juce::String category, keywords, displayName;
+    };
+
+    /** Reads the collection range's listable entries from the database, sorted by display name, unless the copy
+        kept from the last rebuild is still current (same collection, same database generation). Filters and search
+        words then only walk that copy, so a keystroke neither reads the database nor touches the disk. */
+    void UpdateListEntries (const juce::String& collection);
+
+    /** The database's messages ("pdb_update_everything", "pdb_update_recent"). */
+    void actionListenerCallback (const juce::String& message) override;
+    /** Completion of a deferred load, after the load's own messages were delivered. */
+    void handleAsyncUpdate() override;
+
+    /** Removes assignments and returns to the default pitch-bend settings. */
+    void ResetMPE();
+    /** Finds the current preset again in the selected category after a rebuild. */
+    void RefindCurrentPreset();
+    /** Adds the preset's own value lists to the current category's lists; see RebuildAll. */
+    void AddToLists (const TPresetStruct& preset, int categoryIndex, int allIndex);
+    /** Writes the tree whole to `target`; false with a reason. */
+    static bool WriteWhole (const juce::ValueTree& tree, const juce::File& target, juce::String& error);
+
+    std::vector<ListEntry> listEntries;
+    juce::StringArray listCategories;       // category names of the collection range, in database order
+    juce::String listCollection;
+    juce::uint64 listGeneration = 0;
+    bool listEntriesValid = false;
+
     KXCore* mCore;
+    PresetInstance* mInstance = nullptr;
     juce::String mPresetExtension;
     std::unique_ptr<PresetSearchHeader> mSearchHeader;
     std::unique_ptr<SavePresetWindow> mSaveWindow;
-
-    /** Position of the preset file `path` in the current category, -1 when it is not listed. */
-    int IndexOfPath (const juce::String& path) const;
-
-    /** Messages of the preset database ("pdb_update_everything", "pdb_update_recent"). */
-    void actionListenerCallback (const juce::String& message) override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

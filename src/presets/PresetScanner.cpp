@@ -117,6 +117,7 @@ void PresetDB::ScanPresets()
         }
     }
 
+    ++generation;
     if (! threadShouldExit())
         sendActionMessage (PDB_UPDATE_EVERYTHING);
 }
@@ -230,6 +231,7 @@ bool PresetDB::ScanCategoryFolder (const juce::File& categoryFolder, juce::Value
         category = juce::ValueTree (categoryType);
         tree.appendChild (category, nullptr);
     }
+    ++generation;
     for (const auto& item : pending)
     {
         if (! item.entry.isValid())

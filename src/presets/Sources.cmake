@@ -1,9 +1,11 @@
 plinkett_sources(
     presets/PresetDB.cpp
+    presets/PresetDBEdits.cpp
     presets/PresetDBFiles.cpp
     presets/PresetFileReader.cpp
     presets/PresetPaths.cpp
     presets/PresetScanner.cpp
+    presets/PresetLists.cpp
     presets/PresetManager.cpp
     presets/PresetSearchHeader.cpp
     presets/SavePresetWindow.cpp)

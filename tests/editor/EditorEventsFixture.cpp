@@ -36,23 +36,21 @@ void EditorEvents::TearDown()
 
 void EditorEvents::MakePresetCategory (int count)
 {
-    const auto folder = home.getChildFile ("presets");
-    ASSERT_TRUE (folder.createDirectory());
-    PresetManager::Category category;
-    category.name = "Test";
     for (int i = 0; i < count; ++i)
     {
         TPresetStruct record;
+        record.collection = "User Presets";
+        record.category = "Test";
         record.name = record.displayName = "Preset " + juce::String (i);
         record.id = "id-" + juce::String (i);
-        record.category = category.name;
-        record.location = folder.getChildFile (record.name + ".qz731preset").getFullPathName();
+        record.presetType = 2;
+        record.location = Presets().GetFilePathForSave (record.collection, record.category, record.name, false);
         ASSERT_TRUE (Presets().SavePreset (record, true));
-        category.presets.add (record);
     }
-    presets = category.presets;
-    Presets().mCategories = { category };
-    Presets().mCurrentCategory = 0;
+    // The category stays selected through the rebuilds that the database's messages bring.
+    Presets().SetCategory ("Test");
+    presets = Presets().mCategories[(size_t) Presets().mCurrentCategory].presets;
+    ASSERT_EQ (presets.size(), count);
     Presets().mCurrentPreset = -1;
     Presets().mCurrentPresetRecord = TPresetStruct();
     DeliverChangeMessages();
@@ -98,6 +96,11 @@ void EditorEvents::PerformUndoStep()
 
 void EditorEvents::DeliverChangeMessages()
 {
+    // A listed load completes asynchronously; until then the manager refuses the next one.
+    if (Presets().bLoadingPreset)
+    {
+        EXPECT_TRUE (PumpMessagesUntil ([this] { return ! Presets().bLoadingPreset; }));
+    }
     Gui().GetUndoManager().dispatchPendingMessages();
     Presets().dispatchPendingMessages();
 }

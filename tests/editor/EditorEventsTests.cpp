@@ -358,6 +358,7 @@ TEST_F (EditorEvents, CommandsActAsTheirTableSays)
             dialog->CloseDialog();
         if (auto* dialog = dynamic_cast<SafeDialog*> (Gui().GetSaveWindowDialog()))
             dialog->CloseDialog();
+        DeliverChangeMessages();
     }
 
     // Undo and redo follow the history.

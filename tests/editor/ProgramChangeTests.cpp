@@ -38,6 +38,7 @@ TEST_F (EditorEvents, ProgramChangesLoadByTheirPositionInTheCurrentCategory)
         EXPECT_EQ (ShownBoxId(), c.box);
         if (auto* dialog = Box().GetDialog())
             dialog->CloseDialog();
+        DeliverChangeMessages();
     }
 
     // With asking on, a factory preset asks even unchanged.
@@ -47,6 +48,9 @@ TEST_F (EditorEvents, ProgramChangesLoadByTheirPositionInTheCurrentCategory)
     ASSERT_TRUE (factory.getParentDirectory().createDirectory());
     ASSERT_TRUE (juce::File (presets[0].location).copyFileTo (factory));
     Presets().mCurrentPresetRecord.location = factory.getFullPathName();
+    Presets().mCurrentPresetRecord.collection = "Factory";
+    Presets().mCurrentPresetRecord.category = "Test";
+    Presets().mCurrentPresetRecord.name = "Preset 0";
     core->mPresetModified = false;
     Gui().OnProgramChange (1, false);
     EXPECT_EQ (ShownBoxId(), "programChangeSwitchDirty");
@@ -62,7 +66,7 @@ TEST_F (EditorEvents, ADeferredProgramChangeIsFoundWithoutAPostedMessage)
     EXPECT_FALSE (core->mProgramChangePending.load());
 
     // An empty category ignores the change when it is served.
-    Presets().mCategories.front().presets.clear();
+    Presets().mCategories[(size_t) Presets().mCurrentCategory].presets.clear();
     Presets().mCurrentPreset = -1;
     Gui().OnProgramChange (1, true);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return ! core->mProgramChangePending.load(); }));

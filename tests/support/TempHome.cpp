@@ -82,6 +82,12 @@ bool TempHome::InstallBuiltPackage() const
            && juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target);
 }
 
+bool TempHome::InstallFactoryPresets() const
+{
+    const juce::File built (PLINKETT_FACTORY_PRESET_PATH);
+    return built.isDirectory() && built.copyDirectoryTo (ProductFolder().getChildFile ("Factory Presets"));
+}
+
 void WaitForPresetScan()
 {
     EXPECT_TRUE (PumpMessagesUntil ([] { return PresetManager::presetDB == nullptr || ! PresetManager::presetDB->IsScanning(); }));

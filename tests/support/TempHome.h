@@ -20,6 +20,8 @@ protected:
 
     /** Copies the built module package to where the catalog looks for it; false when that fails. */
     bool InstallBuiltPackage() const;
+    /** Copies the module's built factory presets into the product's "Factory Presets" folder. */
+    bool InstallFactoryPresets() const;
 
     juce::File home;
 

@@ -2,34 +2,18 @@
 // then the plug-in's part goes to the processor's restore and the private part to the bounded reader, as the VST3
 // wrapper does. Nothing may crash, hang or allocate without bound.
 
-#include "FuzzSupport.h"
+#include "FuzzInstance.h"
 
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/PluginProcessor.h"
 #include "core/Vst3StateChunk.h"
 
-#include <juce_events/juce_events.h>
-
 #include <cstddef>
 #include <cstdint>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
-namespace
-{
-struct Instance
-{
-    Instance() : home (fuzz::MakeHome ("state")), processor (createPluginFilter()) {}
-
-    juce::File home;
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::unique_ptr<juce::AudioProcessor> processor;
-};
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static auto* instance = new Instance();
+    static auto* instance = new fuzz::Instance ("state");
 
     const auto parts = Vst3StateChunk::Split (data, size);
     if (parts.privateData != nullptr)

@@ -14,6 +14,7 @@ inline constexpr char PDB_UPDATE_EVERYTHING[] = "pdb_update_everything";
 inline constexpr char PDB_UPDATE_RECENT[] = "pdb_update_recent";
 inline constexpr char SHOWING_DROP_PRESETS[] = "preset-drop-showing";
 inline constexpr char HIDING_DROP_PRESETS[] = "preset-drop-hiding";
+inline constexpr char PRESET_LOADED[] = "preset_loaded";
 inline constexpr char PD_USER_PRESET_FOLDER[] = "User Presets";
 inline constexpr char PD_MODULE_PRESET_FOLDER_NAME[] = "__Module_Presets__";
 inline constexpr char ALL_CATEGORY[] = "<All Presets>";

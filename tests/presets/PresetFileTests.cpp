@@ -1,0 +1,326 @@
+#include "PresetInstanceFixture.h"
+
+#include "core/base/MessageConstants.h"
+#include "core/interface/KXHost.h"
+#include "gui/SafeDialog.h"
+#include "gui/SafeMsgDialog.h"
+
+namespace
+{
+/** The entry of "<All Presets>" with that id, or an empty record. */
+TPresetStruct Listed (PresetManager& presets, const juce::String& id)
+{
+    for (const auto& category : presets.mCategories)
+        if (category.name == ALL_CATEGORY)
+            for (const auto& preset : category.presets)
+                if (preset.id == id)
+                    return preset;
+    return {};
+}
+
+juce::ValueTree ReadTree (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    return in.openedOk() ? juce::ValueTree::readFromStream (in) : juce::ValueTree();
+}
+
+void WriteTree (const juce::ValueTree& tree, const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    tree.writeToStream (out);
+}
+} // namespace
+
+using PresetFile = PresetInstanceTest;
+
+TEST_F (PresetFile, SoundComesBackAfterSaveRestartAndLoad)
+{
+    MakeSound();
+    const auto saved = Sound();
+    auto record = NewRecord ("Tests", "My Sound");
+    ASSERT_TRUE (Presets().SavePreset (record, true));
+    EXPECT_EQ (Presets().mCurrentPresetRecord.id, record.id);
+    EXPECT_GE (Presets().mCurrentPreset, 0) << "the saved preset is listed and current";
+
+    const auto tree = ReadTree (juce::File (record.location));
+    ASSERT_TRUE (tree.isValid());
+    EXPECT_EQ (tree.getType().toString(), "main");
+    EXPECT_EQ ((int) tree["preset_File_Version"], 1);
+    EXPECT_EQ (tree["presetName"].toString(), "My Sound");
+    for (const char* child : { "pd", "mpe", "mappings" })
+        EXPECT_TRUE (tree.getChildWithName (child).isValid()) << child;
+
+    StartInstance();
+    EXPECT_NE (Sound(), saved) << "a new instance starts from the initial patch";
+    const auto listed = Listed (Presets(), record.id);
+    ASSERT_EQ (listed.location, record.location) << "the scanner lists the saved preset";
+    EXPECT_EQ (listed.collection, "User Presets");
+    EXPECT_EQ (listed.category, "Tests");
+    EXPECT_EQ (listed.keywords, "test words");
+
+    ASSERT_TRUE (Presets().LoadPreset (record.location, false));
+    EXPECT_EQ (Sound(), saved);
+    EXPECT_EQ (Presets().mCurrentPresetRecord.id, record.id);
+    EXPECT_FALSE (Core().mPresetModified);
+}
+
+TEST_F (PresetFile, SoundSurvivesAHostStateRoundTrip)
+{
+    MakeSound();
+    const auto saved = Sound();
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    StartInstance();
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (Sound(), saved);
+}
+
+TEST_F (PresetFile, InitialPatchClearsTheSound)
+{
+    const auto initial = Sound();
+    MakeSound();
+    Presets().ClearPreset();
+    EXPECT_EQ (Sound(), initial);
+    EXPECT_EQ (Presets().mCurrentPreset, -1);
+    EXPECT_TRUE (Presets().mCurrentPresetRecord.location.isEmpty());
+    EXPECT_EQ (Core().mStandaloneTempo, 120.0);
+}
+
+TEST_F (PresetFile, BlockedSaveKeepsTheOldFileAndTheDatabaseAndTellsTheUser)
+{
+    auto record = NewRecord ("Blocked", "Kept");
+    ASSERT_TRUE (Presets().SavePreset (record, true));
+    const juce::File target (record.location);
+    const auto oldBytes = [&] { juce::MemoryBlock b; target.loadFileAsData (b); return b; }();
+    const auto entryBefore = Listed (Presets(), record.id);
+
+    struct Case
+    {
+        const char* what;
+        std::function<TPresetStruct()> block;
+    };
+    const Case cases[] = {
+        { "a folder where the temporary sibling goes",
+          [&] {
+              target.getSiblingFile ("." + target.getFileName() + ".part").getChildFile ("x").create();
+              return record;
+          } },
+        { "a folder holding files where the target goes",
+          [&] {
+              auto other = NewRecord ("Blocked", "Folder");
+              juce::File (other.location).getChildFile ("inside").create();
+              return other;
+          } },
+        { "a path through a regular file",
+          [&] {
+              auto other = NewRecord ("Plain File", "Through");
+              juce::File (other.location).getParentDirectory().replaceWithText ("not a folder");
+              return other;
+          } },
+    };
+
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE (item.what);
+        auto blocked = item.block();
+        MakeSound();
+        log.Clear();
+        ASSERT_FALSE (Presets().SavePreset (blocked, true));
+
+        juce::MemoryBlock now;
+        target.loadFileAsData (now);
+        EXPECT_EQ (now, oldBytes) << "the old file stays";
+        const auto entryAfter = Listed (Presets(), record.id);
+        EXPECT_EQ (entryAfter.location, entryBefore.location);
+        EXPECT_EQ (Database().GetCollectionIndex ("User Presets") >= 0, true);
+        TPresetStruct found;
+        EXPECT_FALSE (Database().GetPresetByID (blocked.id, found) && blocked.id != record.id)
+            << "the database did not learn of the failed file";
+
+        auto* dialog = Core().GetGuiManager()->GetMessageDialog()->GetDialog();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->GetDialogID(), "presetSaveFailed") << "the user is told";
+        EXPECT_TRUE (Logged ("PresetManager::SavePreset: cannot write")) << log.Lines().joinIntoString ("\n");
+    }
+}
+
+TEST_F (PresetFile, CraftedFilesAreRefusedAndChangeNothing)
+{
+    const auto folder = home.getChildFile ("crafted");
+    folder.createDirectory();
+
+    juce::MemoryOutputStream valid;
+    {
+        juce::ValueTree tree ("main");
+        tree.appendChild (juce::ValueTree ("pd"), nullptr);
+        tree.writeToStream (valid);
+    }
+    juce::MemoryBlock deep;
+    for (int i = 0; i < 200; ++i)
+    {
+        const char level[] = { 'n', 0, 0, 1 };   // name "n", no properties, one child
+        deep.append (level, sizeof (level));
+    }
+    const char hugeCount[] = { 'm', 0, 4, 0x7f, 0x7f, 0x7f, 0x7f };   // a property count of about two billion
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        { "truncated", juce::MemoryBlock (valid.getData(), valid.getDataSize() - 2) },
+        { "deep nesting", deep },
+        { "huge count", juce::MemoryBlock (hugeCount, sizeof (hugeCount)) },
+        { "empty", {} },
+    };
+
+    SetValue ("gain", 0.42);
+    const auto before = Sound();
+    for (const auto& item : cases)
+    {
+        SCOPED_TRACE (item.what);
+        const auto file = folder.getChildFile (juce::String (item.what) + ".qz731preset");
+        file.replaceWithData (item.bytes.getData(), item.bytes.getSize());
+        log.Clear();
+        EXPECT_FALSE (Presets().LoadPreset (file.getFullPathName(), false));
+        EXPECT_EQ (Sound(), before);
+        EXPECT_TRUE (Logged ("cannot read")) << log.Lines().joinIntoString ("\n");
+        EXPECT_EQ (PresetDB::GetPresetNameFromInsideFile (const_cast<juce::File&> (file)), file.getFileNameWithoutExtension());
+    }
+}
+
+TEST_F (PresetFile, TreeReaderFindsAssignmentsByNameOrIdAndTakesPitchAsStored)
+{
+    auto* tone = Control ("tone");
+    ASSERT_NE (tone, nullptr);
+    juce::ValueTree tree ("main");
+    tree.setProperty ("preset_File_Version", 7, nullptr);
+    tree.appendChild (juce::ValueTree ("pd"), nullptr);
+    juce::ValueTree mpe ("mpe");
+    mpe.setProperty ("pitchBendRange", 200, nullptr);
+    mpe.setProperty ("usesPitchBend", true, nullptr);
+    juce::ValueTree controls ("controls");
+    auto add = [&] (std::initializer_list<std::pair<const char*, juce::var>> properties) {
+        juce::ValueTree child ("anything");
+        for (const auto& [name, value] : properties)
+            child.setProperty (name, value, nullptr);
+        controls.appendChild (child, nullptr);
+    };
+    add ({ { "mpeControlName", "tone" }, { "paramType", 2 }, { "curve", 0.25 } });
+    add ({ { "mpeControlName", "" }, { "mpeControlID", 0 } });
+    add ({ { "mpeControlID", (int) tone->id }, { "paramType", 1 } });
+    add ({ { "mpeControlName", "no such control" } });
+    mpe.appendChild (controls, nullptr);
+    tree.appendChild (mpe, nullptr);
+
+    const auto file = home.getChildFile ("mpe.qz731preset");
+    WriteTree (tree, file);
+    log.Clear();
+    ASSERT_TRUE (Presets().LoadPreset (file.getFullPathName(), false)) << "version 7 loads like version 1";
+    EXPECT_TRUE (Logged ("Loading preset with version 7"));
+
+    ASSERT_EQ (MPE().NumMappings(), 2) << "by name and by id; id 0 and unknown names are skipped";
+    TMPEMapping first, second;
+    MPE().GetItem (0, first);
+    MPE().GetItem (1, second);
+    EXPECT_EQ (first.controlName, "tone");
+    EXPECT_EQ (first.paramType, 2);
+    EXPECT_EQ (first.curve, 0.25f);
+    EXPECT_EQ (first.max, 0.0) << "missing properties read as 0";
+    EXPECT_EQ (second.controlName, "tone");
+    EXPECT_EQ (second.paramType, 1);
+    EXPECT_EQ (MPE().GetPitchBendRange(), 200);
+}
+
+TEST_F (PresetFile, TreeWithoutPanelResetsButIsNotApplied)
+{
+    MakeSound();
+    SetValue ("gain", 0.9);
+    juce::ValueTree tree ("main");
+    tree.setProperty ("presetName", "No Panel", nullptr);
+    const auto file = home.getChildFile ("nopd.qz731preset");
+    WriteTree (tree, file);
+
+    EXPECT_FALSE (Presets().LoadPreset (file.getFullPathName(), false));
+    EXPECT_EQ (MPE().NumMappings(), 0);
+    EXPECT_EQ (MPE().GetPitchBendRange(), 48);
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 0.9, 1.0e-9) << "the panel is not applied";
+    EXPECT_EQ (Presets().mCurrentPresetRecord.name, "No Panel");
+    EXPECT_NE (Presets().mCurrentPresetRecord.location, file.getFullPathName());
+}
+
+TEST_F (PresetFile, DeferredLoadRefusesASecondLoadUntilItCompletes)
+{
+    auto record = NewRecord ("Tests", "Deferred");
+    ASSERT_TRUE (Presets().SavePreset (record, true));
+    ASSERT_TRUE (Presets().LoadPreset (record.location, true));
+    EXPECT_TRUE (Presets().bLoadingPreset);
+    log.Clear();
+    EXPECT_FALSE (Presets().LoadPreset (record.location, true));
+    EXPECT_TRUE (log.Lines().isEmpty()) << "refused without a log line";
+    EXPECT_TRUE (PumpMessagesUntil ([this] { return ! Presets().bLoadingPreset; }));
+    EXPECT_TRUE (Presets().LoadPreset (record.location, false));
+}
+
+TEST_F (PresetFile, FactoryPresetsAreListedAndSavedAsUserCopies)
+{
+    juce::StringArray names;
+    TPresetStruct factory;
+    for (const auto& category : Presets().mCategories)
+        if (category.name == ALL_CATEGORY)
+            for (const auto& preset : category.presets)
+                if (preset.collection == "Plinkett Factory")
+                {
+                    names.add (preset.category + "/" + preset.displayName);
+                    factory = preset;
+                }
+    EXPECT_EQ (names.joinIntoString (" | "), "Lead/Bright Lead | Bass/Deep Sine Bass | Pads/Warm Pad");
+    ASSERT_TRUE (PresetDB::IsFactoryPreset (factory.location));
+
+    ASSERT_TRUE (Presets().LoadPreset (factory.location, false));
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 0.5, 1.0e-6) << "Warm Pad's gain";
+    auto record = Presets().mCurrentPresetRecord;
+    ASSERT_TRUE (Presets().SavePreset (record, true));
+    EXPECT_EQ (record.location, Database().GetUserPresetPath() + "Plinkett Factory/Pads/Warm Pad.qz731preset");
+    EXPECT_TRUE (record.bIsEditedFactoryPreset);
+    EXPECT_TRUE (juce::File (factory.location).existsAsFile()) << "the factory file is never written";
+}
+
+TEST_F (PresetFile, ModuleSavesAUserPresetThatTheScannerLists)
+{
+    SetValue ("gain", 0.25);
+    KXHost& host = *Core().GetHost();
+    ASSERT_TRUE (host.KXModule_SaveUserPreset ("Snapshot", "Snapshots"));
+    const auto path = Database().GetUserPresetPath() + "User Presets/Snapshots/Snapshot.qz731preset";
+    EXPECT_TRUE (juce::File (path).existsAsFile());
+
+    StartInstance();
+    juce::StringArray listed;
+    for (const auto& category : Presets().mCategories)
+        if (category.name == "Snapshots")
+            for (const auto& preset : category.presets)
+                listed.add (preset.displayName + " " + preset.location);
+    EXPECT_EQ (listed.joinIntoString (" | "), "Snapshot " + path);
+}
+
+TEST_F (PresetFile, SavePathsAreLegalAndPreferAnExistingFactoryFile)
+{
+    const auto user = Database().GetUserPresetPath();
+    EXPECT_EQ (Presets().GetFilePathForSave ("A/B", "C:D", "E/F:G", false), user + "AB/CD/EFG.qz731preset");
+    const auto longName = juce::String::repeatedString ("x", 200);
+    EXPECT_EQ (juce::File (Presets().GetFilePathForSave ("c", "k", longName, false)).getFileName().length(), 128);
+    const juce::File unnamed (Presets().GetFilePathForSave ("..", ".", "?", false));
+    EXPECT_EQ (unnamed.getParentDirectory().getFullPathName(), user + "__/_") << "never the base or its parent";
+    EXPECT_EQ (unnamed.getFileNameWithoutExtension().length(), 32) << "a name without legal characters is a Uuid";
+
+    const auto factory = PresetDB::GetFactoryPresetFolder() + "Plinkett Factory/Pads/Warm Pad.qz731preset";
+    const auto userCopy = user + "Plinkett Factory/Pads/Warm Pad.qz731preset";
+    EXPECT_EQ (Presets().GetFilePathForSave ("Plinkett Factory", "Pads", "Warm Pad", true), factory);
+    EXPECT_EQ (Presets().GetFilePathForSave ("Plinkett Factory", "Pads", "Warm Pad", false), userCopy);
+    juce::File (userCopy).create();
+    EXPECT_EQ (Presets().GetFilePathForSave ("Plinkett Factory", "Pads", "Warm Pad", true), userCopy);
+}
