@@ -203,9 +203,14 @@ void GuiManagerPrefsHost::ResetWindowSize()
         window->centreWithSize (width, height);
 }
 
+CableMgr* GuiManagerPrefsHost::Cables() const
+{
+    return CableMgr::Of (mGui != nullptr ? mGui->GetCore() : nullptr);
+}
+
 void GuiManagerPrefsHost::SetSignalDensity (double density)
 {
-    if (auto* cables = CableMgr::Of (mGui != nullptr ? mGui->GetCore() : nullptr))
+    if (auto* cables = Cables())
         cables->UpdateAntensity (density, true);
     else
         KXPrefs::get()->mSettings.CableSettings.Antensity = juce::jlimit (0.0, 1.0, std::isnan (density) ? 0.0 : density);
@@ -213,7 +218,7 @@ void GuiManagerPrefsHost::SetSignalDensity (double density)
 
 void GuiManagerPrefsHost::UpdateAllCables()
 {
-    if (auto* cables = CableMgr::Of (mGui != nullptr ? mGui->GetCore() : nullptr))
+    if (auto* cables = Cables())
     {
         cables->UpdateOtherCablesIfNecessary();
         cables->repaint();
@@ -222,7 +227,7 @@ void GuiManagerPrefsHost::UpdateAllCables()
 
 void GuiManagerPrefsHost::RebuildAllCables()
 {
-    if (auto* cables = CableMgr::Of (mGui != nullptr ? mGui->GetCore() : nullptr))
+    if (auto* cables = Cables())
     {
         const bool animate = cables->Prefs().AnimateCables;
         for (auto* cable : cables->GetCables())

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CableMgr;
 class GuiManager;
 class KXPreferencePanel;
 class SafeDialog;
@@ -51,6 +52,9 @@ public:
     bool OnDialogClose (juce::String dialogID) override;
 
 private:
+    /** The instance's cable manager, or null. */
+    CableMgr* Cables() const;
+
     GuiManager* mGui;
     KXPreferencePanel& mPanel;
     std::unique_ptr<SafeDialog> mDialog;
