@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** Reading archives that come from outside (dropped packs, downloads) without letting an entry name choose where
+    bytes land: every entry is checked before anything is written. Any thread. */
+namespace CheckedZip
+{
+/** Caps on what one archive may unpack. */
+struct Limits
+{
+    int maxEntries = 20000;
+    juce::int64 maxTotalBytes = juce::int64 (2) << 30;
+};
+
+/** True when the archive's entry count and the sum of its uncompressed sizes are within `limits`. */
+bool WithinLimits (const juce::ZipFile& zip, const Limits& limits = {});
+
+/** The entry's name split into path parts ("/" separates; with `backslashSeparates` a backslash too). Empty when the
+    entry must be skipped: a symbolic link, an absolute name ("/x", "\\x", "C:x"), a "." or ".." part, an empty name
+    or a name with a control character. Empty parts ("a//b", a trailing "/") are dropped. */
+juce::StringArray SafeParts (const juce::ZipFile::ZipEntry& entry, bool backslashSeparates = false);
+
+/** `root` followed by `parts`, or an invalid File when the result would not lie strictly inside `root`. */
+juce::File ChildOf (const juce::File& root, const juce::StringArray& parts);
+
+/** Writes entry `index` to `destination`, which must lie strictly inside `root`: folders are created, the bytes go to
+    a temporary file beside it, which then replaces any file there. A folder entry (name ending in "/") only creates
+    its folder. False (and nothing left behind) when the destination is outside `root`, the entry is a symbolic link
+    or cannot be read, or the bytes cannot be written whole. */
+bool WriteEntry (juce::ZipFile& zip, int index, const juce::File& destination, const juce::File& root);
+
+/** Every entry below `root` at its own checked relative path, in archive order. Skipped entries (see SafeParts) are
+    named in `skipped`; the first entry that cannot be written ends the extraction with false. False too when the
+    archive is over `limits`, before anything is written. */
+bool ExtractAll (juce::ZipFile& zip, const juce::File& root, bool backslashSeparates, juce::StringArray& skipped,
+                 const Limits& limits = {});
+} // namespace CheckedZip

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+/** Writes ZIP archives with entry names and kinds that JUCE's own builder will not make ("../x", absolute names,
+    symbolic links), so tests can hand crafted packs to the readers. Entries are stored uncompressed. */
+class ZipWriter
+{
+public:
+    /** A file entry; `isSymbolicLink` marks it as a link whose target is `content`. */
+    ZipWriter& Add (const juce::String& name, const juce::String& content, bool isSymbolicLink = false)
+    {
+        entries.push_back ({ name, juce::MemoryBlock (content.toRawUTF8(), content.getNumBytesAsUTF8()),
+                             isSymbolicLink });
+        return *this;
+    }
+
+    juce::MemoryBlock Bytes() const
+    {
+        juce::MemoryOutputStream out, directory;
+        for (const auto& e : entries)
+        {
+            const auto offset = (juce::uint32) out.getPosition();
+            const auto crc = Crc (e.data);
+            WriteHeader (out, e, crc, false, 0);
+            out.write (e.data.getData(), e.data.getSize());
+            WriteHeader (directory, e, crc, true, offset);
+        }
+        const auto directoryStart = (juce::uint32) out.getPosition();
+        out << directory;
+        out.writeInt (0x06054b50);
+        out.writeShort (0);
+        out.writeShort (0);
+        out.writeShort ((short) entries.size());
+        out.writeShort ((short) entries.size());
+        out.writeInt ((int) directory.getDataSize());
+        out.writeInt ((int) directoryStart);
+        out.writeShort (0);
+        return out.getMemoryBlock();
+    }
+
+    bool WriteTo (const juce::File& file) const
+    {
+        const auto bytes = Bytes();
+        return file.replaceWithData (bytes.getData(), bytes.getSize());
+    }
+
+private:
+    struct Entry
+    {
+        juce::String name;
+        juce::MemoryBlock data;
+        bool link;
+    };
+
+    static juce::uint32 Crc (const juce::MemoryBlock& data)
+    {
+        juce::uint32 crc = 0xffffffff;
+        for (size_t i = 0; i < data.getSize(); ++i)
+        {
+            crc ^= (juce::uint8) data[i];
+            for (int k = 0; k < 8; ++k)
+                crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+        }
+        return ~crc;
+    }
+
+    static void WriteHeader (juce::MemoryOutputStream& out, const Entry& e, juce::uint32 crc, bool central,
+                             juce::uint32 offset)
+    {
+        const auto nameBytes = (short) e.name.getNumBytesAsUTF8();
+        out.writeInt (central ? 0x02014b50 : 0x04034b50);
+        if (central)
+            out.writeShort ((short) 0x031e); // made by: Unix, so the external attributes hold the file mode
+        out.writeShort (20);                 // version needed
+        out.writeShort (0x0800);             // UTF-8 names
+        out.writeShort (0);                  // stored
+        out.writeInt (0);                    // time and date
+        out.writeInt ((int) crc);
+        out.writeInt ((int) e.data.getSize());
+        out.writeInt ((int) e.data.getSize());
+        out.writeShort (nameBytes);
+        out.writeShort (0); // extra field
+        if (central)
+        {
+            out.writeShort (0); // comment
+            out.writeShort (0); // disk
+            out.writeShort (0); // internal attributes
+            const juce::uint32 mode = e.link ? 0120777u : 0100644u;
+            out.writeInt ((int) (mode << 16));
+            out.writeInt ((int) offset);
+        }
+        out.write (e.name.toRawUTF8(), (size_t) nameBytes);
+    }
+
+    std::vector<Entry> entries;
+};
