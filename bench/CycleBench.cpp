@@ -13,6 +13,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 #include <unistd.h>
 
@@ -44,6 +45,24 @@ long ResidentBytes()
     return resident * sysconf (_SC_PAGESIZE);
 }
 
+/** Bytes the allocator has handed out and not had back: growth here is a leak, growth beside it is fragmentation. */
+double HeapInUseMB()
+{
+    return (double) mallinfo2().uordblks / (1024.0 * 1024.0);
+}
+
+/** The resident set split into anonymous and file-backed pages (kB), as the kernel reports them. */
+void PrintResidentSplit (int cycle)
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
+    juce::String split;
+    for (const auto& line : lines)
+        if (line.startsWith ("RssAnon") || line.startsWith ("RssFile"))
+            split << line.removeCharacters (" \t") << " ";
+    std::fprintf (stderr, "cycle %d: %s\n", cycle, split.toRawUTF8());
+}
+
 double Growth = 0.0;
 
 void WaitForPresetScan()
@@ -60,6 +79,7 @@ void BM_CreateDestroyCycles (benchmark::State& state)
     for (auto _ : state)
     {
         long reference = 0;
+        double referenceHeap = 0.0;
         for (int cycle = 1; cycle <= CYCLES; ++cycle)
         {
             std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
@@ -72,14 +92,21 @@ void BM_CreateDestroyCycles (benchmark::State& state)
             // A host's message thread runs its loop between instances: what they posted (timer callbacks, change
             // messages) is delivered instead of piling up in the queue.
             while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+            if (cycle == REFERENCE_CYCLE || cycle % 100 == 0)
+                PrintResidentSplit (cycle);
             if (cycle == REFERENCE_CYCLE)
+            {
                 reference = ResidentBytes();
+                referenceHeap = HeapInUseMB();
+            }
         }
         const long last = ResidentBytes();
         Growth = reference > 0 ? (double) (last - reference) / (double) reference : 0.0;
         state.counters["rss_cycle50_MB"] = (double) reference / (1024.0 * 1024.0);
         state.counters["rss_cycle1000_MB"] = (double) last / (1024.0 * 1024.0);
         state.counters["growth"] = Growth;
+        state.counters["heap_cycle50_MB"] = referenceHeap;
+        state.counters["heap_cycle1000_MB"] = HeapInUseMB();
     }
 }
 

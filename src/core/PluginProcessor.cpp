@@ -6,7 +6,7 @@
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
 #include "gui/ThreadSafeOperations.h"
-#include "midi/AutomationParam.h"
+#include "core/AutomationParam.h"
 #include "midi/ControlMappingManager.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
@@ -19,6 +19,10 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#if JUCE_LINUX
+ #include <malloc.h>
+#endif
 
 namespace
 {
@@ -63,6 +67,11 @@ KxpluginAudioProcessor::~KxpluginAudioProcessor()
 {
     // The teardown takes the editor side down: on the message thread, like the start-up.
     RunOnMessageThread ([this] { Shutdown(); });
+    // The module's image and the package's buffers are large and freed last: give their pages back, or a host that
+    // creates and destroys instances keeps them whenever a small block lies above them in the heap.
+   #if JUCE_LINUX
+    malloc_trim (0);
+   #endif
 }
 
 void KxpluginAudioProcessor::Shutdown()
