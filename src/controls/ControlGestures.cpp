@@ -1,13 +1,11 @@
 #include "controls/ControlGestures.h"
 
+#include "core/AutomationParam.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
 #include "gui/KXComponent.h"
 #include "gui/KXComponentUndo.h"
-#include "midi/AutomationParam.h"
-#include "midi/ControlMappingManager.h"
-#include "midi/MPEManager.h"
 #include "prefs/KXPrefs.h"
 
 namespace ControlGestures
@@ -74,7 +72,7 @@ bool FileChooserOpen (const KXComponent& control)
 
 bool LearnMode (const KXComponent& control)
 {
-    auto* mapping = control.core != nullptr ? control.core->GetControlMappingManager() : nullptr;
+    auto* mapping = control.core != nullptr ? control.core->GetControlMappings() : nullptr;
     return mapping != nullptr && mapping->IsLearning();
 }
 
@@ -82,7 +80,7 @@ bool TakenByLearn (KXComponent& control, const juce::MouseEvent& e)
 {
     if (! e.mods.isLeftButtonDown() || ! control.isValueControl || ! LearnMode (control))
         return false;
-    return control.core->GetControlMappingManager()->SetLearnControl (&control, false);
+    return control.core->GetControlMappings()->SetLearnControl (&control, false);
 }
 
 bool WantsNotifications (const KXComponent& control)
@@ -121,9 +119,9 @@ void PaintOverlays (juce::Graphics& g, KXComponent& control, bool withMPE)
     if (control.core == nullptr)
         return;
     if (LearnMode (control))
-        control.core->GetControlMappingManager()->PaintLearnModeOnControl (g, &control);
+        control.core->GetControlMappings()->PaintLearnModeOnControl (g, &control);
     if (withMPE && control.moduleComponent != nullptr && control.moduleComponent->mpeAssigned != 0)
-        if (auto* mpe = control.core->GetMPEManager())
+        if (auto* mpe = control.core->GetMPEAssignments())
             mpe->PaintMPEHighlight (g, &control);
 }
 

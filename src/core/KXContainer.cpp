@@ -1,19 +1,19 @@
 #include "core/KXContainer.h"
 
+#include "core/AutomationParam.h"
 #include "core/KXCore.h"
-#include "core/loading/MemoryLoader.h"
-#include "core/base/MessageConstants.h"
 #include "core/PluginProcessor.h"
+#include "core/base/MessageConstants.h"
 #include "core/interface/KXModule.h"
+#include "core/loading/MemoryLoader.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManager.h"
 #include "editor/Toolbar.h"
 #include "gui/KXLayout.h"
 #include "gui/ResourceManager.h"
-#include "midi/AutomationParam.h"
 #include "online/KXInternet.h"
-#include "presets/PresetManager.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetManager.h"
 
 namespace
 {

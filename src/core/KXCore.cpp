@@ -12,8 +12,6 @@
 #include "gui/ResourceManager.h"
 #include "gui/SVNCache.h"
 #include "gui/ThreadSafeOperations.h"
-#include "midi/ControlMappingManager.h"
-#include "midi/MPEManager.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
@@ -73,8 +71,7 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
     mGuiManager = std::make_unique<GuiManager> (this);
     mGuiManager->Initialize();
 
-    mControlMappingManager = std::make_unique<ControlMappingManager> (this);
-    mMPEManager = std::make_unique<MPEManager> (this, MPE_PITCH_BEND_RANGE);
+    mMidi = MakeMidiModels (*this, MPE_PITCH_BEND_RANGE);
 
     LogLifecycle ("STARTING UP");
 }
@@ -87,8 +84,10 @@ KXCore::~KXCore()
     mContainer.reset();
     mDeferredQueue.reset();
 
-    mMPEManager.reset();
-    mControlMappingManager.reset();
+    mMidi.mpeManager = nullptr;
+    mMidi.mpe.reset();
+    mMidi.mappingManager = nullptr;
+    mMidi.mappings.reset();
     mSoundManager.reset();
     mTextureManager.reset();
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/KXMidiModels.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
@@ -59,6 +61,12 @@ public:
     virtual bool IsFileChooserOpen() const { return false; }
     /** The manager of the value bubbles, or null. */
     virtual KXToolTipManager* GetToolTipManager() const { return nullptr; }
+    /** Marks the current preset modified or not and shows it. */
+    virtual void SetPresetModified (bool) {}
+    /** The side tab window's MPE page, when it shows, follows a change of the assignments. */
+    virtual void UpdateMPETab() {}
+    /** The view's broadcaster of editor actions, or null. */
+    virtual juce::ActionBroadcaster* GetActionBroadcaster() { return nullptr; }
     /** Shows the view's message box under `id`: one "OK" button, or No/Yes when `question` is set. */
     virtual void DoMsgBox (juce::String /*id*/, juce::String /*title*/, juce::String /*message*/, int /*icon*/,
                            bool /*question*/, juce::String /*context*/, bool /*showToggle*/ = false,
@@ -92,8 +100,12 @@ public:
     void OnModuleLoaded();
     /** Shuts the editor side down before the core is deleted (message thread). */
     void ShutDownEditor();
-    ControlMappingManager* GetControlMappingManager() const { return mControlMappingManager.get(); }
-    MPEManager* GetMPEManager() const { return mMPEManager.get(); }
+    /** The MIDI mappings and MPE assignments as the instance and the panel's controls use them. */
+    KXControlMappings* GetControlMappings() const { return mMidi.mappings.get(); }
+    KXMPEAssignments* GetMPEAssignments() const { return mMidi.mpe.get(); }
+    /** The same objects whole, for the MIDI pages and the editor. */
+    ControlMappingManager* GetControlMappingManager() const { return mMidi.mappingManager; }
+    MPEManager* GetMPEManager() const { return mMidi.mpeManager; }
     KXSoundManager* GetSoundManager() const { return mSoundManager.get(); }
     CorvaneGLManager* GetTextureManager() const { return mTextureManager.get(); }
     /** Makes the texture manager for hardware drawing (the "UseOpenGL" setting), once. */
@@ -264,8 +276,7 @@ private:
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<CorvaneGLManager> mTextureManager;
     std::unique_ptr<GuiManager> mGuiManager;
-    std::unique_ptr<ControlMappingManager> mControlMappingManager;
-    std::unique_ptr<MPEManager> mMPEManager;
+    KXMidiModels mMidi;
     std::unique_ptr<KXSoundManager> mSoundManager;
     std::unique_ptr<KXHost> mHost;
     std::unique_ptr<KXResources> mResources;

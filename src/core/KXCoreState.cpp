@@ -2,7 +2,6 @@
 
 #include "core/KXContainer.h"
 #include "core/PluginProcessor.h"
-#include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
@@ -149,8 +148,8 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
     else
     {
         FillPanelTree (preset);
-        if (mControlMappingManager != nullptr)
-            mControlMappingManager->Save (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_ALL);
+        if (mMidi.mappings != nullptr)
+            mMidi.mappings->Save (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_ALL);
     }
 
     // After a host save the editor shows the preset as not modified; the saved "bDirty" keeps the flag as it was.
@@ -210,8 +209,8 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
         mView->OnEnableMPEMode (usingMPE);
 
     // Every mapping goes, the global ones too; the state's own come back with "pt".
-    if (mControlMappingManager != nullptr)
-        mControlMappingManager->ClearMappings (false);
+    if (mMidi.mappings != nullptr)
+        mMidi.mappings->ClearMappings (false);
 
     auto preset = tree.getChildWithName ("pt");
     const bool readAsPreset = preset.isValid() && mPresetManager != nullptr;
@@ -226,8 +225,8 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
         const auto panel = preset.getChildWithName ("pd");
         if (panel.isValid() && mContainer != nullptr)
             mContainer->LoadFromPresetTree (panel);
-        if (mControlMappingManager != nullptr)
-            mControlMappingManager->Load (preset.getChildWithName ("mappings"), true);
+        if (mMidi.mappings != nullptr)
+            mMidi.mappings->Load (preset.getChildWithName ("mappings"), true);
     }
 
     if (mPresetManager != nullptr)
@@ -292,8 +291,8 @@ void KXCore::OnHostMidi()
 
 void KXCore::LoadPendingGlobalMappings()
 {
-    if (mModule != nullptr && mControlMappingManager != nullptr && mGlobalMappingsPending.exchange (false))
-        mControlMappingManager->LoadGlobalMappings();
+    if (mModule != nullptr && mMidi.mappings != nullptr && mGlobalMappingsPending.exchange (false))
+        mMidi.mappings->LoadGlobalMappings();
 }
 
 void KXCore::StateUpdater::handleAsyncUpdate()

@@ -1,11 +1,11 @@
 #include "core/KXHostImpl.h"
 #include "core/KXHostLookup.h"
 
+#include "core/AutomationParam.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "gui/KXComponent.h"
-#include "midi/AutomationParam.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cmath>

@@ -1,13 +1,13 @@
 #include "core/PluginProcessor.h"
 
-#include "core/base/BoundedValueTreeReader.h"
+#include "core/AutomationParam.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/MappingSources.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
 #include "gui/ThreadSafeOperations.h"
-#include "core/AutomationParam.h"
-#include "midi/ControlMappingManager.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
@@ -469,7 +469,7 @@ void KxpluginAudioProcessor::HandleLearnedControls (juce::MidiBuffer& midi)
     if (core == nullptr || midi.isEmpty())
         return;
 
-    auto* mapping = core->GetControlMappingManager();
+    auto* mapping = core->GetControlMappings();
     mKeptMidi.clear();
     for (const auto metadata : midi)
     {

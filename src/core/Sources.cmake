@@ -8,12 +8,14 @@ plinkett_sources(
 
 # The instance: processor, KXCore and its model, the panel container and the package's resources.
 plinkett_sources(
+    core/AutomationParam.cpp
     core/KXContainer.cpp
     core/KXContainerLayouts.cpp
     core/KXContainerLoading.cpp
     core/KXContainerMenus.cpp
     core/KXCore.cpp
     core/KXCoreState.cpp
+    core/MappingSources.cpp
     core/PendingMidiQueue.cpp
     core/PluginProcessor.cpp
     core/ResourceTree.cpp

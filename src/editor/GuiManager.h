@@ -102,7 +102,7 @@ public:
     /** Whether the current preset differs from its stored form. */
     bool IsPresetModified() const { return mCore->mPresetModified; }
     /** Sets or clears the modified flag; the toolbar is refreshed only when the flag changes. */
-    void SetPresetModified (bool modified);
+    void SetPresetModified (bool modified) override;
 
     /** A host program change. With `defer` (audio thread) only the number and a flag are stored; the message thread
         serves it on its next update. Otherwise the preset at `program` modulo the current category's size loads,
@@ -145,6 +145,8 @@ public:
         it. Nothing without a viewport. */
     void EnableAutoScroll (bool on) override;
     void UpdateToolbar() override;
+    void UpdateMPETab() override;
+    juce::ActionBroadcaster* GetActionBroadcaster() override { return this; }
     /** One auto-scroll step for the mouse at `mouse` in this component's coordinates (timer 2 passes the desktop's
         mouse while a button is down). */
     void AutoScrollFor (juce::Point<int> mouse);

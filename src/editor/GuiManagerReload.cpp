@@ -1,5 +1,6 @@
 #include "editor/GuiManager.h"
 
+#include "core/AutomationParam.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
@@ -10,7 +11,6 @@
 #include "gui/KXLayout.h"
 #include "gui/SafeDialog.h"
 #include "gui/SafeDialogManager.h"
-#include "midi/AutomationParam.h"
 #include "midi/MPEManager.h"
 #include "online/KXInternet.h"
 #include "patching/CableMgr.h"

@@ -127,3 +127,9 @@ void GuiManager::ApplyDelayedZoom()
     ShowTabWindow (mCore->mShowTab, (KXTabPages) mCore->mLastTab, false);
     SetZoom (zoom, false);
 }
+
+void GuiManager::UpdateMPETab()
+{
+    if (mTabWindow != nullptr)
+        mTabWindow->UpdateMPE();
+}

@@ -1,15 +1,14 @@
 #include "gui/KXComponent.h"
 
+#include "core/AutomationParam.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/base/MessageConstants.h"
 #include "core/ModuleText.h"
+#include "core/base/MessageConstants.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
 #include "gui/ResourceManager.h"
 #include "gui/ThreadSafeOperations.h"
-#include "midi/AutomationParam.h"
-#include "midi/MPEManager.h"
 
 #include <cmath>
 #include <utility>
@@ -66,7 +65,7 @@ KXComponent::KXComponent (KXCore* c, juce::Component* w)
 KXComponent::~KXComponent()
 {
     // The MPE reports reach the control through the assignments: it leaves them before its record goes.
-    if (auto* mpe = core != nullptr ? core->GetMPEManager() : nullptr)
+    if (auto* mpe = core != nullptr ? core->GetMPEAssignments() : nullptr)
         mpe->ForgetControl (this);
 
     // A placeholder stays with the processor (and reads as unbound); the control's own parameter goes with it.

@@ -6,8 +6,6 @@
 #include "core/interface/ModuleComponent.h"
 #include "gui/KXComponent.h"
 #include "gui/KXComponentUndo.h"
-#include "midi/ControlMappingManager.h"
-#include "midi/MPEManager.h"
 #include "prefs/KXPrefs.h"
 
 namespace
@@ -37,10 +35,6 @@ juce::String Parenthesised (const juce::String& text)
     return " (" + text + ")";
 }
 
-bool IsChannelPressure (const juce::MidiMessage& message)
-{
-    return message.getRawDataSize() >= 1 && (message.getRawData()[0] & 0xF0) == 0xD0;
-}
 } // namespace
 
 //==============================================================================
@@ -96,7 +90,7 @@ bool KXContextMenu::Build (KXComponent& control, bool learnOnly, juce::PopupMenu
 
     auto* core = control.core;
     auto* module = core != nullptr ? core->mModule : nullptr;
-    auto* mapping = core != nullptr && core->GetView() != nullptr ? core->GetControlMappingManager() : nullptr;
+    auto* mapping = core != nullptr && core->GetView() != nullptr ? core->GetControlMappings() : nullptr;
 
     if (module != nullptr)
     {
@@ -162,7 +156,7 @@ bool KXContextMenu::Build (KXComponent& control, bool learnOnly, juce::PopupMenu
             case 4:
             {
                 auto* prefs = KXPrefs::getWithoutCreating();
-                auto* mpe = core != nullptr ? core->GetMPEManager() : nullptr;
+                auto* mpe = core != nullptr ? core->GetMPEAssignments() : nullptr;
                 if (learnOnly || prefs == nullptr || ! prefs->mSupportsMPE || ! prefs->mSettings.bMPEMode
                     || control.moduleComponent == nullptr || control.moduleComponent->mpeAssigned == 0)
                     break;
@@ -177,7 +171,7 @@ bool KXContextMenu::Build (KXComponent& control, bool learnOnly, juce::PopupMenu
                 sub.addItem (MPE_NONE, juce::translate ("None"), true, ! state.hasAssignment);
                 sub.addSeparator();
                 for (int type = 0; type < 3; ++type)
-                    sub.addItem (MPE_X + type, MPEManager::GetParamString (type, true), true,
+                    sub.addItem (MPE_X + type, KXMPEAssignments::GetParamString (type, true), true,
                                  state.hasAssignment && state.paramType == type);
                 sub.addSeparator();
                 sub.addItem (MPE_ABSOLUTE, "Absolute", true, state.relativeMode == 1);
@@ -188,12 +182,11 @@ bool KXContextMenu::Build (KXComponent& control, bool learnOnly, juce::PopupMenu
             case MIDI_LEARN:
             {
                 const auto text = juce::translate (state.learnMode ? "Stop Learning" : "MIDI Learn");
-                CorvaneMapping found (core);
-                if (mapping != nullptr && module != nullptr && mapping->FindNewestMappingOf (control.id, found))
+                const auto description = mapping != nullptr && module != nullptr
+                                             ? mapping->DescribeNewestMappingOf (control.id)
+                                             : juce::String();
+                if (description.isNotEmpty())
                 {
-                    auto description = found.GetTypeString();
-                    if (found.data.message == nullptr || ! IsChannelPressure (*found.data.message))
-                        description << " " << found.GetDataDisplayString (true);
                     juce::PopupMenu::Item item (text);
                     item.setID (id).setEnabled (true);
                     item.shortcutKeyDescription = Parenthesised (description);
@@ -226,8 +219,8 @@ void KXContextMenu::CarryOut (KXComponent& control, int chosenId, const MenuStat
 {
     auto* core = control.core;
     auto* gui = core != nullptr ? core->GetView() : nullptr;
-    auto* mapping = core != nullptr ? core->GetControlMappingManager() : nullptr;
-    auto* mpe = core != nullptr ? core->GetMPEManager() : nullptr;
+    auto* mapping = core != nullptr ? core->GetControlMappings() : nullptr;
+    auto* mpe = core != nullptr ? core->GetMPEAssignments() : nullptr;
 
     switch (chosenId)
     {
@@ -266,7 +259,7 @@ void KXContextMenu::CarryOut (KXComponent& control, int chosenId, const MenuStat
                 return;
             if (gui != nullptr)
                 core->GetUndoManager().beginNewTransaction (juce::translate ("Unlearn MIDI"));
-            mapping->UnlearnControl (&control);
+            mapping->UnlearnControl (&control, false);
             return;
         case UNLEARN_ALL:
             if (gui != nullptr)
@@ -275,21 +268,21 @@ void KXContextMenu::CarryOut (KXComponent& control, int chosenId, const MenuStat
             return;
         case MPE_NONE:
             if (state.hasAssignment && mpe != nullptr)
-                mpe->RemoveMapping (&control, true);
+                mpe->RemoveMapping (&control, true, false);
             return;
         case MPE_X:
         case MPE_Y:
         case MPE_Z:
             if (mpe != nullptr)
-                mpe->AddOrUpdateMapping (&control, chosenId - MPE_X, state.polarity, state.relativeMode);
+                mpe->AddOrUpdateMapping (&control, chosenId - MPE_X, state.polarity, state.relativeMode, false);
             return;
         case MPE_ABSOLUTE:
             if (mpe != nullptr)
-                mpe->AddOrUpdateMapping (&control, state.paramType, state.polarity, state.relativeMode == 1 ? 0 : 1);
+                mpe->AddOrUpdateMapping (&control, state.paramType, state.polarity, state.relativeMode == 1 ? 0 : 1, false);
             return;
         case MPE_BIPOLAR:
             if (mpe != nullptr)
-                mpe->AddOrUpdateMapping (&control, state.paramType, state.polarity == 1 ? 0 : 1, state.relativeMode);
+                mpe->AddOrUpdateMapping (&control, state.paramType, state.polarity == 1 ? 0 : 1, state.relativeMode, false);
             return;
         default:
             if (chosenId >= MODULE_ITEM_BASE && core != nullptr && core->mModule != nullptr)

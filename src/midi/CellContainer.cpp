@@ -1,7 +1,6 @@
 #include "midi/CellContainer.h"
 
 #include "core/KXCore.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "gui/KXComponentMouse.h"
 #include "midi/ControllerTab_Min_Max_Knobs.h"
@@ -95,7 +94,7 @@ void TableCells::ShowValueMenu (KXComponent& control, const juce::MouseEvent& e,
     juce::PopupMenu menu;
     menu.addItem (MENU_EDIT_VALUE, juce::translate ("Edit Value"));
     menu.addItem (MENU_RETURN_TO_DEFAULT, juce::translate ("Return To Default Value"), canReturnToDefault);
-    auto* gui = control.core != nullptr ? control.core->GetGuiManager() : nullptr;
+    auto* gui = control.core != nullptr ? control.core->GetEditorComponent() : nullptr;
     const auto at = e.getMouseDownScreenPosition();
 
     // The cell holding the control may go before the answer comes.
@@ -107,7 +106,7 @@ void TableCells::ShowValueMenu (KXComponent& control, const juce::MouseEvent& e,
                                 return;
                             if (chosen == MENU_EDIT_VALUE)
                             {
-                                if (auto* root = target->core != nullptr ? target->core->GetGuiManager() : nullptr)
+                                if (auto* root = target->core != nullptr ? target->core->GetView() : nullptr)
                                     root->EditPopupTip (target);
                             }
                             else if (chosen == MENU_RETURN_TO_DEFAULT)

@@ -1,13 +1,12 @@
 #include "midi/ControlMappingManager.h"
 
-#include "core/base/BoundedValueTreeReader.h"
+#include "controls/KXToggle.h"
+#include "core/AutomationParam.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "core/interface/KXModule.h"
-#include "controls/KXToggle.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
-#include "midi/AutomationParam.h"
 #include "prefs/KXPrefs.h"
 #include "prefs/RealtimeLog.h"
 
@@ -93,8 +92,7 @@ bool ControlMappingManager::IsLearnable (const KXComponent* control)
 
 KXContainer* ControlMappingManager::Container() const
 {
-    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
-    return gui != nullptr ? gui->GetContainer() : nullptr;
+    return mCore != nullptr && mCore->GetView() != nullptr ? mCore->GetContainer() : nullptr;
 }
 
 KXComponent* ControlMappingManager::FindControlByName (const juce::String& controlName) const
@@ -119,7 +117,7 @@ int ControlMappingManager::FirstMappingOf (const juce::String& controlName) cons
 
 void ControlMappingManager::RepaintEditorDeferred()
 {
-    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+    auto* gui = mCore != nullptr && mCore->GetView() != nullptr ? mCore->GetEditorComponent() : nullptr;
     if (gui == nullptr)
         return;
     juce::Component::SafePointer<juce::Component> target (gui);
@@ -131,12 +129,12 @@ void ControlMappingManager::RepaintEditorDeferred()
 
 void ControlMappingManager::PerformSteps (juce::OwnedArray<juce::UndoableAction>& steps)
 {
-    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+    const bool hasView = mCore != nullptr && mCore->GetView() != nullptr;
     while (! steps.isEmpty())
     {
         auto* step = steps.removeAndReturn (0);
-        if (gui != nullptr)
-            gui->GetUndoManager().perform (step);
+        if (hasView)
+            mCore->GetUndoManager().perform (step);
         else
             delete step;
     }
@@ -767,6 +765,19 @@ bool ControlMappingManager::FindNewestMappingOf (juce::int64 controlId, CorvaneM
         }
     }
     return false;
+}
+
+juce::String ControlMappingManager::DescribeNewestMappingOf (juce::int64 controlId) const
+{
+    CorvaneMapping found (mCore);
+    if (! FindNewestMappingOf (controlId, found))
+        return {};
+    auto description = found.GetTypeString();
+    // A channel pressure mapping has no number worth showing.
+    const auto* message = found.data.message.get();
+    if (message == nullptr || message->getRawDataSize() < 1 || (message->getRawData()[0] & 0xF0) != 0xD0)
+        description << " " << found.GetDataDisplayString (true);
+    return description;
 }
 
 //==============================================================================

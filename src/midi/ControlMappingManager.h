@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KXMidiModels.h"
 #include "midi/CorvaneMapping.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -12,20 +13,13 @@ class KXCore;
 class KXComponent;
 class KXContainer;
 
-/** Which mappings a save writes. */
-enum SaveControllerMode : int
-{
-    SAVE_NON_GLOBAL = 0,
-    SAVE_GLOBAL = 1,
-    SAVE_ALL = 2
-};
-
 /** MIDI learn: the instance's learned controller mappings, the learn state, their undo steps, and their saving in
     "mappings" trees and the global mappings file. The lock guards the mapping list and the learn fields; the audio
     thread takes it for each admitted MIDI event and never allocates under it. Edits run on the message thread and
     keep file, undo and table work outside the lock. Also the editor window's key listener and the model of the
     mapping table. */
-class ControlMappingManager : public juce::TableListBoxModel,
+class ControlMappingManager : public KXControlMappings,
+                              public juce::TableListBoxModel,
                               public juce::KeyListener,
                               public juce::AsyncUpdater,
                               public juce::ChangeBroadcaster,
@@ -54,23 +48,23 @@ public:
     //==============================================================================
     /** Switches learning on or off; clears the learn target, repaints the panel and the editor, and broadcasts a
         change. Nothing when unchanged. Message thread. */
-    void SetLearnMode (bool on);
+    void SetLearnMode (bool on) override;
 
     /** Makes a learnable control with an automation index the learn target; `oneShot` turns learning on for one
         source. False, with nothing changed, for any other control. Message thread. */
-    bool SetLearnControl (KXComponent* control, bool oneShot);
+    bool SetLearnControl (KXComponent* control, bool oneShot) override;
 
-    bool IsLearning() const;
+    bool IsLearning() const override;
     juce::int64 GetLearnTargetID() const;
 
     /** Removes the control's first mapping with an undo step on the editor's undo manager. */
-    void UnlearnControl (KXComponent* control, bool unusedFlag = false);
+    void UnlearnControl (KXComponent* control, bool unusedFlag = false) override;
 
     /** Removes every mapping, one undo step per mapping. */
     void UnlearnAll();
 
     /** Removes mappings without undo: every one, or only the non-global ones of a known type. */
-    void ClearMappings (bool nonGlobalOnly);
+    void ClearMappings (bool nonGlobalOnly) override;
 
     /** Appends a mapping built from `record`. */
     void AddMapping (const CorvaneMapping::MapData& record);
@@ -89,15 +83,17 @@ public:
     /** The newest mapping of the control's handle, copied; false when it has none. */
     bool FindNewestMappingOf (juce::int64 controlId, CorvaneMapping& out) const;
 
+    juce::String DescribeNewestMappingOf (juce::int64 controlId) const override;
+
     //==============================================================================
     /** Appends the mappings the mode chooses to `tree` as children "c_<index>"; type-0 mappings are never written.
         Any thread that may save the plug-in state; holds the lock only to copy the records. */
-    void Save (juce::ValueTree tree, int mode) const;
+    void Save (juce::ValueTree tree, int mode) const override;
 
     /** Appends one mapping per child of `tree`, after removing the preset's own mappings when
         `clearPresetMappings` is set. A child whose control is not on the panel becomes a type-0 entry; a global
         mapping already present is not read twice. The records are built before the lock is taken. */
-    void Load (const juce::ValueTree& tree, bool clearPresetMappings);
+    void Load (const juce::ValueTree& tree, bool clearPresetMappings) override;
 
     /** Rewrites "controllers-new-plugins" with the global mappings, whole, while "bRememberLastPluginControllerInfo"
         is on; failures are logged and change nothing. Message thread. */
@@ -105,7 +101,7 @@ public:
 
     /** Appends the mappings of "controllers-new-plugins" while "bRememberLastPluginControllerInfo" is on; a missing,
         unreadable or invalid file is skipped. Message thread. */
-    void LoadGlobalMappings();
+    void LoadGlobalMappings() override;
 
     /** The global mappings file in the product's "Settings" folder. */
     static juce::File GlobalMappingsFile();
@@ -114,13 +110,13 @@ public:
     /** Learns or applies one MIDI message; true when it is consumed and must not reach the module. Audio thread:
         only notes, controllers, machine control, channel pressure and start/continue/stop take the lock; nothing is
         allocated, learning included. */
-    bool OnMIDIMessage (const juce::MidiMessage& message);
+    bool OnMIDIMessage (const juce::MidiMessage& message) override;
 
     /** Learns or applies a computer key going down or up; true when it is consumed. Message thread. */
     bool OnKeyboardMessage (int keyCode, bool isKeyDown);
 
     /** Draws the learn overlay over a control: a wash, the target's outline and the first mapping's badge. */
-    void PaintLearnModeOnControl (juce::Graphics& g, KXComponent* control);
+    void PaintLearnModeOnControl (juce::Graphics& g, KXComponent* control) override;
 
     //==============================================================================
     /** The mapping table's text of a mapping's column: name, type or source; empty for other columns. */

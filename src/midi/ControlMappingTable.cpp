@@ -2,7 +2,6 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "midi/CellContainer.h"
 #include "midi/ControllerTab_Min_Max_Knobs.h"
@@ -119,10 +118,9 @@ bool ControlMappingManager::StoreEdited (const CorvaneMapping::MapData& record)
 void ControlMappingManager::RecordTableStep (const juce::String& name, const CorvaneMapping::MapData& oldRecord,
                                              const CorvaneMapping::MapData& newRecord)
 {
-    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
-    if (gui == nullptr)
+    if (mCore == nullptr || mCore->GetView() == nullptr)
         return;
-    auto& undo = gui->GetUndoManager();
+    auto& undo = mCore->GetUndoManager();
     undo.beginNewTransaction (name);
     undo.perform (new ControllerMappingUndo (mCore, oldRecord, newRecord));
 }
@@ -182,7 +180,7 @@ juce::Component* ControlMappingManager::refreshComponentForCell (int row, int co
         return nullptr;
     }
     const int kind = SourceKindOf (data);
-    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
+    auto* gui = mCore != nullptr ? mCore->GetEditorComponent() : nullptr;
 
     switch (column)
     {
@@ -288,7 +286,7 @@ juce::Component* ControlMappingManager::MakeValueCell (const CorvaneMapping::Map
     if (box == nullptr)
     {
         delete existing;
-        box = new MyComboBox ("type", mCore != nullptr ? mCore->GetGuiManager() : nullptr, 1);
+        box = new MyComboBox ("type", mCore != nullptr ? mCore->GetEditorComponent() : nullptr, 1);
         box->setSize (COMBO_WIDTH, COMBO_HEIGHT);
         box->addListener (this);
         existing = new CellContainer (box, true, COMBO_MIN_WIDTH);

@@ -1,7 +1,6 @@
 #include "midi/ControllerTab_Min_Max_Knobs.h"
 
 #include "core/KXCore.h"
-#include "editor/GuiManager.h"
 #include "midi/CellContainer.h"
 
 namespace
@@ -62,12 +61,12 @@ void ControllerMinMaxKnob::stoppedDragging()
 
 void ControllerMinMaxKnob::MarkPresetModified()
 {
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    if (gui == nullptr)
+    auto* view = core != nullptr ? core->GetView() : nullptr;
+    if (view == nullptr)
         return;
     core->mSkipNextUndoChange = false;
-    if (! gui->IsPresetModified())
-        gui->SetPresetModified (true);
+    if (! core->mPresetModified)
+        view->SetPresetModified (true);
 }
 
 juce::String ControllerMinMaxKnob::GetTooltipText()

@@ -4,7 +4,6 @@
 #include "core/KXCore.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
@@ -84,20 +83,20 @@ void MPEManager::NotifyModule (int code, double value) const
 void MPEManager::UpdateTab() const
 {
     // The side tab window exists only while it shows; its MPE page follows every change.
-    auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
-    if (gui == nullptr)
+    auto* view = core != nullptr ? core->GetView() : nullptr;
+    if (view == nullptr)
         return;
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        if (gui->mTabWindow != nullptr)
-            gui->mTabWindow->UpdateMPE();
+        view->UpdateMPETab();
         return;
     }
-    // A preset applied on the host's thread: the page follows on the message thread.
-    juce::Component::SafePointer<GuiManager> target (gui);
-    juce::MessageManager::callAsync ([target] {
-        if (auto* root = target.getComponent(); root != nullptr && root->mTabWindow != nullptr)
-            root->mTabWindow->UpdateMPE();
+    // A preset applied on the host's thread: the page follows on the message thread, while the view lives.
+    juce::Component::SafePointer<juce::Component> target (core->GetEditorComponent());
+    auto* owner = core;
+    juce::MessageManager::callAsync ([target, owner] {
+        if (target != nullptr && owner->GetView() != nullptr)
+            owner->GetView()->UpdateMPETab();
     });
 }
 
@@ -360,15 +359,6 @@ void MPEManager::OnMPEMessage (TMPEParamType type, int channel, double unipolarV
         record->mpeValues[channel] = juce::jlimit (-1.0, 1.0, value);
         record->mpeChannelFlags[channel] = force ? 2 : 1;
     }
-}
-
-juce::String MPEManager::GetParamString (int paramType, bool withName)
-{
-    static const char* const letters[] = { "X", "Y", "Z" };
-    static const char* const names[] = { " (Pitch)", " (Timbre)", " (Pressure)" };
-    if (! juce::isPositiveAndBelow (paramType, 3))
-        return {};
-    return juce::String (letters[paramType]) + (withName ? names[paramType] : "");
 }
 
 void MPEManager::PaintMPEHighlight (juce::Graphics& g, KXComponent* control)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/interface/KXInterfaceTypes.h"
+#include "core/KXMidiModels.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>
@@ -8,41 +8,10 @@
 class KXComponent;
 class KXCore;
 
-enum TMPEPolarity : int
-{
-    MPE_UNIPOLAR = 0,
-    MPE_BIPOLAR = 1
-};
-
-enum TMPERelativeMode : int
-{
-    MPE_RELATIVE = 0,
-    MPE_ABSOLUTE = 1
-};
-
-/** One MPE assignment of a control; a plain value record. */
-struct TMPEMapping
-{
-    juce::int64 controlID = 0;
-    juce::String controlName;
-    KXComponent* component = nullptr;
-    int paramType = MPE_PARAM_X;
-    int polarity = MPE_UNIPOLAR;
-    int relativeMode = MPE_RELATIVE;
-    double min = 0.0;
-    double max = 1.0;
-    double amount = 1.0;
-    float curve = 0.0f;
-
-    /** The MPE table's order: negative when this assignment sorts before `other` by table column `column` in the
-        header's direction `forwards`, positive when after, 0 when equal. Column 1 compares display names. */
-    int CompareAgainst (const TMPEMapping& other, KXCore* core, int column, bool forwards) const;
-};
-
 /** The instance's MPE assignments (at most one per control) and pitch-bend settings. Edits run on the message
     thread; `mLock` also guards the list against the module's MPE reports. No operation calls into the module (its
     notify operation, a record's callback) while holding `mLock`, which the module's audio thread takes. */
-class MPEManager
+class MPEManager : public KXMPEAssignments
 {
 public:
     static constexpr int DEFAULT_PITCH_BEND_RANGE = 48;
@@ -55,11 +24,11 @@ public:
     static constexpr int NOTIFY_ASSIGNMENTS = 46;
 
     MPEManager (KXCore* core, int pitchBendRange);
-    ~MPEManager();
+    ~MPEManager() override;
 
     //==============================================================================
     /** Copies the control's assignment into `out`; false (and `out` untouched) when it has none. */
-    bool GetItem (const KXComponent* control, TMPEMapping& out) const;
+    bool GetItem (const KXComponent* control, TMPEMapping& out) const override;
 
     /** The assignment at `index`; false outside the list. */
     bool GetItem (int index, TMPEMapping& out) const;
@@ -72,11 +41,11 @@ public:
 
     /** Assigns a dimension with default range, amount and curve; always undoable. */
     void AddOrUpdateMapping (KXComponent* control, int paramType, int polarity, int relativeMode,
-                             bool unusedFlag = false);
+                             bool unusedFlag = false) override;
 
     /** Removes the control's assignment ("Remove MPE" undo step when asked) and notifies the module, also when
         there was none. */
-    void RemoveMapping (KXComponent* control, bool addUndo, bool unusedFlag = false);
+    void RemoveMapping (KXComponent* control, bool addUndo, bool unusedFlag = false) override;
 
     /** Removes the assignment at `index`; its undo step joins the caller's transaction. Notifies the module for
         any index. */
@@ -86,7 +55,7 @@ public:
     void Clear (bool addUndo);
 
     /** Drops a control that is going away from the list, without undo or notification; any thread. */
-    void ForgetControl (const KXComponent* control);
+    void ForgetControl (const KXComponent* control) override;
 
     //==============================================================================
     /** Turns MPE pitch bend on or off; notifies the module (code 45) of the range in use, 0 while off. */
@@ -126,11 +95,8 @@ public:
     /** An assignment's response curve (-1..1, 0 linear) applied to a value; the sign is kept. */
     static double ShapeValue (double value, float curve);
 
-    /** "X", "Y" or "Z", with " (Pitch)", " (Timbre)" or " (Pressure)" when asked; empty for other types. */
-    static juce::String GetParamString (int paramType, bool withName);
-
     /** Washes an MPE-capable control blue while highlighting is on, with a badge naming its dimension. */
-    void PaintMPEHighlight (juce::Graphics& g, KXComponent* control);
+    void PaintMPEHighlight (juce::Graphics& g, KXComponent* control) override;
 
     //==============================================================================
     /** Guards `mappings` and the pitch fields. */

@@ -3,7 +3,6 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
-#include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "midi/CellContainer.h"
 #include "midi/ControllerTab_Min_Max_Knobs.h"
@@ -66,9 +65,8 @@ int MPETableComparitor::sortCol = 0;
 bool MPETableComparitor::bForward = true;
 
 //==============================================================================
-int TMPEMapping::CompareAgainst (const TMPEMapping& b, KXCore*, int column, bool forwards) const
+int MPETableComparitor::Compare (const TMPEMapping& a, const TMPEMapping& b, int column, bool forwards)
 {
-    const auto& a = *this;
     switch (column)
     {
         case MPT_COL_NAME:
@@ -217,7 +215,7 @@ juce::Component* MPETableModel::refreshComponentForCell (int row, int columnId, 
             if (box == nullptr)
             {
                 delete existing;
-                box = new MyComboBox ("param", core != nullptr ? core->GetGuiManager() : nullptr, 1);
+                box = new MyComboBox ("param", core != nullptr ? core->GetEditorComponent() : nullptr, 1);
                 box->setSize (COMBO_WIDTH, COMBO_HEIGHT);
                 box->addListener (this);
                 for (int type = MPE_PARAM_X; type <= MPE_PARAM_Z; ++type)
@@ -333,7 +331,7 @@ void MPETableModel::cellClicked (int row, int, const juce::MouseEvent& e)
         menu.addItem (MENU_REMOVE, juce::translate ("Remove"));
         menu.addSeparator();
         menu.addItem (MENU_REMOVE_ALL, juce::translate ("Remove All"));
-        auto* gui = core != nullptr ? core->GetGuiManager() : nullptr;
+        auto* gui = core != nullptr ? core->GetEditorComponent() : nullptr;
         const auto at = e.getScreenPosition();
         // The answer comes later: the control is looked up again by name then.
         auto* owner = core;

@@ -106,8 +106,12 @@ struct MPETableComparitor
     static int sortCol;
     static bool bForward;
 
+    /** Negative when `a` sorts before `b` by table column `column` in the header's direction `forwards`, positive
+        when after, 0 when equal. The name column compares display names. */
+    static int Compare (const TMPEMapping& a, const TMPEMapping& b, int column, bool forwards);
+
     static int compareElements (const TMPEMapping& a, const TMPEMapping& b)
     {
-        return a.CompareAgainst (b, core, sortCol, bForward);
+        return Compare (a, b, sortCol, bForward);
     }
 };

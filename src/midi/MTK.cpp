@@ -3,7 +3,6 @@
 #include "core/KXCore.h"
 #include "core/KXMidiMessageListener.h"
 #include "core/base/MessageConstants.h"
-#include "editor/GuiManager.h"
 #include "gui/SafeDialog.h"
 #include "gui/SafeDialogManager.h"
 #include "midi/KXKeyboard.h"
@@ -300,7 +299,7 @@ void MTK::BuildWatchedKeys()
 //==============================================================================
 juce::Component* MTK::GetRoot() const
 {
-    return core != nullptr ? core->GetGuiManager() : nullptr;
+    return core != nullptr ? core->GetEditorComponent() : nullptr;
 }
 
 bool MTK::IsOpen() const
@@ -312,10 +311,14 @@ bool MTK::IsOpen() const
 
 void MTK::StartListening()
 {
-    if (auto* root = core != nullptr ? core->GetGuiManager() : nullptr)
+    if (auto* view = core != nullptr ? core->GetView() : nullptr)
     {
-        root->removeActionListener (this);
-        root->addActionListener (this);
+        if (auto* actions = view->GetActionBroadcaster())
+        {
+            actions->removeActionListener (this);
+            actions->addActionListener (this);
+        }
+        auto* root = core->GetEditorComponent();
         root->removeKeyListener (this);
         root->addKeyListener (this);
     }
@@ -328,10 +331,11 @@ void MTK::StartListening()
 
 void MTK::StopListening()
 {
-    if (auto* root = core != nullptr ? core->GetGuiManager() : nullptr)
+    if (auto* view = core != nullptr ? core->GetView() : nullptr)
     {
-        root->removeActionListener (this);
-        root->removeKeyListener (this);
+        if (auto* actions = view->GetActionBroadcaster())
+            actions->removeActionListener (this);
+        core->GetEditorComponent()->removeKeyListener (this);
     }
     if (auto* presets = core != nullptr ? core->GetPresetManager() : nullptr)
         presets->removeActionListener (this);

@@ -1,5 +1,4 @@
 plinkett_sources(
-    midi/AutomationParam.cpp
     midi/ColorComponent.cpp
     midi/CorvaneMapping.cpp
     midi/CellContainer.cpp
@@ -10,6 +9,7 @@ plinkett_sources(
     midi/KXHostKeyboard.cpp
     midi/KXHostMPE.cpp
     midi/KXKeyboard.cpp
+    midi/MidiModels.cpp
     midi/MPEManager.cpp
     midi/MPEPresetTree.cpp
     midi/MPETab.cpp

@@ -1,3 +1,4 @@
+#include "core/AutomationParam.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
@@ -7,7 +8,6 @@
 #include "core/loading/ModuleSignature.h"
 #include "editor/GuiManager.h"
 #include "gui/SafeMsgDialog.h"
-#include "midi/AutomationParam.h"
 #include "midi/TabbedPanel.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"

@@ -1,9 +1,9 @@
 #include "ControlsFixture.h"
 
 #include "controls/KXButton.h"
+#include "core/AutomationParam.h"
 #include "gui/KXComponentMouse.h"
 #include "gui/ResourceManager.h"
-#include "midi/AutomationParam.h"
 
 namespace
 {

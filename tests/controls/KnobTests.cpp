@@ -1,8 +1,8 @@
 #include "ControlsFixture.h"
 
 #include "controls/KXKnob.h"
+#include "core/AutomationParam.h"
 #include "gui/ResourceManager.h"
-#include "midi/AutomationParam.h"
 #include "prefs/KXPrefs.h"
 
 class KnobTest : public ControlsTest

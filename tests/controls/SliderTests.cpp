@@ -1,8 +1,8 @@
 #include "ControlsFixture.h"
 
 #include "controls/KXSlider.h"
+#include "core/AutomationParam.h"
 #include "gui/KXComponentMouse.h"
-#include "midi/AutomationParam.h"
 #include "prefs/KXPrefs.h"
 
 class SliderTest : public ControlsTest

@@ -1,8 +1,8 @@
 #include "ControlsFixture.h"
 
 #include "controls/KXToggle.h"
+#include "core/AutomationParam.h"
 #include "gui/ResourceManager.h"
-#include "midi/AutomationParam.h"
 
 namespace
 {

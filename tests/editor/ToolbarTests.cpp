@@ -3,11 +3,11 @@
 #include "core/KXContainer.h"
 #include "core/base/UtilityFunctions.h"
 #include "core/interface/KXHost.h"
-#include "gui/KXComponent.h"
 #include "editor/AboutBox.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
 #include "editor/ToolbarTempoControl.h"
+#include "gui/KXComponent.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
@@ -209,7 +209,11 @@ TEST_F (ToolbarItems, PresetDisplayShowsNameModifiedMarkAndFavouriteStar)
     ASSERT_TRUE (Presets().SavePreset (saved, true));
     database->RequestScan();
     TPresetStruct found;
-    ASSERT_TRUE (PumpMessagesUntil ([&] { return database->GetPresetInfo (database->GetCollectionIndex ("User Presets"), 0, 0, found); }, 10000));
+    // The whole scan ends first: the favourite looks the preset up by id in the trees the scan rebuilds.
+    ASSERT_TRUE (PumpMessagesUntil ([&] {
+        return ! database->IsScanning()
+               && database->GetPresetInfo (database->GetCollectionIndex ("User Presets"), 0, 0, found);
+    }, 10000));
     record = found;
     record.bIsEditedFactoryPreset = true;
     core->mPresetModified = true;

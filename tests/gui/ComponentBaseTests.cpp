@@ -1,9 +1,9 @@
 #include "PanelFixture.h"
 
+#include "core/AutomationParam.h"
 #include "core/base/MessageConstants.h"
 #include "gui/KXComponent.h"
 #include "gui/ResourceManager.h"
-#include "midi/AutomationParam.h"
 #include "midi/MPEManager.h"
 #include "prefs/KXPrefs.h"
 

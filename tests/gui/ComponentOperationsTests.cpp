@@ -1,7 +1,7 @@
 #include "PanelFixture.h"
 
+#include "core/AutomationParam.h"
 #include "core/base/MessageConstants.h"
-#include "midi/AutomationParam.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "PanelFixture.h"
 
-#include "midi/AutomationParam.h"
+#include "core/AutomationParam.h"
 
 #include <thread>
 

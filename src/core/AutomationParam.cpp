@@ -1,4 +1,4 @@
-#include "midi/AutomationParam.h"
+#include "core/AutomationParam.h"
 
 #include "core/KXContainer.h"
 #include "gui/KXComponent.h"
