@@ -6,7 +6,6 @@
 #include "core/base/MessageConstants.h"
 #include "core/interface/KXModule.h"
 #include "core/loading/MemoryLoader.h"
-#include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManager.h"
 #include "editor/Toolbar.h"
 #include "gui/KXLayout.h"
@@ -422,17 +421,9 @@ void KXContainer::actionListenerCallback (const juce::String& message)
     if (mBusyAnimation != nullptr)
     {
         if (message == CW_LOGGING_IN || message == CW_CHECKING_LOGIN)
-        {
-            mBusyAnimation->mSigningIn = true;
-            if (! mBusyAnimation->mLayersReady && ! mBusyAnimation->Init())
-                return;
-            mBusyAnimation->Start();
-        }
+            mBusyAnimation->OnSigningIn (true);
         else if (message == CW_RESULT_LOGIN_FAILED)
-        {
-            // The animation keeps running; only the sign-in motion stops.
-            mBusyAnimation->mSigningIn = false;
-        }
+            mBusyAnimation->OnSigningIn (false);
     }
 }
 

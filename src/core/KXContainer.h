@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/KXBusyAnimation.h"
 #include "core/KXCableOverlay.h"
 #include "core/ModuleProperties.h"
 #include "core/ResourceTree.h"
@@ -15,7 +16,6 @@ class KXCore;
 class AutoParameter;
 class MemoryLoader;
 class KXLayout;
-class ZurovadeRezudiziv;
 struct TSubMenuStuff;
 
 /** The content component in which the module builds its panel. It loads the module data file, keeps the registry
@@ -201,7 +201,7 @@ public:
     std::unique_ptr<KXCableOverlay> mCableOverlay;
 
     /** The busy animation over the empty panel: made by the GUI manager, deleted once a module has loaded. */
-    std::unique_ptr<ZurovadeRezudiziv> mBusyAnimation;
+    std::unique_ptr<KXBusyAnimation> mBusyAnimation;
 
     /** What the loaded resource tree gave: resources, lookup and themes. */
     ResourceTree mResourceTree;

@@ -9,7 +9,6 @@
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
-#include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManager.h"
 #include "editor/Toolbar.h"
 #include "gui/ResourceManager.h"

@@ -5,7 +5,6 @@
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/KXResources.h"
-#include "displays/SoundManager.h"
 #include "editor/GuiManager.h"
 #include "gui/KXOpenGL.h"
 #include "gui/KXTooltip.h"
@@ -65,8 +64,7 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
             CreateTextureManager();
     }
 
-    mSoundManager = std::make_unique<KXSoundManager> (this);
-    mSoundManager->LoadThumbnailCache();
+    mSoundManager = MakeSoundManager (*this);
 
     mGuiManager = std::make_unique<GuiManager> (this);
     mGuiManager->Initialize();

@@ -32,6 +32,15 @@ class KXComponent;
 class KXToolTipManager;
 struct BrickwallFilter;
 
+/** Deletes the instance's sound manager, which the displays folder defines. */
+struct KXSoundManagerDeleter
+{
+    void operator() (KXSoundManager* manager) const;
+};
+
+/** Makes the instance's sound manager with its thumbnail cache loaded; defined by the displays folder. */
+std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> MakeSoundManager (KXCore& core);
+
 /** What the instance's model asks of the editor side that shows it. Message thread. */
 class KXInstanceView
 {
@@ -277,7 +286,7 @@ private:
     std::unique_ptr<CorvaneGLManager> mTextureManager;
     std::unique_ptr<GuiManager> mGuiManager;
     KXMidiModels mMidi;
-    std::unique_ptr<KXSoundManager> mSoundManager;
+    std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> mSoundManager;
     std::unique_ptr<KXHost> mHost;
     std::unique_ptr<KXResources> mResources;
     std::unique_ptr<ModifiedTooltipWindow> mTooltipWindow;

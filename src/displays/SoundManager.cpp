@@ -38,6 +38,18 @@ bool CountInToSharedCache()
 }
 } // namespace
 
+void KXSoundManagerDeleter::operator() (KXSoundManager* manager) const
+{
+    delete manager;
+}
+
+std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> MakeSoundManager (KXCore& core)
+{
+    std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> manager (new KXSoundManager (&core));
+    manager->LoadThumbnailCache();
+    return manager;
+}
+
 KXSoundManager::KXSoundManager (KXCore* core)
     : mMadeThumbnailCache (CountInToSharedCache()),
       mThumbnailCache (SharedThumbnailCache::get()->cache),

@@ -254,6 +254,13 @@ ZurovadeRezudiziv::~ZurovadeRezudiziv()
     stopTimer (mTimerId);
 }
 
+void ZurovadeRezudiziv::OnSigningIn (bool signingIn)
+{
+    mSigningIn = signingIn;
+    if (signingIn && (mLayersReady || Init()))
+        Start();
+}
+
 bool ZurovadeRezudiziv::Init()
 {
     mBackground = MakeLayer (BACKGROUND_SVG, sizeof (BACKGROUND_SVG) - 1);

@@ -1,12 +1,14 @@
 #pragma once
 
+#include "core/KXBusyAnimation.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The animated scene over the empty panel: a gradient sky, a landscape below the horizon, a pulsing star field that
     turns while the user signs in, a grid of red lines running towards the viewer, and an emblem above the horizon.
     The editor shell creates and starts it; the container sizes it, drives it from the sign-in messages and deletes
     it once a module has loaded. Message thread. */
-class ZurovadeRezudiziv : public juce::Component,
+class ZurovadeRezudiziv : public KXBusyAnimation,
                           public juce::MultiTimer
 {
 public:
@@ -21,6 +23,9 @@ public:
 
     /** Starts (or restarts) the animation timer. */
     void Start() { startTimer (mTimerId, mTimerPeriod); }
+
+    /** Signing in sets the sign-in motion and starts the animation; a failed sign-in only stops the motion. */
+    void OnSigningIn (bool signingIn) override;
 
     void timerCallback (int id) override;
     void paint (juce::Graphics& g) override;

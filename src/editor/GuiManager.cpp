@@ -68,12 +68,12 @@ void GuiManager::Initialize()
     if (prefs->mHasCables)
         mContainer->SetCableOverlay (std::make_unique<CableMgr> (mCore));
 
-    mContainer->mBusyAnimation = std::make_unique<ZurovadeRezudiziv>();
-    auto& busyAnimation = *mContainer->mBusyAnimation;
-    mContainer->addAndMakeVisible (busyAnimation);
-    busyAnimation.setBounds (mContainer->getLocalBounds());
-    if (busyAnimation.Init())
-        busyAnimation.Start();
+    auto busyAnimation = std::make_unique<ZurovadeRezudiziv>();
+    mContainer->addAndMakeVisible (*busyAnimation);
+    busyAnimation->setBounds (mContainer->getLocalBounds());
+    if (busyAnimation->Init())
+        busyAnimation->Start();
+    mContainer->mBusyAnimation = std::move (busyAnimation);
 
     StartModuleServices();
     mContainer->setSize (KXContainer::INITIAL_WIDTH, KXContainer::INITIAL_HEIGHT);

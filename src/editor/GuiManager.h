@@ -2,7 +2,7 @@
 
 #include "core/KXCore.h"
 #include "core/base/KXTabPages.h"
-#include "gui/SafeDialogListener.h"
+#include "core/base/SafeDialogListener.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/SafeDialogListener.h"
+#include "core/base/SafeDialogListener.h"
 #include "midi/ColorComponent.h"
 #include "midi/MTKArtwork.h"
 #include "midi/MTKScrollbarLF.h"

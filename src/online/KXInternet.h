@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/base/CountedSingleton.h"
-#include "gui/SafeDialogListener.h"
+#include "core/base/SafeDialogListener.h"
 #include "online/CatalogLink.h"
 #include "online/KXWebStream.h"
 #include "online/StoreAnswers.h"

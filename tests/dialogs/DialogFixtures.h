@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/base/SafeDialogListener.h"
 #include "gui/SafeDialog.h"
-#include "gui/SafeDialogListener.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>

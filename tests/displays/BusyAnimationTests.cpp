@@ -169,7 +169,7 @@ TEST_F (ContainerBusyAnimation, ShowsOverTheEmptyPanelAndFollowsSignIn)
 {
     auto& container = Start();
     ASSERT_EQ (processor->GetCore()->mModule, nullptr);
-    auto* animation = container.mBusyAnimation.get();
+    auto* animation = dynamic_cast<ZurovadeRezudiziv*> (container.mBusyAnimation.get());
     ASSERT_NE (animation, nullptr);
     EXPECT_EQ (animation->getParentComponent(), &container);
     EXPECT_EQ (container.getIndexOfChildComponent (animation), container.getNumChildComponents() - 1);
@@ -203,7 +203,7 @@ TEST_F (ContainerBusyAnimation, ShowsOverTheEmptyPanelAndFollowsSignIn)
 TEST_F (ContainerBusyAnimation, SignInBuildsLayersThatAreNotReadyYet)
 {
     auto& container = Start();
-    auto* animation = container.mBusyAnimation.get();
+    auto* animation = dynamic_cast<ZurovadeRezudiziv*> (container.mBusyAnimation.get());
     ASSERT_NE (animation, nullptr);
     animation->stopTimer (ZurovadeRezudiziv::TIMER_ID);
     animation->mBackground.reset();
