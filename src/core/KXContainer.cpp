@@ -6,8 +6,6 @@
 #include "core/base/MessageConstants.h"
 #include "core/interface/KXModule.h"
 #include "core/loading/MemoryLoader.h"
-#include "editor/GuiManager.h"
-#include "editor/Toolbar.h"
 #include "gui/KXLayout.h"
 #include "gui/ResourceManager.h"
 #include "online/KXInternet.h"
@@ -17,8 +15,8 @@
 namespace
 {
 /** The side tab panel and the toolbar, which the editor adds around the panel. */
-constexpr int TAB_PANEL_WIDTH = GuiManager::TAB_PANEL_WIDTH;
-constexpr int TOOLBAR_HEIGHT = GuiManager::TOOLBAR_HEIGHT;
+constexpr int TAB_PANEL_WIDTH = KXInstanceView::TAB_PANEL_WIDTH;
+constexpr int TOOLBAR_HEIGHT = KXInstanceView::TOOLBAR_HEIGHT;
 /** Room left around a panel fitted to the screen. */
 constexpr int SCREEN_MARGIN_WIDTH = 15;
 constexpr int SCREEN_MARGIN_HEIGHT = 30;
@@ -298,9 +296,9 @@ void KXContainer::SetInitialSize (int width, int height, bool layoutChange)
     juce::Logger::writeToLog ("Setting plugin content size to " + juce::String (width) + " x "
                               + juce::String (height));
 
-    auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
-    const bool tabPanelOpen = gui != nullptr && gui->HasTabPanel();
-    const bool hasToolbar = gui != nullptr && gui->GetToolbar() != nullptr;
+    auto* view = mCore != nullptr ? mCore->GetView() : nullptr;
+    const bool tabPanelOpen = view != nullptr && view->HasTabPanel();
+    const bool hasToolbar = view != nullptr && view->HasToolbar();
 
     mPanelSize = { 0, 0, width, height };
     auto size = mPanelSize;

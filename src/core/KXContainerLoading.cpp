@@ -9,8 +9,6 @@
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
-#include "editor/GuiManager.h"
-#include "editor/Toolbar.h"
 #include "gui/ResourceManager.h"
 #include "online/KXInternet.h"
 #include "store/Catalog.h"
@@ -166,14 +164,13 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path)
     }
 
     // The panel state is freshly loaded: the change the load makes to the undo history is no modification.
-    if (auto* gui = mCore->GetGuiManager())
+    if (auto* view = mCore->GetView())
     {
-        gui->GetCore()->mSkipNextUndoChange = true;
-        if (gui->GetCore()->mPresetModified)
+        mCore->mSkipNextUndoChange = true;
+        if (mCore->mPresetModified)
         {
-            gui->GetCore()->mPresetModified = false;
-            if (auto* toolbar = gui->GetToolbar())
-                toolbar->UpdateToolbar();
+            mCore->mPresetModified = false;
+            view->UpdateToolbar();
         }
     }
 

@@ -46,6 +46,15 @@ class KXInstanceView
 {
 public:
     virtual ~KXInstanceView() = default;
+
+    /** The side tab panel's width and the toolbar's height beside and above the panel. */
+    static constexpr int TAB_PANEL_WIDTH = 390;
+    static constexpr int TOOLBAR_HEIGHT = 37;
+
+    /** True while the side tab panel shows. */
+    virtual bool HasTabPanel() const { return false; }
+    /** True when the view has a toolbar. */
+    virtual bool HasToolbar() const { return false; }
     /** The zoom the editor shows the panel at (1 = 100 %). */
     virtual double GetCurrentZoom() const = 0;
     /** Serves the pending flags of the instance's asynchronous update, in their fixed order. */

@@ -212,8 +212,6 @@ public:
 
     //==============================================================================
     // Sizes for the editor window (GuiManagerState.cpp).
-    static constexpr int TAB_PANEL_WIDTH = 390;
-    static constexpr int TOOLBAR_HEIGHT = 37;
     /** The panel width, plus the side tab panel while it is shown. */
     int GetDefaultWidth() const;
     /** The panel height, plus the toolbar when there is one. */
@@ -223,7 +221,8 @@ public:
     /** (|m00| + |m11|) / 2 of the transform; 1 without one. */
     double GetCurrentZoom() const override;
     /** The side tab panel exists only while shown. */
-    bool HasTabPanel() const { return mTabWindow != nullptr; }
+    bool HasTabPanel() const override { return mTabWindow != nullptr; }
+    bool HasToolbar() const override { return mToolbar != nullptr; }
     /** The side tab window, owned while it shows; laid out at the left below the toolbar. */
     std::unique_ptr<TabbedPanel> mTabWindow;
 
