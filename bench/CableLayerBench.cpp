@@ -1,11 +1,18 @@
-// The cable layer with 200 cables: the cost of drawing a whole frame of it, and the cost of one tick of the cable
-// timers while nothing moves (the idle layer must stay far below a 60 fps frame budget).
+// The cable layer with 200 cables: the cost of drawing a whole frame of it (goal: 60 fps), and the cost of one tick of
+// the cable timers while nothing moves (the idle layer must stay far below a 60 fps frame budget).
+//
+// The frame is painted two ways with the same cables: into the software renderer, where each cable fills from the scan
+// lines it kept, and, as the baseline, through a context the cables do not recognise, where every outline is
+// scan-converted on each paint. Each way once with still cables and once with every cable changed since the last
+// frame (stroked and scanned again), the worst case while cables move.
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "patching/CableMgr.h"
 #include "patching/KXJack.h"
+
+#include "support/ForwardingContext.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -71,12 +78,19 @@ std::unique_ptr<Patchbay> bay;
 
 void BM_CableLayer_Frame (benchmark::State& state)
 {
+    const bool viaPathFills = state.range (0) != 0;
+    const bool allChanged = state.range (1) != 0;
     auto& layer = bay->manager->GetCableLayer();
     juce::Image frame (juce::Image::ARGB, layer.getWidth(), layer.getHeight(), true);
     for (auto _ : state)
     {
+        if (allChanged)
+            for (auto* cable : bay->manager->GetCables())
+                cable->Update (false, true);
         frame.clear (frame.getBounds());
-        juce::Graphics g (frame);
+        juce::LowLevelGraphicsSoftwareRenderer renderer (frame);
+        ForwardingContext forwarding (renderer);
+        juce::Graphics g (viaPathFills ? static_cast<juce::LowLevelGraphicsContext&> (forwarding) : renderer);
         layer.paint (g);
     }
     state.counters["fps"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
@@ -97,7 +111,13 @@ void BM_CableLayer_IdleTick (benchmark::State& state)
                                                             | benchmark::Counter::kInvert);
 }
 
-BENCHMARK (BM_CableLayer_Frame)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_CableLayer_Frame)
+    ->ArgNames ({ "pathFills", "allChanged" })
+    ->Args ({ 0, 0 })
+    ->Args ({ 1, 0 })
+    ->Args ({ 0, 1 })
+    ->Args ({ 1, 1 })
+    ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CableLayer_IdleTick)->Unit (benchmark::kMicrosecond);
 } // namespace
 

@@ -380,28 +380,32 @@ void Cable::SetColor (juce::Colour newColour)
 }
 
 //==============================================================================
-const Cable::Outlines& Cable::OutlinesNow()
+Cable::Outlines& Cable::OutlinesNow()
 {
     const auto& prefs = owner.Prefs();
     if (outlines.curvesVersion == curvesVersion && outlines.thickness == thickness && outlines.threeD == prefs.b3DCables
         && outlines.shadows == prefs.CableShadows)
         return outlines;
 
+    auto stroke = [] (float width, const juce::Path& curve) {
+        juce::Path outline;
+        CableStroke (width).createStrokedPath (outline, curve);
+        return CachedFill (std::move (outline));
+    };
     outlines = {};
     if (prefs.CableShadows && ! shadowCurve.isEmpty())
-        CableStroke (thickness).createStrokedPath (outlines.shadow, shadowCurve);
+        outlines.shadow = stroke (thickness, shadowCurve);
     float width = thickness;
     if (prefs.b3DCables)
     {
-        CableStroke (width).createStrokedPath (outlines.underStroke, underStrokeCurve);
+        outlines.underStroke = stroke (width, underStrokeCurve);
         width -= THREE_D_NARROWING;
     }
     if (width > 0.0f)
-        CableStroke (width).createStrokedPath (outlines.main, mainCurve);
-    // One pixel more on each side, so the renderer never clamps an edge at the clip's border.
+        outlines.main = stroke (width, mainCurve);
     for (const auto* outline : { &outlines.shadow, &outlines.underStroke, &outlines.main })
-        if (! outline->isEmpty())
-            outlines.area = outlines.area.getUnion (outline->getBounds().getSmallestIntegerContainer().expanded (1));
+        if (! outline->IsEmpty())
+            outlines.area = outlines.area.getUnion (outline->GetPath().getBounds().getSmallestIntegerContainer());
     outlines.curvesVersion = curvesVersion;
     outlines.thickness = thickness;
     outlines.threeD = prefs.b3DCables;
@@ -416,28 +420,24 @@ void Cable::mypaint (juce::Graphics& g, float opacity)
         return;
 
     // Strokes of width 0 or less draw nothing: with the 3D look a thin cable shows its darker under-stroke alone.
-    const auto& strokes = OutlinesNow();
+    auto& strokes = OutlinesNow();
     if (! clip.intersects (strokes.area))
         return;
-    // The renderer sizes its scan-line table for a fill by the clip's height: clipped to the cable's own pixels, a
-    // frame of many cables walks their rows only, not the whole layer's for every stroke.
-    juce::Graphics::ScopedSaveState keep (g);
-    g.reduceClipRegion (strokes.area);
     const auto alpha = AlphaFor (opacity);
-    if (! strokes.shadow.isEmpty())
+    if (! strokes.shadow.IsEmpty())
     {
         g.setColour (juce::Colours::black.withAlpha (AlphaFor (SHADOW_OPACITY * opacity)));
-        g.fillPath (strokes.shadow);
+        strokes.shadow.Fill (g);
     }
-    if (! strokes.underStroke.isEmpty())
+    if (! strokes.underStroke.IsEmpty())
     {
         g.setColour (colour.darker (DARKER_UNDER_STROKE).withAlpha (alpha));
-        g.fillPath (strokes.underStroke);
+        strokes.underStroke.Fill (g);
     }
-    if (! strokes.main.isEmpty())
+    if (! strokes.main.IsEmpty())
     {
         g.setColour (colour.withAlpha (alpha));
-        g.fillPath (strokes.main);
+        strokes.main.Fill (g);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/KXComponent.h"
+#include "patching/CachedFill.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -120,18 +121,18 @@ private:
     void RepaintMultiJackOf (KXJack* jack);
     float ThicknessFor (KXJack& jack) const;
 
-    /** The stroked outlines of the three curves, made again only when a curve, the thickness or the look changed:
-        stroking is most of the cost of drawing a cable. */
+    /** The stroked outlines of the three curves with their scan lines, made again only when a curve, the thickness
+        or the look changed: stroking and scan conversion are most of the cost of drawing a cable. */
     struct Outlines
     {
-        juce::Path shadow, underStroke, main;
+        CachedFill shadow, underStroke, main;
         /** The pixels the three outlines touch. */
         juce::Rectangle<int> area;
         int curvesVersion = -1;
         float thickness = 0.0f;
         bool threeD = false, shadows = false;
     };
-    const Outlines& OutlinesNow();
+    Outlines& OutlinesNow();
 
     juce::WeakReference<KXComponent> cachedJack1, cachedJack2;
     Outlines outlines;

@@ -1,4 +1,5 @@
 plinkett_sources(
+    patching/CachedFill.cpp
     patching/Cable.cpp
     patching/CableMgr.cpp
     patching/CablePresetTree.cpp
