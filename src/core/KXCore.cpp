@@ -51,7 +51,7 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
     };
 
     if (mInstanceNumber == 1)
-        mTooltipWindow = std::make_unique<ModifiedTooltipWindow>();
+        mTooltipMaker.triggerAsyncUpdate();
 
     auto* prefs = KXPrefs::get();
     if (prefs->mSupportsOpenGL)
@@ -74,8 +74,14 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
     LogLifecycle ("STARTING UP");
 }
 
+void KXCore::TooltipMaker::handleAsyncUpdate()
+{
+    core.mTooltipWindow = std::make_unique<ModifiedTooltipWindow>();
+}
+
 KXCore::~KXCore()
 {
+    mTooltipMaker.cancelPendingUpdate();
     mGuiManager.reset();
     mStateUpdater.cancelPendingUpdate();
     mPresetManager.reset();

@@ -132,6 +132,8 @@ public:
     void DeleteTextureManager();
     KXHost* GetHost() const { return mHost.get(); }
     KXResources* GetResources() const { return mResources.get(); }
+    /** True once the first instance's core has made the process's tooltip window (with the first message after its
+        start-up). */
     bool HasTooltipWindow() const { return mTooltipWindow != nullptr; }
 
     /** The instance's name in log lines: wrapper type, " ID:" and the instance number; empty without a processor. */
@@ -281,6 +283,18 @@ private:
         KXCore& core;
     };
 
+    /** Makes the tooltip window on the message thread after start-up: the window asks the desktop for its mouse
+        sources, which nothing before the first audio block needs. */
+    class TooltipMaker : public juce::AsyncUpdater
+    {
+    public:
+        explicit TooltipMaker (KXCore& c) : core (c) {}
+        void handleAsyncUpdate() override;
+
+    private:
+        KXCore& core;
+    };
+
     /** Appends the panel's "pd" to a preset tree. */
     void FillPanelTree (juce::ValueTree& preset);
 
@@ -299,6 +313,7 @@ private:
     std::unique_ptr<KXHost> mHost;
     std::unique_ptr<KXResources> mResources;
     std::unique_ptr<ModifiedTooltipWindow> mTooltipWindow;
+    TooltipMaker mTooltipMaker { *this };
     std::unique_ptr<ModuleTimer> mModuleTimer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXCore)

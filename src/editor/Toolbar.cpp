@@ -236,8 +236,7 @@ void KXToolbar::UpdateToolbar()
         const juce::var shown = quality->getProperties().getWithDefault ("litArt", -1);
         if ((int) shown != (lit ? 1 : 0))
         {
-            const auto svg = ToolbarArt::QualityNormalArt (lit).toStdString();
-            quality->mArt.LoadArtToStateFromMemory (svg.data(), svg.size(), IMAGE_STATE_NORMAL);
+            quality->SetNormalArt (ToolbarArt::QualityNormalArt (lit));
             quality->getProperties().set ("litArt", lit ? 1 : 0);
         }
         quality->repaint();

@@ -199,20 +199,42 @@ std::unique_ptr<juce::Drawable> MakeDrawable (const juce::String& svg)
     return juce::Drawable::createFromImageData (utf8.data(), utf8.size());
 }
 
-int LoadButtonArt (StateImage& art, int itemId)
+int ButtonArtWidth (int itemId)
 {
     switch (itemId)
     {
         case 4:
         case 25:
         case 26:
-            art.SetImageToState (FolderBitmap(), IMAGE_STATE_NORMAL, true, juce::Uuid::null());
             return BITMAP_WIDTH;
+        case 3:
+            return NEW_WIDTH;
+        case 5:
+            return SAVE_WIDTH;
+        case 24:
+            return UPDATE_WIDTH;
+        case 7:
+        case 8:
+            return ARROW_WIDTH;
+        default:
+            return IconGlyph (itemId).isEmpty() ? 0 : ICON_WIDTH;
+    }
+}
+
+int LoadButtonArt (StateImage& art, int itemId)
+{
+    const int width = ButtonArtWidth (itemId);
+    switch (itemId)
+    {
+        case 4:
+        case 25:
+        case 26:
+            art.SetImageToState (FolderBitmap(), IMAGE_STATE_NORMAL, true, juce::Uuid::null());
+            return width;
         case 3:
         case 5:
         case 24:
         {
-            const int width = itemId == 3 ? NEW_WIDTH : itemId == 5 ? SAVE_WIDTH : UPDATE_WIDTH;
             const auto text = itemId == 3 ? juce::translate ("New")
                                           : itemId == 5 ? juce::translate ("Save") : juce::translate ("Update!");
             for (int state = 0; state < 3; ++state)
@@ -223,15 +245,15 @@ int LoadButtonArt (StateImage& art, int itemId)
         case 8:
             for (int state = 0; state < 3; ++state)
                 LoadSvg (art, ArrowArt (itemId == 7, state), (ImageState) state);
-            return ARROW_WIDTH;
+            return width;
         default:
             break;
     }
-    if (IconGlyph (itemId).isEmpty())
+    if (width == 0)
         return 0;
     for (int state = 0; state < 3; ++state)
         LoadSvg (art, IconArt (itemId, state), (ImageState) state);
-    return ICON_WIDTH;
+    return width;
 }
 
 juce::String QualityNormalArt (bool lit)

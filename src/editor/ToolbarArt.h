@@ -11,6 +11,9 @@ namespace ToolbarArt
 /** The toolbar's background colour. */
 inline constexpr juce::uint32 BACKGROUND = 0xff24192f;
 
+/** The width of a button item's art, without loading it; 0 for an id without art. */
+int ButtonArtWidth (int itemId);
+
 /** Loads the art of a button item into the normal, hover and pushed states of `art` (the bitmap items 4, 25 and 26
     into the normal state only). Returns the art's width, 0 for an id without art. */
 int LoadButtonArt (StateImage& art, int itemId);

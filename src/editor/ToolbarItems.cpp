@@ -5,6 +5,8 @@
 #include "editor/ToolbarArt.h"
 #include "presets/PresetManager.h"
 
+#include <utility>
+
 namespace
 {
 constexpr float CONTENT_FRACTION_WITH_TEXT = 0.55f;
@@ -92,7 +94,29 @@ CustomToolbarButton::CustomToolbarButton (int itemId, const juce::String& text)
       mArt (this, {}),
       mTooltipText (text)
 {
-    mArtWidth = ToolbarArt::LoadButtonArt (mArt, itemId);
+    mArtWidth = ToolbarArt::ButtonArtWidth (itemId);
+}
+
+void CustomToolbarButton::SetNormalArt (const juce::String& svg)
+{
+    mNormalArt = svg;
+    if (mArtLoaded)
+        LoadNormalArt();
+}
+
+void CustomToolbarButton::EnsureArt()
+{
+    if (std::exchange (mArtLoaded, true))
+        return;
+    ToolbarArt::LoadButtonArt (mArt, getItemId());
+    if (mNormalArt.isNotEmpty())
+        LoadNormalArt();
+}
+
+void CustomToolbarButton::LoadNormalArt()
+{
+    const auto utf8 = mNormalArt.toStdString();
+    mArt.LoadArtToStateFromMemory (utf8.data(), utf8.size(), IMAGE_STATE_NORMAL);
 }
 
 void CustomToolbarButton::mouseDown (const juce::MouseEvent& e)
@@ -117,6 +141,7 @@ void CustomToolbarButton::paintButtonArea (juce::Graphics& g, int width, int hei
                                            bool isButtonDown)
 {
     const juce::Rectangle<int> area (0, 0, width, height);
+    EnsureArt();
     mArt.Paint (g, ArtState (isMouseOver, isButtonDown), false, 0.0f, &area);
 }
 
@@ -224,7 +249,6 @@ ToolbarPresetDisplay::ToolbarPresetDisplay (int itemId, const juce::String& text
       mModifiedArt (this, {}),
       mCore (core)
 {
-    ToolbarArt::LoadPresetDisplayArt (mArt, mModifiedArt);
     addListener (this);
 }
 
@@ -255,6 +279,8 @@ void ToolbarPresetDisplay::paintButtonArea (juce::Graphics& g, int width, int he
 {
     const auto state = isButtonDown ? IMAGE_STATE_PUSHED : isMouseOver ? IMAGE_STATE_HOVER : IMAGE_STATE_NORMAL;
     const juce::Rectangle<int> area (0, 0, width, height);
+    if (! std::exchange (mArtLoaded, true))
+        ToolbarArt::LoadPresetDisplayArt (mArt, mModifiedArt);
     (mShowModified ? mModifiedArt : mArt).Paint (g, state, false, 0.0f, &area);
 
     g.setFont (juce::Font());
@@ -276,7 +302,6 @@ CustomToolbarToggle::CustomToolbarToggle (int itemId, const juce::String& text)
       mOffArt (this, {}),
       mOnArt (this, {})
 {
-    ToolbarArt::LoadCablesToggleArt (mOffArt, mOnArt);
 }
 
 void CustomToolbarToggle::mouseUp (const juce::MouseEvent& e)
@@ -295,5 +320,7 @@ void CustomToolbarToggle::paintButtonArea (juce::Graphics& g, int width, int hei
                                            bool isButtonDown)
 {
     const juce::Rectangle<int> area (0, 0, width, height);
+    if (! std::exchange (mArtLoaded, true))
+        ToolbarArt::LoadCablesToggleArt (mOffArt, mOnArt);
     (mIsOn ? mOnArt : mOffArt).Paint (g, ArtState (isMouseOver, isButtonDown), false, 0.0f, &area);
 }

@@ -53,11 +53,23 @@ public:
     /** Back to the normal button state; the release that ends a menu gesture over it is then ignored. */
     void ResetAfterMenu();
 
+    /** Replaces the normal state's art with `svg`, now or when the art is loaded. */
+    void SetNormalArt (const juce::String& svg);
+    /** Parses the item's art if that has not happened yet: art is parsed when it is first painted, not when the
+        item is made (a toolbar is made with every instance, whether or not its editor is ever shown). */
+    void EnsureArt();
+
     StateImage mArt;
     bool mIgnoreNextRelease = false;
     juce::String mTooltipText;
     /** Width of the art, the item's fixed size. */
     int mArtWidth = 0;
+
+private:
+    void LoadNormalArt();
+
+    bool mArtLoaded = false;
+    juce::String mNormalArt;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomToolbarButton)
 };
@@ -140,6 +152,8 @@ public:
     juce::String mText;
     StateImage mArt;
     StateImage mModifiedArt;
+    /** Both sets are parsed when the display is first painted. */
+    bool mArtLoaded = false;
     bool mShowModified = false;
     KXCore* mCore;
     bool mDropListWasShowing = false;
@@ -164,6 +178,8 @@ public:
     juce::String mTooltipText;
     StateImage mOffArt;
     StateImage mOnArt;
+    /** Both sets are parsed when the toggle is first painted. */
+    bool mArtLoaded = false;
     bool mIsOn = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomToolbarToggle)

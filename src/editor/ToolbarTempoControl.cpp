@@ -3,6 +3,7 @@
 #include "editor/ToolbarArt.h"
 
 #include <sstream>
+#include <utility>
 
 namespace
 {
@@ -22,8 +23,6 @@ ToolbarTempoControl::ToolbarTempoControl (int itemId, const juce::String& text, 
       mMaxTempo (maxTempo),
       mTempo (tempo)
 {
-    ToolbarArt::LoadTempoArt (mArt);
-
     addAndMakeVisible (mLabel);
     mLabel.addListener (this);
     mLabel.addMouseListener (this, false);
@@ -140,6 +139,8 @@ void ToolbarTempoControl::paintButtonArea (juce::Graphics& g, int, int, bool isM
     const auto state = isButtonDown ? IMAGE_STATE_PUSHED
                                     : (isMouseOver || mLabelHovered) ? IMAGE_STATE_HOVER : IMAGE_STATE_NORMAL;
     const juce::Rectangle<int> area (0, 0, ART_WIDTH, ART_HEIGHT);
+    if (! std::exchange (mArtLoaded, true))
+        ToolbarArt::LoadTempoArt (mArt);
     mArt.Paint (g, state, false, 0.0f, &area);
 }
 

@@ -38,6 +38,8 @@ public:
     static juce::String EditText (float tempo);
 
     StateImage mArt;
+    /** The art is parsed when the item is first painted. */
+    bool mArtLoaded = false;
     float mMinTempo;
     float mMaxTempo;
     float mTempo;

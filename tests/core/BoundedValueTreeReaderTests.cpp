@@ -61,6 +61,38 @@ TEST (BoundedValueTreeReader, ReadsWhatJuceWrites)
     EXPECT_TRUE (read.isEquivalentTo (tree));
 }
 
+TEST (BoundedValueTreeReader, LeavesTheTopTreesBinariesInPlace)
+{
+    auto tree = SampleTree();
+    tree.getChild (0).setProperty ("nested", juce::var (juce::MemoryBlock ("xyz", 3)), nullptr);
+    const auto bytes = Serialise (tree);
+
+    juce::ValueTree read;
+    juce::String error;
+    BoundedValueTreeReader::InPlaceBinaries binaries;
+    ASSERT_TRUE (BoundedValueTreeReader::ReadLeavingBinariesInPlace (bytes.getData(), bytes.getSize(), read, binaries,
+                                                                    error))
+        << error;
+
+    // The top tree's block is a range of the input, not a copy, and not among the tree's properties; a block
+    // deeper down is read as usual.
+    ASSERT_EQ (binaries.size(), 1u);
+    EXPECT_EQ (binaries[0].first, "blob");
+    EXPECT_TRUE (binaries[0].second == juce::MemoryBlock ("\x00\x01\x02", 3));
+    const auto* start = static_cast<const char*> (bytes.getData());
+    const auto* block = static_cast<const char*> (binaries[0].second.getData());
+    EXPECT_TRUE (block > start && block < start + bytes.getSize());
+    EXPECT_FALSE (read.hasProperty ("blob"));
+    auto expected = tree.createCopy();
+    expected.removeProperty ("blob", nullptr);
+    EXPECT_TRUE (read.isEquivalentTo (expected));
+
+    // Bad input leaves no ranges behind.
+    EXPECT_FALSE (BoundedValueTreeReader::ReadLeavingBinariesInPlace (bytes.getData(), bytes.getSize() / 2, read,
+                                                                     binaries, error));
+    EXPECT_TRUE (binaries.empty());
+}
+
 TEST (BoundedValueTreeReader, RejectsEveryTruncation)
 {
     const auto bytes = Serialise (SampleTree());

@@ -155,7 +155,11 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
             EXPECT_EQ (log.IndexOfPrefix ("Instance type = ") >= 0, true);
 
             auto* core = instances[step.name]->GetCore();
-            EXPECT_EQ (core->HasTooltipWindow(), core->mInstanceNumber == 1);
+            // Only the first instance makes the tooltip window, with the first message after its start-up.
+            if (core->mInstanceNumber == 1)
+                EXPECT_TRUE (PumpMessagesUntil ([core] { return core->HasTooltipWindow(); }));
+            else
+                EXPECT_FALSE (core->HasTooltipWindow());
             EXPECT_EQ (instances[step.name]->getParameters().size(), 512);
             EXPECT_FALSE (core->GetGuiManager()->GetPresetManager()->GetSaveWindow().mTypeLabel.isVisible());
         }

@@ -107,7 +107,7 @@ TEST_F (PackageTool, WritesAPackageSignedWithTheGivenKey)
 namespace
 {
 /** Names of the sections of an ELF image; empty when the image has no readable section table. */
-juce::StringArray SectionNames (const juce::MemoryBlock& image)
+juce::StringArray SectionNames (ByteRange image)
 {
     juce::StringArray names;
     const auto* bytes = static_cast<const char*> (image.getData());

@@ -60,7 +60,8 @@ public:
     }
 };
 
-bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error)
+/** Reads one value. With `inPlace`, a binary value is not copied: `inPlace` gets where it lies and `out` stays void. */
+bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, ByteRange* inPlace = nullptr)
 {
     int numBytes = 0;
     if (! in.CompressedInt (numBytes) || numBytes < 0 || (size_t) numBytes > in.Remaining())
@@ -130,7 +131,10 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error)
         }
         case varBinary:
         {
-            out = juce::var (in.Here(), payload);
+            if (inPlace != nullptr)
+                *inPlace = ByteRange (in.Here(), payload);
+            else
+                out = juce::var (in.Here(), payload);
             in.Skip (payload);
             return true;
         }
@@ -195,6 +199,8 @@ struct Parsed
     std::vector<size_t> childIndices;
     size_t propertySearchSteps = 0;
     size_t maxNodes = BoundedValueTreeReader::MAX_NODES;
+    /** Where the top tree's binary values go instead of its properties; null to copy them. */
+    BoundedValueTreeReader::InPlaceBinaries* inPlaceBinaries = nullptr;
 };
 
 bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
@@ -247,11 +253,17 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
             error = "bad property name in " + typeForLog();
             return false;
         }
-        if (! ReadVar (in, property.value, depth, error))
+        const bool leaveInPlace = depth == 0 && parsed.inPlaceBinaries != nullptr;
+        ByteRange binary;
+        if (! ReadVar (in, property.value, depth, error, leaveInPlace ? &binary : nullptr))
             return false;
-        parsed.properties.push_back (std::move (property));
+        if (binary.getData() != nullptr)
+            parsed.inPlaceBinaries->emplace_back (
+                juce::String::fromUTF8 (property.name.data(), (int) property.name.size()), binary);
+        else
+            parsed.properties.push_back (std::move (property));
     }
-    parsed.nodes[index].numProperties = (size_t) numProps;
+    parsed.nodes[index].numProperties = parsed.properties.size() - parsed.nodes[index].firstProperty;
 
     int numChildren = 0;
     // A child takes at least four bytes: a one-character type, its terminator and two counts.
@@ -320,8 +332,9 @@ juce::ValueTree Build (Parsed& parsed)
 }
 } // namespace
 
-bool BoundedValueTreeReader::Read (const void* data, size_t numBytes, juce::ValueTree& result, juce::String& error,
-                                   size_t maxTrees)
+namespace
+{
+bool ReadTree (const void* data, size_t numBytes, juce::ValueTree& result, juce::String& error, Parsed& parsed)
 {
     result = {};
     if (data == nullptr || numBytes == 0)
@@ -331,13 +344,32 @@ bool BoundedValueTreeReader::Read (const void* data, size_t numBytes, juce::Valu
     }
 
     Cursor in (static_cast<const juce::uint8*> (data), numBytes);
-    Parsed parsed;
-    parsed.maxNodes = std::min (maxTrees, MAX_NODES);
     if (! ReadNode (in, parsed, 0, error))
         return false;
 
     result = Build (parsed);
     return true;
+}
+} // namespace
+
+bool BoundedValueTreeReader::Read (const void* data, size_t numBytes, juce::ValueTree& result, juce::String& error,
+                                   size_t maxTrees)
+{
+    Parsed parsed;
+    parsed.maxNodes = std::min (maxTrees, MAX_NODES);
+    return ReadTree (data, numBytes, result, error, parsed);
+}
+
+bool BoundedValueTreeReader::ReadLeavingBinariesInPlace (const void* data, size_t numBytes, juce::ValueTree& result,
+                                                         InPlaceBinaries& binaries, juce::String& error)
+{
+    binaries.clear();
+    Parsed parsed;
+    parsed.inPlaceBinaries = &binaries;
+    if (ReadTree (data, numBytes, result, error, parsed))
+        return true;
+    binaries.clear();
+    return false;
 }
 
 bool BoundedValueTreeReader::ReadFile (const juce::File& file, juce::ValueTree& result, juce::String& error,

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "core/base/ByteRange.h"
+
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <utility>
+#include <vector>
 
 /** Reads JUCE's binary value-tree format from untrusted bytes. Unlike juce::ValueTree::readFromStream it checks
     every count and size against the bytes that remain before it allocates or loops, limits the nesting depth, the
@@ -21,6 +26,14 @@ public:
         `maxTrees` trees (at most MAX_NODES); trailing bytes after the tree are allowed. */
     static bool Read (const void* data, size_t numBytes, juce::ValueTree& result, juce::String& error,
                       size_t maxTrees = MAX_NODES);
+
+    /** The top tree's binary values, by name, left where they are in the input. */
+    using InPlaceBinaries = std::vector<std::pair<juce::String, ByteRange>>;
+
+    /** As Read, but the top tree's binary values are not copied: they are left out of `result` and listed in
+        `binaries` as ranges of `data`, valid while `data` is. For containers of large blocks. */
+    static bool ReadLeavingBinariesInPlace (const void* data, size_t numBytes, juce::ValueTree& result,
+                                            InPlaceBinaries& binaries, juce::String& error);
 
     /** Reads a whole file of at most `maxFileBytes` bytes as one tree of at most `maxTrees` trees. */
     static bool ReadFile (const juce::File& file, juce::ValueTree& result, juce::String& error,

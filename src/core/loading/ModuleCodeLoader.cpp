@@ -43,7 +43,7 @@ Function Find (MemoryLoader& loader, const char* name)
 }
 } // namespace
 
-bool ModuleCodeLoader::Run (const juce::MemoryBlock& code, KXHost& host, const juce::File& packageFile,
+bool ModuleCodeLoader::Run (ByteRange code, KXHost& host, const juce::File& packageFile,
                             const Steps& steps, std::unique_ptr<MemoryLoader>& loader)
 {
     const std::lock_guard<std::mutex> oneAtATime (StepLock());

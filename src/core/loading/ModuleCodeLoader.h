@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/ByteRange.h"
 #include "core/loading/MemoryLoader.h"
 
 #include <functional>
@@ -27,6 +28,6 @@ public:
         absent), calls operation 20 with 2 when that is 3 or more, runs `storeModule`, then starts the module.
         On success `loader` holds the linked library. Returns false, with a log line and nothing kept, when the image
         does not link, an export is missing or "GetModule" gives no module object. */
-    static bool Run (const juce::MemoryBlock& code, KXHost& host, const juce::File& packageFile, const Steps& steps,
+    static bool Run (ByteRange code, KXHost& host, const juce::File& packageFile, const Steps& steps,
                      std::unique_ptr<MemoryLoader>& loader);
 };

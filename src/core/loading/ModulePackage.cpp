@@ -5,14 +5,21 @@
 
 namespace
 {
-/** Moves a binary block out of the tree just read (the tree is the reader's own): no copy. */
-bool TakeBinary (const juce::ValueTree& tree, const char* name, juce::MemoryBlock& out)
+/** The binary block `name` of the package, a range of the file's bytes; false when the package has none, or has
+    the name also as a value of another kind. */
+bool FindBinary (const BoundedValueTreeReader::InPlaceBinaries& binaries, const juce::ValueTree& tree,
+                 const char* name, ByteRange& out)
 {
-    const auto& value = tree.getProperty (name);
-    if (! value.isBinaryData())
+    if (tree.hasProperty (name))
         return false;
-    out.swapWith (*value.getBinaryData());
-    return true;
+    bool found = false;
+    for (const auto& [blockName, range] : binaries)
+        if (blockName == name)
+        {
+            out = range; // the last of equal names holds, as a tree's property would
+            found = true;
+        }
+    return found;
 }
 
 void Log (const juce::String& line)
@@ -34,36 +41,34 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
     if (! stream.openedOk())
         return false;
 
-    // The file is read once, in one piece, into a buffer of its size; the blocks are taken out of the tree read
-    // from it without further copies.
+    // The file is read once, in one piece, into a buffer of its size; the blocks stay in that buffer.
     juce::ValueTree tree;
     juce::String error;
-    juce::MemoryBlock bytes;
+    BoundedValueTreeReader::InPlaceBinaries binaries;
     const auto size = stream.getTotalLength();
     if (size > 0 && size <= MAX_FILE_BYTES)
         bytes.setSize ((size_t) size);
     if (bytes.isEmpty() || stream.read (bytes.getData(), (int) size) != (int) size
-        || ! BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), tree, error))
+        || ! BoundedValueTreeReader::ReadLeavingBinariesInPlace (bytes.getData(), bytes.getSize(), tree, binaries, error))
     {
         Log ("Unable to read file " + path);
         return false;
     }
-    bytes.reset();
 
     hasBuildNum = tree.hasProperty ("BuildNum");
     buildNum = hasBuildNum ? (int) tree.getProperty ("BuildNum") : 0;
 
-    if (! TakeBinary (tree, "code", code))
+    if (! FindBinary (binaries, tree, "code", code))
     {
         Log ("Error: LoadCodeRezFile: Invalid codeblock.");
         return false;
     }
-    if (! TakeBinary (tree, "libraryLoader", libraryLoader))
+    if (! FindBinary (binaries, tree, "libraryLoader", libraryLoader))
     {
         Log ("Error: LoadCodeRezFile: Invalid library block.");
         return false;
     }
-    if (! TakeBinary (tree, "rez", rez))
+    if (! FindBinary (binaries, tree, "rez", rez))
     {
         Log ("Error: LoadCodeRezFile: Invalid rez block.");
         return false;
@@ -86,15 +91,16 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
     return true;
 }
 
-bool ModulePackage::Write (const juce::File& target, int buildNum, const juce::MemoryBlock& code,
-                           const juce::MemoryBlock& libraryLoader, const juce::MemoryBlock& rez)
+bool ModulePackage::Write (const juce::File& target, int buildNum, ByteRange code, ByteRange libraryLoader,
+                           ByteRange rez)
 {
+    const auto binary = [] (ByteRange block) { return juce::var (block.getData(), block.getSize()); };
     juce::ValueTree tree ("plugindata");
     if (buildNum >= 0)
         tree.setProperty ("BuildNum", buildNum, nullptr);
-    tree.setProperty ("code", code, nullptr);
-    tree.setProperty ("libraryLoader", libraryLoader, nullptr);
-    tree.setProperty ("rez", rez, nullptr);
+    tree.setProperty ("code", binary (code), nullptr);
+    tree.setProperty ("libraryLoader", binary (libraryLoader), nullptr);
+    tree.setProperty ("rez", binary (rez), nullptr);
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/ByteRange.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 /** The module data file "plugindatafile": one binary value tree with the blocks "code" (the module library's ELF
@@ -24,12 +26,18 @@ public:
 
     /** Writes a package whole: to a temporary sibling, then renamed over `file`. A negative `buildNum` leaves
         "BuildNum" out. Returns false, with a log line, when writing or renaming fails. */
-    static bool Write (const juce::File& file, int buildNum, const juce::MemoryBlock& code,
-                       const juce::MemoryBlock& libraryLoader, const juce::MemoryBlock& rez);
+    static bool Write (const juce::File& file, int buildNum, ByteRange code, ByteRange libraryLoader, ByteRange rez);
+
+    ModulePackage() = default;
 
     juce::File file;
     bool hasBuildNum = false;
     int buildNum = 0;
-    juce::MemoryBlock code, libraryLoader, rez;
+    /** The file's bytes, as read. */
+    juce::MemoryBlock bytes;
+    /** The blocks, where they lie in `bytes`: not copied. */
+    ByteRange code, libraryLoader, rez;
     juce::ValueTree rezTree;
+
+    JUCE_DECLARE_NON_COPYABLE (ModulePackage)
 };

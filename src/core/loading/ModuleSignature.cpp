@@ -24,7 +24,7 @@ void AddSize (crypto_generichash_state& state, juce::uint64 size)
     crypto_generichash_update (&state, bytes, sizeof (bytes));
 }
 
-void AddBlock (crypto_generichash_state& state, const juce::MemoryBlock& block)
+void AddBlock (crypto_generichash_state& state, ByteRange block)
 {
     AddSize (state, block.getSize());
     crypto_generichash_update (&state, static_cast<const unsigned char*> (block.getData()), block.getSize());
@@ -32,7 +32,7 @@ void AddBlock (crypto_generichash_state& state, const juce::MemoryBlock& block)
 
 /** What is signed: a digest of the domain text, the loader block's size, both blocks with their sizes, and the
     build number with a mark of whether the package has one. */
-void Digest (const juce::MemoryBlock& code, const juce::MemoryBlock& rez, std::optional<int> buildNum,
+void Digest (ByteRange code, ByteRange rez, std::optional<int> buildNum,
              size_t loaderBytes, unsigned char (&digest)[DIGEST_BYTES])
 {
     crypto_generichash_state state;
@@ -89,7 +89,7 @@ juce::MemoryBlock ModuleSignature::FromHex (const juce::String& text, size_t exp
     return bytes.getSize() == expectedBytes ? bytes : juce::MemoryBlock();
 }
 
-juce::MemoryBlock ModuleSignature::MakeLoaderBlock (const juce::MemoryBlock& code, const juce::MemoryBlock& rez,
+juce::MemoryBlock ModuleSignature::MakeLoaderBlock (ByteRange code, ByteRange rez,
                                                     std::optional<int> buildNum, const juce::MemoryBlock& secretKey,
                                                     size_t totalBytes)
 {
@@ -112,8 +112,7 @@ juce::MemoryBlock ModuleSignature::MakeLoaderBlock (const juce::MemoryBlock& cod
     return block;
 }
 
-bool ModuleSignature::Verify (const juce::MemoryBlock& loaderBlock, const juce::MemoryBlock& code,
-                              const juce::MemoryBlock& rez, std::optional<int> buildNum,
+bool ModuleSignature::Verify (ByteRange loaderBlock, ByteRange code, ByteRange rez, std::optional<int> buildNum,
                               const juce::String& trustedKeyHex, juce::String& reason)
 {
     const auto trustedKey = FromHex (trustedKeyHex, PUBLIC_KEY_BYTES);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/ByteRange.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -36,14 +38,13 @@ public:
 
     /** Signs `code`, `rez` and `buildNum` (none: the package has no "BuildNum") with `secretKey` into a signature
         block of `totalBytes` bytes (at least HEADER_BYTES). Returns an empty block for a malformed key. */
-    static juce::MemoryBlock MakeLoaderBlock (const juce::MemoryBlock& code, const juce::MemoryBlock& rez,
+    static juce::MemoryBlock MakeLoaderBlock (ByteRange code, ByteRange rez,
                                               std::optional<int> buildNum, const juce::MemoryBlock& secretKey,
                                               size_t totalBytes);
 
     /** Checks a signature block against the trusted public key (hexadecimal text). Returns false and a reason
         for a missing or malformed trusted key, a block that is no signature block, another signer, or a signature
         that does not match the blocks. */
-    static bool Verify (const juce::MemoryBlock& loaderBlock, const juce::MemoryBlock& code,
-                        const juce::MemoryBlock& rez, std::optional<int> buildNum, const juce::String& trustedKeyHex,
-                        juce::String& reason);
+    static bool Verify (ByteRange loaderBlock, ByteRange code, ByteRange rez, std::optional<int> buildNum,
+                        const juce::String& trustedKeyHex, juce::String& reason);
 };
