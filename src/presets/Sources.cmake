@@ -2,6 +2,7 @@ plinkett_sources(
     presets/PresetDB.cpp
     presets/PresetDBEdits.cpp
     presets/PresetDBFiles.cpp
+    presets/PresetDBImport.cpp
     presets/PresetFileReader.cpp
     presets/PresetPaths.cpp
     presets/PresetScanner.cpp
