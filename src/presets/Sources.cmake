@@ -8,5 +8,6 @@ plinkett_sources(
     presets/PresetScanner.cpp
     presets/PresetLists.cpp
     presets/PresetManager.cpp
+    presets/PresetManagerMenus.cpp
     presets/PresetSearchHeader.cpp
     presets/SavePresetWindow.cpp)
