@@ -298,3 +298,34 @@ TEST_F (PresetManagerMenus, CollectionChoiceAndBrowserMessages)
     EXPECT_EQ (Presets().searchText, "");
     Presets().removeActionListener (&recorder);
 }
+
+TEST_F (PresetManagerMenus, NextAndPreviousWrapRound)
+{
+    KXPrefs::get()->mSettings.bAskToSave = false;
+    Presets().SetCategory (ALL_CATEGORY);
+    const int count = Presets().NumPresetsInCurrentCategory();
+    ASSERT_GE (count, 3);
+    struct Case
+    {
+        int from; // -1: no current preset
+        int step;
+        int to;
+    };
+    const Case cases[] = { { -1, 1, 0 }, { -1, -1, 0 }, { count - 1, 1, 0 }, { 0, -1, count - 1 }, { 1, 1, 2 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.from) + " " + juce::String (c.step));
+        if (c.from < 0)
+        {
+            Presets().ClearPreset();
+        }
+        else
+        {
+            ASSERT_TRUE (Presets().LoadPreset (c.from));
+        }
+        Deliver();
+        Presets().GoToNextPreset (c.step);
+        Deliver();
+        EXPECT_EQ (Presets().mCurrentPreset, c.to);
+    }
+}

@@ -11,7 +11,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static auto* instance = new fuzz::Instance ("presetpack");
+    // The instance keeps the preset database alive.
+    [[maybe_unused]] static auto* instance = new fuzz::Instance ("presetpack");
 
     auto* database = PresetManager::presetDB;
     if (database == nullptr)
