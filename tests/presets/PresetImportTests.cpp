@@ -292,3 +292,22 @@ TEST_F (PresetImport, DeletingACategoryKeepsFactoryPresetsAsHiddenEntries)
     EXPECT_LT (db->GetCategoryIndex (shared, "Leads", false), 0) << "a category left empty goes";
     EXPECT_FALSE (db->DeleteCategory (shared, "Leads"));
 }
+
+TEST_F (PresetImport, ImportStopsARunningScanAndScansAfterwards)
+{
+    // Enough presets that the scan asked for below is still running when the import begins.
+    for (int i = 0; i < 300; ++i)
+        WritePreset (FactoryFile ("Big/Cat/Preset " + juce::String (i) + ".qz731preset"), "Preset " + juce::String (i));
+    Open();
+    log.Clear();
+
+    db->RequestScan();
+    ZipWriter pack;
+    pack.Add ("Leads/Saw.qz731preset", PresetBytes ("Saw"));
+    EXPECT_TRUE (Import (pack, "During", false));
+    EXPECT_TRUE (Logged ("PresetDB::ImportCollection thread was running - stopping stopped result:true"));
+    EXPECT_TRUE (db->IsScanning()) << "the scanner runs again";
+    ASSERT_TRUE (WaitForScan());
+    EXPECT_TRUE (Entry ("During", "Leads", "Saw").isValid());
+    EXPECT_EQ (EntryNames ("Big", "Cat").size(), 300);
+}
