@@ -148,6 +148,14 @@ TEST_F (FileDrops, PresetPacksAreCheckedThenImportedUnderTheTypedName)
         Answer (SafeMsgDialog::RESULT_CANCEL);
     }
 
+    // Bytes that are no archive read as an archive without entries.
+    const auto garbage = Outside ("garbage.zip");
+    ASSERT_TRUE (garbage.replaceWithText ("PK but not really"));
+    Drop ({ garbage.getFullPathName() });
+    ASSERT_EQ (ShownBoxId(), "wrongZipFile");
+    EXPECT_TRUE (Box().GetMessageLabel().getText().startsWith ("Could not find any presets"));
+    Answer (SafeMsgDialog::RESULT_OK);
+
     // The confirmed import takes the typed name as a legal file name and selects that collection.
     const auto archive = Outside ("Synth Leads.zip");
     Drop ({ archive.getFullPathName() });
