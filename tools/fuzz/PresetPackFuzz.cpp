@@ -26,5 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         juce::File (database->GetUserPresetPath()).getChildFile (name).deleteRecursively();
         juce::File (PresetDB::GetFactoryPresetFolder()).getChildFile (name).deleteRecursively();
     }
+    // The import starts a scan; it ends before the next input (and before the process exits under it).
+    constexpr int SCAN_WAIT_MS = 10000;
+    for (int waited = 0; database->IsScanning() && waited < SCAN_WAIT_MS; ++waited)
+        juce::Thread::sleep (1);
     return 0;
 }
