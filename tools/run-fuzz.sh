@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang (ASan and UBSan) and runs each on a corpus seeded with inputs it can use whole.
 # Usage: tools/run-fuzz.sh [seconds-per-target] [build-folder] [seed-package] [target...]
 #   (defaults: 60, build-fuzz, build/module/plugindatafile when it exists, every target)
-#   Targets: package gif storeanswers settingsfile statechunk propertiesfile catalogcache presetfile. PLINKETT_JOBS
+#   Targets: package gif storeanswers settingsfile statechunk propertiesfile catalogcache presetfile presetpack. PLINKETT_JOBS
 #   caps the build's jobs; PLINKETT_FUZZ_NO_BUILD=1 runs the targets already in the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ build="${2:-build-fuzz}"
 seed="${3:-build/module/plugindatafile}"
 shift $(( $# < 3 ? $# : 3 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(package gif storeanswers settingsfile statechunk propertiesfile catalogcache presetfile)
+[ ${#targets[@]} -gt 0 ] || targets=(package gif storeanswers settingsfile statechunk propertiesfile catalogcache presetfile presetpack)
 
 if [ "${PLINKETT_FUZZ_NO_BUILD:-0}" != 1 ]; then
     tools/install-deps.sh

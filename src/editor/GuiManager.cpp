@@ -179,10 +179,3 @@ void GuiManager::UpdateToolbar()
         mToolbar->UpdateToolbar();
 }
 
-//==============================================================================
-bool GuiManager::isInterestedInFileDrag (const juce::StringArray&)
-{
-    return false;
-}
-
-void GuiManager::filesDropped (const juce::StringArray&, int, int) {}

@@ -161,9 +161,20 @@ public:
     std::atomic<bool> mNotificationsPending { false };
 
     //==============================================================================
-    // File drops: no drop is taken yet.
+    // File drops (GuiManagerDrops.cpp). Message thread.
+    /** True when one file is a preset (the exact preset extension), a ".zip" or has an extension the module
+        registered (any case). */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    /** Goes through the files in order: a preset is loaded (asking first when the current one is modified or a
+        factory preset and "bAskToSave" is on; one from outside the preset folders then opens the save window) and
+        ends the drop; a preset pack that passes its check is offered for import; a file with a module extension
+        reaches the module as notify 22 and ends the drop. Other files are passed over. */
     void filesDropped (const juce::StringArray& files, int x, int y) override;
+    /** The "importPresetName" answer: imports the kept archive as the user collection named by `typedName` (made a
+        legal file name) and selects it, or shows "errorImporting". */
+    void ImportKeptArchive (const juce::String& typedName);
+    /** The last preset pack offered for import. */
+    juce::File mKeptArchive;
 
     //==============================================================================
     // Commands and their keys (GuiManagerCommands.cpp). Message thread.

@@ -68,7 +68,7 @@ bool GuiManager::OnSafeMsgButtonClicked (juce::String id, int button, juce::var 
             OpenSaveWindow();
         }
     }
-    else if (id == "droppedPresetFile" || id == "programChangeSwitchDirty" || id == "load")
+    else if (id == "droppedPresetFile" || id == "programChangeSwitchDirty")
     {
         if (button == SafeMsgDialog::RESULT_NO && mPresetManager != nullptr)
         {
@@ -84,6 +84,11 @@ bool GuiManager::OnSafeMsgButtonClicked (juce::String id, int button, juce::var 
         {
             OpenSaveWindow();
         }
+    }
+    else if (id == "importPresetName")
+    {
+        if (button == SafeMsgDialog::RESULT_OK && mMessageDialog != nullptr)
+            ImportKeptArchive (mMessageDialog->GetTextResult());
     }
     else if (id == "askToUpdate")
     {

@@ -5,12 +5,14 @@
 #include "core/base/MessageConstants.h"
 #include "editor/GuiManager.h"
 #include "gui/KXTooltip.h"
+#include "gui/SafeMsgDialog.h"
 #include "midi/ControlMappingManager.h"
 #include "midi/MPEManager.h"
 #include "online/KXInternet.h"
 #include "patching/CableMgr.h"
 #include "patching/CablePresetTree.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetManager.h"
 
 namespace
 {
@@ -25,6 +27,8 @@ CableMgr* CablesOf (KXCore& core)
 } // namespace
 
 PresetInstanceLink::PresetInstanceLink (KXCore& c, GuiManager& g) : core (c), gui (g) {}
+
+PresetInstanceLink::~PresetInstanceLink() = default;
 
 void PresetInstanceLink::SavePanel (juce::ValueTree& panel)
 {
@@ -148,8 +152,38 @@ bool PresetInstanceLink::AskToSaveBeforeLoad (int index)
 {
     if (! core.mPresetModified || ! KXPrefs::get()->mSettings.bAskToSave)
         return false;
-    gui.AskToSaveChanges ("load", index);
+    AskPresetQuestion ("load", SafeMsgDialog::QuestionIcon, juce::translate ("Save Your Changes?"),
+                       juce::translate ("Would you like to save your changes before proceeding?"), true, index);
     return true;
+}
+
+void PresetInstanceLink::AskPresetQuestion (const juce::String& id, int icon, const juce::String& title,
+                                            const juce::String& message, bool withCancel, const juce::var& payload)
+{
+    if (box == nullptr)
+        box = std::make_unique<SafeMsgDialog> (static_cast<SafeDialogListener*> (this), &gui);
+    const auto iconType = SafeMsgDialog::IconOfType (icon);
+    if (withCancel)
+        box->showYesNoCancelBox (id, iconType, title, message, {}, {}, {}, payload);
+    else
+        box->showYesNoBox (id, iconType, title, message, {}, {}, payload);
+}
+
+void PresetInstanceLink::OpenSaveWindow()
+{
+    gui.OpenSaveWindow();
+}
+
+bool PresetInstanceLink::OnSafeMsgButtonClicked (juce::String id, int button, juce::var payload)
+{
+    auto* presets = core.GetPresetManager();
+    return presets == nullptr || presets->OnSafeMsgButtonClicked (id, button, payload);
+}
+
+bool PresetInstanceLink::OnDialogClose (juce::String id)
+{
+    auto* presets = core.GetPresetManager();
+    return presets == nullptr || presets->OnDialogClose (id);
 }
 
 double PresetInstanceLink::GetStandaloneTempo() const

@@ -1,17 +1,23 @@
 #pragma once
 
+#include "gui/SafeDialogListener.h"
 #include "presets/PresetInstance.h"
+
+#include <memory>
 
 class GuiManager;
 class KXCore;
+class SafeMsgDialog;
 
 /** The preset manager's view of one instance: the panel container, the MPE, mapping and cable managers, and the
-    editor's undo, dirty and tooltip state. Owned by the GUI manager, attached to the preset manager while both
-    exist. Message thread. */
-class PresetInstanceLink : public PresetInstance
+    editor's undo, dirty and tooltip state, and the preset manager's own message box, whose answers it hands to the
+    preset manager. Owned by the GUI manager, attached to the preset manager while both exist. Message thread. */
+class PresetInstanceLink : public PresetInstance,
+                           private SafeDialogListener
 {
 public:
     PresetInstanceLink (KXCore& core, GuiManager& gui);
+    ~PresetInstanceLink() override;
 
     void SavePanel (juce::ValueTree& panel) override;
     void LoadPanel (const juce::ValueTree& panel) override;
@@ -33,6 +39,11 @@ public:
     void MuteValueTips (bool mute) override;
     void RepaintEditor() override;
     bool AskToSaveBeforeLoad (int index) override;
+    void AskPresetQuestion (const juce::String& id, int icon, const juce::String& title, const juce::String& message,
+                            bool withCancel, const juce::var& payload) override;
+    void OpenSaveWindow() override;
+    /** The preset manager's box, made on first use; null before. */
+    SafeMsgDialog* GetQuestionBox() const { return box.get(); }
     double GetStandaloneTempo() const override;
     void SetStandaloneTempo (double bpm) override;
 
@@ -40,8 +51,12 @@ public:
     void ReportSaveFailure (const juce::String& message) override;
 
 private:
+    bool OnSafeMsgButtonClicked (juce::String id, int button, juce::var payload) override;
+    bool OnDialogClose (juce::String id) override;
+
     KXCore& core;
     GuiManager& gui;
+    std::unique_ptr<SafeMsgDialog> box;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetInstanceLink)
 };

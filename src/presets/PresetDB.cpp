@@ -115,15 +115,16 @@ void PresetDB::RequestScan()
 
 void PresetDB::StartScanner()
 {
+    // Started under the request lock, so a hold taken meanwhile sees the run and stops it. A run that has decided to
+    // end no longer takes this lock, so waiting for it here cannot deadlock.
+    const juce::ScopedLock sl (requestLock);
+    if (scannerBusy || scannerHolds > 0)
     {
-        const juce::ScopedLock sl (requestLock);
-        if (scannerBusy)
-        {
-            rescanRequested = true;
-            return;
-        }
-        scannerBusy = true;
+        // A held scanner is started when the hold ends; the request is served by that run.
+        rescanRequested = true;
+        return;
     }
+    scannerBusy = true;
     // A run that has just decided to end may not have returned yet; JUCE starts no thread while one is alive.
     waitForThreadToExit (-1);
     startThread();

@@ -2,6 +2,7 @@
 
 #include "core/base/TPresetStruct.h"
 
+#include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
@@ -178,6 +179,10 @@ public:
         never does); an entry with a factory preset behind it stays hidden ("bFakeDeleted"). The record is refilled
         from the entry. False (nothing touched) when no such entry exists. */
     bool DeletePreset (TPresetStruct& preset, bool broadcast);
+    /** Empties the category of the collection: user files go (a factory file never does); an entry with a factory
+        preset behind it stays hidden ("bFakeDeleted", pointing at the factory file), the others leave, and a category
+        left without entries leaves the tree. False when the collection has no such category. Broadcasts nothing. */
+    bool DeleteCategory (int collectionIndex, const juce::String& categoryName);
     /** Entries of the category, hidden ones included; 0 for an index out of range. */
     int NumPresets (int collectionIndex, int categoryIndex) const;
     /** Same as `GetCollectionIndex`. */
@@ -188,6 +193,27 @@ public:
     bool IsUserPreset (const juce::String& path) const;
     /** The user copy's path of a factory preset: user folder, collection, category and file name of the factory file. */
     juce::String GetUserPresetPathFromFactoryPreset (const juce::String& path) const;
+
+    //==============================================================================
+    // Preset packs and factory restore (PresetDBImport.cpp). The store client's worker or the message thread; the
+    // scanner is held stopped while they change folders and trees, and one import or restore runs at a time.
+
+    /** Unpacks a preset pack into the collection named `collectionName` (made when missing): with `factory` into the
+        collection's factory folder, whole or not at all (the pack is extracted beside it and swapped in only when
+        every entry was written; the collection's factory entries then leave the tree); otherwise its preset files
+        into the user folder, in the category or collection layout. Entries with absolute names, ".." parts or that
+        are links are skipped; nothing is written outside the destination. The scanner picks the files up afterwards.
+        False, with a log line, when the pack is over the size caps, the scanner does not stop, or an entry cannot be
+        written (a factory collection then stays as it was). */
+    bool ImportCollection (juce::ZipFile& zip, const juce::String& collectionName, bool factory);
+
+    /** Undoes the user's changes to the factory presets of the collection named exactly `collectionName`: edited
+        copies are deleted and hidden factory presets shown again. With `stopScanner` the scanner is stopped around
+        the work and run again afterwards; callers without it have stopped it. An unknown name changes nothing. */
+    void RestoreCollectionFromFactory (const juce::String& collectionName, bool stopScanner);
+
+    /** Restores every collection from the last to the first, with the scanner stopped around the whole. */
+    void RestoreAllFromFactory();
 
     //==============================================================================
     /** Puts the id first in the recents; a new id trims them to MAX_RECENTS and saves. Message thread. */
@@ -229,6 +255,19 @@ private:
     void SortFavorites();
     void WriteFavoritesAndRecents();
 
+    /** Stops a running scanner and keeps it from starting until `ReleaseScanner`; `wasRunning` tells whether it
+        ran. False when it did not end within STOP_TIMEOUT_MS. Logs the stop for the import's and restore's log. */
+    bool HoldScanner (bool& wasRunning);
+    /** Ends a hold: starts the scanner (or re-arms a running one) when the database is ready or it ran before. */
+    void ReleaseScanner (bool wasRunning);
+    bool ExtractFactoryPack (juce::ZipFile& zip, const juce::String& collectionName);
+    bool ExtractUserPack (juce::ZipFile& zip, const juce::String& collectionName);
+    /** Removes the entries of the collection whose files are factory presets, and categories left empty. */
+    void RemoveFactoryEntries (int collectionIndex);
+
+    // Serializes imports and restores; taken before the scanner is held, never while `mLock` is held.
+    juce::CriticalSection importLock;
+
     juce::CriticalSection mLock;
     // Guarded by mLock:
     juce::Array<TRecentItem> recents;
@@ -245,6 +284,7 @@ private:
     std::atomic<bool> ready { false };
     std::atomic<bool> scannerBusy { false };
     std::atomic<bool> scannerStarted { false };
+    int scannerHolds = 0;               // guarded by requestLock: no run starts while above 0
 
     std::atomic<int> userCount { 0 };   // attached preset managers
     std::atomic<juce::uint64> generation { 0 };

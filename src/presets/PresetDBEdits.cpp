@@ -128,6 +128,47 @@ bool PresetDB::DeletePreset (TPresetStruct& preset, bool broadcast)
     return true;
 }
 
+bool PresetDB::DeleteCategory (int collectionIndex, const juce::String& categoryName)
+{
+    const juce::ScopedLock sl (mLock);
+    const int categoryIndex = GetCategoryIndex (collectionIndex, categoryName, false);
+    if (categoryIndex < 0)
+        return false;
+
+    auto& collection = collections.getReference (collectionIndex);
+    auto category = collection.presetTree.getChild (categoryIndex);
+    const juce::File folder (GetCategoryFolder (collectionIndex, categoryIndex));
+    for (int p = 0; p < category.getNumChildren();)
+    {
+        auto entry = category.getChild (p);
+        const auto file = folder.getChildFile (PresetPaths::LegalPathComponent (entry.getType().toString()
+                                                                                + presetExtension))
+                              .getFullPathName();
+        juce::String factoryPath = file;
+        if (! IsFactoryPreset (file))
+        {
+            factoryPath = GetFactoryPresetPath (file);
+            juce::File (file).deleteFile();
+        }
+
+        if (PresetPaths::IsRegularFile (factoryPath))
+        {
+            entry.setProperty ("bFakeDeleted", true, nullptr);
+            entry.setProperty ("location", factoryPath, nullptr);
+            ++p;
+        }
+        else
+        {
+            category.removeChild (p, nullptr);
+        }
+    }
+    if (category.getNumChildren() == 0)
+        collection.presetTree.removeChild (category, nullptr);
+    collection.modified = true;
+    ++generation;
+    return true;
+}
+
 int PresetDB::NumPresets (int collectionIndex, int categoryIndex) const
 {
     const juce::ScopedLock sl (mLock);

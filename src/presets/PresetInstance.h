@@ -52,6 +52,13 @@ public:
     /** When the preset has unsaved changes and the settings ask for it, shows the save question for loading the
         listed preset at `index` and returns true; the answer loads it later. */
     virtual bool AskToSaveBeforeLoad (int index) = 0;
+    /** Shows one of the preset manager's questions on its own box over the editor: Yes and No, and Cancel with
+        `withCancel`. The answer comes back to `PresetManager::OnSafeMsgButtonClicked` with `payload`; a close without
+        a button to `PresetManager::OnDialogClose`. */
+    virtual void AskPresetQuestion (const juce::String& id, int icon, const juce::String& title,
+                                    const juce::String& message, bool withCancel, const juce::var& payload) = 0;
+    /** Opens the save window over the editor. */
+    virtual void OpenSaveWindow() = 0;
     virtual double GetStandaloneTempo() const = 0;
     virtual void SetStandaloneTempo (double bpm) = 0;
 

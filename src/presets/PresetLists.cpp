@@ -343,14 +343,24 @@ void PresetManager::GoToNextPreset (int step)
 
 void PresetManager::actionListenerCallback (const juce::String& message)
 {
+    const int remembered = mCurrentPreset;
     if (message == PDB_UPDATE_EVERYTHING)
     {
         RebuildAll (selectedCollection);
+        RefindAfterUpdate (remembered);
     }
     else if (message == PDB_UPDATE_RECENT)
     {
         RebuildRecentList();
-        RefindCurrentPreset();
-        sendChangeMessage();
+        RefindAfterUpdate (remembered);
+    }
+    else if (message == SHOWING_DROP_PRESETS)
+    {
+        sendActionMessage (message);
+    }
+    else if (message == HIDING_DROP_PRESETS)
+    {
+        sendActionMessage (message);
+        SetSearchString ({});
     }
 }

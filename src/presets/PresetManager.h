@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -135,6 +136,42 @@ public:
     void SetFavorite (bool on);
 
     //==============================================================================
+    // Questions, answers, the preset context menu and the collection choice (PresetManagerMenus.cpp). Message thread.
+
+    /** The answer to one of the manager's questions: "load" (payload: the list index), "del_category" (the category
+        name), "del_preset" (id, collection and category of the entry), "restore_factory" (a collection name, empty
+        for all). Buttons: Cancel 0, No 2, Yes 3. Always true. */
+    bool OnSafeMsgButtonClicked (const juce::String& dialogId, int button, const juce::var& payload);
+    /** A question closed without a button: "load" changes nothing; any other id is answered as Cancel. */
+    bool OnDialogClose (const juce::String& dialogId);
+
+    /** Shows the context menu of a preset row at `screenPosition` and acts on the choice when it is made. */
+    void ShowPresetContextMenu (juce::Point<int> screenPosition, TPresetStruct& preset);
+    /** The context menu for `preset`: items 1 to 9, separators at 4 and 6. */
+    juce::PopupMenu MakePresetContextMenu (const TPresetStruct& preset) const;
+    /** Acts on a menu choice for `preset` (0: none), which a single factory restore changes in place. */
+    void OnPresetMenuChoice (int itemId, TPresetStruct& preset);
+
+    /** Index of the first preset of the current category whose display name is exactly `displayName`; -1 when none. */
+    int GetPresetIndexFromName (const juce::String& displayName) const;
+    /** Selects a collection of the database for the lists; "<All Collections>", the current one and unknown names
+        change nothing. */
+    void SetCollection (const juce::String& collection);
+    /** The database's collection names in database order, without factory collections that hold no entry. */
+    juce::StringArray GetCollectionStrings() const;
+
+    /** True while the preset context menu is open. */
+    bool bShowingPresetMenu = false;
+    /** The list index the "load" question's Yes will load once the save window has saved; -1 for none. */
+    int pendingLoadIndex = -1;
+    /** Set once an edit from the menu or a question should leave the browser's scroll position alone. */
+    bool bKeepListScroll = false;
+    /** A collection chosen while the browser's collection box was not on screen; the box takes it when shown. */
+    juce::String pendingCollection;
+    /** Set by the browser: select `row` of the preset columns, scrolling to it when `scroll`. */
+    std::function<void (int row, bool scroll)> onSelectListRow;
+
+    //==============================================================================
     /** The category lists of the last rebuild (real categories and the three pseudo ones). */
     std::vector<Category> mCategories;
     /** Index into `mCategories` of the selected category. */
@@ -177,10 +214,22 @@ private:
         words then only walk that copy, so a keystroke neither reads the database nor touches the disk. */
     void UpdateListEntries (const juce::String& collection);
 
-    /** The database's messages ("pdb_update_everything", "pdb_update_recent"). */
+    /** The database's messages ("pdb_update_everything", "pdb_update_recent") and the browser's show and hide
+        messages, which go on to the manager's own listeners. */
     void actionListenerCallback (const juce::String& message) override;
     /** Completion of a deferred load, after the load's own messages were delivered. */
     void handleAsyncUpdate() override;
+
+    /** Deletes the user files of a category in the collection range and hides entries of factory presets. */
+    void DeleteCategory (const juce::String& name);
+    /** Points the record at its factory twin, deleting the user's edited copy, and registers it. */
+    void RestoreFactoryPreset (TPresetStruct& preset);
+    /** Asks one of the manager's questions through the instance; nothing without one. */
+    void Ask (const juce::String& id, const juce::String& title, const juce::String& message, const juce::var& payload);
+    /** After a database update: the current preset's index again, by id, else by display name; a change message
+        when it differs from `remembered` (the index before the update) and is listed. */
+    void RefindAfterUpdate (int remembered);
+    void SelectListRow (int row);
 
     /** Removes assignments and returns to the default pitch-bend settings. */
     void ResetMPE();
@@ -203,5 +252,6 @@ private:
     std::unique_ptr<PresetSearchHeader> mSearchHeader;
     std::unique_ptr<SavePresetWindow> mSaveWindow;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)
 };

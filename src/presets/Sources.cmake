@@ -2,10 +2,12 @@ plinkett_sources(
     presets/PresetDB.cpp
     presets/PresetDBEdits.cpp
     presets/PresetDBFiles.cpp
+    presets/PresetDBImport.cpp
     presets/PresetFileReader.cpp
     presets/PresetPaths.cpp
     presets/PresetScanner.cpp
     presets/PresetLists.cpp
     presets/PresetManager.cpp
+    presets/PresetManagerMenus.cpp
     presets/PresetSearchHeader.cpp
     presets/SavePresetWindow.cpp)

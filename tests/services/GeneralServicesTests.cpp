@@ -63,6 +63,35 @@ TEST_F (GeneralServices, DropExtensionsOnlyGrow)
     EXPECT_EQ (First().Gui().mDropFileExtensions, (juce::StringArray { ".wav", ".wav" }));
 }
 
+TEST_F (GeneralServices, DroppedFilesOfARegisteredTypeReachTheModule)
+{
+    Host().KXModule_RegisterDropFileExtension (".wav");
+    const auto loop = home.getChildFile (juce::String (juce::CharPointer_UTF8 ("Loops/Loop \xc3\xa9.WAV")));
+    const auto path = loop.getFullPathName();
+    ASSERT_TRUE (loop.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (loop.replaceWithText ("RIFF"));
+    const auto other = home.getChildFile ("notes.txt");
+    ASSERT_TRUE (other.replaceWithText ("text"));
+
+    auto& gui = First().Gui();
+    EXPECT_FALSE (gui.isInterestedInFileDrag ({ other.getFullPathName() }));
+    gui.filesDropped ({ other.getFullPathName() }, 0, 0);
+    EXPECT_EQ (First().module.Count (NOTIFY_FILE_DROPPED), 0) << "other files are passed over";
+
+    EXPECT_TRUE (gui.isInterestedInFileDrag ({ path }));
+    gui.filesDropped ({ other.getFullPathName(), path, path }, 0, 0);
+    ASSERT_EQ (First().module.Count (NOTIFY_FILE_DROPPED), 1) << "the first module file ends the drop";
+    const auto& notice = First().module.notices.back();
+    EXPECT_EQ (notice.d, 0.0);
+    EXPECT_EQ (notice.texts, juce::StringArray (path));
+
+    // Without a module the file is passed over.
+    First().core->mModule = nullptr;
+    gui.filesDropped ({ path }, 0, 0);
+    First().core->mModule = &First().module;
+    EXPECT_EQ (First().module.Count (NOTIFY_FILE_DROPPED), 1);
+}
+
 TEST_F (GeneralServices, CallFunctionOnMessageThreadReturnsItsResult)
 {
     static auto twice = [] (void* arg) -> void* { return (void*) ((intptr_t) arg * 2); };

@@ -9,7 +9,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 bool RecordingModule::Notify (ModuleComponent*, int code, int, int, int, double d, void* p)
 {
     Notice notice { code, d, {} };
-    if (code == NOTIFY_QUESTION_ANSWERED && p != nullptr)
+    if ((code == NOTIFY_QUESTION_ANSWERED || code == NOTIFY_FILE_DROPPED) && p != nullptr)
         notice.texts.add (juce::String::fromUTF8 (static_cast<const char*> (p)));
     if (code == NOTIFY_TEXT_ENTERED && p != nullptr)
     {

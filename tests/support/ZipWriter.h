@@ -17,6 +17,13 @@ public:
         return *this;
     }
 
+    /** A file entry with binary content. */
+    ZipWriter& Add (const juce::String& name, const juce::MemoryBlock& content)
+    {
+        entries.push_back ({ name, content, false });
+        return *this;
+    }
+
     juce::MemoryBlock Bytes() const
     {
         juce::MemoryOutputStream out, directory;

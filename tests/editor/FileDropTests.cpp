@@ -1,0 +1,179 @@
+#include "EditorEventsFixture.h"
+
+#include "prefs/KXPrefs.h"
+#include "presets/PresetDB.h"
+#include "support/ZipWriter.h"
+
+/** Files dropped on the live GUI manager: real preset files and packs in the test home. */
+class FileDrops : public EditorEvents
+{
+protected:
+    /** A real preset file written by the preset manager at `file`. */
+    juce::File WritePresetFile (const juce::File& file, const juce::String& name)
+    {
+        TPresetStruct record;
+        record.collection = "User Presets";
+        record.category = "Drops";
+        record.name = record.displayName = name;
+        record.location = Presets().GetFilePathForSave (record.collection, record.category, name, false);
+        EXPECT_TRUE (Presets().SavePreset (record, false));
+        DeliverChangeMessages();
+        if (file.getFullPathName() != record.location)
+        {
+            file.getParentDirectory().createDirectory();
+            EXPECT_TRUE (juce::File (record.location).moveFileTo (file));
+        }
+        return file;
+    }
+
+    juce::MemoryBlock Bytes (const juce::File& file)
+    {
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    }
+
+    void Drop (const juce::StringArray& files)
+    {
+        Gui().filesDropped (files, 10, 10);
+        DeliverChangeMessages();
+    }
+
+    juce::File Outside (const juce::String& name) const { return home.getChildFile ("Desktop").getChildFile (name); }
+};
+
+TEST_F (FileDrops, OnlyPresetsPacksAndModuleTypesAreWanted)
+{
+    Gui().mDropFileExtensions.add (".wav");
+    struct Case
+    {
+        juce::StringArray files;
+        bool wanted;
+    };
+    const Case cases[] = {
+        { { "/x/a.qz731preset" }, true },
+        { { "/x/a.QZ731PRESET" }, false },
+        { { "/x/pack.zip" }, true },
+        { { "/x/pack.ZIP" }, false },
+        { { "/x/loop.WAV" }, true },
+        { { "/x/notes.txt" }, false },
+        { { "/x/notes.txt", "/x/pack.zip" }, true },
+        { {}, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (Gui().isInterestedInFileDrag (c.files), c.wanted) << c.files.joinIntoString (", ");
+}
+
+TEST_F (FileDrops, PresetFromOutsideLoadsAndOffersToSave)
+{
+    const auto outside = WritePresetFile (Outside ("Dropped.qz731preset"), "Dropped");
+    const auto inside = WritePresetFile (juce::File (Presets().GetFilePathForSave ("User Presets", "Drops", "Inside", false)),
+                                         "Inside");
+    KXPrefs::get()->mSettings.bAskToSave = true;
+
+    // Modified and asking: the question comes, nothing loads.
+    core->mPresetModified = true;
+    Drop ({ outside.getFullPathName() });
+    EXPECT_EQ (ShownBoxId(), "droppedPresetFile");
+    EXPECT_NE (Presets().mCurrentPresetRecord.name, "Dropped");
+    Answer (SafeMsgDialog::RESULT_CANCEL);
+
+    // Not modified: loads; from outside the preset folders the save window opens, from inside it does not.
+    core->mPresetModified = false;
+    Drop ({ home.getChildFile ("notes.txt").getFullPathName(), outside.getFullPathName(),
+            home.getChildFile ("third.qz731preset").getFullPathName() });
+    EXPECT_EQ (Presets().mCurrentPresetRecord.name, "Dropped");
+    EXPECT_TRUE (SaveWindowShows());
+    EXPECT_TRUE (log.Lines().contains ("Dropped file #2: " + outside.getFullPathName()));
+    EXPECT_FALSE (log.Lines().joinIntoString ("\n").contains ("Dropped file #3")) << "a loaded preset ends the drop";
+    if (auto* frame = dynamic_cast<SafeDialog*> (Gui().GetSaveWindowDialog()))
+        frame->CloseDialog();
+
+    Drop ({ inside.getFullPathName() });
+    EXPECT_EQ (Presets().mCurrentPresetRecord.name, "Inside");
+    EXPECT_FALSE (SaveWindowShows());
+
+    // A file that does not read as a preset leaves the current sound alone.
+    const auto broken = Outside ("Broken.qz731preset");
+    broken.replaceWithText ("not a preset");
+    Drop ({ broken.getFullPathName() });
+    EXPECT_EQ (Presets().mCurrentPresetRecord.name, "Inside");
+    EXPECT_FALSE (SaveWindowShows());
+}
+
+TEST_F (FileDrops, PresetPacksAreCheckedThenImportedUnderTheTypedName)
+{
+    const auto preset = Bytes (WritePresetFile (Outside ("Saw.qz731preset"), "Saw"));
+    struct Case
+    {
+        const char* what;
+        const char* archive;
+        std::vector<const char*> entries;
+        const char* box;
+        juce::String text;     // the message, or the collection name offered
+    };
+    const Case cases[] = {
+        { "category layout: named after the archive", "Synth Leads.zip",
+          { "Leads/Saw.qz731preset", "Leads/Square.qz731preset", "Leads/readme.txt" }, "importPresetName",
+          "Synth Leads" },
+        { "collection layout: named after the top folder", "download.zip", { "Vintage.v2/Pads/Saw.qz731preset" },
+          "importPresetName", "Vintage" },
+        { "a preset at the top level", "flat.zip", { "Saw.qz731preset" }, "wrongZipFile",
+          "Zip file has incorrect folder structure for presets! Ensure that the category folders are at the top "
+          "level of the zip file. Presets should be in the category folders." },
+        { "a climbing first entry", "climb.zip", { "../Leads/Saw.qz731preset" }, "wrongZipFile",
+          "Zip file has incorrect folder structure for presets!" },
+        { "no presets", "empty.zip", { "Leads/readme.txt" }, "wrongZipFile",
+          "Could not find any presets in the imported zip file with file extension 'qz731preset'." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ZipWriter pack;
+        for (const auto* entry : c.entries)
+            pack.Add (entry, preset);
+        const auto archive = Outside (c.archive);
+        ASSERT_TRUE (pack.WriteTo (archive));
+        Drop ({ archive.getFullPathName() });
+        ASSERT_EQ (ShownBoxId(), c.box);
+        if (juce::String (c.box) == "wrongZipFile")
+        {
+            EXPECT_TRUE (Box().GetMessageLabel().getText().startsWith (c.text));
+            Answer (SafeMsgDialog::RESULT_OK);
+            continue;
+        }
+        ASSERT_NE (Box().GetTextEditor(), nullptr);
+        EXPECT_EQ (Box().GetTextEditor()->getText(), c.text);
+        EXPECT_EQ (Gui().mKeptArchive, archive);
+        Answer (SafeMsgDialog::RESULT_CANCEL);
+    }
+
+    // Bytes that are no archive read as an archive without entries.
+    const auto garbage = Outside ("garbage.zip");
+    ASSERT_TRUE (garbage.replaceWithText ("PK but not really"));
+    Drop ({ garbage.getFullPathName() });
+    ASSERT_EQ (ShownBoxId(), "wrongZipFile");
+    EXPECT_TRUE (Box().GetMessageLabel().getText().startsWith ("Could not find any presets"));
+    Answer (SafeMsgDialog::RESULT_OK);
+
+    // The confirmed import takes the typed name as a legal file name and selects that collection.
+    const auto archive = Outside ("Synth Leads.zip");
+    Drop ({ archive.getFullPathName() });
+    ASSERT_EQ (ShownBoxId(), "importPresetName");
+    EXPECT_EQ (Box().GetMessageLabel().getText(), "Import this collection of 2 presets?");
+    Box().GetTextEditor()->setText ("My: Leads/1", false);
+    Answer (SafeMsgDialog::RESULT_OK);
+    const auto name = juce::File::createLegalFileName ("My: Leads/1");
+    const auto folder = juce::File (PresetManager::presetDB->GetUserPresetPath()).getChildFile (name);
+    EXPECT_TRUE (folder.getChildFile ("Leads/Saw.qz731preset").existsAsFile());
+    EXPECT_TRUE (folder.getChildFile ("Leads/Square.qz731preset").existsAsFile());
+    EXPECT_FALSE (folder.getChildFile ("Leads/readme.txt").exists());
+    EXPECT_EQ (Presets().selectedCollection, name);
+
+    // An archive gone by the time of the answer reports the failure.
+    Drop ({ archive.getFullPathName() });
+    archive.deleteFile();
+    Answer (SafeMsgDialog::RESULT_OK);
+    EXPECT_EQ (ShownBoxId(), "errorImporting");
+    EXPECT_TRUE (PumpMessagesUntil ([] { return ! PresetManager::presetDB->IsScanning(); }));
+}
