@@ -15,39 +15,6 @@
 
 namespace
 {
-constexpr int COLLECTIONS = 50;
-constexpr int CATEGORIES_PER_COLLECTION = 4;
-constexpr int PRESETS_PER_CATEGORY = 50;
-constexpr int PRESETS = COLLECTIONS * CATEGORIES_PER_COLLECTION * PRESETS_PER_CATEGORY;
-/** One preset in this many carries the searched word "shimmer". */
-constexpr int SEARCHED_EVERY = 100;
-
-const char* const KEYWORDS[] = { "warm wide", "dark", "bright pluck", "soft pad", "evolving", "glass keys" };
-
-void WritePresets (const juce::File& base)
-{
-    int n = 0;
-    for (int c = 0; c < COLLECTIONS; ++c)
-        for (int k = 0; k < CATEGORIES_PER_COLLECTION; ++k)
-            for (int p = 0; p < PRESETS_PER_CATEGORY; ++p, ++n)
-            {
-                const auto file = base.getChildFile ("Collection " + juce::String (c))
-                                      .getChildFile ("Category " + juce::String (k))
-                                      .getChildFile ("Preset " + juce::String (n) + ".qz731preset");
-                file.getParentDirectory().createDirectory();
-                juce::ValueTree preset ("main");
-                preset.setProperty ("preset_File_Version", 1, nullptr);
-                preset.setProperty ("presetName", "Patch " + juce::String (n), nullptr);
-                preset.setProperty ("presetType", 1 + n % 2, nullptr);
-                preset.setProperty ("optionalKeywords",
-                                    n % SEARCHED_EVERY == 0 ? juce::String ("shimmer") : juce::String (KEYWORDS[n % 6]),
-                                    nullptr);
-                preset.appendChild (juce::ValueTree ("pd"), nullptr);
-                juce::FileOutputStream out (file);
-                preset.writeToStream (out);
-            }
-}
-
 std::unique_ptr<PresetManager> manager;
 
 void RunKeystrokes (benchmark::State& state, const juce::String& word)
@@ -108,7 +75,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     PresetBenchHome home;
 
-    WritePresets (juce::File (PresetDB::GetDefaultPresetFolder()));
+    WriteBenchPresets (juce::File (PresetDB::GetDefaultPresetFolder()));
     manager = std::make_unique<PresetManager> (nullptr, ".qz731preset");
     PresetManager::presetDB->Load();
     while (PresetManager::presetDB->IsScanning())

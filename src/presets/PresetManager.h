@@ -10,6 +10,7 @@
 
 class KXCore;
 class PresetDB;
+class PresetDropList;
 class PresetInstance;
 class PresetSearchHeader;
 class SavePresetWindow;
@@ -34,7 +35,9 @@ public:
     /** Hides the preset-type controls of the save window and the search header (instruments have no FX presets). */
     void HidePresetTypeControls();
 
-    PresetSearchHeader& GetSearchHeader() { return *mSearchHeader; }
+    PresetSearchHeader& GetSearchHeader();
+    /** The drop-down browser, built with the manager and kept for its whole life. */
+    PresetDropList& GetBrowser() { return *mBrowser; }
     SavePresetWindow& GetSaveWindow() { return *mSaveWindow; }
 
     /** The instance whose sound the manager reads and writes; null detaches it (then trees are neither filled nor
@@ -87,11 +90,10 @@ public:
     /** Whether a factory preset exists at the factory twin of the current record's user path. */
     bool IsCurrentPresetFactoryPreset() const;
 
-    /** Shows the preset drop-down list below `item` at `position` (toolbar coordinates). The list is not built yet:
-        the request is logged. */
-    void ShowPresetDropDown (juce::Component* item, juce::Point<int> position);
-    /** Whether the preset drop-down list is on screen. */
-    bool IsPresetDropDownShowing() const { return false; }
+    /** Opens the preset browser as a child of `parent` at `position` (parent coordinates); nothing while it is open. */
+    void ShowPresetDropDown (juce::Component* parent, juce::Point<int> position);
+    /** Whether the preset browser is open. */
+    bool IsPresetDropDownShowing() const;
 
     //==============================================================================
     // Lists and filters (PresetLists.cpp).
@@ -159,6 +161,8 @@ public:
     /** Set while a preset tree is being applied, and for a deferred load until its completion. */
     bool bLoadingPreset = false;
     bool bLoadCompletionPending = false;
+    /** Set while a preset or category context menu is open: the browser then ignores clicks outside itself. */
+    bool bShowingPresetMenu = false;
     /** Offered by the save window: from the last preset loaded or saved. */
     juce::String lastKeywords;
     juce::String lastCategory;
@@ -200,7 +204,9 @@ private:
     KXCore* mCore;
     PresetInstance* mInstance = nullptr;
     juce::String mPresetExtension;
-    std::unique_ptr<PresetSearchHeader> mSearchHeader;
+    std::unique_ptr<PresetDropList> mBrowser;
+    /** Set while RebuildAll runs: it refreshes the browser once at its end. */
+    bool rebuildingLists = false;
     std::unique_ptr<SavePresetWindow> mSaveWindow;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

@@ -8,4 +8,10 @@ plinkett_sources(
     presets/PresetLists.cpp
     presets/PresetManager.cpp
     presets/PresetSearchHeader.cpp
+    presets/SearchEditBox.cpp
+    presets/MultiColumnListBox.cpp
+    presets/CategoryListBox.cpp
+    presets/PresetListBoxModel.cpp
+    presets/PresetDropList.cpp
+    presets/PresetBrowserCalls.cpp
     presets/SavePresetWindow.cpp)
