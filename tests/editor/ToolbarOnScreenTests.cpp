@@ -335,20 +335,17 @@ TEST_F (PresetBrowserOnScreen, SaveWindowNamesFilesAndTypesThePreset)
     PumpMessagesFor (200);
     SaveSnapshot (Gui(), "save-window.png");
 
-    // The name field has the focus; arrow keys on the collection chooser change nothing.
+    // The name field has the focus; Return in it presses Save.
     window.mName.setText ({}, false);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return window.mName.hasKeyboardFocus (true); }));
     TypeWord ("bright");
-    const auto effect = window.mEffectType.getScreenBounds().getCentre();
-    input.Click (effect.x, effect.y);
-    ASSERT_TRUE (PumpMessagesUntil ([&] { return window.mEffectType.getToggleState(); }));
-    window.mName.grabKeyboardFocus();
+    EXPECT_FALSE (window.mEffectType.isVisible()) << "an instrument saves instrument presets only";
     input.PressKey ("Return");
     ASSERT_TRUE (PumpMessagesUntil ([&] { return ! SaveWindowShows(); })) << "Return saves";
 
     const auto path = Presets().GetFilePathForSave (PD_USER_PRESET_FOLDER, "Pads", "bright", false);
     EXPECT_TRUE (juce::File (path).existsAsFile());
     EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "bright");
-    EXPECT_EQ (Presets().mCurrentPresetRecord.presetType, 1);
+    EXPECT_EQ (Presets().mCurrentPresetRecord.presetType, 2);
     EXPECT_TRUE (PumpMessagesUntil ([&] { return DisplayedPreset() == "bright"; }));
 }

@@ -7,6 +7,7 @@
 #include "presets/PresetBrowserCalls.h"
 #include "presets/PresetDropList.h"
 #include "presets/PresetManager.h"
+#include "presets/SavePresetWindow.h"
 
 namespace
 {
@@ -361,4 +362,130 @@ TEST_F (PresetBrowser, RowsMarkEditedFactoryPresetsAndFavourites)
     EXPECT_EQ (PresetListBoxModel::StarBounds (24), juce::Rectangle<int> (2, 7, 9, 9));
     EXPECT_EQ (PresetListBoxModel::TextBounds (225, 24), juce::Rectangle<int> (14, 0, 207, 24));
     EXPECT_EQ (PresetListBoxModel::TextBounds (6, 24), juce::Rectangle<int> (10, 0, 0, 24));
+}
+
+//==============================================================================
+/** The save window of the manager, its frame and overwrite question recorded instead of shown. */
+class SaveWindow : public PresetBrowser
+{
+protected:
+    void StartWindow()
+    {
+        StartManager();
+        auto& w = Window();
+        w.onClose = [this] { ++closes; };
+        w.onAskOverwrite = [this] { ++questions; };
+    }
+
+    SavePresetWindow& Window() { return manager->GetSaveWindow(); }
+
+    /** Loads the listed preset named `displayName` of the current category. */
+    void LoadListed (const juce::String& displayName)
+    {
+        for (int i = 0; i < manager->NumPresetsInCurrentCategory(); ++i)
+        {
+            TPresetStruct record;
+            manager->GetPresetInfo (i, record);
+            if (record.displayName == displayName)
+            {
+                ASSERT_TRUE (manager->LoadPreset (i));
+                PumpMessagesFor (20);
+                return;
+            }
+        }
+        FAIL() << displayName << " is not listed";
+    }
+
+    int closes = 0, questions = 0;
+};
+
+TEST_F (SaveWindow, FillsItselfFromTheCurrentPreset)
+{
+    User ("Fx", "Echo", 1, "space wide");
+    StartWindow();
+    auto& w = Window();
+
+    w.DoSaveWindow();
+    EXPECT_EQ (w.mCollection.getText(), "User Presets");
+    EXPECT_TRUE (w.mCategory.getText().isEmpty());
+    EXPECT_TRUE (w.mName.isEmpty());
+    EXPECT_TRUE (w.mInstrumentType.getToggleState()) << "instrument the first time";
+    EXPECT_EQ (w.mCategory.getNumItems(), 1) << "real categories only";
+    EXPECT_EQ (w.mCategory.getItemText (0), "Fx");
+
+    manager->SetCategory ("Fx");
+    LoadListed ("Echo");
+    w.DoSaveWindow();
+    EXPECT_EQ (w.mName.getText(), "Echo");
+    EXPECT_EQ (w.mKeywords.getText(), "space wide");
+    EXPECT_EQ (w.mCategory.getText(), "Fx");
+    EXPECT_TRUE (w.mEffectType.getToggleState());
+
+    // Another collection brings the default category back over a typed one.
+    w.mCategory.setText ("Typed", juce::dontSendNotification);
+    w.mCollection.setText ("Elsewhere", juce::sendNotificationSync);
+    EXPECT_EQ (w.mCategory.getText(), "Fx");
+}
+
+TEST_F (SaveWindow, SavesANewNameAtOnceAndAsksBeforeOverwriting)
+{
+    StartWindow();
+    auto& w = Window();
+    w.DoSaveWindow();
+    w.mCategory.setText ("Pads", juce::dontSendNotification);
+    w.mName.setText ({});
+    w.Save();
+    EXPECT_EQ (closes + questions, 0) << "no name: nothing happens";
+
+    w.mName.setText ("Soft: Pad?");
+    w.mKeywords.setText ("airy");
+    w.mEffectType.setToggleState (true, juce::sendNotificationSync);
+    w.Save();
+    EXPECT_EQ (closes, 1);
+    EXPECT_EQ (questions, 0);
+    const auto saved = manager->mCurrentPresetRecord;
+    EXPECT_EQ (saved.displayName, "Soft: Pad?");
+    EXPECT_EQ (saved.presetType, 1);
+    EXPECT_EQ (saved.keywords, "airy");
+    EXPECT_EQ (juce::File (saved.location).getFileName(), juce::File::createLegalFileName ("Soft: Pad?") + ".qz731preset");
+    EXPECT_TRUE (juce::File (saved.location).existsAsFile());
+    EXPECT_EQ (saved.id.length(), 32);
+
+    // The same name again: the question first; No keeps the window open, Yes saves over the file with its id.
+    w.DoSaveWindow();
+    EXPECT_EQ (w.mName.getText(), "Soft: Pad?");
+    w.Save();
+    EXPECT_EQ (questions, 1);
+    EXPECT_EQ (closes, 1);
+    for (const int button : { 0, 2 })
+        w.OnSafeMsgButtonClicked (SavePresetWindow::OVERWRITE_ID, button, {});
+    EXPECT_EQ (closes, 1);
+    w.OnSafeMsgButtonClicked (SavePresetWindow::OVERWRITE_ID, 3, {});
+    EXPECT_EQ (closes, 2);
+    EXPECT_EQ (manager->mCurrentPresetRecord.location, saved.location);
+    EXPECT_EQ (manager->mCurrentPresetRecord.id, saved.id);
+}
+
+TEST_F (SaveWindow, AFactoryPresetSavedAgainBecomesAUserCopyWithItsId)
+{
+    WritePreset (FactoryFolder().getChildFile ("Factory One/Keys/Soft Keys.qz731preset"), "Soft Keys", 2);
+    StartWindow();
+    manager->SetCategory ("Keys");
+    LoadListed ("Soft Keys");
+    const auto factory = manager->mCurrentPresetRecord;
+    ASSERT_TRUE (PresetDB::IsFactoryPreset (factory.location));
+
+    auto& w = Window();
+    w.DoSaveWindow();
+    EXPECT_EQ (w.mCollection.getText(), "Factory One");
+    w.Save();
+    EXPECT_EQ (questions, 0) << "no user copy yet";
+    EXPECT_EQ (closes, 1);
+    const auto copy = UserFolder().getChildFile ("Factory One/Keys/Soft Keys.qz731preset");
+    EXPECT_TRUE (copy.existsAsFile());
+    EXPECT_EQ (manager->mCurrentPresetRecord.id, factory.id);
+
+    w.DoSaveWindow();
+    w.Save();
+    EXPECT_EQ (questions, 1) << "the copy exists now";
 }
