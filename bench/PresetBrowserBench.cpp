@@ -1,6 +1,7 @@
 // The preset browser over 10,000 presets: laying its lists out again (the category column and the preset columns
-// of "<All Presets>"), opening it, and one keystroke of a search word with the browser open (the manager's rebuild
-// and the browser's layout). The goal for each is under 16 ms, one frame.
+// of "<All Presets>"), the manager's rebuild of every list with the browser open, opening it, and one keystroke of a
+// search word with the browser open (the manager's rebuild and the browser's layout). The goal for each is under
+// 16 ms, one frame.
 
 #include "PresetBenchHome.h"
 #include "core/base/MessageConstants.h"
@@ -37,6 +38,16 @@ static void BM_PresetBrowser_RefreshAllPresets (benchmark::State& state)
     Browser().HideDropList (false);
 }
 
+/** The manager's rebuild of every list with the browser open: the lists, then the browser's layout. */
+static void BM_PresetBrowser_RebuildAllWhileOpen (benchmark::State& state)
+{
+    manager->ShowPresetDropDown (parent.get(), { 0, 0 });
+    for (auto _ : state)
+        manager->RebuildAll (COLLECTION_ALL);
+    state.counters["listed"] = manager->NumPresetsInCurrentCategory();
+    Browser().HideDropList (false);
+}
+
 static void BM_PresetBrowser_OpenAfterTheListsChanged (benchmark::State& state)
 {
     for (auto _ : state)
@@ -51,25 +62,13 @@ static void BM_PresetBrowser_OpenAfterTheListsChanged (benchmark::State& state)
 
 static void BM_PresetBrowser_TypeSearchWord (benchmark::State& state)
 {
-    const juce::String word ("shimmer");
     manager->ShowPresetDropDown (parent.get(), { 0, 0 });
-    int keystrokes = 0;
-    double typingMs = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        for (int length = 1; length <= word.length(); ++length, ++keystrokes)
-            manager->SetSearchString (word.substring (0, length));
-        typingMs += juce::Time::getMillisecondCounterHiRes() - start;
-        state.PauseTiming();
-        manager->SetSearchString ({});
-        state.ResumeTiming();
-    }
-    state.counters["msPerKeystroke"] = keystrokes > 0 ? typingMs / keystrokes : 0.0;
+    TypeWordPerKeystroke (state, *manager, "shimmer");
     Browser().HideDropList (false);
 }
 
 BENCHMARK (BM_PresetBrowser_RefreshAllPresets)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_PresetBrowser_RebuildAllWhileOpen)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_PresetBrowser_OpenAfterTheListsChanged)->Unit (benchmark::kMillisecond)->UseRealTime();
 BENCHMARK (BM_PresetBrowser_TypeSearchWord)->Unit (benchmark::kMillisecond)->UseRealTime();
 
@@ -78,12 +77,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     PresetBenchHome home;
 
-    WriteBenchPresets (juce::File (PresetDB::GetDefaultPresetFolder()));
-    manager = std::make_unique<PresetManager> (nullptr, ".qz731preset");
-    PresetManager::presetDB->Load();
-    while (PresetManager::presetDB->IsScanning())
-        juce::Thread::sleep (1);
-    manager->RebuildAll (COLLECTION_ALL);
+    manager = StartBenchManager();
     parent = std::make_unique<juce::Component>();
     parent->setSize (PARENT_WIDTH, PARENT_HEIGHT);
 

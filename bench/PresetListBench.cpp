@@ -16,23 +16,6 @@
 namespace
 {
 std::unique_ptr<PresetManager> manager;
-
-void RunKeystrokes (benchmark::State& state, const juce::String& word)
-{
-    int keystrokes = 0;
-    double typingMs = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        for (int length = 1; length <= word.length(); ++length, ++keystrokes)
-            manager->SetSearchString (word.substring (0, length));
-        typingMs += juce::Time::getMillisecondCounterHiRes() - start;
-        state.PauseTiming();
-        manager->SetSearchString ({});
-        state.ResumeTiming();
-    }
-    state.counters["msPerKeystroke"] = keystrokes > 0 ? typingMs / keystrokes : 0.0;
-}
 } // namespace
 
 static void BM_PresetList_RebuildWithoutSearch (benchmark::State& state)
@@ -57,12 +40,12 @@ static void BM_PresetList_RebuildAfterADatabaseChange (benchmark::State& state)
 
 static void BM_PresetList_TypeSearchWord (benchmark::State& state)
 {
-    RunKeystrokes (state, "shimmer");
+    TypeWordPerKeystroke (state, *manager, "shimmer");
 }
 
 static void BM_PresetList_TypeWordMatchingNothing (benchmark::State& state)
 {
-    RunKeystrokes (state, "zzyzx");
+    TypeWordPerKeystroke (state, *manager, "zzyzx");
 }
 
 BENCHMARK (BM_PresetList_RebuildWithoutSearch)->Unit (benchmark::kMillisecond)->UseRealTime();
@@ -75,12 +58,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     PresetBenchHome home;
 
-    WriteBenchPresets (juce::File (PresetDB::GetDefaultPresetFolder()));
-    manager = std::make_unique<PresetManager> (nullptr, ".qz731preset");
-    PresetManager::presetDB->Load();
-    while (PresetManager::presetDB->IsScanning())
-        juce::Thread::sleep (1);
-    manager->RebuildAll (COLLECTION_ALL);
+    manager = StartBenchManager();
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -16,11 +16,6 @@ constexpr float STILL_TOUCH_DISTANCE = 0.5f;
 /** The category menu's text table; an empty entry stands for the separator. */
 const char* const CATEGORY_MENU_TEXTS[] = { "Delete Category", "", "Restore All Factory Presets" };
 
-bool IsPseudoCategory (const juce::String& name)
-{
-    return name == RECENT_CATEGORY || name == ALL_CATEGORY || name == FAVORITE_CATEGORY;
-}
-
 int RunMenu (const juce::PopupMenu& menu, juce::Point<int> screenPosition)
 {
 #if JUCE_MODAL_LOOPS_PERMITTED

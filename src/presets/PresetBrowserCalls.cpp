@@ -1,5 +1,6 @@
 #include "presets/PresetBrowserCalls.h"
 
+#include "core/base/MessageConstants.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 
@@ -48,4 +49,9 @@ juce::StringArray GetCollectionStrings (const PresetManager&)
         names.add (collection.name);
     }
     return names;
+}
+
+bool IsPseudoCategory (const juce::String& name)
+{
+    return name == ALL_CATEGORY || name == RECENT_CATEGORY || name == FAVORITE_CATEGORY;
 }

@@ -23,3 +23,6 @@ juce::String CurrentCategoryName (const PresetManager& manager);
 /** The database's collection names in database order, leaving out a factory collection (one with a folder of its
     name in the factory preset folder) that holds no entry. */
 juce::StringArray GetCollectionStrings (const PresetManager& manager);
+
+/** Whether `name` is one of the pseudo categories "<All Presets>", "<Favorites>" and "<Recent>". */
+bool IsPseudoCategory (const juce::String& name);

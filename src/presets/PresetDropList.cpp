@@ -41,6 +41,8 @@ PresetDropList::PresetDropList (PresetManager& presetManager)
 PresetDropList::~PresetDropList()
 {
     HideDropList (false);
+    // A parent that went first left the panel parentless but still listening to the desktop.
+    SetListening (false);
     categoryModel.removeChangeListener (this);
     manager.removeActionListener (this);
     searchHeader.removeActionListener (this);
@@ -90,8 +92,10 @@ void PresetDropList::Open (juce::Component* parent, juce::Point<int> position)
     categoryListBox.selectRow (manager.categoryNames.indexOf (CurrentCategoryName (manager)), true, true);
     SelectPreset (manager.mCurrentPreset, false);
 
-    searchHeader.mSearch.GetEditor().setText ({}, false);
+    // With notification, so the placeholder shows again; the manager's search is empty already.
+    searchHeader.mSearch.GetEditor().setText ({}, true);
     searchHeader.mSearch.GetEditor().grabKeyboardFocus();
+    searchHeader.resized();
     UpdateCollections();
     sendActionMessage (SHOWING_DROP_PRESETS);
 }
@@ -277,4 +281,10 @@ void PresetDropList::componentMovedOrResized (juce::Component& component, bool, 
 {
     if (wasResized && &component == getParentComponent())
         FitToParent();
+}
+
+void PresetDropList::componentBeingDeleted (juce::Component& component)
+{
+    if (&component == getParentComponent())
+        HideDropList (false);
 }

@@ -58,6 +58,8 @@ public:
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
     void actionListenerCallback (const juce::String& message) override;
     void componentMovedOrResized (juce::Component& component, bool wasMoved, bool wasResized) override;
+    /** A parent deleted while the panel is open closes it first. */
+    void componentBeingDeleted (juce::Component& component) override;
 
     //==============================================================================
     CategoryListBoxModel categoryModel;

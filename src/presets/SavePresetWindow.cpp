@@ -17,11 +17,6 @@ constexpr int FIELD_WIDTH = 336;
 constexpr int BAND_TOPS[] = { 33, 88, 136, 192 };
 constexpr int PRESET_TYPE_EFFECT = 1;
 constexpr int PRESET_TYPE_INSTRUMENT = 2;
-
-bool IsPseudoCategory (const juce::String& name)
-{
-    return name == ALL_CATEGORY || name == RECENT_CATEGORY || name == FAVORITE_CATEGORY;
-}
 } // namespace
 
 SavePresetWindow::SavePresetWindow (PresetManager& presetManager) : manager (presetManager)

@@ -57,13 +57,6 @@ protected:
         PumpMessagesFor (20);
     }
 
-    juce::File User (const juce::String& category, const juce::String& name, int type = 2,
-                     const juce::String& keywords = {})
-    {
-        return WritePreset (UserFolder().getChildFile ("User Presets").getChildFile (category).getChildFile (name + ".qz731preset"),
-                            name, type, keywords);
-    }
-
     PresetDropList& Browser() { return manager->GetBrowser(); }
     PresetSearchHeader& Header() { return Browser().searchHeader; }
 
@@ -84,8 +77,8 @@ protected:
 
 TEST_F (PresetBrowser, HeaderRequestsReachTheManager)
 {
-    User ("Pads", "Warm Pad", 2, "warm");
-    User ("Fx", "Echo", 1, "warm space");
+    WriteUserPreset ("Pads", "Warm Pad", 2, "warm");
+    WriteUserPreset ("Fx", "Echo", 1, "warm space");
     WritePreset (FactoryFolder().getChildFile ("Factory One/Pads/Choir.qz731preset"), "Choir", 2);
     StartManager();
     manager->ShowPresetDropDown (&parent, { 0, 0 });
@@ -146,7 +139,7 @@ TEST_F (PresetBrowser, CollectionChoiceSurvivesOnlyWhileTheCollectionExists)
 
 TEST_F (PresetBrowser, OpensFittedIntoItsParentAndClosesOnAnOutsideLeftPress)
 {
-    User ("Pads", "Warm Pad");
+    WriteUserPreset ("Pads", "Warm Pad");
     StartManager();
     manager->ShowPresetDropDown (&parent, { 10, 40 });
     auto& browser = Browser();
@@ -190,6 +183,29 @@ TEST_F (PresetBrowser, OpensFittedIntoItsParentAndClosesOnAnOutsideLeftPress)
     EXPECT_EQ (hidings, 1) << "a closed browser does not close again";
 }
 
+TEST_F (PresetBrowser, ReopensWithAnEmptySearchFieldAndSurvivesItsParent)
+{
+    StartManager();
+    auto& field = Header().mSearch;
+    manager->ShowPresetDropDown (&parent, { 0, 0 });
+    field.GetEditor().setText ("pad", true);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return manager->searchText == "pad"; }));
+    Browser().HideDropList (true);
+
+    auto other = std::make_unique<juce::Component>();
+    other->setSize (700, 450);
+    manager->ShowPresetDropDown (other.get(), { 0, 0 });
+    PumpMessagesFor (20);
+    EXPECT_TRUE (field.GetEditor().isEmpty());
+    EXPECT_TRUE (field.GetPlaceholder().isVisible());
+    EXPECT_FALSE (field.GetClearButton().isVisible());
+
+    other.reset();
+    EXPECT_FALSE (manager->IsPresetDropDownShowing()) << "closed with its parent";
+    manager->ShowPresetDropDown (&parent, { 0, 0 });
+    EXPECT_TRUE (manager->IsPresetDropDownShowing());
+}
+
 TEST_F (PresetBrowser, LaysOutHeaderCategoriesAndColumns)
 {
     StartManager();
@@ -217,8 +233,8 @@ TEST_F (PresetBrowser, LaysOutHeaderCategoriesAndColumns)
 
 TEST_F (PresetBrowser, LoadingFromTheListClosesItUnlessPinned)
 {
-    User ("Pads", "Alpha");
-    User ("Pads", "Beta");
+    WriteUserPreset ("Pads", "Alpha");
+    WriteUserPreset ("Pads", "Beta");
     StartManager();
     auto& browser = Browser();
     auto& prefs = KXPrefs::get()->mSettings;
@@ -255,8 +271,8 @@ TEST_F (PresetBrowser, LoadingFromTheListClosesItUnlessPinned)
 
 TEST_F (PresetBrowser, RightClicksOpenMenusWithoutLoading)
 {
-    User ("Pads", "Alpha");
-    User ("Pads", "Beta");
+    WriteUserPreset ("Pads", "Alpha");
+    WriteUserPreset ("Pads", "Beta");
     StartManager();
     manager->ShowPresetDropDown (&parent, { 0, 0 });
     auto& browser = Browser();
@@ -310,8 +326,8 @@ TEST_F (PresetBrowser, RightClicksOpenMenusWithoutLoading)
 
 TEST_F (PresetBrowser, CategoryClicksAndReturnSelectTheCategory)
 {
-    User ("Pads", "Alpha");
-    User ("Keys", "Grand");
+    WriteUserPreset ("Pads", "Alpha");
+    WriteUserPreset ("Keys", "Grand");
     StartManager();
     manager->ShowPresetDropDown (&parent, { 0, 0 });
     auto& browser = Browser();
@@ -332,7 +348,7 @@ TEST_F (PresetBrowser, CategoryClicksAndReturnSelectTheCategory)
 TEST_F (PresetBrowser, RowsMarkEditedFactoryPresetsAndFavourites)
 {
     WritePreset (FactoryFolder().getChildFile ("Factory One/Keys/Soft Keys.qz731preset"), "Soft Keys");
-    User ("Keys", "Plain");
+    WriteUserPreset ("Keys", "Plain");
     WritePreset (UserFolder().getChildFile ("Factory One/Keys/Soft Keys.qz731preset"), "Soft Keys");
     StartManager();
     manager->SetCategory ("Keys");
@@ -401,7 +417,7 @@ protected:
 
 TEST_F (SaveWindow, FillsItselfFromTheCurrentPreset)
 {
-    User ("Fx", "Echo", 1, "space wide");
+    WriteUserPreset ("Fx", "Echo", 1, "space wide");
     StartWindow();
     auto& w = Window();
 
