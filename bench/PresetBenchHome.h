@@ -1,10 +1,17 @@
 #pragma once
 
+#include "core/base/MessageConstants.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+
+#include <benchmark/benchmark.h>
 
 #include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 /** A temporary home for the preset benchmarks, with the preferences the preset database reads; the preferences are
@@ -32,3 +39,63 @@ struct PresetBenchHome
 
     juce::File folder;
 };
+
+/** 10,000 preset files in 50 collections of 4 categories below `base`; one preset in 100 carries the keyword
+    "shimmer", the others one of six common keywords. Types alternate between effect and instrument. */
+inline void WriteBenchPresets (const juce::File& base)
+{
+    constexpr int collections = 50, categoriesPerCollection = 4, presetsPerCategory = 50, searchedEvery = 100;
+    const char* const keywords[] = { "warm wide", "dark", "bright pluck", "soft pad", "evolving", "glass keys" };
+    int n = 0;
+    for (int c = 0; c < collections; ++c)
+        for (int k = 0; k < categoriesPerCollection; ++k)
+            for (int p = 0; p < presetsPerCategory; ++p, ++n)
+            {
+                const auto file = base.getChildFile ("Collection " + juce::String (c))
+                                      .getChildFile ("Category " + juce::String (k))
+                                      .getChildFile ("Preset " + juce::String (n) + ".qz731preset");
+                file.getParentDirectory().createDirectory();
+                juce::ValueTree preset ("main");
+                preset.setProperty ("preset_File_Version", 1, nullptr);
+                preset.setProperty ("presetName", "Patch " + juce::String (n), nullptr);
+                preset.setProperty ("presetType", 1 + n % 2, nullptr);
+                preset.setProperty ("optionalKeywords",
+                                    n % searchedEvery == 0 ? juce::String ("shimmer") : juce::String (keywords[n % 6]),
+                                    nullptr);
+                preset.appendChild (juce::ValueTree ("pd"), nullptr);
+                juce::FileOutputStream out (file);
+                preset.writeToStream (out);
+            }
+}
+
+/** A preset manager without an instance over `WriteBenchPresets`' presets in the default preset folder, after the
+    database's first scan, its lists built for every collection. */
+inline std::unique_ptr<PresetManager> StartBenchManager()
+{
+    WriteBenchPresets (juce::File (PresetDB::GetDefaultPresetFolder()));
+    auto manager = std::make_unique<PresetManager> (nullptr, ".qz731preset");
+    PresetManager::presetDB->Load();
+    while (PresetManager::presetDB->IsScanning())
+        juce::Thread::sleep (1);
+    manager->RebuildAll (COLLECTION_ALL);
+    return manager;
+}
+
+/** Types `word` one keystroke at a time (each prefix in turn) per iteration, clearing the search untimed in between;
+    reports the milliseconds per keystroke. */
+inline void TypeWordPerKeystroke (benchmark::State& state, PresetManager& manager, const juce::String& word)
+{
+    int keystrokes = 0;
+    double typingMs = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        for (int length = 1; length <= word.length(); ++length, ++keystrokes)
+            manager.SetSearchString (word.substring (0, length));
+        typingMs += juce::Time::getMillisecondCounterHiRes() - start;
+        state.PauseTiming();
+        manager.SetSearchString ({});
+        state.ResumeTiming();
+    }
+    state.counters["msPerKeystroke"] = keystrokes > 0 ? typingMs / keystrokes : 0.0;
+}

@@ -15,57 +15,7 @@
 
 namespace
 {
-constexpr int COLLECTIONS = 50;
-constexpr int CATEGORIES_PER_COLLECTION = 4;
-constexpr int PRESETS_PER_CATEGORY = 50;
-constexpr int PRESETS = COLLECTIONS * CATEGORIES_PER_COLLECTION * PRESETS_PER_CATEGORY;
-/** One preset in this many carries the searched word "shimmer". */
-constexpr int SEARCHED_EVERY = 100;
-
-const char* const KEYWORDS[] = { "warm wide", "dark", "bright pluck", "soft pad", "evolving", "glass keys" };
-
-void WritePresets (const juce::File& base)
-{
-    int n = 0;
-    for (int c = 0; c < COLLECTIONS; ++c)
-        for (int k = 0; k < CATEGORIES_PER_COLLECTION; ++k)
-            for (int p = 0; p < PRESETS_PER_CATEGORY; ++p, ++n)
-            {
-                const auto file = base.getChildFile ("Collection " + juce::String (c))
-                                      .getChildFile ("Category " + juce::String (k))
-                                      .getChildFile ("Preset " + juce::String (n) + ".qz731preset");
-                file.getParentDirectory().createDirectory();
-                juce::ValueTree preset ("main");
-                preset.setProperty ("preset_File_Version", 1, nullptr);
-                preset.setProperty ("presetName", "Patch " + juce::String (n), nullptr);
-                preset.setProperty ("presetType", 1 + n % 2, nullptr);
-                preset.setProperty ("optionalKeywords",
-                                    n % SEARCHED_EVERY == 0 ? juce::String ("shimmer") : juce::String (KEYWORDS[n % 6]),
-                                    nullptr);
-                preset.appendChild (juce::ValueTree ("pd"), nullptr);
-                juce::FileOutputStream out (file);
-                preset.writeToStream (out);
-            }
-}
-
 std::unique_ptr<PresetManager> manager;
-
-void RunKeystrokes (benchmark::State& state, const juce::String& word)
-{
-    int keystrokes = 0;
-    double typingMs = 0.0;
-    for (auto _ : state)
-    {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        for (int length = 1; length <= word.length(); ++length, ++keystrokes)
-            manager->SetSearchString (word.substring (0, length));
-        typingMs += juce::Time::getMillisecondCounterHiRes() - start;
-        state.PauseTiming();
-        manager->SetSearchString ({});
-        state.ResumeTiming();
-    }
-    state.counters["msPerKeystroke"] = keystrokes > 0 ? typingMs / keystrokes : 0.0;
-}
 } // namespace
 
 static void BM_PresetList_RebuildWithoutSearch (benchmark::State& state)
@@ -90,12 +40,12 @@ static void BM_PresetList_RebuildAfterADatabaseChange (benchmark::State& state)
 
 static void BM_PresetList_TypeSearchWord (benchmark::State& state)
 {
-    RunKeystrokes (state, "shimmer");
+    TypeWordPerKeystroke (state, *manager, "shimmer");
 }
 
 static void BM_PresetList_TypeWordMatchingNothing (benchmark::State& state)
 {
-    RunKeystrokes (state, "zzyzx");
+    TypeWordPerKeystroke (state, *manager, "zzyzx");
 }
 
 BENCHMARK (BM_PresetList_RebuildWithoutSearch)->Unit (benchmark::kMillisecond)->UseRealTime();
@@ -108,12 +58,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     PresetBenchHome home;
 
-    WritePresets (juce::File (PresetDB::GetDefaultPresetFolder()));
-    manager = std::make_unique<PresetManager> (nullptr, ".qz731preset");
-    PresetManager::presetDB->Load();
-    while (PresetManager::presetDB->IsScanning())
-        juce::Thread::sleep (1);
-    manager->RebuildAll (COLLECTION_ALL);
+    manager = StartBenchManager();
 
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -298,6 +298,9 @@ public:
     /** Zooms the panel onto the component `handle` names at `zoom`, or back out for handle 0 or zoom 1. At an
         unchanged zoom the view glides to the component on timer 1; otherwise it jumps. */
     void ZoomToComponent (juce::int64 handle, double zoom);
+    /** Opens the preset browser below the toolbar's preset display (its bottom-left corner); false, showing nothing,
+        without that item on screen. */
+    bool ShowPresetBrowser();
     juce::Viewport* GetZoomViewport() const;
 
     /** Set while a native file chooser is open: the module's boxes are not shown meanwhile. */
@@ -322,6 +325,9 @@ public:
     MTK* GetMTK() const { return mMTK.get(); }
 
 private:
+    /** The zoom itself, without the browser's hiding and showing. */
+    void ZoomPanel (juce::int64 handle, double zoom);
+
     // Declared in the order they are built; the destructor takes them down in reverse.
     KXCore* mCore;
     PresetManager* mPresetManager = nullptr; // the core's, borrowed from Initialize to OnShutDown

@@ -9,6 +9,7 @@
 #include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
+#include "presets/SavePresetWindow.h"
 
 void GuiManager::DoMsgBox (juce::String id, juce::String title, juce::String message, int icon, bool question,
                            juce::String context, bool showToggle, bool toggleOn, juce::String toggleText)
@@ -89,6 +90,11 @@ bool GuiManager::OnSafeMsgButtonClicked (juce::String id, int button, juce::var 
     {
         if (button == SafeMsgDialog::RESULT_OK && mMessageDialog != nullptr)
             ImportKeptArchive (mMessageDialog->GetTextResult());
+    }
+    else if (id == SavePresetWindow::OVERWRITE_ID)
+    {
+        if (mPresetManager != nullptr)
+            return mPresetManager->GetSaveWindow().OnSafeMsgButtonClicked (id, button, context);
     }
     else if (id == "askToUpdate")
     {

@@ -17,9 +17,6 @@ namespace
 {
 const char* const SAVE_CHANGES_TITLE = "Save Your Changes?";
 const char* const SAVE_CHANGES_MESSAGE = "Would you like to save your changes before proceeding?";
-const char* const SAVE_WINDOW_ID = "savePreset";
-constexpr int SAVE_WINDOW_WIDTH = 420;
-constexpr int SAVE_WINDOW_HEIGHT = 200;
 } // namespace
 
 //==============================================================================
@@ -205,12 +202,23 @@ void GuiManager::OpenSaveWindow()
     if (mPresetManager == nullptr)
         return;
     auto& window = mPresetManager->GetSaveWindow();
-    if (window.getBounds().isEmpty())
-        window.setSize (SAVE_WINDOW_WIDTH, SAVE_WINDOW_HEIGHT);
     if (mSaveWindowDialog == nullptr)
         mSaveWindowDialog = std::make_unique<SafeDialog> (true, true, false);
-    static_cast<SafeDialog&> (*mSaveWindowDialog)
-        .ShowCentered (this, &window, juce::translate ("Save Preset"), SAVE_WINDOW_ID);
+    auto& frame = static_cast<SafeDialog&> (*mSaveWindowDialog);
+    frame.scaleToFit = true;
+    window.onClose = [&frame] { frame.CloseDialog(); };
+    window.onAskOverwrite = [this] {
+        if (mMessageDialog != nullptr)
+            mMessageDialog->showYesNoCancelBox (SavePresetWindow::OVERWRITE_ID, SafeMsgDialog::QuestionIcon,
+                                                juce::translate ("Overwrite existing preset?"),
+                                                juce::translate ("Would you like to overwrite this preset?"), {}, {}, {},
+                                                {});
+    };
+    window.DoSaveWindow (this);
+    frame.ShowAt (this, &window, juce::translate ("Save Preset"),
+                  { SavePresetWindow::FRAME_X, SavePresetWindow::FRAME_Y, window.getWidth(),
+                    window.getHeight() + SavePresetWindow::FRAME_EXTRA_HEIGHT },
+                  SavePresetWindow::DIALOG_ID);
 }
 
 juce::Component* GuiManager::GetSaveWindowDialog() const

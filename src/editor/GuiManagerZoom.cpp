@@ -6,7 +6,10 @@
 #include "editor/GuiManagerViewport.h"
 #include "editor/PluginEditor.h"
 #include "editor/Toolbar.h"
+#include "editor/ToolbarFactory.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetDropList.h"
+#include "presets/PresetManager.h"
 
 #include <cmath>
 
@@ -33,7 +36,28 @@ juce::Viewport* GuiManager::GetZoomViewport() const
     return mZoomViewport.get();
 }
 
+bool GuiManager::ShowPresetBrowser()
+{
+    auto* item = mToolbar != nullptr ? mToolbar->FindItem (KXToolbarItemFactory::PRESET_DISPLAY_ID) : nullptr;
+    if (mPresetManager == nullptr || item == nullptr || item->getParentComponent() == nullptr)
+        return false;
+    const auto corner = getLocalPoint (item->getParentComponent(), item->getBounds().getBottomLeft());
+    mPresetManager->ShowPresetDropDown (this, corner);
+    return true;
+}
+
 void GuiManager::ZoomToComponent (juce::int64 handle, double zoom)
+{
+    // The browser would float over a panel that moves under it: hidden while zooming, then opened again.
+    const bool browserWasOpen = mPresetManager != nullptr && mPresetManager->IsPresetDropDownShowing();
+    if (browserWasOpen)
+        mPresetManager->GetBrowser().HideDropList (false);
+    ZoomPanel (handle, zoom);
+    if (browserWasOpen && ! mPresetManager->IsPresetDropDownShowing() && ShowPresetBrowser())
+        mPresetManager->GetBrowser().presetColumns.grabKeyboardFocus();
+}
+
+void GuiManager::ZoomPanel (juce::int64 handle, double zoom)
 {
     if (mContainer == nullptr)
         return;

@@ -94,7 +94,7 @@ void KXToolbar::OnToolbarItemClicked (juce::ToolbarItemComponent* item)
             break;
         case Ids::PRESET_DISPLAY_ID:
             if (presets != nullptr)
-                presets->ShowPresetDropDown (item, { item->getX(), item->getBottom() });
+                gui->ShowPresetBrowser();
             break;
         case Ids::PREVIOUS_PRESET_ID:
             if (presets != nullptr)

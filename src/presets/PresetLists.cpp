@@ -4,6 +4,7 @@
 
 #include "core/base/MessageConstants.h"
 #include "presets/PresetDB.h"
+#include "presets/PresetDropList.h"
 #include "presets/PresetInstance.h"
 
 #include <algorithm>
@@ -150,6 +151,7 @@ void PresetManager::RebuildAll (const juce::String& collection)
     const auto remembered = juce::isPositiveAndBelow (mCurrentCategory, (int) mCategories.size())
                                 ? mCategories[(size_t) mCurrentCategory].name
                                 : juce::String();
+    const juce::ScopedValueSetter<bool> rebuilding (rebuildingLists, true);
     mCategories.clear();
     categoryNames.clear();
     const int allIndex = GetCatPresetList (ALL_CATEGORY, true);
@@ -205,7 +207,10 @@ void PresetManager::RebuildAll (const juce::String& collection)
     categoryNames.sortNatural();
 
     SetCategory (categoryNames.contains (remembered) ? remembered : juce::String (ALL_CATEGORY));
+    mBrowser->RefreshAll();
     RefindCurrentPreset();
+    if (mCurrentPreset >= 0)
+        mBrowser->SelectPreset (mCurrentPreset, mBrowser->bKeepListScroll);
     sendChangeMessage();
 }
 
@@ -243,6 +248,11 @@ void PresetManager::SetCategory (const juce::String& name)
         return;
     mCurrentCategory = GetCatPresetList (name, true);
     mCurrentPreset = GetPresetIndexFromID (mCurrentPresetRecord.id);
+    if (! rebuildingLists)
+    {
+        mBrowser->RefreshAll();
+        mBrowser->ShowSelection();
+    }
 }
 
 //==============================================================================
@@ -323,6 +333,7 @@ bool PresetManager::LoadPreset (int index)
         mCurrentPreset = index;
     sendChangeMessage();
     sendActionMessage (PRESET_LOADED);
+    mBrowser->RefreshAll();
     return true;
 }
 

@@ -1,10 +1,11 @@
 #include "presets/PresetManager.h"
 
+#include "core/base/MessageConstants.h"
 #include "presets/PresetDB.h"
+#include "presets/PresetDropList.h"
 #include "presets/PresetFileReader.h"
 #include "presets/PresetInstance.h"
 #include "presets/PresetPaths.h"
-#include "presets/PresetSearchHeader.h"
 #include "presets/SavePresetWindow.h"
 
 #include <cerrno>
@@ -27,9 +28,10 @@ void Log (const juce::String& line)
 PresetManager::PresetManager (KXCore* core, const juce::String& presetExtension)
     : mCore (core),
       mPresetExtension (presetExtension.startsWithChar ('.') ? presetExtension : "." + presetExtension),
-      mSearchHeader (std::make_unique<PresetSearchHeader>()),
-      mSaveWindow (std::make_unique<SavePresetWindow>())
+      mSaveWindow (std::make_unique<SavePresetWindow> (*this))
 {
+    mBrowser = std::make_unique<PresetDropList> (*this);
+    mBrowser->addActionListener (this);
     PresetDB::Attach (this);
 }
 
@@ -37,14 +39,20 @@ PresetManager::~PresetManager()
 {
     cancelPendingUpdate();
     mSaveWindow.reset();
-    mSearchHeader.reset();
+    mBrowser->removeActionListener (this);
+    mBrowser.reset();
     PresetDB::Detach (this);
 }
 
 void PresetManager::HidePresetTypeControls()
 {
     mSaveWindow->HidePresetTypeControls();
-    mSearchHeader->HidePresetTypeFilters();
+    mBrowser->searchHeader.HidePresetTypeFilters();
+}
+
+PresetSearchHeader& PresetManager::GetSearchHeader()
+{
+    return mBrowser->searchHeader;
 }
 
 //==============================================================================
@@ -383,10 +391,14 @@ bool PresetManager::IsCurrentPresetFactoryPreset() const
     return PresetDB::HasFactoryPreset (GetFilePathForSave (current.collection, current.category, current.name, false));
 }
 
-void PresetManager::ShowPresetDropDown (juce::Component*, juce::Point<int> position)
+void PresetManager::ShowPresetDropDown (juce::Component* parent, juce::Point<int> position)
 {
-    juce::Logger::writeToLog ("PresetManager::ShowPresetDropDown() at " + position.toString()
-                              + ": the preset drop-down list is not built yet");
+    mBrowser->Open (parent, position);
+}
+
+bool PresetManager::IsPresetDropDownShowing() const
+{
+    return mBrowser != nullptr && mBrowser->IsOpen();
 }
 
 bool PresetManager::IsFavorite() const

@@ -11,6 +11,7 @@
 
 class KXCore;
 class PresetDB;
+class PresetDropList;
 class PresetInstance;
 class PresetSearchHeader;
 class SavePresetWindow;
@@ -35,7 +36,9 @@ public:
     /** Hides the preset-type controls of the save window and the search header (instruments have no FX presets). */
     void HidePresetTypeControls();
 
-    PresetSearchHeader& GetSearchHeader() { return *mSearchHeader; }
+    PresetSearchHeader& GetSearchHeader();
+    /** The drop-down browser, built with the manager and kept for its whole life. */
+    PresetDropList& GetBrowser() { return *mBrowser; }
     SavePresetWindow& GetSaveWindow() { return *mSaveWindow; }
 
     /** The instance whose sound the manager reads and writes; null detaches it (then trees are neither filled nor
@@ -88,11 +91,10 @@ public:
     /** Whether a factory preset exists at the factory twin of the current record's user path. */
     bool IsCurrentPresetFactoryPreset() const;
 
-    /** Shows the preset drop-down list below `item` at `position` (toolbar coordinates). The list is not built yet:
-        the request is logged. */
-    void ShowPresetDropDown (juce::Component* item, juce::Point<int> position);
-    /** Whether the preset drop-down list is on screen. */
-    bool IsPresetDropDownShowing() const { return false; }
+    /** Opens the preset browser as a child of `parent` at `position` (parent coordinates); nothing while it is open. */
+    void ShowPresetDropDown (juce::Component* parent, juce::Point<int> position);
+    /** Whether the preset browser is open. */
+    bool IsPresetDropDownShowing() const;
 
     //==============================================================================
     // Lists and filters (PresetLists.cpp).
@@ -159,9 +161,13 @@ public:
     void SetCollection (const juce::String& collection);
     /** The database's collection names in database order, without factory collections that hold no entry. */
     juce::StringArray GetCollectionStrings() const;
+    /** Asks one of the questions above in the manager's message box; `icon`: 1 question, 2 warning. */
+    void AskQuestion (const juce::String& id, int icon, const juce::String& title, const juce::String& message,
+                      const juce::var& payload)
+    {
+        Ask (id, title, message, payload, icon);
+    }
 
-    /** True while the preset context menu is open. */
-    bool bShowingPresetMenu = false;
     /** The list index the "load" question's Yes will load once the save window has saved; -1 for none. */
     int pendingLoadIndex = -1;
     /** Set once an edit from the menu or a question should leave the browser's scroll position alone. */
@@ -196,6 +202,8 @@ public:
     /** Set while a preset tree is being applied, and for a deferred load until its completion. */
     bool bLoadingPreset = false;
     bool bLoadCompletionPending = false;
+    /** Set while a preset or category context menu is open: the browser then ignores clicks outside itself. */
+    bool bShowingPresetMenu = false;
     /** Offered by the save window: from the last preset loaded or saved. */
     juce::String lastKeywords;
     juce::String lastCategory;
@@ -225,7 +233,8 @@ private:
     /** Points the record at its factory twin, deleting the user's edited copy, and registers it. */
     void RestoreFactoryPreset (TPresetStruct& preset);
     /** Asks one of the manager's questions through the instance; nothing without one. */
-    void Ask (const juce::String& id, const juce::String& title, const juce::String& message, const juce::var& payload);
+    void Ask (const juce::String& id, const juce::String& title, const juce::String& message, const juce::var& payload,
+              int icon = 1);
     /** After a database update: the current preset's index again, by id, else by display name; a change message
         when it differs from `remembered` (the index before the update) and is listed. */
     void RefindAfterUpdate (int remembered);
@@ -249,7 +258,9 @@ private:
     KXCore* mCore;
     PresetInstance* mInstance = nullptr;
     juce::String mPresetExtension;
-    std::unique_ptr<PresetSearchHeader> mSearchHeader;
+    std::unique_ptr<PresetDropList> mBrowser;
+    /** Set while RebuildAll runs: it refreshes the browser once at its end. */
+    bool rebuildingLists = false;
     std::unique_ptr<SavePresetWindow> mSaveWindow;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)

@@ -139,10 +139,10 @@ bool PresetManager::OnDialogClose (const juce::String& dialogId)
 }
 
 void PresetManager::Ask (const juce::String& id, const juce::String& title, const juce::String& message,
-                         const juce::var& payload)
+                         const juce::var& payload, int icon)
 {
     if (mInstance != nullptr)
-        mInstance->AskPresetQuestion (id, ICON_QUESTION, title, message, false, payload);
+        mInstance->AskPresetQuestion (id, icon, title, message, false, payload);
 }
 
 void PresetManager::SelectListRow (int row)

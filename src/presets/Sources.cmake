@@ -10,4 +10,10 @@ plinkett_sources(
     presets/PresetManager.cpp
     presets/PresetManagerMenus.cpp
     presets/PresetSearchHeader.cpp
+    presets/SearchEditBox.cpp
+    presets/MultiColumnListBox.cpp
+    presets/CategoryListBox.cpp
+    presets/PresetListBoxModel.cpp
+    presets/PresetDropList.cpp
+    presets/PresetBrowserCalls.cpp
     presets/SavePresetWindow.cpp)

@@ -2,13 +2,18 @@
 #include "EditorEventsFixture.h"
 
 #include "core/base/KXTabPages.h"
+#include "core/base/MessageConstants.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
 #include "editor/ToolbarTempoControl.h"
 #include "displays/KXLED.h"
 #include "gui/SafeDialogManager.h"
 #include "midi/TabbedPanel.h"
+#include "editor/ToolbarItems.h"
+#include "prefs/KXPrefs.h"
 #include "prefs/KXPreferencePanel.h"
+#include "presets/PresetDropList.h"
+#include "presets/SavePresetWindow.h"
 #include "support/Snapshot.h"
 
 namespace
@@ -118,7 +123,7 @@ TEST_F (ToolbarOnScreen, ClickedItemsActOnTheInstance)
         { "help", Ids::HELP_ID, [&] { opened.clear(); }, [&] { return opened.size() == 1; } },
         { "next preset", Ids::NEXT_PRESET_ID, [] {}, [&] { return Presets().mCurrentPreset == 0; } },
         { "preset display", Ids::PRESET_DISPLAY_ID, [] {},
-          [&] { return log.IndexOfPrefix ("PresetManager::ShowPresetDropDown() at ") >= 0; } },
+          [&] { return Presets().IsPresetDropDownShowing(); } },
         { "midi learn closes the mapping window", Ids::MIDI_ITEM_ID, [] {}, [&] { return ! Gui().HasTabPanel(); } },
         { "midi learn opens it", Ids::MIDI_ITEM_ID, [] {},
           [&] { return Gui().HasTabPanel() && Gui().GetTabPage() == TAB_MIDI; } },
@@ -223,4 +228,124 @@ TEST_F (ToolbarOnScreen, HostMidiBlinksTheMidiItemsLight)
     core->OnHostMidi();
     EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() > 0.0; }, 2000));
     EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() == 0.0; }, 2000)) << "a short blink";
+}
+
+//==============================================================================
+class PresetBrowserOnScreen : public ToolbarOnScreen
+{
+protected:
+    /** Saves user presets of `category` named `names`, as the save window would. */
+    void SavePresets (const juce::String& category, const juce::StringArray& names)
+    {
+        for (const auto& name : names)
+        {
+            TPresetStruct record;
+            record.collection = PD_USER_PRESET_FOLDER;
+            record.category = category;
+            record.name = record.displayName = name;
+            record.presetType = 2;
+            record.location = Presets().GetFilePathForSave (record.collection, category, name, false);
+            ASSERT_TRUE (Presets().SavePreset (record, true));
+        }
+        Presets().ClearPreset();
+        DeliverChangeMessages();
+    }
+
+    /** The screen centre of a row of the preset columns. */
+    juce::Point<int> RowCentre (int row)
+    {
+        auto& columns = Presets().GetBrowser().presetColumns;
+        const int perColumn = columns.GetRowsPerColumn();
+        auto* column = columns.GetColumn (row / perColumn);
+        return column->localAreaToGlobal (column->getRowPosition (row % perColumn, true)).getCentre();
+    }
+
+    void TypeWord (const char* word)
+    {
+        for (const char* c = word; *c != 0; ++c)
+            input.PressKey (juce::String::charToString (*c).toRawUTF8());
+    }
+
+    juce::String DisplayedPreset() { return Bar().FindItemAs<ToolbarPresetDisplay> (Ids::PRESET_DISPLAY_ID)->getTooltip(); }
+};
+
+TEST_F (PresetBrowserOnScreen, SearchThenClickLoadsThePresetAndShowsItsName)
+{
+    SavePresets ("Pads", { "Warm Pad", "Cold Lead", "Warm Bass", "Glass Keys" });
+    auto& browser = Presets().GetBrowser();
+    ASSERT_TRUE (ClickItem (Ids::PRESET_DISPLAY_ID));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().IsPresetDropDownShowing(); }));
+    PumpMessagesFor (200);
+    SaveSnapshot (Gui(), "browser-open.png");
+
+    TypeWord ("warm");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().searchText == "warm"; }))
+        << Presets().searchText << " focus: "
+        << (juce::Component::getCurrentlyFocusedComponent() != nullptr
+                ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("none"));
+    EXPECT_FALSE (browser.searchHeader.mSearch.GetPlaceholder().isVisible());
+    ASSERT_EQ (Presets().NumPresetsInCurrentCategory(), 2);
+    PumpMessagesFor (200);
+    SaveSnapshot (Gui(), "browser-search.png");
+
+    TPresetStruct second;
+    Presets().GetPresetInfo (1, second);
+    ASSERT_EQ (second.displayName, "Warm Pad");
+    const auto row = RowCentre (1);
+    input.Click (row.x, row.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().mCurrentPresetRecord.displayName == "Warm Pad"; }));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return DisplayedPreset() == "Warm Pad"; })) << DisplayedPreset();
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! Presets().IsPresetDropDownShowing(); }))
+        << "a load closes the unpinned browser";
+    EXPECT_TRUE (Presets().searchText.isEmpty()) << "closing clears the search";
+    SaveSnapshot (Gui(), "browser-loaded.png");
+
+    // The pinned browser stays open after a load and shows the new selection; a click outside closes it.
+    browser.searchHeader.mPin.setToggleState (false, juce::dontSendNotification);
+    ASSERT_TRUE (ClickItem (Ids::PRESET_DISPLAY_ID));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().IsPresetDropDownShowing(); }));
+    const auto pin = browser.searchHeader.mPin.getScreenBounds().getCentre();
+    input.Click (pin.x, pin.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return KXPrefs::get()->mSettings.bPinPresetDrop; }));
+    const int glass = Presets().GetPresetIndexFromFilePath (
+        Presets().GetFilePathForSave (PD_USER_PRESET_FOLDER, "Pads", "Glass Keys", false));
+    ASSERT_GE (glass, 0);
+    const auto glassRow = RowCentre (glass);
+    input.Click (glassRow.x, glassRow.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return DisplayedPreset() == "Glass Keys"; }));
+    PumpMessagesFor (100);
+    EXPECT_TRUE (Presets().IsPresetDropDownShowing());
+    EXPECT_EQ (browser.presetListModel.selectedRow, glass);
+    SaveSnapshot (Gui(), "browser-pinned.png");
+
+    const auto below = browser.getScreenBounds().getBottomRight() + juce::Point<int> (-2, 8);
+    input.Click (below.x, below.y);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! Presets().IsPresetDropDownShowing(); }));
+    KXPrefs::get()->mSettings.bPinPresetDrop = false;
+}
+
+TEST_F (PresetBrowserOnScreen, SaveWindowNamesFilesAndTypesThePreset)
+{
+    SavePresets ("Pads", { "Warm Pad" });
+    ASSERT_TRUE (ClickItem (Ids::SAVE_PRESET_ID));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return SaveWindowShows(); }));
+    auto& window = Presets().GetSaveWindow();
+    EXPECT_EQ (window.mCollection.getText(), PD_USER_PRESET_FOLDER);
+    EXPECT_EQ (window.mCategory.getText(), "Pads") << "the category saved last";
+    PumpMessagesFor (200);
+    SaveSnapshot (Gui(), "save-window.png");
+
+    // The name field has the focus; Return in it presses Save.
+    window.mName.setText ({}, false);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return window.mName.hasKeyboardFocus (true); }));
+    TypeWord ("bright");
+    EXPECT_FALSE (window.mEffectType.isVisible()) << "an instrument saves instrument presets only";
+    input.PressKey ("Return");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return ! SaveWindowShows(); })) << "Return saves";
+
+    const auto path = Presets().GetFilePathForSave (PD_USER_PRESET_FOLDER, "Pads", "bright", false);
+    EXPECT_TRUE (juce::File (path).existsAsFile());
+    EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "bright");
+    EXPECT_EQ (Presets().mCurrentPresetRecord.presetType, 2);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return DisplayedPreset() == "bright"; }));
 }

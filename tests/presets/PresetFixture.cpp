@@ -58,6 +58,13 @@ void PresetFolders::Rescan()
     EXPECT_TRUE (WaitForScan());
 }
 
+juce::File PresetFolders::WriteUserPreset (const juce::String& category, const juce::String& name, int presetType,
+                                          const juce::String& keywords) const
+{
+    return WritePreset (UserFolder().getChildFile ("User Presets").getChildFile (category).getChildFile (name + ".qz731preset"),
+                        name, presetType, keywords);
+}
+
 juce::File PresetFolders::WritePreset (const juce::File& file, const juce::String& presetName, int presetType,
                                        const juce::String& keywords)
 {

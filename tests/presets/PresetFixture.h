@@ -38,6 +38,9 @@ protected:
     /** Writes a preset file as the preset writer does (root "main"), creating its folders. */
     static juce::File WritePreset (const juce::File& file, const juce::String& presetName, int presetType = 1,
                                    const juce::String& keywords = {});
+    /** Writes a preset of the collection "User Presets" named after its file. */
+    juce::File WriteUserPreset (const juce::String& category, const juce::String& name, int presetType = 2,
+                                const juce::String& keywords = {}) const;
     /** Sets the file's modification time to the millisecond. */
     static void SetModifiedMs (const juce::File& file, juce::int64 ms);
 

@@ -30,13 +30,6 @@ protected:
         PumpMessagesFor (20);
     }
 
-    juce::File User (const juce::String& category, const juce::String& name, int type = 2,
-                     const juce::String& keywords = {})
-    {
-        return WritePreset (UserFolder().getChildFile ("User Presets").getChildFile (category).getChildFile (name + ".qz731preset"),
-                            name, type, keywords);
-    }
-
     /** Display names of the listed category. */
     juce::StringArray Names (const juce::String& category)
     {
@@ -78,10 +71,10 @@ TEST_F (PresetLists, EmptyDatabaseShowsThePseudoCategoriesOnly)
 
 TEST_F (PresetLists, SearchWordsMustAllBeInOneText)
 {
-    User ("Leads", "Sweeper", 2, "Warm pad sweep");
-    User ("Pads", "Plain", 2, "warm");
-    User ("Keys", "Spade");
-    User ("Keys", "Grand");
+    WriteUserPreset ("Leads", "Sweeper", 2, "Warm pad sweep");
+    WriteUserPreset ("Pads", "Plain", 2, "warm");
+    WriteUserPreset ("Keys", "Spade");
+    WriteUserPreset ("Keys", "Grand");
     StartManager();
 
     struct Case
@@ -108,10 +101,10 @@ TEST_F (PresetLists, SearchWordsMustAllBeInOneText)
 TEST_F (PresetLists, CategoriesJoinAcrossCollectionsInNaturalOrder)
 {
     WritePreset (FactoryFolder().getChildFile ("Factory One/Pads/Lead 10.qz731preset"), "Lead 10");
-    User ("Pads", "Lead 2");
-    User ("Pads", "bass");
-    User ("Pads", "Bass X");
-    User ("aardvarks", "A");
+    WriteUserPreset ("Pads", "Lead 2");
+    WriteUserPreset ("Pads", "bass");
+    WriteUserPreset ("Pads", "Bass X");
+    WriteUserPreset ("aardvarks", "A");
     StartManager();
 
     EXPECT_EQ (Names ("Pads"), juce::StringArray ("bass", "Bass X", "Lead 2", "Lead 10"));
@@ -125,8 +118,8 @@ TEST_F (PresetLists, CategoriesJoinAcrossCollectionsInNaturalOrder)
 
 TEST_F (PresetLists, FavoritesAndRecentsIgnoreTypeAndCollection)
 {
-    User ("Fx", "Echo", 1);
-    User ("Synths", "Organ", 2);
+    WriteUserPreset ("Fx", "Echo", 1);
+    WriteUserPreset ("Synths", "Organ", 2);
     WritePreset (FactoryFolder().getChildFile ("Factory One/Synths/Choir.qz731preset"), "Choir", 2);
     StartManager();
     db->SetFavorite (IdOf ("Organ"), true);
@@ -143,8 +136,8 @@ TEST_F (PresetLists, FavoritesAndRecentsIgnoreTypeAndCollection)
 
 TEST_F (PresetLists, SelectionFollowsTheCategoriesThatRemain)
 {
-    User ("Pads", "Soft");
-    User ("Keys", "Grand");
+    WriteUserPreset ("Pads", "Soft");
+    WriteUserPreset ("Keys", "Grand");
     StartManager();
 
     manager->SetCategory ("Pads");
@@ -162,7 +155,7 @@ TEST_F (PresetLists, SelectionFollowsTheCategoriesThatRemain)
 
 TEST_F (PresetLists, LoadingAnIndexOutsideTheListLoadsNothing)
 {
-    User ("Pads", "Soft");
+    WriteUserPreset ("Pads", "Soft");
     StartManager();
     manager->SetCategory (ALL_CATEGORY);
     manager->mCurrentPreset = 0;

@@ -3,6 +3,8 @@
 #include "core/interface/KXResources.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
+#include "core/base/MessageConstants.h"
+#include "presets/PresetDropList.h"
 #include "presets/PresetManager.h"
 
 #include <thread>
@@ -182,4 +184,48 @@ TEST_F (GeneralServices, ZoomJumpsThenScrollsAndZoomsOut)
     EXPECT_EQ (gui.GetZoomViewport(), nullptr);
     EXPECT_EQ (First().Panel().getParentComponent(), &gui);
     EXPECT_TRUE (First().Panel().getTransform().isIdentity());
+}
+
+TEST_F (GeneralServices, ZoomHidesTheOpenPresetBrowserAndShowsItAgainAtThePresetDisplay)
+{
+    auto& gui = First().Gui();
+    auto& presets = *gui.GetPresetManager();
+    struct Recorder : juce::ActionListener
+    {
+        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    } relayed;
+    presets.addActionListener (&relayed);
+
+    const auto a = MakeKnob (First(), "A");
+    Host().ModuleComponent_SetPosition (a, 300, 200);
+    auto* display = gui.GetToolbar()->FindItem (KXToolbarItemFactory::PRESET_DISPLAY_ID);
+    ASSERT_NE (display, nullptr);
+    const auto below = gui.getLocalPoint (display->getParentComponent(), display->getBounds().getBottomLeft());
+
+    // Closed, a zoom opens nothing.
+    Host().KXModule_ZoomToComponent (a, 2.0);
+    Host().KXModule_ZoomToComponent (0, 1.0);
+    EXPECT_FALSE (presets.IsPresetDropDownShowing());
+
+    for (const auto& [handle, zoom] : { std::pair<KXHandle, double> { a, 2.0 }, { 999999, 2.0 }, { 0, 1.0 } })
+    {
+        SCOPED_TRACE (juce::String (handle) + " at " + juce::String (zoom));
+        ASSERT_TRUE (gui.ShowPresetBrowser());
+        auto& browser = presets.GetBrowser();
+        browser.setTopLeftPosition (5, 5);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return relayed.messages.contains (SHOWING_DROP_PRESETS); }));
+        relayed.messages.clear();
+
+        Host().KXModule_ZoomToComponent (handle, zoom);
+        EXPECT_TRUE (presets.IsPresetDropDownShowing());
+        EXPECT_EQ (browser.getParentComponent(), &gui);
+        EXPECT_EQ (browser.getPosition(), below) << "shown again below the preset display";
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return relayed.messages.size() == 2; }));
+        EXPECT_EQ (relayed.messages, juce::StringArray (HIDING_DROP_PRESETS, SHOWING_DROP_PRESETS));
+        browser.HideDropList (true);
+        PumpMessagesFor (20);
+        relayed.messages.clear();
+    }
+    presets.removeActionListener (&relayed);
 }

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+/** A one-line search field: a text editor with a grey "Search..." placeholder while it is empty and a small clear
+    button while it is not. The owner listens to `GetEditor()` itself and reads and sets its text. Message thread. */
+class SearchEditBox : public juce::Component,
+                      private juce::TextEditor::Listener,
+                      private juce::Button::Listener
+{
+public:
+    static constexpr int INITIAL_WIDTH = 150;
+    static constexpr int INITIAL_HEIGHT = 24;
+
+    SearchEditBox();
+    ~SearchEditBox() override;
+
+    juce::TextEditor& GetEditor() { return editor; }
+    juce::Label& GetPlaceholder() { return placeholder; }
+    juce::ImageButton& GetClearButton() { return clearButton; }
+
+    /** The three 15 x 15 images of the clear button: normal, mouse-over and pressed. */
+    static juce::Image MakeClearImage (int state);
+
+    //==============================================================================
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+private:
+    void textEditorTextChanged (juce::TextEditor& changed) override;
+    void buttonClicked (juce::Button* button) override;
+
+    juce::TextEditor editor { "Search Box" };
+    juce::Label placeholder { "Search Label" };
+    juce::ImageButton clearButton { "Stop Search" };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchEditBox)
+};
