@@ -4,4 +4,5 @@ plinkett_sources(
     online/KXWebStream.cpp
     online/ServerJSON.cpp
     online/SharedLoginFile.cpp
-    online/StoreAnswers.cpp)
+    online/StoreAnswers.cpp
+    online/TCatItem.cpp)

@@ -4,7 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include "online/CatalogLink.h"
-#include "store/TCatItem.h"
+#include "online/TCatItem.h"
 
 /** The product catalog: the store's products and this product's folders. A member of the store client, with its
     own recursive lock. Paths are texts with "/" separators; folder paths end with "/".
