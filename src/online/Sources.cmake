@@ -1,5 +1,6 @@
 plinkett_sources(
     online/KXInternet.cpp
+    online/KXInternetDownloads.cpp
     online/KXInternetPages.cpp
     online/KXWebStream.cpp
     online/ServerJSON.cpp

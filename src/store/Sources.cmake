@@ -1,5 +1,6 @@
 plinkett_sources(
     store/Catalog.cpp
+    store/CatalogInstall.cpp
     store/CatalogMerge.cpp
     store/Updater.cpp
     store/WebStatusNoticeWindow.cpp)

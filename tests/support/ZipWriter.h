@@ -17,6 +17,13 @@ public:
         return *this;
     }
 
+    /** A file entry holding `bytes`. */
+    ZipWriter& Add (const juce::String& name, const juce::MemoryBlock& bytes)
+    {
+        entries.push_back ({ name, bytes, false });
+        return *this;
+    }
+
     juce::MemoryBlock Bytes() const
     {
         juce::MemoryOutputStream out, directory;
