@@ -428,10 +428,12 @@ void KXContainer::actionListenerCallback (const juce::String& message)
     if (message == CW_RESULT_LOGGED_IN)
         KXPrefs::get()->SaveAppProps();
 
+    // The bar follows the module product wherever it is in the download queue, so it never outlives the module's
+    // download when other products take the first slot.
     if (message == CW_DOWNLOADING_PRODUCT && (mCore == nullptr || mCore->mModule == nullptr))
     {
         ShowInstallationProgress();
-        if (KXInternet::get()->CurrentProductDownloading() == KXPrefs::get()->mModuleProductID)
+        if (! isTimerRunning (INSTALLATION_TIMER_ID))
             startTimer (INSTALLATION_TIMER_ID, INSTALLATION_POLL_MS);
     }
 
@@ -480,7 +482,7 @@ void KXContainer::FollowInstallationProgress()
     auto* internet = KXInternet::get();
     const auto& moduleId = KXPrefs::get()->mModuleProductID;
     const int percent = internet->PercentDownloaded (moduleId);
-    if (internet->CurrentProductDownloading() == moduleId && percent < 100)
+    if (internet->IsCurrentlyDownloading (moduleId) && percent < 100)
     {
         mInstallationProgress = percent / 100.0;
         return;

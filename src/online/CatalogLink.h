@@ -33,8 +33,9 @@ public:
     virtual juce::String GetProductUnfinishedDownloadFile (const TCatItem& item, bool createFolder) = 0;
     /** False only when a partial file exists and cannot be deleted. Any thread. */
     virtual bool DeleteProductUnfinishedDownloadFile (const TCatItem& item) = 0;
-    /** Stores a copy of `item` in the catalog; takes the catalog's lock. */
-    virtual void UpdateItem (TCatItem& item, bool write) = 0;
+    /** The held record of `productId` no longer counts partial bytes; a product not held stays absent. Takes the
+        catalog's lock. */
+    virtual void ForgetPartialDownload (const juce::String& productId) = 0;
     /** Installs a finished download from its partial file, `expectedBytes` long; false when it was not installed
         (the partial file then stays). Worker thread. */
     virtual bool SaveProductFromDownloadFile (TCatItem item, bool zipped, juce::String fileName,

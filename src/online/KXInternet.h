@@ -411,7 +411,7 @@ private:
     bool EndDownloadSlot (TDownloadFileRequestObj& slot);
     /** Gives a slot the product `item` in state 1, asking for `build`. Caller holds `mLock`. */
     void FillSlot (TDownloadFileRequestObj& slot, const TCatItem& item, const juce::String& build);
-    /** A failed download's partial file goes; the product is written back to the catalog without partial bytes. */
+    /** A failed download's partial file goes, and the catalog's record of the product counts no partial bytes. */
     void DropPartialDownload (TCatItem& item);
     /** The streams of cancelled slots: released by the worker between passes, never while it may read one. */
     void ReleaseRetiredStreams();

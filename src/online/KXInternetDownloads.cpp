@@ -203,8 +203,7 @@ void KXInternet::CancelDownloads()
                 continue;
             Log ("KXInternet::CancelDownloads -> Canceling " + item.name);
             catalogLink->DeleteProductUnfinishedDownloadFile (item);
-            item.download_partial_bytes = 0;
-            catalogLink->UpdateItem (item, false);
+            catalogLink->ForgetPartialDownload (item.productID);
         }
 
         // The worker may be reading a cancelled stream without the lock: it is stopped here and released by the
@@ -496,7 +495,7 @@ void KXInternet::DropPartialDownload (TCatItem& item)
             Log ("Failed to delete unfinished download file for " + item.name);
     }
     item.download_partial_bytes = 0;
-    catalogLink->UpdateItem (item, false);
+    catalogLink->ForgetPartialDownload (item.productID);
 }
 
 void KXInternet::FinishDownload (TDownloadFileRequestObj& slot)

@@ -663,6 +663,14 @@ juce::String Catalog::GetProductUnfinishedDownloadFile (const TCatItem& item, bo
         .getFullPathName();
 }
 
+void Catalog::ForgetPartialDownload (const juce::String& productId)
+{
+    const juce::ScopedLock sl (mLock);
+    const int index = FindIndex (productId);
+    if (index >= 0)
+        items.getReference (index).download_partial_bytes = 0;
+}
+
 bool Catalog::DeleteProductUnfinishedDownloadFile (const TCatItem& item)
 {
     const juce::File partial (GetProductUnfinishedDownloadFile (item, false));

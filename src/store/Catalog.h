@@ -127,6 +127,7 @@ public:
     /** Deletes the partial file, and the download folder when no file is left in it. False only when the file
         could not be deleted. Any thread. */
     bool DeleteProductUnfinishedDownloadFile (const TCatItem& item) override;
+    void ForgetPartialDownload (const juce::String& productId) override;
 
     /** Installs a finished download (worker thread): a preset pack through `importPresetPack`, the module package
         as the module data file or its update copy, any other product into its download folder. The partial file
@@ -154,7 +155,7 @@ public:
     int GetItemByID (juce::String id, TCatItem& out);
     /** Stores a copy of `item`: replaces the product with the same id number in place, or inserts it in id order.
         Writes no file; the flag has no effect. Takes the catalog lock. */
-    void UpdateItem (TCatItem& item, bool) override;
+    void UpdateItem (TCatItem& item, bool);
 
     /** Empties `out`, then appends a copy of every product that passes `filter` (all of them when it is null), in
         id order. Returns the number appended. Takes the catalog lock. */

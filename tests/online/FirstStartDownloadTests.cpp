@@ -10,6 +10,7 @@
 #include "online/SharedLoginFile.h"
 #include "store/Catalog.h"
 #include "support/CapturingLogger.h"
+#include "support/InstanceFixture.h"
 #include "support/TempHome.h"
 
 #include <atomic>
@@ -76,23 +77,6 @@ protected:
         pluginFile = juce::File (KXInternet::get()->mCatalog.GetPluginFilePath());
     }
 
-    /** The loudest sample of a few blocks after a note-on. */
-    float PlayNote()
-    {
-        processor->prepareToPlay (48000.0, 512);
-        juce::AudioBuffer<float> buffer (2, 512);
-        float peak = 0.0f;
-        for (int block = 0; block < 8; ++block)
-        {
-            juce::MidiBuffer midi;
-            if (block == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 69, 0.8f), 0);
-            processor->processBlock (buffer, midi);
-            peak = std::max (peak, buffer.getMagnitude (0, 0, 512));
-        }
-        return peak;
-    }
-
     CapturingLogger log;
     StandInStore store;
     std::atomic<int> downloadRequests { 0 };
@@ -134,7 +118,7 @@ TEST_F (FirstStartDownload, TheSignedModuleIsDownloadedInstalledAndPlaysWithoutA
     // Installed as the compatible build, then corrected to the build number the loaded package carries.
     EXPECT_GT (record.revisionNumber, 0);
     EXPECT_EQ (record.filePath, pluginFile.getFullPathName());
-    EXPECT_GT (PlayNote(), 0.01f) << "a note sounds";
+    EXPECT_GT (PeakOfNote (*processor), 0.01f) << "a note sounds";
 }
 
 TEST_F (FirstStartDownload, ATamperedPackageIsRefusedAndNothingLoads)
