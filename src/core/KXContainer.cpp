@@ -24,6 +24,14 @@ constexpr double MINIMUM_SIZE_FACTOR = 0.45;
 constexpr double MAXIMUM_SIZE_FACTOR = 1.7;
 constexpr int BACKGROUND_TILE_SIZE = 100;
 
+/** The installation progress bar: its size, how far below the centre it sits, the grey level of its text (which
+    the shared look and feel reads) and how often it follows the download. */
+constexpr int INSTALLATION_BAR_WIDTH = 300;
+constexpr int INSTALLATION_BAR_HEIGHT = 25;
+constexpr int INSTALLATION_BAR_DROP = 30;
+constexpr int INSTALLATION_TEXT_GREY = 210;
+constexpr int INSTALLATION_POLL_MS = 50;
+
 const juce::Identifier MODULE_STATE_DATA ("ModuleStateData");
 
 bool HandleIsBelow (const KXComponent* component, juce::int64 handle)
@@ -55,6 +63,7 @@ KXContainer::KXContainer (KXCore* core)
 KXContainer::~KXContainer()
 {
     stopTimer (ModuleProperties::WATCH_TIMER_ID);
+    stopTimer (INSTALLATION_TIMER_ID);
     if (auto* internet = KXInternet::getWithoutCreating())
     {
         internet->mStatusBroadcaster.removeActionListener (this);
@@ -416,6 +425,15 @@ void KXContainer::actionListenerCallback (const juce::String& message)
     if (message == CW_RESULT_LOGGED_IN)
         KXPrefs::get()->SaveAppProps();
 
+    // The bar follows the module product wherever it is in the download queue, so it never outlives the module's
+    // download when other products take the first slot.
+    if (message == CW_DOWNLOADING_PRODUCT && (mCore == nullptr || mCore->mModule == nullptr))
+    {
+        ShowInstallationProgress();
+        if (! isTimerRunning (INSTALLATION_TIMER_ID))
+            startTimer (INSTALLATION_TIMER_ID, INSTALLATION_POLL_MS);
+    }
+
     if (mBusyAnimation != nullptr)
     {
         if (message == CW_LOGGING_IN || message == CW_CHECKING_LOGIN)
@@ -429,6 +447,45 @@ void KXContainer::timerCallback (int timerId)
 {
     if (timerId == ModuleProperties::WATCH_TIMER_ID)
         mProperties.CheckForChanges();
+    else if (timerId == INSTALLATION_TIMER_ID)
+        FollowInstallationProgress();
+}
+
+void KXContainer::ShowInstallationProgress()
+{
+    if (mInstallationProgressBar != nullptr)
+        return;
+    mInstallationProgressBar = std::make_unique<juce::ProgressBar> (mInstallationProgress);
+    auto& bar = *mInstallationProgressBar;
+    bar.setPercentageDisplay (true);
+    bar.setTextToDisplay ("Completing Installation");
+    bar.getProperties().set ("text-color-val", INSTALLATION_TEXT_GREY);
+    bar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff17b4b4));
+    bar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff332e34));
+    addAndMakeVisible (bar);
+    PlaceInstallationProgressBar();
+}
+
+void KXContainer::FollowInstallationProgress()
+{
+    auto* internet = KXInternet::get();
+    const auto& moduleId = KXPrefs::get()->mModuleProductID;
+    const int percent = internet->PercentDownloaded (moduleId);
+    if (internet->IsCurrentlyDownloading (moduleId) && percent < 100)
+    {
+        mInstallationProgress = percent / 100.0;
+        return;
+    }
+    stopTimer (INSTALLATION_TIMER_ID);
+    mInstallationProgressBar.reset();
+}
+
+void KXContainer::PlaceInstallationProgressBar()
+{
+    if (mInstallationProgressBar == nullptr)
+        return;
+    mInstallationProgressBar->setSize (INSTALLATION_BAR_WIDTH, INSTALLATION_BAR_HEIGHT);
+    mInstallationProgressBar->setCentrePosition (getLocalBounds().getCentre().translated (0, INSTALLATION_BAR_DROP));
 }
 
 //==============================================================================
@@ -449,6 +506,7 @@ void KXContainer::resized()
         mBusyAnimation->setBounds (mBusyAnimation->getX(), mBusyAnimation->getY(), getWidth(), getHeight());
     if (mCableOverlay != nullptr)
         mCableOverlay->setBounds (0, 0, getWidth(), getHeight());
+    PlaceInstallationProgressBar();
 }
 
 void KXContainer::mouseMove (const juce::MouseEvent& e)

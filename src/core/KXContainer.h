@@ -176,7 +176,8 @@ public:
     void timerCallback (int timerId) override;
 
     void paint (juce::Graphics& g) override;
-    /** The busy animation and the cable overlay take the whole container. */
+    /** The busy animation and the cable overlay take the whole container; the installation progress bar is
+        centred, 30 px down. */
     void resized() override;
     /** A move over the bare panel (not over a registered component) goes to the cable overlay. */
     void mouseMove (const juce::MouseEvent& e) override;
@@ -202,6 +203,12 @@ public:
 
     /** The busy animation over the empty panel: made by the GUI manager, deleted once a module has loaded. */
     std::unique_ptr<KXBusyAnimation> mBusyAnimation;
+
+    /** The installation progress (0 to 1) of the module's own download while no module is loaded, and its bar,
+        shown over the empty panel until the download ends. Timer 1000 follows the download. */
+    double mInstallationProgress = 0.0;
+    std::unique_ptr<juce::ProgressBar> mInstallationProgressBar;
+    static constexpr int INSTALLATION_TIMER_ID = 1000;
 
     /** What the loaded resource tree gave: resources, lookup and themes. */
     ResourceTree mResourceTree;
@@ -229,6 +236,11 @@ public:
 
 private:
     static juce::Image MakeBackgroundTile();
+    /** Makes and shows the installation progress bar unless it is shown. */
+    void ShowInstallationProgress();
+    /** Timer 1000: follows the module's download; removes the bar once it is over. */
+    void FollowInstallationProgress();
+    void PlaceInstallationProgressBar();
 
     /** Guards the registry against lookups from other threads.
         Lock order of the instance: JUCE's parameter listener lock -> the host lock (`KXHost::lock`, processBlock)

@@ -197,6 +197,11 @@ void KxpluginAudioProcessor::StartFirstInstance()
 
     auto& catalog = internet->mCatalog;
     catalog.PrepareFolders();
+    // Downloaded preset packs go through the database's checked import, while a database exists.
+    catalog.importPresetPack = [] (juce::ZipFile& pack, const juce::String& collection, bool factory) {
+        const PresetDB::ScopedAccess access;
+        return access.get() != nullptr && access.get()->ImportCollection (pack, collection, factory);
+    };
     // A refused update is deleted; a good one is fetched again.
     if (catalog.ReadyUpdatedPluginForLoadingIfAvailable() == Catalog::PluginUpdateRefused)
         catalog.DownloadProduct (prefs->mModuleProductID, false);

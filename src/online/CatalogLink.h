@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/TCatItem.h"
+
 #include <juce_events/juce_events.h>
 
 #include <memory>
@@ -26,6 +28,18 @@ public:
 
     /** The image cache folder, where fetched images are stored as "<id>.png". */
     virtual juce::File GetImagesFolder() const = 0;
+
+    /** The path of the product's partial download file; with `createFolder` its folder is made. Any thread. */
+    virtual juce::String GetProductUnfinishedDownloadFile (const TCatItem& item, bool createFolder) = 0;
+    /** False only when a partial file exists and cannot be deleted. Any thread. */
+    virtual bool DeleteProductUnfinishedDownloadFile (const TCatItem& item) = 0;
+    /** The held record of `productId` no longer counts partial bytes; a product not held stays absent. Takes the
+        catalog's lock. */
+    virtual void ForgetPartialDownload (const juce::String& productId) = 0;
+    /** Installs a finished download from its partial file, `expectedBytes` long; false when it was not installed
+        (the partial file then stays). Worker thread. */
+    virtual bool SaveProductFromDownloadFile (TCatItem item, bool zipped, juce::String fileName,
+                                              juce::int64 expectedBytes) = 0;
 };
 
 /** The product catalog of a new store client. */

@@ -161,12 +161,6 @@ StoreAccountLink& KXInternet::AccountLink()
     return link;
 }
 
-void KXInternet::CancelDownloads()
-{
-    if (juce::Logger::getCurrentLogger() != nullptr)
-        Log ("KXInternet::CancelDownloads()");
-}
-
 juce::String KXInternet::BearerHeaders() const
 {
     return apiHeaders.replace (accessTokenTag, mWebVars.accessToken);
@@ -783,7 +777,8 @@ void KXInternet::run()
     while (! threadShouldExit())
     {
         RunPass();
-        // Queued images and finished downloads go on at once; otherwise the worker idles between passes.
+        // Queued images, running downloads and finished downloads go on at once; otherwise the worker idles
+        // between passes.
         if (! HasQueuedWork())
             wait (IDLE_SLEEP_MS);
     }
@@ -791,12 +786,14 @@ void KXInternet::run()
 
 void KXInternet::RunPass()
 {
+    ReleaseRetiredStreams();
     Thread_Handle_Login();
     Thread_Handle_TokenCheck();
     Thread_Handle_PrepareModules();
     ServePages (PagedFetch::catalog);
     ServePages (PagedFetch::library);
     Thread_Handle_Images();
+    Thread_Handle_File_Downloads();
     Thread_Handle_UserInfo();
     Thread_Handle_CartRequest();
     Thread_Handle_Notifications();
@@ -812,7 +809,18 @@ void KXInternet::RunPass()
 bool KXInternet::HasQueuedWork() const
 {
     const juce::ScopedLock sl (mLock);
-    return ! imageRequest.waitingIds.isEmpty() || ! finishedDownloads.isEmpty();
+    if (! imageRequest.waitingIds.isEmpty() || ! finishedDownloads.isEmpty())
+        return true;
+    // Downloads wait while the server prepares builds, and a slot told to wait lets the worker idle until it is due.
+    if (prepareRequest.state != 0)
+        return false;
+    if (! downloadPool.queue.isEmpty())
+        return true;
+    const auto now = juce::Time::currentTimeMillis();
+    for (const auto* slot : downloadPool.slots)
+        if (slot->state == 2 || (slot->state == 1 && slot->retryTime < now))
+            return true;
+    return false;
 }
 
 //==============================================================================

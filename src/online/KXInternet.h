@@ -5,6 +5,7 @@
 #include "online/CatalogLink.h"
 #include "online/KXWebStream.h"
 #include "online/StoreAnswers.h"
+#include "online/TCatItem.h"
 #include "prefs/KXPrefs.h"
 
 #include <juce_events/juce_events.h>
@@ -12,6 +13,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class StoreAccountLink;
 
@@ -81,14 +83,19 @@ public:
         juce::StringArray cartContents;
     };
 
-    /** One image or product being received. */
+    /** One image or product being received: a value, copies are independent. `type` is "image", "product" while a
+        product is fetched, or "zippedFile" for a finished ZIP answer; `build` is "latest" or the compatible build;
+        `fileName` is the server's name of a finished download. */
     struct TCorvaneDownload
     {
         juce::String type;
         juce::String id;
+        juce::String build;
         juce::String fileName;
+        juce::int32 percentDone = 0;
         juce::int64 bytesReceived = 0;
         juce::MemoryBlock data;
+        TCatItem item;
     };
 
     using TUserInfo = StoreAnswers::UserInfo;
@@ -99,6 +106,34 @@ public:
     {
         juce::StringArray waitingIds;
         TCorvaneDownload currentDownloadData;
+    };
+
+    /** One product download slot. A slot in state 1 starts no sooner than after `retryTime` (ms since 1970). */
+    struct TDownloadFileRequestObj : TURLRequest
+    {
+        juce::int64 retryTime = 0;
+        TCorvaneDownload currentDownloadData;
+        juce::int32 apiVersion = 0;
+        /** Changes whenever the slot is cancelled or given another product, so that a worker that read or wrote
+            without the lock sees that its download is gone. */
+        juce::uint32 generation = 0;
+    };
+
+    /** Products waiting for a slot and the slots fetching them. Its operations expect `mLock` to be held. */
+    struct TDownloadPool
+    {
+        TDownloadPool();
+
+        /** Whether `id` waits in `queue` or is carried by a busy slot. */
+        bool Downloading (const juce::String& id) const;
+        /** Moves the first queued entry of `id` to the front; a product in a slot is not touched. */
+        void BumpDownloadToFront (const juce::String& id);
+        /** Removes the first queued entry of `id`. */
+        void RemoveProductFromDownload (const juce::String& id);
+
+        juce::Array<TCatItem> queue;
+        juce::OwnedArray<TDownloadFileRequestObj> slots;
+        juce::int32 maxSimultaneousDownloads = 3;
     };
 
     //==============================================================================
@@ -178,7 +213,28 @@ public:
     /** The preferences' way to the client's account values (`KXPrefs::SetStoreAccountLink`). */
     static StoreAccountLink& AccountLink();
 
-    /** Cancels the running and queued downloads. */
+    //==============================================================================
+    /** Queues products for download; one already queued moves to the front, one in a slot is left alone. Does
+        nothing while signed out or while the machine-level area is in use. Message thread; takes `mLock`. */
+    void DownloadProducts (juce::Array<TCatItem>& items);
+
+    /** Appends `item` to the queue (counting it in the batch) and places it into the first idle slot, or moves it
+        to the front when it already waits; a product in a slot is left alone. `addingLine` is logged when it is
+        added. Takes `mLock`. */
+    void QueueProduct (const TCatItem& item, const juce::String& addingLine);
+
+    /** The `percentDone` of the first slot carrying `id`; 0 while it waits in the queue; 100 otherwise. */
+    int PercentDownloaded (const juce::String& id) const;
+    /** Whether `id` waits in the queue or is carried by a busy slot. */
+    bool IsCurrentlyDownloading (const juce::String& id) const;
+    /** The product id of the first busy slot; empty when every slot is idle. */
+    juce::String CurrentProductDownloading() const;
+    /** The product name of the first busy slot while it is below 100 percent; empty otherwise. */
+    juce::String CurrentDownloadingProduct() const;
+
+    /** Stops and forgets every product download that has not finished: the slots go idle (their streams are
+        cancelled and released by the worker), the queue and the image queue empty, the partial files of modules
+        are deleted. Downloads already finished are still installed. Any thread; takes `mLock`. */
     void CancelDownloads();
 
     /** `apiHeaders` with the current access token put in. Caller holds `mLock`. */
@@ -251,8 +307,14 @@ public:
     TUserInfo userInfo;
     /** Unread notifications of the last fetch, less those marked read since. Guarded by `mLock`. */
     juce::Array<TNotification> notifications;
-    /** Fetched images waiting to be saved by the pass. Guarded by `mLock`. */
+    /** Fetched images and products waiting to be saved or installed by the pass. Guarded by `mLock`. */
     juce::Array<TCorvaneDownload> finishedDownloads;
+
+    /** The product downloads. Guarded by `mLock`. */
+    TDownloadPool downloadPool;
+    /** Products queued since the batch began, and those of them handed over as finished. Guarded by `mLock`. */
+    juce::int32 downloadsInBatch = 0;
+    juce::int32 currentDownloadNumber = 0;
 
     juce::WeakReference<juce::Component> lastRequester;
 
@@ -328,10 +390,31 @@ private:
     bool ReadImageChunk (KXWebStream& stream);
     /** Ends the image in progress and starts the next queued one; false when the queue is empty. */
     bool NextImage();
-    /** Saves the finished images of the pass in the image cache and sends CM_IMAGE_DOWNLOADED for each. */
+    /** Saves the finished images and installs the finished products of the pass, sends their messages, and ends
+        the batch once nothing is left to download. */
     void HandOverFinishedDownloads();
     /** Writes one fetched image as "<id>.png" in the image cache; false when it was not stored. */
     bool SaveImage (const TCorvaneDownload& image) const;
+
+    //==============================================================================
+    /** The product download step (KXInternetDownloads.cpp): starts requested slots, moves one chunk of each
+        running answer into its partial file, hands finished downloads over and refills freed slots. */
+    void Thread_Handle_File_Downloads();
+    /** Handles one slot; returns whether the slot was refilled from the queue. */
+    bool HandleDownloadSlot (TDownloadFileRequestObj& slot);
+    void StartDownload (TDownloadFileRequestObj& slot);
+    /** Moves one chunk of a 200 or 206 answer; returns whether the slot was refilled. */
+    bool TransferChunk (TDownloadFileRequestObj& slot, KXWebStream& stream, juce::uint32 generation);
+    /** Hands a finished download over for installation. Caller holds `mLock`. */
+    void FinishDownload (TDownloadFileRequestObj& slot);
+    /** Frees a slot after it finished or failed and refills it from the queue; returns whether it was refilled. */
+    bool EndDownloadSlot (TDownloadFileRequestObj& slot);
+    /** Gives a slot the product `item` in state 1, asking for `build`. Caller holds `mLock`. */
+    void FillSlot (TDownloadFileRequestObj& slot, const TCatItem& item, const juce::String& build);
+    /** A failed download's partial file goes, and the catalog's record of the product counts no partial bytes. */
+    void DropPartialDownload (TCatItem& item);
+    /** The streams of cancelled slots: released by the worker between passes, never while it may read one. */
+    void ReleaseRetiredStreams();
 
     /** Sends the notifications choice through the user-information record. */
     void SendNotificationsChoice (bool on);
@@ -367,6 +450,16 @@ private:
     /** How often a failed page or user-information request is sent again before the queue goes on. */
     static constexpr int MAX_RETRIES = 2;
     static constexpr int IMAGE_CHUNK_BYTES = 32768;
+    /** A product download moves at most this much per pass, in reads of at most DOWNLOAD_READ_BYTES. */
+    static constexpr int DOWNLOAD_CHUNK_BYTES = 32768;
+    static constexpr int DOWNLOAD_READ_BYTES = 8192;
+    static constexpr int DOWNLOAD_WRITE_BUFFER_BYTES = 16384;
+    /** How long a build the server still prepares (status 202) waits before it is asked for again. */
+    static constexpr int DOWNLOAD_RETRY_MS = 1000;
+    static constexpr int DOWNLOAD_API_VERSION = 8;
+
+    /** Streams taken from cancelled slots; guarded by `mLock`, freed by the worker. */
+    std::vector<std::unique_ptr<KXWebStream>> retiredStreams;
 
     /** Messages collected during a pass; worker thread only. */
     juce::StringArray broadcastMessages;

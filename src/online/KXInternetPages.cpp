@@ -415,11 +415,38 @@ void KXInternet::HandOverFinishedDownloads()
     }
 
     juce::StringArray messages;
+    bool productSaved = false;
     for (const auto& entry : finished)
-        if (entry.type == "image" && SaveImage (entry))
-            messages.add (CM_IMAGE_DOWNLOADED + entry.id);
+    {
+        if (entry.type == "image")
+        {
+            if (SaveImage (entry))
+                messages.add (CM_IMAGE_DOWNLOADED + entry.id);
+            continue;
+        }
+        // A product whose install failed is announced as failed, never as downloaded.
+        const bool installed = catalogLink->SaveProductFromDownloadFile (entry.item, entry.type == "zippedFile",
+                                                                         entry.fileName, entry.bytesReceived);
+        messages.add ((installed ? CM_PRODUCT_DOWNLOADED : CM_PRODUCT_DOWNLOAD_FAILED) + entry.id);
+        productSaved = true;
+    }
     for (const auto& message : messages)
         Broadcast (message);
+
+    bool batchOver;
+    {
+        const juce::ScopedLock sl (mLock);
+        batchOver = downloadPool.queue.isEmpty() && finishedDownloads.isEmpty();
+        for (const auto* slot : downloadPool.slots)
+            batchOver = batchOver && slot->state == 0;
+        if (batchOver)
+        {
+            downloadsInBatch = 0;
+            currentDownloadNumber = 0;
+        }
+    }
+    if (batchOver && productSaved)
+        Broadcast (CW_ALL_PRODUCTS_DOWNLOADED);
 }
 
 bool KXInternet::SaveImage (const TCorvaneDownload& image) const

@@ -1,7 +1,9 @@
 plinkett_sources(
     online/KXInternet.cpp
+    online/KXInternetDownloads.cpp
     online/KXInternetPages.cpp
     online/KXWebStream.cpp
     online/ServerJSON.cpp
     online/SharedLoginFile.cpp
-    online/StoreAnswers.cpp)
+    online/StoreAnswers.cpp
+    online/TCatItem.cpp)

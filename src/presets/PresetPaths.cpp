@@ -1,17 +1,14 @@
 #include "presets/PresetPaths.h"
 
+#include "core/base/OutsideText.h"
+
 #include <sys/stat.h>
 
 namespace PresetPaths
 {
 juce::String LegalPathComponent (const juce::String& name)
 {
-    auto legal = juce::File::createLegalFileName (name);
-    if (legal.isEmpty())
-        return "_";
-    if (legal == "." || legal == "..")
-        return legal.replaceCharacter ('.', '_');
-    return legal;
+    return OutsideText::LegalPathComponent (name);
 }
 
 juce::int64 ModificationTimeMs (const juce::String& path)

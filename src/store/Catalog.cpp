@@ -3,7 +3,9 @@
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/UtilityFunctions.h"
+#include "core/base/OutsideText.h"
 #include "core/loading/ModulePackage.h"
+#include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
 
 #include <algorithm>
@@ -593,18 +595,96 @@ void Catalog::DownloadAllPurchasedProducts (bool filesOnly)
         if (NeedsToDownload (item, filesOnly, true))
             (item.productType == "plugins" ? modules : others).add (item);
 
+    auto* client = KXInternet::get();
+    if (! others.isEmpty())
+        client->DownloadProducts (others);
+    if (modules.isEmpty())
+        return;
+
     CatItemSortByIDNumericallyLowToHigh order;
     modules.sort (order, true);
-    for (const auto& item : others)
-        QueueDownload (item);
-    for (const auto& item : modules)
-        QueueDownload (item);
+    {
+        // The server is asked to prepare the module builds; the downloads wait until it has answered.
+        const juce::ScopedLock sl (client->mLock);
+        if (client->mWebVars.accessToken.isNotEmpty())
+        {
+            juce::StringArray ids;
+            for (const auto& item : modules)
+                ids.add (juce::URL::addEscapeChars (item.productID, false));
+            auto& prepare = client->prepareRequest;
+            prepare.requester = client->lastRequester;
+            prepare.stream.reset();
+            prepare.state = 1;
+            prepare.statusCode = 0;
+            prepare.responseHeaders.clear();
+            prepare.usePost = false;
+            prepare.url = juce::URL::createWithoutParsing (client->GetServerBaseAddress() + "/api/products/"
+                                                           + ids.joinIntoString (",") + "/prepare?api_version=8");
+            prepare.headers = client->BearerHeaders();
+        }
+    }
+    client->DownloadProducts (modules);
 }
 
-void Catalog::QueueDownload (const TCatItem& item)
+bool Catalog::DownloadProduct (const juce::String& productId, bool force)
+{
+    TCatItem item;
+    if (GetItemByID (productId, item) < 0)
+        return false;
+    if (! force && ! NeedsToDownload (item, false, false))
+        return false;
+
+    auto* client = KXInternet::get();
+    if (! client->bSignedIn)
+        return false;
+    if (item.productID.isEmpty())
+    {
+        juce::Logger::writeToLog ("KXInternet::DownloadProduct - ERROR productID for " + item.name + " is blank!");
+        return false;
+    }
+    client->QueueProduct (item, "KXInternet::DownloadProduct -> Adding " + item.name + " (ID:" + item.productID
+                                    + ") for download.");
+    client->notify();
+    return true;
+}
+
+juce::String Catalog::GetProductDownloadFolder (const juce::String& productId)
+{
+    return GetProductCacheFolder ("Downloads") + OutsideText::LegalPathComponent (productId) + "/";
+}
+
+juce::String Catalog::GetProductUnfinishedDownloadFile (const TCatItem& item, bool createFolder)
+{
+    const juce::File folder (GetProductDownloadFolder (item.productID));
+    if (createFolder && ! folder.isDirectory())
+        CreateFolder (folder);
+    return folder.getChildFile (OutsideText::LegalPathComponent (item.productID + "-" + juce::String (item.compatibleBuild)
+                                                                 + ".unfinished"))
+        .getFullPathName();
+}
+
+void Catalog::ForgetPartialDownload (const juce::String& productId)
 {
     const juce::ScopedLock sl (mLock);
-    mQueuedDownloads.addIfNotAlreadyThere (item.productID);
+    const int index = FindIndex (productId);
+    if (index >= 0)
+        items.getReference (index).download_partial_bytes = 0;
+}
+
+bool Catalog::DeleteProductUnfinishedDownloadFile (const TCatItem& item)
+{
+    const juce::File partial (GetProductUnfinishedDownloadFile (item, false));
+    if (! partial.exists())
+        return true;
+    if (! partial.deleteFile())
+        return false;
+    juce::Logger::writeToLog ("Catalog::DeleteProductUnfinishedDownloadFile() -> Deleted unfinished download file for "
+                              + item.name);
+    // Only an empty folder goes: an installed product may lie in it.
+    const auto folder = partial.getParentDirectory();
+    if (folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)
+        folder.deleteFile();
+    return true;
 }
 
 //==============================================================================
@@ -695,20 +775,3 @@ void Catalog::DiscardPreviousPlugin()
     GetPreviousPluginFile().deleteFile();
 }
 
-bool Catalog::DownloadProduct (const juce::String& productId, bool)
-{
-    if (productId.isEmpty())
-    {
-        juce::Logger::writeToLog ("Catalog::DownloadProduct: no product id");
-        return false;
-    }
-    const juce::ScopedLock sl (mLock);
-    mQueuedDownloads.addIfNotAlreadyThere (productId);
-    return true;
-}
-
-juce::StringArray Catalog::GetQueuedDownloads() const
-{
-    const juce::ScopedLock sl (mLock);
-    return mQueuedDownloads;
-}

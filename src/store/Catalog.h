@@ -3,8 +3,10 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
+#include <functional>
+
 #include "online/CatalogLink.h"
-#include "store/TCatItem.h"
+#include "online/TCatItem.h"
 
 /** The product catalog: the store's products and this product's folders. A member of the store client, with its
     own recursive lock. Paths are texts with "/" separators; folder paths end with "/".
@@ -111,11 +113,34 @@ public:
     /** Deletes a downloaded "plugindatafile_update" that was not installed yet. */
     void DeleteAnyUpdateFiles();
 
-    /** Queues the product for download through the store client; an empty id is refused with a log line. */
-    bool DownloadProduct (const juce::String& productId, bool);
+    /** Queues a catalog product in the store client's download queue: with `force` even when it needs no
+        download. Returns whether it was queued or moved to the front; a product the catalog does not hold, one
+        that needs no download, or a signed-out client queue nothing. Message thread. */
+    bool DownloadProduct (const juce::String& productId, bool force);
 
-    /** Product ids queued by DownloadProduct and not yet taken by the store client. */
-    juce::StringArray GetQueuedDownloads() const;
+    //==============================================================================
+    /** The folder ("Cache/Downloads/<id>/") in which a product's download arrives. Creates nothing. */
+    static juce::String GetProductDownloadFolder (const juce::String& productId);
+    /** The product's partial download file "<id>-<compatible build>.unfinished" in its download folder, which
+        `createFolder` makes. Any thread. */
+    juce::String GetProductUnfinishedDownloadFile (const TCatItem& item, bool createFolder) override;
+    /** Deletes the partial file, and the download folder when no file is left in it. False only when the file
+        could not be deleted. Any thread. */
+    bool DeleteProductUnfinishedDownloadFile (const TCatItem& item) override;
+    void ForgetPartialDownload (const juce::String& productId) override;
+
+    /** Installs a finished download (worker thread): a preset pack through `importPresetPack`, the module package
+        as the module data file or its update copy, any other product into its download folder. The partial file
+        must be `expectedBytes` long (when that is above 0); a module package must be signed with the trusted key.
+        Files are replaced whole, so a failed install keeps what was installed. On success the catalog records the
+        installed revision and path, the cache is written and the partial file deleted; a failure keeps the partial
+        file and returns false. Holds the catalog lock while it installs. */
+    bool SaveProductFromDownloadFile (TCatItem item, bool zipped, juce::String fileName,
+                                      juce::int64 expectedBytes) override;
+
+    /** Imports a downloaded preset pack as a collection (archive, collection name, factory); null while there is
+        no preset database. Set on the message thread before downloads run; called on the worker thread. */
+    std::function<bool (juce::ZipFile&, const juce::String&, bool)> importPresetPack;
 
     int NumItems() const override;
 
@@ -205,12 +230,14 @@ private:
     void HandleServerPages (TCatalogUpdateMode mode);
     /** After the library's last page: starts the downloads that the update mode asks for. */
     void OnUserProductsFinished();
-    /** Records one product for download; stands in for the store client's download queue. */
-    void QueueDownload (const TCatItem& item);
+    /** Installs a module package as the module data file or its update copy; returns the message to send, or
+        empty when it was not installed. Caller holds the lock. */
+    juce::String InstallModulePackage (const TCatItem& item, bool zipped, const juce::File& partial);
+    /** Installs a product other than a module or a pack into its download folder; false when it was not. */
+    bool InstallOtherProduct (TCatItem& item, bool zipped, const juce::String& fileName, const juce::File& partial);
 
     /** Every product, always in CatItemSortByIDNumericallyLowToHigh order. */
     juce::Array<TCatItem> items;
-    juce::StringArray mQueuedDownloads;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Catalog)
 };

@@ -1,6 +1,6 @@
 plinkett_sources(
     store/Catalog.cpp
+    store/CatalogInstall.cpp
     store/CatalogMerge.cpp
-    store/TCatItem.cpp
     store/Updater.cpp
     store/WebStatusNoticeWindow.cpp)

@@ -7,6 +7,7 @@
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
 #include "support/CapturingLogger.h"
+#include "support/InstanceFixture.h"
 #include "support/TempHome.h"
 
 #include <gtest/gtest.h>
@@ -40,23 +41,6 @@ protected:
         return std::unique_ptr<KxpluginAudioProcessor> (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
     }
 
-    /** Peak of channel 0 over blocks 4 to 7 after a note-on of A4 at the start of block 0. */
-    static float PeakOfNote (KxpluginAudioProcessor& processor)
-    {
-        processor.prepareToPlay (48000.0, 512);
-        juce::AudioBuffer<float> buffer (2, 512);
-        float peak = 0.0f;
-        for (int block = 0; block < 8; ++block)
-        {
-            juce::MidiBuffer midi;
-            if (block == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 69, 0.8f), 0);
-            processor.processBlock (buffer, midi);
-            if (block >= 4)
-                peak = std::max (peak, buffer.getMagnitude (0, 0, 512));
-        }
-        return peak;
-    }
 
     CapturingLogger log;
 };

@@ -224,7 +224,8 @@ TEST_F (ProcessorLifecycle, PackageThatFailsToLoadIsDeletedAndFetchedAgain)
 
     EXPECT_GE (log.IndexOf ("Failed to load module. Deleting and attempting redownload."), 0);
     EXPECT_FALSE (package.exists());
-    EXPECT_EQ (KXInternet::get()->mCatalog.GetQueuedDownloads(), juce::StringArray ({ "7426" }));
+    // Signed out, with an empty catalog, nothing can be queued yet: the library's arrival fetches the module.
+    EXPECT_FALSE (KXInternet::get()->IsCurrentlyDownloading ("7426"));
     EXPECT_EQ (processor->getParameters().size(), 512);
     EXPECT_EQ (processor->GetCore()->mModule, nullptr);
 }
@@ -234,7 +235,7 @@ TEST_F (ProcessorLifecycle, NoPackageLoadsNothingAndFetchesNothing)
     auto processor = CreateInstance();
 
     EXPECT_LT (log.IndexOf ("Failed to load module. Deleting and attempting redownload."), 0);
-    EXPECT_TRUE (KXInternet::get()->mCatalog.GetQueuedDownloads().isEmpty());
+    EXPECT_TRUE (KXInternet::get()->CurrentProductDownloading().isEmpty());
     EXPECT_EQ (processor->getParameters().size(), 512);
 }
 
@@ -249,7 +250,7 @@ TEST_F (ProcessorLifecycle, APendingModuleUpdateThatIsNoSignedPackageIsRefusedAn
     EXPECT_FALSE (update.exists());
     EXPECT_GE (log.IndexOfPrefix ("Catalog: refusing module update"), 0);
     EXPECT_LT (log.IndexOfPrefix ("Catalog: installed module update"), 0);
-    EXPECT_EQ (KXInternet::get()->mCatalog.GetQueuedDownloads(), juce::StringArray ({ "7426" }));
+    EXPECT_FALSE (KXInternet::get()->IsCurrentlyDownloading ("7426")) << "signed out";
 }
 
 TEST_F (ProcessorLifecycle, AValidPendingModuleUpdateReplacesThePackageAndLoads)
@@ -264,7 +265,7 @@ TEST_F (ProcessorLifecycle, AValidPendingModuleUpdateReplacesThePackageAndLoads)
     EXPECT_TRUE (PluginFolder().getChildFile ("plugindatafile").existsAsFile());
     EXPECT_FALSE (PluginFolder().getChildFile ("plugindatafile_previous").exists()) << "nothing left behind";
     EXPECT_NE (processor->GetCore()->mModule, nullptr);
-    EXPECT_TRUE (KXInternet::get()->mCatalog.GetQueuedDownloads().isEmpty());
+    EXPECT_TRUE (KXInternet::get()->CurrentProductDownloading().isEmpty());
 }
 
 TEST_F (ProcessorLifecycle, DamagedCachesAreIgnored)

@@ -1,5 +1,6 @@
 #include "StandInStore.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace
@@ -14,10 +15,23 @@ juce::String Reason (int status)
     {
         case 200: return "OK";
         case 201: return "Created";
+        case 202: return "Accepted";
         case 401: return "Unauthorized";
         case 404: return "Not Found";
         case 500: return "Internal Server Error";
         default: return "Status";
+    }
+}
+
+/** Sends all of `size` bytes; a socket may take fewer in one call. */
+void WriteAll (juce::StreamingSocket& socket, const char* data, size_t size)
+{
+    for (size_t sent = 0; sent < size;)
+    {
+        const int count = socket.write (data + sent, (int) (size - sent));
+        if (count <= 0)
+            return;
+        sent += (size_t) count;
     }
 }
 
@@ -215,10 +229,28 @@ void StandInStore::Serve (std::unique_ptr<juce::StreamingSocket> socket)
          << FIRST_HEADER << ": first\r\n"
          << "Content-Type: " << answer.contentType << "\r\n"
          << "Set-Cookie: store_session=c00k1e-" << token << "; HttpOnly\r\n"
-         << "Content-Length: " << announced << "\r\n"
-         << "Connection: close\r\n\r\n";
+         << answer.extraHeaders;
+    if (answer.announceLength)
+        head << "Content-Length: " << announced << "\r\n";
+    head << "Connection: close\r\n\r\n";
     const auto whole = head.toStdString() + body;
-    socket->write (whole.data(), (int) whole.size());
+    if (answer.trickleMs > 0)
+    {
+        const auto headBytes = head.getNumBytesAsUTF8();
+        WriteAll (*socket, whole.data(), headBytes);
+        for (size_t sent = headBytes; sent < whole.size() && ! stopping; sent += TRICKLE_BYTES)
+        {
+            juce::Thread::sleep (answer.trickleMs);
+            WriteAll (*socket, whole.data() + sent, std::min ((size_t) TRICKLE_BYTES, whole.size() - sent));
+        }
+    }
+    else
+    {
+        WriteAll (*socket, whole.data(), whole.size());
+    }
+    if (answer.stallAfterCut)
+        while (! stopping)
+            juce::Thread::sleep (POLL_MS);
 }
 
 bool StandInStore::HasValidToken (const Request& request) const

@@ -36,6 +36,10 @@ public:
         bool stall = false; // read the request, then answer nothing until the server stops
         juce::MemoryBlock bytes;  // a binary body, sent in place of `body` when not empty
         int cutAfter = -1;        // when 0 or more: the full length is announced, this many bytes are sent
+        bool stallAfterCut = false; // with `cutAfter`: the connection then stays open, silent, until the server stops
+        bool announceLength = true; // false: no Content-Length header
+        juce::String extraHeaders;  // further header lines, each ending in CR LF
+        int trickleMs = 0;          // when above 0: the body goes out in pieces of TRICKLE_BYTES, this far apart
     };
 
     /** Picks the answer for a request; return false to let the default API answer. */
@@ -71,6 +75,7 @@ public:
 
     /** The name of the first header of every answer. */
     static constexpr const char* FIRST_HEADER = "X-Stand-In-First";
+    static constexpr int TRICKLE_BYTES = 16384;
 
 private:
     void Listen();

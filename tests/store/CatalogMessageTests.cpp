@@ -52,6 +52,19 @@ protected:
 
     Catalog& Client() { return client->mCatalog; }
 
+    /** The ids in the download slots, in slot order, then those waiting in the queue. */
+    juce::StringArray QueuedDownloads() const
+    {
+        const juce::ScopedLock sl (client->mLock);
+        juce::StringArray ids;
+        for (const auto* slot : client->downloadPool.slots)
+            if (slot->state != 0)
+                ids.add (slot->currentDownloadData.id);
+        for (const auto& item : client->downloadPool.queue)
+            ids.add (item.productID);
+        return ids;
+    }
+
     /** Leaves pages in the client as the worker does after an answer: appended, with the record's paging. */
     void Receive (Catalog::TCatalogUpdateMode mode, std::vector<const char*> pages, int currentPage, int lastPage,
                   int state = 0)
@@ -202,6 +215,12 @@ TEST_F (CatalogMessages, TheLibrarysLastPageStartsTheDownloadsTheUpdateModeAsks)
         SCOPED_TRACE ("update mode " + juce::String (c.updateMode) + (c.moduleFileThere ? "" : ", no module file"));
         NewClient(); // with an empty download queue
         KXPrefs::get()->mSettings.UpdateMode = c.updateMode;
+        // Signed in, with the worker held as while the server prepares builds: the queue is only looked at.
+        client->bSignedIn = true;
+        {
+            const juce::ScopedLock sl (client->mLock);
+            client->prepareRequest.state = 2;
+        }
 
         auto pack = Item ("20", "Pack 20", "presets");
         pack.revisionNumber = 1;
@@ -224,7 +243,7 @@ TEST_F (CatalogMessages, TheLibrarysLastPageStartsTheDownloadsTheUpdateModeAsks)
                                {"id":"40","type":"software","compatible_build":9}]})" },
                  1, 1);
         EXPECT_EQ (Handle (CW_USER_PRODUCTS_SUCCESS), juce::StringArray ({ FULL_USER_CATALOG_RECEIVED }));
-        EXPECT_EQ (Client().GetQueuedDownloads(), c.queued);
+        EXPECT_EQ (QueuedDownloads(), c.queued);
         EXPECT_EQ (Client().bUpdatesFound, c.updatesFound);
     }
 }

@@ -10,7 +10,7 @@
 #include "online/ServerJSON.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
-#include "store/TCatItem.h"
+#include "online/TCatItem.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,8 @@
 #include "core/interface/KXHost.h"
 #include "prefs/KXPrefs.h"
 
+#include <algorithm>
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 void InstanceFixture::TearDown()
@@ -31,4 +33,21 @@ void InstanceFixture::StopInstance()
     if (processor != nullptr && processor->GetCore() != nullptr)
         processor->GetCore()->mModule = nullptr;
     processor.reset();
+}
+
+float PeakOfNote (juce::AudioProcessor& processor)
+{
+    processor.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (2, 512);
+    float peak = 0.0f;
+    for (int block = 0; block < 8; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 69, 0.8f), 0);
+        processor.processBlock (buffer, midi);
+        if (block >= 4)
+            peak = std::max (peak, buffer.getMagnitude (0, 0, 512));
+    }
+    return peak;
 }

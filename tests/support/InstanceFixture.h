@@ -7,6 +7,9 @@
 
 #include <memory>
 
+/** Peak of channel 0 over blocks 4 to 7 (512 samples at 48 kHz) after a note-on of A4 at the start of block 0. */
+float PeakOfNote (juce::AudioProcessor& processor);
+
 class KXContainer;
 class KXHost;
 class KXModule;

@@ -76,4 +76,14 @@ juce::String QuoteForLog (const juce::String& text, int maxChars)
         quoted << "...";
     return quoted;
 }
+
+juce::String LegalPathComponent (const juce::String& name)
+{
+    auto legal = juce::File::createLegalFileName (name);
+    if (legal.isEmpty())
+        return "_";
+    if (legal == "." || legal == "..")
+        return legal.replaceCharacter ('.', '_');
+    return legal;
+}
 } // namespace OutsideText

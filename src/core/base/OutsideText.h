@@ -13,4 +13,8 @@ bool IsValidUtf8 (const void* data, size_t numBytes);
     with control characters, quotes and backslashes escaped, so outside text can neither flood the log nor forge
     a line of its own. */
 juce::String QuoteForLog (const juce::String& text, int maxChars = 64);
+
+/** `name` made exactly one legal path component: JUCE's legal file name, with "", "." and ".." (which would name
+    the base folder or its parent) turned into underscores. */
+juce::String LegalPathComponent (const juce::String& name);
 } // namespace OutsideText

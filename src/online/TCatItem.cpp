@@ -1,4 +1,4 @@
-#include "store/TCatItem.h"
+#include "online/TCatItem.h"
 
 int CatItemSortByIDNumericallyLowToHigh::IDNumber (const juce::String& productID)
 {

@@ -1,0 +1,206 @@
+// Installing finished product downloads: preset packs, the module package and other products.
+
+#include "store/Catalog.h"
+
+#include "core/base/CheckedZip.h"
+#include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
+#include "core/loading/ModulePackage.h"
+#include "prefs/KXPrefs.h"
+
+namespace
+{
+void Log (const juce::String& line)
+{
+    juce::Logger::writeToLog (line);
+}
+
+/** Copies `source` over `target` through a temporary sibling, so `target` is replaced whole or not at all. */
+bool ReplaceWithCopy (const juce::File& source, const juce::File& target)
+{
+    juce::TemporaryFile temp (target);
+    return source.copyFileTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
+}
+
+/** Deletes everything in `folder` but `keep`; false when something could not be deleted. */
+bool EmptyFolderBut (const juce::File& folder, const juce::File& keep)
+{
+    bool emptied = true;
+    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        if (child != keep)
+            emptied = child.deleteRecursively (false) && emptied;
+    return emptied;
+}
+} // namespace
+
+bool Catalog::SaveProductFromDownloadFile (TCatItem item, bool zipped, juce::String fileName, juce::int64 expectedBytes)
+{
+    const juce::File partial (GetProductUnfinishedDownloadFile (item, true));
+    if (! partial.existsAsFile() || partial.getSize() <= 0)
+    {
+        Log ("Catalog::SaveProductFromDownloadFile: Does not exist or is 0 KB " + partial.getFullPathName());
+        return false;
+    }
+    if (expectedBytes > 0 && partial.getSize() != expectedBytes)
+    {
+        Log ("Catalog::SaveProductFromDownloadFile: " + partial.getFullPathName() + " holds "
+             + juce::String (partial.getSize()) + " bytes, the server sent " + juce::String (expectedBytes));
+        return false;
+    }
+    {
+        juce::FileInputStream in (partial);
+        if (! in.openedOk())
+        {
+            Log ("Catalog::SaveProductFromDownloadFile: Could not open file " + partial.getFullPathName());
+            return false;
+        }
+    }
+
+    const juce::ScopedLock sl (mLock);
+    TCatItem held;
+    const int index = GetItemByID (item.productID, held);
+    if (index < 0)
+        return false;
+
+    bool installed = false;
+    juce::String message;
+    if (item.productType == "presets")
+    {
+        juce::ZipFile archive (partial);
+        if (importPresetPack != nullptr && importPresetPack (archive, item.name, true))
+        {
+            auto* prefs = KXPrefs::get();
+            item.filePath = prefs->GetUserApplicationFolder ("Factory Presets", prefs->ShouldUseCommonMachineLevelArea())
+                            + "/" + OutsideText::LegalPathComponent (item.name);
+            installed = true;
+        }
+        else
+        {
+            Log ("Failed to import preset pack " + item.name);
+        }
+    }
+    else if (item.productType == "plugins"
+             && CatItemSortByIDNumericallyLowToHigh::IDNumber (item.productID)
+                    == CatItemSortByIDNumericallyLowToHigh::IDNumber (KXPrefs::get()->mModuleProductID))
+    {
+        // Only this plug-in's own module product becomes the module data file; another one is kept like any other
+        // product, in its download folder.
+        message = InstallModulePackage (item, zipped, partial);
+        installed = message.isNotEmpty();
+        if (installed)
+        {
+            item.filePath = GetPluginFilePath();
+            if (item.revisionNumber != item.compatibleBuild)
+                item.acquiredDate = juce::Time::getCurrentTime();
+        }
+    }
+    else
+    {
+        installed = InstallOtherProduct (item, zipped, fileName, partial);
+        if (installed && item.productType == "software")
+            message = CATALOG_INSTALLER_DOWNLOADED;
+    }
+
+    if (installed)
+    {
+        item.revisionNumber = item.compatibleBuild;
+        items.getReference (index) = item;
+    }
+    WriteCatalog();
+
+    if (installed)
+    {
+        DeleteProductUnfinishedDownloadFile (item);
+        if (message.isNotEmpty())
+            sendActionMessage (message);
+    }
+    return installed;
+}
+
+juce::String Catalog::InstallModulePackage (const TCatItem& item, bool zipped, const juce::File& partial)
+{
+    auto target = pluginFile;
+    juce::String message = CATALOG_PLUGIN_DOWNLOADED;
+    // While the catalog records an installed revision, a module data file in place waits for its update copy.
+    if (GetPluginModuleInfo().revisionNumber != 0 && pluginFile.existsAsFile())
+    {
+        target = GetPluginUpdateFile();
+        message = CATALOG_PLUGIN_UPDATED;
+    }
+
+    auto package = partial;
+    if (zipped)
+    {
+        juce::ZipFile archive (partial);
+        if (archive.getNumEntries() != 1)
+        {
+            Log ("Bad zip file for product " + item.name);
+            return {};
+        }
+        const juce::File folder (GetProductCacheFolder ("Plugins"));
+        package = CheckedZip::ChildOf (folder, CheckedZip::SafeParts (*archive.getEntry (0)));
+        if (! folder.createDirectory().wasOk() || package == juce::File()
+            || ! CheckedZip::WriteEntry (archive, 0, package, folder) || ! package.existsAsFile())
+        {
+            Log ("Failed to unzip module to : " + target.getFullPathName());
+            return {};
+        }
+    }
+
+    // Only a package signed by the maker may replace the module, and only whole.
+    ModulePackage check;
+    if (! check.Read (package.getFullPathName(), KXPrefs::TrustedModuleKey()))
+    {
+        Log ("Catalog::SaveProductFromDownloadFile: refusing module package for " + item.name
+             + ": damaged or not signed by its maker");
+        return {};
+    }
+    if (! ReplaceWithCopy (package, target))
+    {
+        Log ("Failed to write module to : " + target.getFullPathName());
+        return {};
+    }
+    return message;
+}
+
+bool Catalog::InstallOtherProduct (TCatItem& item, bool zipped, const juce::String& fileName, const juce::File& partial)
+{
+    // The partial file lies in the download folder and stays there until the install has succeeded.
+    const juce::File folder (GetProductDownloadFolder (item.productID));
+    if (! EmptyFolderBut (folder, partial) || ! folder.createDirectory().wasOk())
+    {
+        Log ("Failed to write product to : " + folder.getFullPathName());
+        return false;
+    }
+
+    juce::File written;
+    if (zipped)
+    {
+        juce::ZipFile archive (partial);
+        juce::StringArray skipped;
+        if (! CheckedZip::ExtractAll (archive, folder, false, skipped))
+        {
+            Log ("Failed to unzip product to : " + folder.getFullPathName());
+            return false;
+        }
+        for (const auto& name : skipped)
+            Log ("Skipped unsafe entry " + OutsideText::QuoteForLog (name) + " of product " + item.name);
+        written = folder;
+    }
+    else
+    {
+        // The server's name becomes one plain name inside the folder, never the partial file's.
+        auto name = fileName.isEmpty() ? item.productID : OutsideText::LegalPathComponent (fileName);
+        if (folder.getChildFile (name) == partial)
+            name = OutsideText::LegalPathComponent (item.productID);
+        written = folder.getChildFile (name);
+        if (! ReplaceWithCopy (partial, written))
+        {
+            Log ("Failed to write product to : " + written.getFullPathName());
+            return false;
+        }
+    }
+    Log ("Wrote product file to " + written.getFullPathName());
+    item.filePath = written.getFullPathName();
+    return true;
+}
