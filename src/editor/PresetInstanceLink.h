@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/SafeDialogListener.h"
+#include "core/base/SafeDialogListener.h"
 #include "presets/PresetInstance.h"
 
 #include <memory>

@@ -172,8 +172,6 @@ public:
     int pendingLoadIndex = -1;
     /** Set once an edit from the menu or a question should leave the browser's scroll position alone. */
     bool bKeepListScroll = false;
-    /** A collection chosen while the browser's collection box was not on screen; the box takes it when shown. */
-    juce::String pendingCollection;
     /** Set by the browser: select `row` of the preset columns, scrolling to it when `scroll`. */
     std::function<void (int row, bool scroll)> onSelectListRow;
 

@@ -326,10 +326,11 @@ void PresetManager::SetCollection (const juce::String& collection)
     if (collection == COLLECTION_ALL || collection == selectedCollection || presetDB == nullptr
         || presetDB->GetCollectionIndex (collection) < 0)
         return;
-    if (mSearchHeader->mCollections.isShowing())
-        mSearchHeader->mCollections.setText (collection, juce::sendNotificationAsync);
+    auto& header = GetSearchHeader();
+    if (header.mCollections.isShowing())
+        header.mCollections.setText (collection, juce::sendNotificationAsync);
     else
-        pendingCollection = collection;
+        header.pendingCollection = collection;
     selectedCollection = collection;
     RebuildAll (collection);
 }

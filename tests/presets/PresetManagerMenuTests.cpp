@@ -4,6 +4,7 @@
 #include "gui/SafeDialog.h"
 #include "gui/SafeMsgDialog.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetSearchHeader.h"
 
 /** The preset manager's questions, answers and context menu on a real instance with the factory presets. */
 class PresetManagerMenus : public PresetInstanceTest
@@ -277,7 +278,7 @@ TEST_F (PresetManagerMenus, CollectionChoiceAndBrowserMessages)
     Presets().dispatchPendingMessages();
     EXPECT_EQ (changes.count, 1);
     EXPECT_EQ (Presets().selectedCollection, FACTORY);
-    EXPECT_EQ (Presets().pendingCollection, FACTORY) << "the browser's box is not on screen";
+    EXPECT_EQ (Presets().GetSearchHeader().pendingCollection, FACTORY) << "the browser's box is not on screen";
     Presets().SetCollection (FACTORY);
     Presets().dispatchPendingMessages();
     EXPECT_EQ (changes.count, 1) << "the same collection rebuilds nothing";
