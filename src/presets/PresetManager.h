@@ -149,6 +149,8 @@ public:
 
     /** Shows the context menu of a preset row at `screenPosition` and acts on the choice when it is made. */
     void ShowPresetContextMenu (juce::Point<int> screenPosition, TPresetStruct& preset);
+    /** When set, runs the preset context menu in place of the pop-up and answers the chosen item (tests). */
+    static std::function<int (const juce::PopupMenu&, juce::Point<int> screenPosition)> presetMenuRunner;
     /** The context menu for `preset`: items 1 to 9, separators at 4 and 6. */
     juce::PopupMenu MakePresetContextMenu (const TPresetStruct& preset) const;
     /** Acts on a menu choice for `preset` (0: none), which a single factory restore changes in place. */

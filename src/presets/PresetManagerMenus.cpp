@@ -196,10 +196,18 @@ juce::PopupMenu PresetManager::MakePresetContextMenu (const TPresetStruct& prese
     return menu;
 }
 
+std::function<int (const juce::PopupMenu&, juce::Point<int>)> PresetManager::presetMenuRunner;
+
 void PresetManager::ShowPresetContextMenu (juce::Point<int> screenPosition, TPresetStruct& preset)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     bShowingPresetMenu = true;
+    if (presetMenuRunner != nullptr)
+    {
+        OnPresetMenuChoice (presetMenuRunner (MakePresetContextMenu (preset), screenPosition), preset);
+        bShowingPresetMenu = false;
+        return;
+    }
     // Menus are asynchronous here: the choice acts on a copy, since the caller's record may be gone by then.
     auto chosenFor = std::make_shared<TPresetStruct> (preset);
     juce::WeakReference<PresetManager> self (this);

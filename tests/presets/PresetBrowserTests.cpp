@@ -278,6 +278,8 @@ TEST_F (PresetBrowser, RightClicksOpenMenusWithoutLoading)
     auto& browser = Browser();
 
     auto* column = browser.presetColumns.GetColumn (0);
+    int presetMenus = 0;
+    PresetManager::presetMenuRunner = [&] (const juce::PopupMenu&, juce::Point<int>) { return ++presetMenus, 0; };
     for (const auto mods : { RIGHT, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier) })
     {
         browser.presetColumns.SetHoverRow (-1);
@@ -285,6 +287,8 @@ TEST_F (PresetBrowser, RightClicksOpenMenusWithoutLoading)
         EXPECT_EQ (browser.presetColumns.GetHoverRow(), 1);
         EXPECT_TRUE (manager->mCurrentPresetRecord.displayName.isEmpty()) << "nothing loaded";
     }
+    PresetManager::presetMenuRunner = nullptr;
+    EXPECT_EQ (presetMenus, 2);
 
     // The category menu: shown for the clicked row, the flag up meanwhile, nothing chosen.
     juce::PopupMenu shown;
