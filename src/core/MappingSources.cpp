@@ -6,13 +6,6 @@ constexpr int MMC_BYTES = 6;
 constexpr juce::uint8 SYSEX_START = 0xF0, SYSEX_END = 0xF7, UNIVERSAL_REALTIME = 0x7F, MMC_SUB_ID = 0x06;
 constexpr juce::uint8 MIDI_START = 0xFA, MIDI_STOP = 0xFC;
 
-int SecondByte (const juce::MidiMessage& m) { return m.getRawDataSize() >= 2 ? m.getRawData()[1] : 0; }
-
-bool IsTransportByte (const juce::MidiMessage& m)
-{
-    return m.getRawDataSize() == 1 && m.getRawData()[0] >= MIDI_START && m.getRawData()[0] <= MIDI_STOP;
-}
-
 bool AreDataBytes (const juce::uint8* bytes, int numBytes)
 {
     for (int i = 0; i < numBytes; ++i)
@@ -21,6 +14,16 @@ bool AreDataBytes (const juce::uint8* bytes, int numBytes)
     return true;
 }
 } // namespace
+
+int MappingSources::SecondByte (const juce::MidiMessage& m)
+{
+    return m.getRawDataSize() >= 2 ? m.getRawData()[1] : 0;
+}
+
+bool MappingSources::IsTransport (const juce::MidiMessage& m)
+{
+    return m.getRawDataSize() == 1 && m.getRawData()[0] >= MIDI_START && m.getRawData()[0] <= MIDI_STOP;
+}
 
 bool MappingSources::IsNote (const juce::MidiMessage& m)
 {
@@ -86,7 +89,7 @@ int MappingSources::SourceKey (const juce::MidiMessage& m)
         return MACHINE_CONTROL | m.getRawData()[4];
     if (IsPressure (m))
         return PRESSURE;
-    if (IsTransportByte (m))
+    if (IsTransport (m))
         return TRANSPORT | m.getRawData()[0];
     return -1;
 }

@@ -10,6 +10,10 @@ bool IsController (const juce::MidiMessage& m);
 bool IsPressure (const juce::MidiMessage& m);
 /** F0 7F <device> 06 <command> ..., at least six bytes. */
 bool IsMachineControl (const juce::MidiMessage& m);
+/** A one-byte start, continue or stop. */
+bool IsTransport (const juce::MidiMessage& m);
+/** The message's second byte (note or controller number); 0 when it has none. */
+int SecondByte (const juce::MidiMessage& m);
 
 /** A message a mapping may take: note on or off, controller, machine control, channel pressure, or start, continue
     and stop. A long machine-control message becomes its six-byte form F0 7F <device> 06 <command> F7, so that the

@@ -27,7 +27,6 @@ constexpr char SETTINGS_FOLDER[] = "Settings";
 /** Far above any real mapping file (about a hundred bytes per mapping). */
 constexpr juce::int64 MAX_GLOBAL_FILE_BYTES = 16 * 1024 * 1024;
 
-int SecondByte (const juce::MidiMessage& m) { return m.getRawDataSize() >= 2 ? m.getRawData()[1] : 0; }
 int ThirdByte (const juce::MidiMessage& m)  { return m.getRawDataSize() >= 3 ? m.getRawData()[2] : 0; }
 
 bool IsNoteOn (const juce::MidiMessage& m) { return (m.getRawData()[0] & 0xF0) == 0x90 && ThirdByte (m) > 0; }

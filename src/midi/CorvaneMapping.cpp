@@ -8,16 +8,6 @@
 namespace
 {
 constexpr int MIDDLE_C_OCTAVE = 4;
-constexpr int MMC_BYTES = 6;
-constexpr juce::uint8 SYSEX_START = 0xF0, SYSEX_END = 0xF7, UNIVERSAL_REALTIME = 0x7F, MMC_SUB_ID = 0x06;
-constexpr juce::uint8 MIDI_START = 0xFA, MIDI_STOP = 0xFC;
-
-int SecondByte (const juce::MidiMessage& m) { return m.getRawDataSize() >= 2 ? m.getRawData()[1] : 0; }
-
-bool IsTransportByte (const juce::MidiMessage& m)
-{
-    return m.getRawDataSize() == 1 && m.getRawData()[0] >= MIDI_START && m.getRawData()[0] <= MIDI_STOP;
-}
 
 /** Message bytes, or none, compared by content. */
 bool SameMessage (const juce::MidiMessage* a, const juce::MidiMessage* b)
@@ -118,8 +108,8 @@ bool CorvaneMapping::HasMapping (const juce::MidiMessage& incoming) const
     if (IsPressure (incoming))
         return IsPressure (stored);
     // A learnt start, continue or stop answers the same byte again.
-    if (IsTransportByte (incoming))
-        return IsTransportByte (stored) && stored.getRawData()[0] == incoming.getRawData()[0];
+    if (IsTransport (incoming))
+        return IsTransport (stored) && stored.getRawData()[0] == incoming.getRawData()[0];
     return false;
 }
 
