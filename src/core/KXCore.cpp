@@ -5,7 +5,6 @@
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/KXResources.h"
-#include "editor/GuiManager.h"
 #include "gui/KXOpenGL.h"
 #include "gui/KXTooltip.h"
 #include "gui/ResourceManager.h"
@@ -66,8 +65,8 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
 
     mSoundManager = MakeSoundManager (*this);
 
-    mGuiManager = std::make_unique<GuiManager> (this);
-    mGuiManager->Initialize();
+    mEditor = MakeEditorSide (*this);
+    mEditor.view->Initialize();
 
     mMidi = MakeMidiModels (*this, MPE_PITCH_BEND_RANGE);
 
@@ -82,7 +81,8 @@ void KXCore::TooltipMaker::handleAsyncUpdate()
 KXCore::~KXCore()
 {
     mTooltipMaker.cancelPendingUpdate();
-    mGuiManager.reset();
+    mEditor.manager = nullptr;
+    mEditor.view.reset();
     mStateUpdater.cancelPendingUpdate();
     mPresetManager.reset();
     mContainer.reset();
@@ -107,19 +107,19 @@ KXCore::~KXCore()
 
 juce::Component* KXCore::GetEditorComponent() const
 {
-    return mGuiManager.get();
+    return mEditor.view != nullptr ? mEditor.view->GetComponent() : nullptr;
 }
 
 void KXCore::OnModuleLoaded()
 {
-    if (mGuiManager != nullptr)
-        mGuiManager->OnSuccessfulCodeRezLoad();
+    if (mEditor.view != nullptr)
+        mEditor.view->OnSuccessfulCodeRezLoad();
 }
 
 void KXCore::ShutDownEditor()
 {
-    if (mGuiManager != nullptr)
-        mGuiManager->OnShutDown();
+    if (mEditor.view != nullptr)
+        mEditor.view->OnShutDown();
 }
 
 KXContainer& KXCore::CreateContainer()

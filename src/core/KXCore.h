@@ -47,6 +47,15 @@ class KXInstanceView
 public:
     virtual ~KXInstanceView() = default;
 
+    /** Builds the view once the instance holds it. */
+    virtual void Initialize() {}
+    /** The view as a component, for owners that only need its lifetime. */
+    virtual juce::Component* GetComponent() { return nullptr; }
+    /** Brings the view up to date after a module package has loaded. */
+    virtual void OnSuccessfulCodeRezLoad() {}
+    /** Shuts the view down before the instance is deleted. */
+    virtual void OnShutDown() {}
+
     /** The side tab panel's width and the toolbar's height beside and above the panel. */
     static constexpr int TAB_PANEL_WIDTH = 390;
     static constexpr int TOOLBAR_HEIGHT = 37;
@@ -93,6 +102,16 @@ public:
     }
 };
 
+/** The editor side of an instance: the view the instance owns, and the same object as the GUI manager. */
+struct KXEditorSide
+{
+    std::unique_ptr<KXInstanceView> view;
+    GuiManager* manager = nullptr;
+};
+
+/** Makes the editor side that shows `core`, not yet initialised; defined by the editor folder. */
+KXEditorSide MakeEditorSide (KXCore& core);
+
 /** The hub of one plug-in instance: owns its managers, its host interface, the module's timers and the instance's
     model (the panel container with the module's components and parameter bindings, the preset manager, the deferred
     queue and the plug-in state), and holds the instance's link to the module library. The GUI manager shows that
@@ -111,7 +130,7 @@ public:
     bool CreateHost (int level);
 
     KxpluginAudioProcessor* GetProcessor() const { return mProcessor; }
-    GuiManager* GetGuiManager() const { return mGuiManager.get(); }
+    GuiManager* GetGuiManager() const { return mEditor.manager; }
     /** The GUI manager as a component, for owners that only need its lifetime. */
     juce::Component* GetEditorComponent() const;
     /** Brings the editor side up to date after a module package has loaded (message thread). */
@@ -307,7 +326,7 @@ private:
     std::unique_ptr<KXContainer> mContainer;
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<CorvaneGLManager> mTextureManager;
-    std::unique_ptr<GuiManager> mGuiManager;
+    KXEditorSide mEditor;
     KXMidiModels mMidi;
     std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> mSoundManager;
     std::unique_ptr<KXHost> mHost;

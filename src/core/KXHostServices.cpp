@@ -2,20 +2,15 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/ModuleDialogs.h"
-#include "core/base/MessageConstants.h"
 #include "core/ModuleText.h"
 #include "core/ModuleUndo.h"
-#include "editor/AboutBox.h"
-#include "editor/GuiManager.h"
-#include "editor/Toolbar.h"
-#include "editor/ToolbarFactory.h"
+#include "core/base/MessageConstants.h"
 #include "presets/PresetManager.h"
 #include "prefs/RealtimeLog.h"
 
-// The general services of the host interface that belong to no component family: panel size, about box, the
-// module's undo steps, zoom, toolbar placement, message-thread calls, drop extensions, presets, properties, boxes,
-// menus and file choosers.
+// The general services of the host interface that belong to the instance: panel size, the module's undo steps,
+// message-thread calls, presets and properties. Those of the editor (about box, zoom, toolbar, drop extensions, boxes,
+// menus, file choosers) are in src/editor/KXHostEditor.cpp.
 
 namespace
 {
@@ -25,15 +20,22 @@ bool IsMessageThread()
     return mm != nullptr && mm->isThisTheMessageThread();
 }
 
-GuiManager* GuiOf (KXCore* core)
+// The instance's services answer while it has a view, as they did when they went through the editor.
+KXCore* ViewedCore (KXCore* core)
 {
-    return core != nullptr ? core->GetGuiManager() : nullptr;
+    return core != nullptr && core->GetView() != nullptr ? core : nullptr;
 }
 
 KXContainer* PanelOf (KXCore* core)
 {
-    auto* gui = GuiOf (core);
-    return gui != nullptr ? gui->GetContainer() : nullptr;
+    auto* viewed = ViewedCore (core);
+    return viewed != nullptr ? viewed->GetContainer() : nullptr;
+}
+
+PresetManager* PresetsOf (KXCore* core)
+{
+    auto* viewed = ViewedCore (core);
+    return viewed != nullptr ? viewed->GetPresetManager() : nullptr;
 }
 } // namespace
 
@@ -49,22 +51,14 @@ void KXHostImpl::KXModule_SetSize (int width, int height)
         panel->SetInitialSize (width, height, false);
 }
 
-void KXHostImpl::KXModule_ShowAbout()
-{
-    if (! IsMessageThread())
-        return;
-    if (auto* gui = GuiOf (owner))
-        AboutBox::ShowFor (*gui);
-}
-
 bool KXHostImpl::KXModule_CreateUndoNode (const char* id, const char* name, double oldValue, double newValue)
 {
-    auto* gui = GuiOf (owner);
-    if (gui == nullptr || ! IsMessageThread())
+    auto* core = ViewedCore (owner);
+    if (core == nullptr || ! IsMessageThread())
         return false;
 
     // The history keeps no step made while it replays one; asking first spares it a recursive perform.
-    auto& history = gui->GetUndoManager();
+    auto& history = core->GetUndoManager();
     if (history.isPerformingUndoRedo())
         return false;
     history.beginNewTransaction (FromModuleText (name));
@@ -74,73 +68,16 @@ bool KXHostImpl::KXModule_CreateUndoNode (const char* id, const char* name, doub
 bool KXHostImpl::KXModule_CreateUndoNode (const char* id, const char* name, const void* oldData, int oldSize,
                                           const void* newData, int newSize)
 {
-    auto* gui = GuiOf (owner);
-    if (gui == nullptr || ! IsMessageThread())
+    auto* core = ViewedCore (owner);
+    if (core == nullptr || ! IsMessageThread())
         return false;
 
     // The history keeps no step made while it replays one; asking first spares it a recursive perform.
-    auto& history = gui->GetUndoManager();
+    auto& history = core->GetUndoManager();
     if (history.isPerformingUndoRedo())
         return false;
     history.beginNewTransaction (FromModuleText (name));
     return history.perform (new ModuleUndo (owner, FromModuleText (id), oldData, oldSize, newData, newSize));
-}
-
-void KXHostImpl::KXModule_ZoomToComponent (KXHandle h, double zoom)
-{
-    if (! IsMessageThread())
-        return;
-    if (auto* gui = GuiOf (owner))
-        gui->ZoomToComponent (h, zoom);
-}
-
-void KXHostImpl::KXModule_MoveToToolbar (KXHandle h, bool onToolbar)
-{
-    if (! IsMessageThread())
-        return;
-
-    auto* gui = GuiOf (owner);
-    auto* panel = PanelOf (owner);
-    auto* toolbar = gui != nullptr ? gui->GetToolbar() : nullptr;
-    if (panel == nullptr || toolbar == nullptr)
-        return;
-
-    auto component = panel->GetKXComponent (h);
-    if (component == nullptr || component->widget == nullptr)
-        return;
-
-    // The item that hosts the component now, if any.
-    int hostIndex = -1;
-    for (int i = 0; i < toolbar->getNumItems() && hostIndex < 0; ++i)
-        if (auto* item = dynamic_cast<CustomGenericToolbarItem*> (toolbar->getItemComponent (i)))
-            if (item->mComponent == component->widget)
-                hostIndex = i;
-
-    if (! onToolbar)
-    {
-        // Off the toolbar: the component goes back to where it was and its item goes.
-        if (hostIndex >= 0)
-        {
-            static_cast<CustomGenericToolbarItem*> (toolbar->getItemComponent (hostIndex))->ReleaseContent();
-            toolbar->RemoveItem (hostIndex);
-        }
-        return;
-    }
-
-    // The counter moves at every call, also when no item can be made for the id.
-    auto& factory = gui->GetToolbarFactory();
-    const int itemId = factory.NextGenericId();
-    if (hostIndex >= 0 || ! KXToolbarItemFactory::IsGenericId (itemId))
-        return;
-
-    const int helpIndex = toolbar->IndexOfItem (KXToolbarItemFactory::HELP_ID);
-    if (! toolbar->InsertItem (itemId, (itemId - KXToolbarItemFactory::FIRST_GENERIC_ID) + helpIndex + 1))
-        return;
-    if (auto* item = dynamic_cast<CustomGenericToolbarItem*> (toolbar->getItemComponent (toolbar->IndexOfItem (itemId))))
-    {
-        item->SetContent (component->widget);
-        toolbar->resized();
-    }
 }
 
 void* KXHostImpl::KXModule_CallFunctionOnMessageThread (KXMessageThreadFunction f, void* arg)
@@ -153,23 +90,9 @@ void* KXHostImpl::KXModule_CallFunctionOnMessageThread (KXMessageThreadFunction 
     return mm != nullptr ? mm->callFunctionOnMessageThread (f, arg) : nullptr;
 }
 
-void KXHostImpl::KXModule_RegisterDropFileExtension (const char* extension)
-{
-    auto* gui = GuiOf (owner);
-    if (extension == nullptr || gui == nullptr)
-        return;
-    if (! IsMessageThread())
-    {
-        RealtimeLog::Write ("KXModule_RegisterDropFileExtension: called off the message thread; ignored");
-        return;
-    }
-    gui->mDropFileExtensions.add (FromModuleText (extension));
-}
-
 bool KXHostImpl::KXModule_PresetCategoryExists (const char* category)
 {
-    auto* gui = GuiOf (owner);
-    auto* presets = gui != nullptr ? gui->GetPresetManager() : nullptr;
+    auto* presets = PresetsOf (owner);
     if (presets == nullptr)
         return false;
 
@@ -183,8 +106,7 @@ bool KXHostImpl::KXModule_PresetCategoryExists (const char* category)
 
 bool KXHostImpl::KXModule_SaveUserPreset (const char* name, const char* category)
 {
-    auto* gui = GuiOf (owner);
-    auto* presets = gui != nullptr ? gui->GetPresetManager() : nullptr;
+    auto* presets = PresetsOf (owner);
     if (presets == nullptr)
         return false;
 
@@ -245,45 +167,4 @@ void KXHostImpl::KXModule_SetProperty (const char* key, const char* data, int si
 {
     if (auto* panel = PanelOf (owner))
         panel->mProperties.SetPropertyData (FromModuleText (key), data, size);
-}
-
-//==============================================================================
-void KXHostImpl::KXModule_ShowMessageBox (MessageBoxType type, const char* title, const char* message)
-{
-    if (auto* gui = GuiOf (owner))
-        ModuleDialogs::ShowMessageBox (*gui, (int) type, FromModuleText (title), FromModuleText (message));
-}
-
-void KXHostImpl::KXModule_ShowQuestionBox (const char* key, const char* title, const char* message)
-{
-    if (auto* gui = GuiOf (owner))
-        ModuleDialogs::ShowQuestionBox (*gui, FromModuleText (key), FromModuleText (title),
-                                        FromModuleText (message));
-}
-
-void KXHostImpl::KXModule_GetTextDialog (const char* key, MessageBoxType type, const char* title,
-                                         const char* message, const char* initialText)
-{
-    if (auto* gui = GuiOf (owner))
-        ModuleDialogs::ShowTextBox (*gui, FromModuleText (key), (int) type, FromModuleText (title),
-                                    FromModuleText (message), FromModuleText (initialText));
-}
-
-int KXHostImpl::KXModule_ShowDropDownMenu (const char** items, int count, int selected, long handle)
-{
-    return ModuleDialogs::ShowDropDownMenu (GuiOf (owner), items, count, selected, handle);
-}
-
-bool KXHostImpl::KXModule_ShowOpenFileDialog (const char* title, const char* initialPath, const char* patterns,
-                                              char* result)
-{
-    return ModuleDialogs::ShowFileChooser (GuiOf (owner), false, FromModuleText (title), FromModuleText (initialPath),
-                                           FromModuleText (patterns), result);
-}
-
-bool KXHostImpl::KXModule_ShowSaveFileDialog (const char* title, const char* initialPath, const char* patterns,
-                                              char* result)
-{
-    return ModuleDialogs::ShowFileChooser (GuiOf (owner), true, FromModuleText (title), FromModuleText (initialPath),
-                                           FromModuleText (patterns), result);
 }

@@ -39,7 +39,6 @@ plinkett_sources(
     core/KXHostPrefs.cpp
     core/KXHostServices.cpp
     core/KXResources.cpp
-    core/ModuleDialogs.cpp
     core/ModuleMenu.cpp
     core/ModuleProperties.cpp
     core/ModuleText.cpp

@@ -24,6 +24,15 @@
 #include "store/Updater.h"
 #include "store/WebStatusNoticeWindow.h"
 
+KXEditorSide MakeEditorSide (KXCore& core)
+{
+    auto manager = std::make_unique<GuiManager> (&core);
+    KXEditorSide side;
+    side.manager = manager.get();
+    side.view = std::move (manager);
+    return side;
+}
+
 GuiManager::GuiManager (KXCore* core)
     : mCore (core),
       mToolTipManager (std::make_unique<KXToolTipManager> (this)),

@@ -57,15 +57,15 @@ public:
 
     /** Builds the look and feel, the panel container, the store client, the preset manager, the commands, the
         toolbar items, the status banner, the software updater and the preferences panel. */
-    void Initialize();
+    void Initialize() override;
 
     /** Shuts the editor side of the instance down before the core is deleted. */
-    void OnShutDown();
+    void OnShutDown() override;
 
     /** Brings the editor up to date after a module package has loaded into an instance that had none: toolbar
         shown, MPE mode applied, a kept host state and the global mappings scheduled for the asynchronous update,
         the preferred theme set, the module told its MPE settings. Message thread. */
-    void OnSuccessfulCodeRezLoad();
+    void OnSuccessfulCodeRezLoad() override;
 
     //==============================================================================
     // Module reload (GuiManagerReload.cpp). Message thread.
@@ -98,6 +98,7 @@ public:
         kept plug-in state, global mappings. */
     void handleAsyncUpdate() override;
     void HandleStateUpdate() override { handleAsyncUpdate(); }
+    juce::Component* GetComponent() override { return this; }
 
     /** Whether the current preset differs from its stored form. */
     bool IsPresetModified() const { return mCore->mPresetModified; }

@@ -2,7 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "core/ModuleDialogs.h"
+#include "editor/ModuleDialogs.h"
 #include "core/interface/KXModule.h"
 #include "gui/KXTooltip.h"
 #include "gui/SafeMsgDialog.h"

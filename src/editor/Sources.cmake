@@ -7,7 +7,7 @@ plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp editor/PluginEdit
 plinkett_sources(editor/GuiManagerViewport.cpp editor/GuiManagerLayout.cpp)
 plinkett_sources(editor/GuiManagerDialogs.cpp editor/GuiManagerPrefsHost.cpp editor/GuiManagerState.cpp)
 plinkett_sources(editor/GuiManagerReload.cpp editor/GuiManagerTabs.cpp)
-plinkett_sources(editor/GuiManagerMTK.cpp editor/GuiManagerDrops.cpp)
+plinkett_sources(editor/GuiManagerMTK.cpp editor/GuiManagerDrops.cpp editor/KXHostEditor.cpp editor/ModuleDialogs.cpp)
 plinkett_sources(editor/GuiManagerEvents.cpp editor/GuiManagerCommands.cpp editor/GuiManagerPanels.cpp
     editor/GuiManagerUpdates.cpp)
 plinkett_sources(editor/ToolbarItems.cpp editor/ToolbarArt.cpp editor/ToolbarTempoControl.cpp editor/ToolbarActions.cpp)

@@ -1,7 +1,7 @@
 #include "ServicesFixture.h"
 
-#include "core/ModuleDialogs.h"
 #include "editor/AboutBox.h"
+#include "editor/ModuleDialogs.h"
 #include "gui/SafeDialog.h"
 #include "gui/SafeMsgDialog.h"
 

@@ -1,4 +1,4 @@
-#include "core/ModuleDialogs.h"
+#include "editor/ModuleDialogs.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
