@@ -13,7 +13,7 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 /** An instance that loaded the module package the build made, with the module's layout choice kept, or not, in
     plugin_properties beforehand. */
-class ModulePanel : public TempHome
+class ModuleLayout : public TempHome
 {
 protected:
     void TearDown() override
@@ -58,7 +58,7 @@ protected:
     std::unique_ptr<KxpluginAudioProcessor> processor;
 };
 
-TEST_F (ModulePanel, KeepsItsOwnArrangementUntilALayoutIsChosen)
+TEST_F (ModuleLayout, KeepsItsOwnArrangementUntilALayoutIsChosen)
 {
     Start();
     EXPECT_STREQ (Host().currentLayoutName, "");
@@ -67,7 +67,7 @@ TEST_F (ModulePanel, KeepsItsOwnArrangementUntilALayoutIsChosen)
     EXPECT_NE (Panel().GetLayout ("Wide"), nullptr);
 }
 
-TEST_F (ModulePanel, ShowsTheKeptLayoutAndFollowsOtherInstances)
+TEST_F (ModuleLayout, ShowsTheKeptLayoutAndFollowsOtherInstances)
 {
     KeepLayout ("Wide");
     Start();
@@ -84,7 +84,7 @@ TEST_F (ModulePanel, ShowsTheKeptLayoutAndFollowsOtherInstances)
     EXPECT_EQ (Widget ("gain")->getPosition(), juce::Point<int> (40, 60));
 }
 
-TEST_F (ModulePanel, AYesToTheResetQuestionKeepsTheCompactLayout)
+TEST_F (ModuleLayout, AYesToTheResetQuestionKeepsTheCompactLayout)
 {
     KeepLayout ("Wide");
     Start();
