@@ -198,6 +198,8 @@ float PlinkettModule::NextTremolo()
     tremoloPhase += TREMOLO_HZ / preparedRate;
     if (tremoloPhase >= 1.0)
         tremoloPhase -= 1.0;
+    if (modulation == 0.0f)
+        return 1.0f;
     const float dip = 0.5f * (1.0f - (float) std::cos (TWO_PI * tremoloPhase));
     return 1.0f - TREMOLO_DEPTH * modulation * dip;
 }
@@ -228,9 +230,18 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
         end = midi->cend();
     }
 
+    // Each voice's gain holds for the block until a MIDI event may have moved a voice to another channel.
+    std::array<float, NUM_VOICES> voiceGains {};
+    const auto takeVoiceGains = [this, &voiceGains] {
+        for (size_t i = 0; i < voices.size(); ++i)
+            voiceGains[i] = knobs.GetGainForChannel (voiceChannels[i]);
+    };
+    takeVoiceGains();
+
     float peak = 0.0f;
     for (int frame = 0; frame < numSamples; ++frame)
     {
+        const bool hadEvents = next != end && (*next).samplePosition <= frame;
         for (; next != end && (*next).samplePosition <= frame; ++next)
         {
             const auto message = (*next).getMessage();
@@ -247,6 +258,9 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
                 modulation = (float) message.getControllerValue() / 127.0f;
         }
 
+        if (hadEvents)
+            takeVoiceGains();
+
         host.sampleIndex = frame;
         const float tremolo = NextTremolo();
 
@@ -257,7 +271,7 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
             float left = 0.0f, right = 0.0f;
             for (size_t i = 0; i < voices.size(); ++i)
             {
-                const float sample = voices[i].Render() * knobs.GetGainForChannel (voiceChannels[i]);
+                const float sample = voices[i].Render() * voiceGains[i];
                 const float pan = (i % 2 == 0) ? 0.4f : 0.6f;
                 left += sample * (1.0f - pan);
                 right += sample * pan;
