@@ -20,6 +20,7 @@
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdio>
@@ -296,8 +297,9 @@ void BM_MappingPass (benchmark::State& state)
 
 BENCHMARK (BM_MappingPass)->ArgName ("mode")->DenseRange (0, 2);
 
-/** The console report, plus the CPU time per block of every run by name, for the ratio table (CPU time, so that
-    other load on the machine does not tilt it). */
+/** The console report, plus the least CPU time per block of each benchmark over its repetitions, for the ratio
+    table. CPU time and the fastest repetition keep other load on the machine from tilting it; run with
+    --benchmark_repetitions=N --benchmark_enable_random_interleaving=true to measure both sides side by side. */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -305,8 +307,14 @@ public:
     {
         ConsoleReporter::ReportRuns (runs);
         for (const auto& run : runs)
-            if (! run.error_occurred)
-                nanosecondsPerBlock[run.benchmark_name()] = run.GetAdjustedCPUTime();
+        {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration)
+                continue;
+            const auto time = run.GetAdjustedCPUTime();
+            const auto [entry, added] = nanosecondsPerBlock.try_emplace (run.run_name.str(), time);
+            if (! added)
+                entry->second = std::min (entry->second, time);
+        }
     }
 };
 } // namespace

@@ -172,18 +172,6 @@ void PanelDisplays::OnNoteOn (int note)
     noteStarted = true;
 }
 
-void PanelDisplays::OnFrame (float left, float right)
-{
-    blockPeak = std::max ({ blockPeak, std::abs (left), std::abs (right) });
-    if (++frameCounter < SCOPE_DECIMATION)
-        return;
-    frameCounter = 0;
-
-    const int index = scopeWrite.load (std::memory_order_relaxed);
-    scope[(size_t) index].store ((left + right) * 0.5f, std::memory_order_relaxed);
-    scopeWrite.store ((index + 1) % SCOPE_POINTS, std::memory_order_release);
-}
-
 void PanelDisplays::OnBlockEnd()
 {
     const float level = MeterValueFor (blockPeak);

@@ -3,8 +3,10 @@
 #include "KXHost.h"
 #include "ModuleComponent.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <vector>
 
 /** The panel's displays: the output level on a needle meter and a bar meter, a lamp that blinks on MIDI notes, the
@@ -36,8 +38,19 @@ public:
     /** A note started (after transposition). Audio thread. */
     void OnNoteOn (int note);
 
-    /** One output frame in the host's scale (the module's values divided by 5). Audio thread. */
-    void OnFrame (float left, float right);
+    /** One output frame in the host's scale (the module's values divided by 5). Audio thread; inline, since it
+        runs at every output frame. */
+    void OnFrame (float left, float right)
+    {
+        blockPeak = std::max ({ blockPeak, std::abs (left), std::abs (right) });
+        if (++frameCounter < SCOPE_DECIMATION)
+            return;
+        frameCounter = 0;
+
+        const int index = scopeWrite.load (std::memory_order_relaxed);
+        scope[(size_t) index].store ((left + right) * 0.5f, std::memory_order_relaxed);
+        scopeWrite.store ((index + 1) % SCOPE_POINTS, std::memory_order_release);
+    }
 
     /** Sends the block's level, note and blink to the displays. Audio thread. */
     void OnBlockEnd();

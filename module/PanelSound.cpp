@@ -83,11 +83,8 @@ void PanelSound::OnTimer()
     }
 }
 
-void PanelSound::AddNextFrame (float& left, float& right)
+void PanelSound::MixNextFrame (float& left, float& right)
 {
-    if (! sounding.load (std::memory_order_relaxed))
-        return;
-
     if (restart.exchange (false))
         chunkLength = chunkPosition = 0;
 

@@ -31,8 +31,12 @@ public:
     /** The chime read out at `sampleRate`, the host's rate for one output frame. Not the audio thread. */
     void Prepare (double sampleRate);
 
-    /** Adds the chime's next frame while it plays. Audio thread. */
-    void AddNextFrame (float& left, float& right);
+    /** Adds the chime's next frame while it plays. Audio thread; inline, since it runs at every output frame. */
+    void AddNextFrame (float& left, float& right)
+    {
+        if (sounding.load (std::memory_order_relaxed))
+            MixNextFrame (left, right);
+    }
 
     /** Ends a chime that ran out and follows a changed host rate. Message thread, from the module timer. */
     void OnTimer();
@@ -41,6 +45,8 @@ public:
     bool IsSounding() const { return sounding.load(); }
 
 private:
+    void MixNextFrame (float& left, float& right);
+
     /** The view's record: a left click plays the chime. */
     class ViewRecord : public ModuleSoundView
     {
