@@ -114,9 +114,7 @@ void GuiManager::Initialize()
     mStatusBanner = std::make_unique<WebStatusNoticeWindow>();
     addChildComponent (*mStatusBanner);
 
-    mSoftwareUpdater = std::make_unique<SoftwareUpdater> (
-        juce::SystemStats::getOperatingSystemType() & juce::SystemStats::MacOSX ? prefs->mMacInstallerProductID
-                                                                                : prefs->mWinInstallerProductID);
+    mSoftwareUpdater = std::make_unique<SoftwareUpdater>();
     mPreferencePanel = std::make_unique<KXPreferencePanel> (mCore);
 
     GetUndoManager().addChangeListener (this);
