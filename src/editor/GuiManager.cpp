@@ -4,6 +4,7 @@
 #include "core/KXCore.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManagerViewport.h"
+#include "editor/NotificationDialog.h"
 #include "editor/PresetInstanceLink.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
@@ -163,6 +164,7 @@ void GuiManager::OnShutDown()
     mCore->DeleteContainer();
     mSoftwareUpdater.reset();
     mPreferencePanel.reset();
+    mNotificationDialog.reset();
 
     if (auto* internet = KXInternet::getWithoutCreating())
     {
