@@ -1,6 +1,7 @@
 #include "StoreClientFixture.h"
 
 #include "editor/NotificationDialog.h"
+#include "store/Updater.h"
 #include "gui/SafeDialog.h"
 #include "store/WebStatusNoticeWindow.h"
 #include "support/CapturingLogger.h"
@@ -31,7 +32,8 @@ juce::MemoryBlock Jpeg (int width, int height)
 }
 } // namespace
 
-/** A signed-in client against the stand-in store, its catalog's folders made. */
+/** A signed-in client against the stand-in store, its catalog's folders made, and a stand-in `xdg-open` first on
+    PATH that records what it is asked to open. */
 class StoreNotices : public StoreClientFixture
 {
 protected:
@@ -43,9 +45,30 @@ protected:
         client->mCatalog.PrepareFolders();
         StoreCredentials (store.email, {}, store.token);
         client->bSignedIn = true;
-        const juce::ScopedLock sl (client->mLock);
-        client->lastRequester = &requester;
+        {
+            const juce::ScopedLock sl (client->mLock);
+            client->lastRequester = &requester;
+        }
+
+        opened = home.getChildFile ("opened.txt");
+        const auto bin = home.getChildFile ("bin");
+        ASSERT_TRUE (bin.createDirectory().wasOk());
+        const auto script = bin.getChildFile ("xdg-open");
+        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\necho \"$1\" >> \"" + opened.getFullPathName() + "\"\n", false,
+                                             false, "\n"));
+        ASSERT_TRUE (script.setExecutePermission (true));
+        savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
+        setenv ("PATH", (bin.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
     }
+
+    void TearDown() override
+    {
+        if (savedPath.isNotEmpty())
+            setenv ("PATH", savedPath.toRawUTF8(), 1);
+        StoreClientFixture::TearDown();
+    }
+
+    juce::StringArray Opened() const { return juce::StringArray::fromLines (opened.loadFileAsString().trimEnd()); }
 
     juce::File ImageFile (const juce::String& id) const
     {
@@ -65,6 +88,9 @@ protected:
             return client->imageRequest.state == 0 && client->finishedDownloads.isEmpty();
         });
     }
+
+    juce::File opened; // in the home, set up with it
+    juce::String savedPath;
 };
 
 //==============================================================================
@@ -347,21 +373,11 @@ protected:
         parent.setSize (800, 600);
         ASSERT_TRUE (client->mCatalog.GetImagesFolder().createDirectory());
         ImageFile ("wide").replaceWithData (Png (300, 200).getData(), Png (300, 200).getSize());
-
-        const auto bin = home.getChildFile ("bin");
-        ASSERT_TRUE (bin.createDirectory().wasOk());
-        const auto script = bin.getChildFile ("xdg-open");
-        ASSERT_TRUE (script.replaceWithText ("#!/bin/sh\necho \"$1\" >> \"" + opened.getFullPathName() + "\"\n", false,
-                                             false, "\n"));
-        ASSERT_TRUE (script.setExecutePermission (true));
-        savedPath = juce::SystemStats::getEnvironmentVariable ("PATH", {});
-        setenv ("PATH", (bin.getFullPathName() + ":" + savedPath).toRawUTF8(), 1);
     }
 
     void TearDown() override
     {
         dialog.reset();
-        setenv ("PATH", savedPath.toRawUTF8(), 1);
         StoreNotices::TearDown();
     }
 
@@ -403,12 +419,8 @@ protected:
         return frame != nullptr && frame->isVisible() && frame->getParentComponent() != nullptr;
     }
 
-    juce::StringArray Opened() const { return juce::StringArray::fromLines (opened.loadFileAsString().trimEnd()); }
-
     juce::Component parent;
     std::unique_ptr<NotificationDialog> dialog = std::make_unique<NotificationDialog>();
-    juce::File opened = home.getChildFile ("opened.txt");
-    juce::String savedPath;
 };
 
 TEST_F (Notifications, LayoutFollowsTheImageAndTheDescription)
@@ -489,4 +501,74 @@ TEST_F (Notifications, OnlyAPressOnTheImageOpensTheLinkAndOnlyHttp)
     release (*dialog->GetImageComponent());
     PumpMessagesFor (200);
     EXPECT_EQ (Opened().size(), 1) << "a link from the store opens only as http or https";
+}
+
+//==============================================================================
+TEST_F (StoreNotices, TheUpdaterOpensTheDownloadPageAndTidiesTheInstaller)
+{
+    auto* prefs = KXPrefs::get();
+    auto& catalog = client->mCatalog;
+    SoftwareUpdater updater;
+    prefs->mBundleProductID = "7430";
+    prefs->mStoreProductName = "Plinkett Deluxe Edition";
+    EXPECT_EQ (updater.GetDownloadAddress(), "https://www.briselaudio.com/products/plinkett-deluxe-edition/download");
+
+    TCatItem bundle;
+    bundle.productID = "7430";
+    bundle.downloadURL = "https://shop.example.com/bundle?ref=Plinkett";
+    catalog.UpdateItem (bundle, false);
+    updater.DownloadInstallerInWebBrowser();
+    ASSERT_TRUE (PumpMessagesUntil ([this] { return Opened().size() == 1; }));
+    EXPECT_EQ (Opened()[0], bundle.downloadURL) << "the bundle's address is opened unchanged";
+    bundle.downloadURL = "file:///etc/passwd";
+    catalog.UpdateItem (bundle, false);
+    updater.DownloadInstallerInWebBrowser();
+    PumpMessagesFor (200);
+    EXPECT_EQ (Opened().size(), 1) << "an address from the store that is not http or https is refused";
+
+    // No installer id on this system: nothing is offered, whatever the catalog holds.
+    TCatItem installer;
+    installer.productID = "7427";
+    installer.release_build = "1.0.13";
+    catalog.UpdateItem (installer, false);
+    prefs->mOtherSystemInstallerProductID = {};
+    EXPECT_FALSE (updater.HasUpdate());
+    prefs->mOtherSystemInstallerProductID = "7427";
+    EXPECT_TRUE (updater.HasUpdate());
+
+    // Housekeeping deletes an old installer inside the product folders, never a file elsewhere.
+    const auto inside = juce::File (Catalog::GetProductDownloadFolder ("7427")).getChildFile ("Installer.run");
+    const auto outside = home.getChildFile ("Documents").getChildFile ("Installer.run");
+    struct Case
+    {
+        const char* what;
+        const char* release;
+        int local, server;
+        juce::File file;
+        bool deleted;
+        int localAfter;
+    };
+    const Case cases[] = {
+        { "update, same revision: kept", "1.0.13", 5, 5, inside, false, 5 },
+        { "update, older revision: deleted", "1.0.13", 4, 5, inside, true, 4 },
+        { "no update: deleted, revision taken", "1.0.12", 4, 5, inside, true, 5 },
+        { "outside the product folders: kept", "1.0.13", 4, 5, outside, false, 4 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        ASSERT_TRUE (c.file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (c.file.replaceWithText ("installer"));
+        installer.release_build = c.release;
+        installer.revisionNumber = c.local;
+        installer.revisionNumberOnServer = c.server;
+        installer.filePath = c.file.getFullPathName();
+        catalog.UpdateItem (installer, false);
+        updater.TidyInstallerDownload();
+        EXPECT_EQ (c.file.exists(), ! c.deleted);
+        TCatItem after;
+        catalog.GetItemByID ("7427", after);
+        EXPECT_EQ (after.revisionNumber, c.localAfter);
+        EXPECT_EQ (after.filePath.isEmpty(), c.local != c.server || juce::String (c.release) == "1.0.12");
+    }
 }
