@@ -42,13 +42,7 @@ protected:
         StoreClientFixture::SetUp();
         if (client == nullptr)
             return;
-        client->mCatalog.PrepareFolders();
-        StoreCredentials (store.email, {}, store.token);
-        client->bSignedIn = true;
-        {
-            const juce::ScopedLock sl (client->mLock);
-            client->lastRequester = &requester;
-        }
+        SignInWithToken();
 
         opened = home.getChildFile ("opened.txt");
         const auto bin = home.getChildFile ("bin");

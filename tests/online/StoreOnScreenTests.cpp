@@ -1,5 +1,4 @@
-#include "PrefsFixture.h"
-#include "StandInStore.h"
+#include "StoreClientFixture.h"
 
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
@@ -39,12 +38,6 @@ juce::MemoryBlock Artwork (int width, int height)
     return out.getMemoryBlock();
 }
 
-/** Keeps the messages of one broadcaster, in arrival order. */
-struct Heard : juce::ActionListener
-{
-    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
-    juce::StringArray messages;
-};
 } // namespace
 
 /** Real instances with their editor on the display, signed in through the shared file against the stand-in store;
@@ -135,7 +128,7 @@ protected:
     StandInStore store;
     std::unique_ptr<KxpluginAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
-    Heard catalogHeard;
+    MessageLog catalogHeard;
 };
 
 TEST_F (StoreOnScreen, ANotificationShowsOnceAndNotAgainAfterARestart)
