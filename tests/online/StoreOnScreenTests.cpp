@@ -38,6 +38,14 @@ juce::MemoryBlock Artwork (int width, int height)
     return out.getMemoryBlock();
 }
 
+/** The bundle product that the editor asks for once the catalog has arrived. */
+bool AnswerBundle (const StandInStore::Request& request, StandInStore::Answer& answer)
+{
+    if (request.Path() != "/api/products/7430")
+        return false;
+    answer.body = R"({"data": {"id": 7430, "name": "Plinkett 72Q Bundle", "type": "bundles"}})";
+    return true;
+}
 } // namespace
 
 /** Real instances with their editor on the display, signed in through the shared file against the stand-in store;
@@ -136,6 +144,7 @@ TEST_F (StoreOnScreen, ANotificationShowsOnceAndNotAgainAfterARestart)
     store.AddNotification ("301", "Winter Sale", "Every expansion of the Plinkett 72Q at half price until Sunday.",
                            "77", "https://briselaudio.com/sale");
     store.AddImage ("77", Artwork (360, 150));
+    store.SetScript (AnswerBundle);
 
     Start();
     ASSERT_TRUE (PumpMessagesUntil ([this] { return NotificationShowing(); }, 20000)) << log.Lines().joinIntoString ("\n");
@@ -163,6 +172,8 @@ TEST_F (StoreOnScreen, TheBannerCountsADownloadToItsEnd)
     ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).loadFileAsData (package));
     store.SetScript ([package] (const StandInStore::Request& request, StandInStore::Answer& answer) {
         const auto path = request.Path();
+        if (AnswerBundle (request, answer))
+            return true;
         if (path == "/api/library" || path == "/api/products")
         {
             answer.body = juce::String (R"({"data": [{"id": 7426, "name": "Plinkett 72Q", "type": "plugins")")
@@ -223,11 +234,8 @@ protected:
         StoreOnScreen::SetUp();
         store.SetScript ([this] (const StandInStore::Request& request, StandInStore::Answer& answer) {
             const auto path = request.Path();
-            if (path == "/api/products/7430")
-            {
-                answer.body = R"({"data": {"id": 7430, "name": "Plinkett 72Q Bundle", "type": "bundles"}})";
+            if (AnswerBundle (request, answer))
                 return true;
-            }
             if (path != "/api/library" && path != "/api/products")
                 return false;
             answer.body = R"({"data": [{"id": 7427, "name": "Plinkett 72Q Installer", "type": "software",
