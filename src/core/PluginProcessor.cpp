@@ -153,6 +153,7 @@ void KxpluginAudioProcessor::WriteIdentity()
     assign (prefs->mWinInstallerProductID, "7427");
     assign (prefs->mEcosystemID, "49");
     assign (prefs->mBundleProductID, "7430");
+    assign (prefs->mStoreProductName, PRODUCT_NAME);
     assign (prefs->mPresetExtension, "qz731preset");
 
     const auto& product = Configuration();

@@ -1,6 +1,7 @@
 # Shared readers, texts and helpers every folder may use; they include nothing else of the project.
 plinkett_sources(
     core/base/BoundedValueTreeReader.cpp
+    core/base/CheckedImage.cpp
     core/base/CheckedZip.cpp
     core/base/MessageConstants.cpp
     core/base/OutsideText.cpp

@@ -4,6 +4,7 @@
 #include "core/KXCore.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManagerViewport.h"
+#include "editor/NotificationDialog.h"
 #include "editor/PresetInstanceLink.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
@@ -114,9 +115,7 @@ void GuiManager::Initialize()
     mStatusBanner = std::make_unique<WebStatusNoticeWindow>();
     addChildComponent (*mStatusBanner);
 
-    mSoftwareUpdater = std::make_unique<SoftwareUpdater> (
-        juce::SystemStats::getOperatingSystemType() & juce::SystemStats::MacOSX ? prefs->mMacInstallerProductID
-                                                                                : prefs->mWinInstallerProductID);
+    mSoftwareUpdater = std::make_unique<SoftwareUpdater>();
     mPreferencePanel = std::make_unique<KXPreferencePanel> (mCore);
 
     GetUndoManager().addChangeListener (this);
@@ -165,6 +164,7 @@ void GuiManager::OnShutDown()
     mCore->DeleteContainer();
     mSoftwareUpdater.reset();
     mPreferencePanel.reset();
+    mNotificationDialog.reset();
 
     if (auto* internet = KXInternet::getWithoutCreating())
     {

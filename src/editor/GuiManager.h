@@ -17,6 +17,7 @@ class KXToolbarItemFactory;
 class KXToolTipManager;
 class KXPreferencePanel;
 class MTK;
+class NotificationDialog;
 class PresetInstanceLink;
 class PresetManager;
 class SafeMsgDialog;
@@ -117,8 +118,11 @@ public:
     void OpenSaveWindow();
     /** The save window's frame while it shows (made on first use). */
     juce::Component* GetSaveWindowDialog() const;
-    /** Shows the first waiting store notification. */
+    /** Shows the first waiting store notification in the notification dialog (made on first use), at once when its
+        image is cached, else once the image has been downloaded. */
     void ShowAnyNotifications();
+    /** The notification dialog, null until a notification was waiting. */
+    NotificationDialog* GetNotificationDialog() const { return mNotificationDialog.get(); }
 
     //==============================================================================
     // Product updates (GuiManagerUpdates.cpp). Message thread.
@@ -342,6 +346,7 @@ private:
     std::unique_ptr<WebStatusNoticeWindow> mStatusBanner;
     std::unique_ptr<SoftwareUpdater> mSoftwareUpdater;
     std::unique_ptr<KXPreferencePanel> mPreferencePanel;
+    std::unique_ptr<NotificationDialog> mNotificationDialog;
     juce::ApplicationCommandManager mCommandManager;
 
     /** Applies the kept tab state and zoom; the asynchronous update's delayed-zoom step. */

@@ -3,6 +3,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/base/MessageConstants.h"
+#include "editor/NotificationDialog.h"
 #include "editor/Toolbar.h"
 #include "gui/SafeDialog.h"
 #include "gui/SafeMsgDialog.h"
@@ -228,16 +229,24 @@ juce::Component* GuiManager::GetSaveWindowDialog() const
 
 void GuiManager::ShowAnyNotifications()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     auto* internet = KXInternet::getWithoutCreating();
     if (internet == nullptr)
         return;
-    juce::Array<KXInternet::TNotification> waiting;
-    {
-        const juce::ScopedLock sl (internet->mLock);
-        waiting = internet->notifications;
-    }
+    if (mNotificationDialog == nullptr)
+        mNotificationDialog = std::make_unique<NotificationDialog>();
+
+    const auto waiting = internet->GetNotifications();
     if (waiting.isEmpty())
         return;
-    // The notification dialog shows the first one; the others wait for the next call.
-    juce::Logger::writeToLog ("GuiManager: notification waiting: " + waiting.getReference (0).id);
+
+    // The first one shows; the others wait for the next call, each at the front once the one before was read.
+    auto& dialog = *mNotificationDialog;
+    dialog.SetParent (this);
+    dialog.SetNotification (waiting.getReference (0));
+    // A missing image has been asked for by the catalog.
+    if (internet->mCatalog.GetImage (waiting.getReference (0).image_id, dialog.GetImage(), false, false))
+        dialog.ShowDialog();
+    else
+        dialog.WaitForImage();
 }

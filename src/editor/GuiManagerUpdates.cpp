@@ -90,9 +90,11 @@ void GuiManager::OnUpdateFromServer()
         return;
     }
 
+    // The software question comes once per installer build: every start brings the library again.
+    const bool askedAboutThisBuild = installer.revisionNumberOnServer == settings.lastInstallerBuildWeAskedAbout;
     settings.lastPluginBuildNumWeAskedAbout = module.compatibleBuild;
     settings.lastInstallerBuildWeAskedAbout = installer.revisionNumberOnServer;
-    if (installer.compatibleBuild != installer.revisionNumberOnServer)
+    if (installer.compatibleBuild != installer.revisionNumberOnServer && ! askedAboutThisBuild)
         AskUpdateQuestion (juce::translate (SOFTWARE_TITLE), juce::translate (SOFTWARE_MESSAGE));
     catalog.DownloadAllPurchasedProducts (false);
 }

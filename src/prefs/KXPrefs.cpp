@@ -182,6 +182,18 @@ KXPrefs::~KXPrefs()
     retiredLoggers.clear();
 }
 
+juce::String KXPrefs::InstallerProductID() const
+{
+   #if JUCE_MAC
+    return mMacInstallerProductID;
+   #elif JUCE_WINDOWS
+    return mWinInstallerProductID;
+   #else
+    // No installer of this system is sold by default: the id is a setting.
+    return mOtherSystemInstallerProductID;
+   #endif
+}
+
 //==============================================================================
 void KXPrefs::LoadAppProps()
 {
@@ -198,6 +210,7 @@ void KXPrefs::LoadAppProps()
     mCipherPassPhrase = ReadText (s, "CipherPassPhrase", mCipherPassPhrase);
     mStoreServerAddress = ReadText (s, "StoreServerAddress", mStoreServerAddress);
     mTestServerAddress = ReadText (s, "TestServerAddress", mTestServerAddress);
+    mOtherSystemInstallerProductID = ReadText (s, "InstallerProductID", mOtherSystemInstallerProductID);
 
     mSettings.bShowingTab = s.getBoolValue ("bShowingTab", mSettings.bShowingTab);
     mSettings.lastTabShowing = s.getIntValue ("lastTabShowing", mSettings.lastTabShowing);

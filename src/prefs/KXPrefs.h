@@ -163,6 +163,8 @@ public:
     juce::String mMacInstallerProductID;
     juce::String mWinInstallerProductID;
     juce::String mBundleProductID;
+    /** The product's name as the store's page addresses use it. */
+    juce::String mStoreProductName;
     juce::String mEcosystemID;
     juce::String mPresetExtension { "preset" };
 
@@ -176,6 +178,13 @@ public:
         "StoreServerAddress" and "TestServerAddress" override them. */
     juce::String mStoreServerAddress;
     juce::String mTestServerAddress;
+
+    /** Store product id of the software installer on systems other than macOS and Windows: the optional,
+        never-written key "InstallerProductID"; empty by default, which offers no software update. */
+    juce::String mOtherSystemInstallerProductID;
+
+    /** The store product id of the software installer of the running system; empty when there is none. */
+    juce::String InstallerProductID() const;
 
     /** Hex Ed25519 public key trusted for module packages: the build's key, compiled in. Nothing a user-writable
         file holds replaces it (whoever can replace the package could edit that file too); empty when the build has

@@ -1,6 +1,7 @@
 #include "store/Catalog.h"
 
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/CheckedImage.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/UtilityFunctions.h"
 #include "core/base/OutsideText.h"
@@ -460,12 +461,9 @@ TCatItem Catalog::GetPluginModuleInfo()
 TCatItem Catalog::GetInstallerItem()
 {
     TCatItem item;
-    auto* prefs = KXPrefs::get();
-   #if JUCE_MAC
-    GetItemByID (prefs->mMacInstallerProductID, item);
-   #else
-    GetItemByID (prefs->mWinInstallerProductID, item);
-   #endif
+    // Without an installer id there is no installer product; an empty id would read as product 0.
+    if (const auto id = KXPrefs::get()->InstallerProductID(); id.isNotEmpty())
+        GetItemByID (id, item);
     return item;
 }
 
@@ -592,8 +590,13 @@ void Catalog::DownloadAllPurchasedProducts (bool filesOnly)
 
     juce::Array<TCatItem> modules, others;
     for (auto& item : owned)
+    {
         if (NeedsToDownload (item, filesOnly, true))
             (item.productType == "plugins" ? modules : others).add (item);
+        // A missing placeholder image is fetched in passing.
+        juce::Image unused;
+        GetImage (item.placeholder_id, unused, true, false);
+    }
 
     auto* client = KXInternet::get();
     if (! others.isEmpty())
@@ -624,6 +627,45 @@ void Catalog::DownloadAllPurchasedProducts (bool filesOnly)
         }
     }
     client->DownloadProducts (modules);
+}
+
+namespace
+{
+/** The image cache's copy of `file` (keyed as `juce::ImageCache::getFromFile` keys it), else the file read once and
+    decoded through the checked decoder; an invalid image for a file that does not decode or is too large. */
+juce::Image LoadCachedImage (const juce::File& file)
+{
+    const auto hash = file.hashCode64();
+    auto image = juce::ImageCache::getFromHashCode (hash);
+    if (image.isValid())
+        return image;
+    juce::MemoryBlock data;
+    if (file.getSize() > StoreAnswers::MAX_IMAGE_BYTES || ! file.loadFileAsData (data))
+        return {};
+    image = DecodeCheckedImage (data.getData(), data.getSize());
+    if (image.isValid())
+        juce::ImageCache::addImageToCache (image, hash);
+    return image;
+}
+} // namespace
+
+bool Catalog::GetImage (const juce::String& imageId, juce::Image& image, bool existenceCheckOnly, bool)
+{
+    if (imageId.isEmpty())
+        return false;
+
+    // The id names the file unchanged; the store client refuses ids that are not plain names before they are used.
+    const auto file = imagesFolder.getChildFile (imageId + ".png");
+    if (file.isAChildOf (imagesFolder) && file.existsAsFile())
+    {
+        if (existenceCheckOnly)
+            return true;
+        image = LoadCachedImage (file);
+        if (image.isValid())
+            return true;
+    }
+    KXInternet::get()->DownloadImage (imageId);
+    return false;
 }
 
 bool Catalog::DownloadProduct (const juce::String& productId, bool force)

@@ -2,6 +2,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 
@@ -113,6 +114,10 @@ public:
     /** Deletes a downloaded "plugindatafile_update" that was not installed yet. */
     void DeleteAnyUpdateFiles();
 
+    /** Deletes a product's installed file when it is a plain file inside the product folders and not the module
+        data file; logs and keeps it otherwise. */
+    void DeleteInstalledFile (const juce::String& path) const;
+
     /** Queues a catalog product in the store client's download queue: with `force` even when it needs no
         download. Returns whether it was queued or moved to the front; a product the catalog does not hold, one
         that needs no download, or a signed-out client queue nothing. Message thread. */
@@ -178,8 +183,17 @@ public:
     bool NeedsToDownload (TCatItem& item, bool filesOnly, bool logReasons);
     /** Owned products that need a download; without `includeNotInstalled` only those whose file exists. */
     int NumUpdatesToDownload (bool includeNotInstalled);
-    /** Queues every owned product that needs a download: other products first, then modules in id order. */
+    /** Queues every owned product that needs a download: other products first, then modules in id order. Asks for
+        the placeholder image of every owned product that is missing from the image cache. */
     void DownloadAllPurchasedProducts (bool filesOnly);
+
+    //==============================================================================
+    /** A store image by its id, from the image cache ("<id>.png" in `imagesFolder`, decoded through
+        `juce::ImageCache`, whatever format the file holds). True when it is there and decodes (with
+        `existenceCheckOnly`, when the file is there; `image` is then left alone). Otherwise false, and the store client
+        is asked to download it (unless the id is empty); a caller that needs it waits for `CM_IMAGE_DOWNLOADED` with
+        the id and asks again. The last flag has no effect. Message thread; takes no catalog lock. */
+    bool GetImage (const juce::String& imageId, juce::Image& image, bool existenceCheckOnly, bool);
 
     //==============================================================================
     juce::CriticalSection mLock;
@@ -221,9 +235,6 @@ private:
     void ValidateCatalogItems();
     /** Clears the ownership of products that left the user's library. Caller holds the lock. */
     void ValidateUserProducts();
-    /** Deletes a product's installed file when it is a plain file inside the product folders and not the module
-        data file; logs and keeps it otherwise. */
-    void DeleteInstalledFile (const juce::String& path) const;
 
     /** Takes the waiting pages of one kind from the store client (under its lock), merges them, validating with the
         last page when the fetch is finished, and announces how far the fetch has come. */

@@ -1,17 +1,34 @@
 #include "store/Updater.h"
 
+#include "core/base/UtilityFunctions.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
 
-#include <cstdlib>
+#include <climits>
 
 namespace
 {
 const char* const MAKER_PRODUCTS_ADDRESS = "https://www.briselaudio.com/products/";
 constexpr int VERSION_PARTS = 3;
 
-/** The version's parts as `atoi` reads them; empty unless the text splits into exactly three parts at ".". */
+/** `atoi`'s reading of `piece`, saturating where `atoi` would overflow. */
+int LeadingNumber (const juce::String& piece)
+{
+    auto text = piece.getCharPointer();
+    while (juce::CharacterFunctions::isWhitespace (*text))
+        ++text;
+    bool negative = false;
+    if (*text == '-' || *text == '+')
+        negative = *text++ == '-';
+    long long value = 0;
+    for (; juce::CharacterFunctions::isDigit (*text); ++text)
+        value = juce::jmin ((long long) INT_MAX + 1, value * 10 + (*text - '0'));
+    value = negative ? -value : value;
+    return (int) juce::jlimit ((long long) INT_MIN, (long long) INT_MAX, value);
+}
+
+/** The version's parts; empty unless the text splits into exactly three parts at "." (empty parts count). */
 juce::Array<int> VersionParts (const juce::String& version)
 {
     if (version.isEmpty())
@@ -22,15 +39,12 @@ juce::Array<int> VersionParts (const juce::String& version)
         return {};
     juce::Array<int> parts;
     for (const auto& piece : pieces)
-        parts.add (std::atoi (piece.toRawUTF8()));
+        parts.add (LeadingNumber (piece));
     return parts;
 }
 } // namespace
 
-SoftwareUpdater::SoftwareUpdater (const juce::String& installerProductId)
-    : mInstallerProductID (installerProductId)
-{
-}
+SoftwareUpdater::SoftwareUpdater() = default;
 
 SoftwareUpdater::~SoftwareUpdater() = default;
 
@@ -46,13 +60,19 @@ bool SoftwareUpdater::IsNewerVersion (const juce::String& server, const juce::St
     return false;
 }
 
+juce::String SoftwareUpdater::GetInstallerProductID() const
+{
+    return KXPrefs::get()->InstallerProductID();
+}
+
 bool SoftwareUpdater::HasUpdate() const
 {
+    const auto installerId = GetInstallerProductID();
     auto* internet = KXInternet::getWithoutCreating();
-    if (internet == nullptr || mInstallerProductID.isEmpty())
+    if (internet == nullptr || installerId.isEmpty())
         return false;
     TCatItem installer;
-    if (internet->mCatalog.GetItemByID (mInstallerProductID, installer) < 0 || installer.release_build.isEmpty())
+    if (internet->mCatalog.GetItemByID (installerId, installer) < 0 || installer.release_build.isEmpty())
         return false;
 
     const auto& running = KXPrefs::get()->mVersionString;
@@ -66,22 +86,49 @@ juce::String SoftwareUpdater::GetDownloadAddress() const
     if (auto* internet = KXInternet::getWithoutCreating())
     {
         TCatItem bundle;
-        if (internet->mCatalog.GetItemByID (prefs->mBundleProductID, bundle) >= 0 && bundle.downloadURL.isNotEmpty())
+        if (prefs->mBundleProductID.isNotEmpty() && internet->mCatalog.GetItemByID (prefs->mBundleProductID, bundle) >= 0
+            && bundle.downloadURL.isNotEmpty())
             return bundle.downloadURL;
     }
-    return MAKER_PRODUCTS_ADDRESS + prefs->mProductName.replace (" ", "-").toLowerCase() + "/download";
+    return MAKER_PRODUCTS_ADDRESS + prefs->mStoreProductName.replace (" ", "-").toLowerCase() + "/download";
 }
 
 void SoftwareUpdater::DownloadInstallerInWebBrowser() const
 {
-    const auto address = GetDownloadAddress();
-    if (! (address.startsWithIgnoreCase ("https://") || address.startsWithIgnoreCase ("http://")))
-    {
-        juce::Logger::writeToLog ("SoftwareUpdater: not opening " + address + ": not an http or https address");
+    OpenWebAddress (GetDownloadAddress());
+}
+
+void SoftwareUpdater::TidyInstallerDownload()
+{
+    const auto installerId = GetInstallerProductID();
+    auto* internet = KXInternet::getWithoutCreating();
+    if (internet == nullptr || installerId.isEmpty())
         return;
+    auto& catalog = internet->mCatalog;
+    TCatItem item;
+    if (catalog.GetItemByID (installerId, item) < 0)
+        return;
+
+    const bool revisionsDiffer = item.revisionNumber != item.revisionNumberOnServer;
+    if (HasUpdate())
+    {
+        if (! revisionsDiffer)
+        {
+            if (item.filePath.isNotEmpty() && Catalog::IsExistingFile (item.filePath))
+                juce::Logger::writeToLog ("An update was found on the hard drive.");
+            return;
+        }
+        juce::Logger::writeToLog ("Revision available...deleting old installer if there...");
     }
-    // An argument list, never a shell: the address comes from the store.
-    juce::ChildProcess opener;
-    if (! opener.start (juce::StringArray { "xdg-open", address }, 0))
-        juce::Logger::writeToLog ("SoftwareUpdater: cannot open " + address);
+    else
+    {
+        if (item.filePath.isEmpty() && ! revisionsDiffer)
+            return;
+        juce::Logger::writeToLog ("Clearing filepath and deleting file (if there) for old installer");
+        item.revisionNumber = item.revisionNumberOnServer;
+    }
+    if (item.filePath.isNotEmpty())
+        catalog.DeleteInstalledFile (item.filePath);
+    item.filePath.clear();
+    catalog.UpdateItem (item, false);
 }

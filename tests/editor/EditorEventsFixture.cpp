@@ -17,6 +17,7 @@ struct NoChange : juce::UndoableAction
 void EditorEvents::SetUp()
 {
     TempHome::SetUp();
+    PrepareHome();
     ASSERT_TRUE (InstallBuiltPackage());
     processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
     WaitForPresetScan();

@@ -20,6 +20,8 @@ class EditorEvents : public TempHome
 protected:
     void SetUp() override;
     void TearDown() override;
+    /** Runs in the fresh home before the instance is made. */
+    virtual void PrepareHome() {}
 
     GuiManager& Gui() { return *core->GetGuiManager(); }
     PresetManager& Presets() { return *Gui().GetPresetManager(); }

@@ -29,6 +29,15 @@ struct UpdateState
 class UpdateDecisions : public EditorEvents
 {
 protected:
+    /** This system's installer product is a setting; the updater takes it when the editor is built. */
+    void PrepareHome() override
+    {
+        const auto settings = ProductFolder().getChildFile ("Settings").getChildFile ("Plinkett 72Q.settings");
+        ASSERT_TRUE (settings.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.replaceWithText (
+            R"(<?xml version="1.0"?><PROPERTIES><VALUE name="InstallerProductID" val="7427"/></PROPERTIES>)"));
+    }
+
     Catalog& TheCatalog() { return KXInternet::get()->mCatalog; }
 
     void Apply (const UpdateState& state)
@@ -41,7 +50,7 @@ protected:
         catalog.UpdateItem (module, false);
 
         TCatItem installer;
-        installer.productID = prefs->mWinInstallerProductID;
+        installer.productID = prefs->InstallerProductID();
         installer.name = "Installer";
         installer.revisionNumberOnServer = SERVER_BUILD;
         installer.compatibleBuild = state.installerNeedsUpdate ? INSTALLED_BUILD : SERVER_BUILD;
@@ -189,7 +198,7 @@ TEST_F (UpdateDecisions, AModuleLoadAsksAboutAKnownSoftwareUpdate)
 
     Apply ({ 1, false, false, false, false });
     TCatItem installer;
-    TheCatalog().GetItemByID (KXPrefs::get()->mWinInstallerProductID, installer);
+    TheCatalog().GetItemByID (KXPrefs::get()->InstallerProductID(), installer);
     installer.release_build = "99.0.0";
     TheCatalog().UpdateItem (installer, false);
     Gui().OnSuccessfulCodeRezLoad();

@@ -98,6 +98,33 @@ void StandInStore::SetScript (Script newScript)
     script = std::move (newScript);
 }
 
+void StandInStore::AddNotification (const juce::String& id, const juce::String& title,
+                                    const juce::String& description, const juce::String& imageId,
+                                    const juce::String& link)
+{
+    auto* note = new juce::DynamicObject();
+    note->setProperty ("id", id);
+    note->setProperty ("title", title);
+    note->setProperty ("description", description);
+    note->setProperty ("image_id", imageId);
+    note->setProperty ("link", link);
+    note->setProperty ("has_read", false);
+    const std::lock_guard<std::mutex> guard (lock);
+    notifications.add (juce::var (note));
+}
+
+juce::StringArray StandInStore::ReadNotifications() const
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    return readNotifications;
+}
+
+void StandInStore::AddImage (const juce::String& id, const juce::MemoryBlock& bytes, const juce::String& contentType)
+{
+    const std::lock_guard<std::mutex> guard (lock);
+    images[id] = { bytes, contentType };
+}
+
 std::vector<StandInStore::Request> StandInStore::Requests() const
 {
     const std::lock_guard<std::mutex> guard (lock);
@@ -302,8 +329,41 @@ StandInStore::Answer StandInStore::DefaultAnswer (const Request& request)
         root->setProperty ("data", juce::var (data));
         answer.body = juce::JSON::toString (juce::var (root), true);
     }
-    else if (path == "/api/products" || path == "/api/library" || path == "/api/me/product-prices"
-             || path == "/api/notifications")
+    else if (path == "/api/notifications")
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        juce::Array<juce::var> unread;
+        for (const auto& note : notifications)
+            if (! (bool) note["has_read"])
+                unread.add (note);
+        auto* root = new juce::DynamicObject();
+        root->setProperty ("data", unread);
+        answer.body = juce::JSON::toString (juce::var (root), true);
+    }
+    else if (path.startsWith ("/api/notifications/") && path.endsWith ("/read") && request.method == "POST")
+    {
+        const auto id = path.fromFirstOccurrenceOf ("/api/notifications/", false, false).upToFirstOccurrenceOf ("/", false, false);
+        const std::lock_guard<std::mutex> guard (lock);
+        readNotifications.add (id);
+        for (auto& note : notifications)
+            if (note["id"].toString() == id)
+                note.getDynamicObject()->setProperty ("has_read", true);
+    }
+    else if (path.startsWith ("/api/images/"))
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        const auto found = images.find (path.fromFirstOccurrenceOf ("/api/images/", false, false));
+        if (found == images.end())
+        {
+            answer.status = 404;
+        }
+        else
+        {
+            answer.bytes = found->second.first;
+            answer.contentType = found->second.second;
+        }
+    }
+    else if (path == "/api/products" || path == "/api/library" || path == "/api/me/product-prices")
         answer.body = PageBody();
     else if (path == "/api/cart")
         answer.body = R"({"data": {"formatted_price": "$0.00", "cart": []}})";

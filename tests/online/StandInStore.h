@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -67,6 +68,15 @@ public:
     /** Replaces the answer of every request it takes. Any thread. */
     void SetScript (Script script);
 
+    /** Adds an unread notification that "/api/notifications" lists until "/api/notifications/<id>/read" marks it read.
+        Any thread. */
+    void AddNotification (const juce::String& id, const juce::String& title, const juce::String& description,
+                          const juce::String& imageId, const juce::String& link);
+    /** Ids of the notifications marked read, in order. */
+    juce::StringArray ReadNotifications() const;
+    /** An image that "/api/images/<id>" serves as `contentType`. Any thread. */
+    void AddImage (const juce::String& id, const juce::MemoryBlock& bytes, const juce::String& contentType = "image/png");
+
     std::vector<Request> Requests() const;
     /** Request paths in arrival order. */
     juce::StringArray Paths() const;
@@ -93,4 +103,7 @@ private:
     std::vector<std::thread> connectionThreads;
     std::vector<Request> requests;
     Script script;
+    juce::Array<juce::var> notifications;
+    juce::StringArray readNotifications;
+    std::map<juce::String, std::pair<juce::MemoryBlock, juce::String>> images;
 };

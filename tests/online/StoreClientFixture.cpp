@@ -53,6 +53,15 @@ void StoreClientFixture::StoreCredentials (const juce::String& username, const j
     client->mWebVars.accessToken = token;
 }
 
+void StoreClientFixture::SignInWithToken()
+{
+    client->mCatalog.PrepareFolders();
+    StoreCredentials (store.email, {}, store.token);
+    client->bSignedIn = true;
+    const juce::ScopedLock sl (client->mLock);
+    client->lastRequester = &requester;
+}
+
 bool StoreClientFixture::WaitForStartUpQueue (int timeoutMs)
 {
     return PumpMessagesUntil (

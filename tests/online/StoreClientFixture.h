@@ -35,6 +35,10 @@ protected:
     /** The account's credentials put in the client as the settings and a shared file would. */
     void StoreCredentials (const juce::String& username, const juce::String& password, const juce::String& token);
 
+    /** Signs the client in with the store's token as a finished sign-in leaves it, with the catalog's folders made and
+        `requester` as the last requester. */
+    void SignInWithToken();
+
     /** Waits until the start-up queue's last request (the notifications) has been answered. */
     bool WaitForStartUpQueue (int timeoutMs = 5000);
 

@@ -71,12 +71,8 @@ protected:
         StoreClientFixture::SetUp();
         if (client == nullptr)
             return;
-        client->mCatalog.PrepareFolders();
+        SignInWithToken();
         client->mCatalog.addActionListener (&catalogMessages);
-        StoreCredentials (store.email, {}, store.token);
-        client->bSignedIn = true;
-        const juce::ScopedLock sl (client->mLock);
-        client->lastRequester = &requester;
     }
 
     void TearDown() override

@@ -13,6 +13,7 @@ void CatalogHome::SetUp()
     prefs->mModuleProductID = MODULE_ID;
     prefs->mWinInstallerProductID = "7427";
     prefs->mMacInstallerProductID = "7428";
+    prefs->mOtherSystemInstallerProductID = "7427";
     prefs->mBundleProductID = "7430";
 
     catalog = std::make_unique<Catalog>();

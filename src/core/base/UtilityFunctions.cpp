@@ -8,6 +8,11 @@ constexpr int SVG_SNIFF_BYTES = 128;
 constexpr int CIPHER_BLOCK_BYTES = 8;
 constexpr int OPENER_WAIT_MS = 2000;
 
+bool IsWebAddress (const juce::String& text)
+{
+    return text.startsWithIgnoreCase ("http://") || text.startsWithIgnoreCase ("https://");
+}
+
 juce::BlowFish MakeCipher (const juce::String& key)
 {
     const auto keyBytes = key.toUTF8();
@@ -96,7 +101,7 @@ juce::String GetUserFolder (bool sharedArea, bool makerFolder)
 
 bool OpenFolderOrAddress (const juce::String& target)
 {
-    const bool isAddress = target.startsWithIgnoreCase ("http://") || target.startsWithIgnoreCase ("https://");
+    const bool isAddress = IsWebAddress (target);
     if (! isAddress && ! (juce::File::isAbsolutePath (target) && juce::File (target).exists()))
     {
         juce::Logger::writeToLog ("OpenFolderOrAddress() refused " + target.quoted());
@@ -112,6 +117,16 @@ bool OpenFolderOrAddress (const juce::String& target)
     // xdg-open hands the target to the desktop's opener and ends; waiting reaps it, so no zombie stays behind.
     opener.waitForProcessToFinish (OPENER_WAIT_MS);
     return true;
+}
+
+bool OpenWebAddress (const juce::String& address)
+{
+    if (! IsWebAddress (address))
+    {
+        juce::Logger::writeToLog ("OpenWebAddress() refused " + address.quoted());
+        return false;
+    }
+    return OpenFolderOrAddress (address);
 }
 
 juce::String CleanComputerName()

@@ -32,3 +32,7 @@ static constexpr const char* MAKER_FOLDER_NAME = "BriselAudio";
     `xdg-open` started with an argument list (never a shell). Refuses, with a log line, an address of any other scheme
     and a path that names nothing. True when the opener was started. Message thread. */
 bool OpenFolderOrAddress (const juce::String& target);
+
+/** Opens an http or https address in the browser as OpenFolderOrAddress does; refuses, with a log line, anything
+    else, paths included: for addresses that come from outside. True when the opener was started. Message thread. */
+bool OpenWebAddress (const juce::String& address);
