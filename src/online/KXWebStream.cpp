@@ -1,6 +1,6 @@
 #include "online/KXWebStream.h"
 
-#include <curl/curl.h>
+#include "online/CurlLibrary.h"
 
 namespace
 {
@@ -39,14 +39,18 @@ KXWebStream::KXWebStream (const juce::URL& urlToOpen, Options opts)
 
 KXWebStream::~KXWebStream()
 {
+    // Handles exist only once the library has loaded.
+    const auto* curl = CurlLibrary::Get();
+    if (curl == nullptr)
+        return;
     if (multi != nullptr && easy != nullptr)
-        curl_multi_remove_handle (Multi (multi), Easy (easy));
+        curl->multiRemoveHandle (Multi (multi), Easy (easy));
     if (easy != nullptr)
-        curl_easy_cleanup (Easy (easy));
+        curl->easyCleanup (Easy (easy));
     if (multi != nullptr)
-        curl_multi_cleanup (Multi (multi));
+        curl->multiCleanup (Multi (multi));
     if (headerList != nullptr)
-        curl_slist_free_all (static_cast<curl_slist*> (headerList));
+        curl->slistFreeAll (static_cast<curl_slist*> (headerList));
 }
 
 bool KXWebStream::IsAllowedAddress (const juce::URL& address)
@@ -74,8 +78,15 @@ bool KXWebStream::Connect()
         return false;
     }
 
-    easy = curl_easy_init();
-    multi = curl_multi_init();
+    const auto* curl = CurlLibrary::Get();
+    if (curl == nullptr)
+    {
+        Fail ("libcurl could not be loaded");
+        return false;
+    }
+
+    easy = curl->easyInit();
+    multi = curl->multiInit();
     if (easy == nullptr || multi == nullptr)
     {
         Fail ("libcurl could not be initialised");
@@ -84,36 +95,36 @@ bool KXWebStream::Connect()
 
     auto* handle = Easy (easy);
     const bool loopback = url.getScheme().equalsIgnoreCase ("http");
-    curl_easy_setopt (handle, CURLOPT_URL, address.toRawUTF8());
-    curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
-    curl_easy_setopt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
-    curl_easy_setopt (handle, CURLOPT_MAXREDIRS, (long) options.maxRedirects);
-    curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) options.timeoutMs);
-    curl_easy_setopt (handle, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &KXWebStream::WriteCallback);
-    curl_easy_setopt (handle, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt (handle, CURLOPT_HEADERFUNCTION, &KXWebStream::HeaderCallback);
-    curl_easy_setopt (handle, CURLOPT_HEADERDATA, this);
-    curl_easy_setopt (handle, CURLOPT_XFERINFOFUNCTION, &KXWebStream::TransferCallback);
-    curl_easy_setopt (handle, CURLOPT_XFERINFODATA, this);
-    curl_easy_setopt (handle, CURLOPT_NOPROGRESS, 0L);
+    curl->easySetOpt (handle, CURLOPT_URL, address.toRawUTF8());
+    curl->easySetOpt (handle, CURLOPT_PROTOCOLS_STR, loopback ? "http" : "https");
+    curl->easySetOpt (handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl->easySetOpt (handle, CURLOPT_FOLLOWLOCATION, options.maxRedirects > 0 ? 1L : 0L);
+    curl->easySetOpt (handle, CURLOPT_MAXREDIRS, (long) options.maxRedirects);
+    curl->easySetOpt (handle, CURLOPT_NOSIGNAL, 1L);
+    curl->easySetOpt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) options.timeoutMs);
+    curl->easySetOpt (handle, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl->easySetOpt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl->easySetOpt (handle, CURLOPT_WRITEFUNCTION, &KXWebStream::WriteCallback);
+    curl->easySetOpt (handle, CURLOPT_WRITEDATA, this);
+    curl->easySetOpt (handle, CURLOPT_HEADERFUNCTION, &KXWebStream::HeaderCallback);
+    curl->easySetOpt (handle, CURLOPT_HEADERDATA, this);
+    curl->easySetOpt (handle, CURLOPT_XFERINFOFUNCTION, &KXWebStream::TransferCallback);
+    curl->easySetOpt (handle, CURLOPT_XFERINFODATA, this);
+    curl->easySetOpt (handle, CURLOPT_NOPROGRESS, 0L);
 
     if (method == "POST")
     {
-        curl_easy_setopt (handle, CURLOPT_POST, 1L);
-        curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) body.getSize());
-        curl_easy_setopt (handle, CURLOPT_POSTFIELDS, body.getSize() > 0 ? body.getData() : "");
+        curl->easySetOpt (handle, CURLOPT_POST, 1L);
+        curl->easySetOpt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) body.getSize());
+        curl->easySetOpt (handle, CURLOPT_POSTFIELDS, body.getSize() > 0 ? body.getData() : "");
     }
     else if (method != "GET")
     {
-        curl_easy_setopt (handle, CURLOPT_CUSTOMREQUEST, method.toRawUTF8());
+        curl->easySetOpt (handle, CURLOPT_CUSTOMREQUEST, method.toRawUTF8());
         if (body.getSize() > 0)
         {
-            curl_easy_setopt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) body.getSize());
-            curl_easy_setopt (handle, CURLOPT_POSTFIELDS, body.getData());
+            curl->easySetOpt (handle, CURLOPT_POSTFIELDSIZE_LARGE, (curl_off_t) body.getSize());
+            curl->easySetOpt (handle, CURLOPT_POSTFIELDS, body.getData());
         }
     }
 
@@ -126,11 +137,11 @@ bool KXWebStream::Connect()
     headerLines.add ("Expect:");
     curl_slist* list = nullptr;
     for (auto& line : headerLines)
-        list = curl_slist_append (list, line.toRawUTF8());
+        list = curl->slistAppend (list, line.toRawUTF8());
     headerList = list;
-    curl_easy_setopt (handle, CURLOPT_HTTPHEADER, list);
+    curl->easySetOpt (handle, CURLOPT_HTTPHEADER, list);
 
-    if (curl_multi_add_handle (Multi (multi), handle) != CURLM_OK)
+    if (curl->multiAddHandle (Multi (multi), handle) != CURLM_OK)
     {
         Fail ("libcurl refused the request");
         return false;
@@ -149,7 +160,7 @@ void KXWebStream::Cancel()
 {
     cancelled = true;
     if (multi != nullptr)
-        curl_multi_wakeup (Multi (multi));
+        CurlLibrary::Get()->multiWakeup (Multi (multi));
 }
 
 bool KXWebStream::Abandoned()
@@ -182,25 +193,26 @@ bool KXWebStream::Pump (const std::function<bool()>& done, juce::uint32 deadline
             return false;
         }
 
+        const auto* curl = CurlLibrary::Get();
         int running = 0;
-        if (curl_multi_perform (Multi (multi), &running) != CURLM_OK)
+        if (curl->multiPerform (Multi (multi), &running) != CURLM_OK)
         {
             Fail ("libcurl failed");
             return false;
         }
 
         int queued = 0;
-        while (auto* message = curl_multi_info_read (Multi (multi), &queued))
+        while (auto* message = curl->multiInfoRead (Multi (multi), &queued))
         {
             if (message->msg != CURLMSG_DONE)
                 continue;
             finished = true;
             if (message->data.result != CURLE_OK)
-                Fail (curl_easy_strerror (message->data.result));
+                Fail (curl->easyStrError (message->data.result));
         }
 
         if (! finished && ! done())
-            curl_multi_poll (Multi (multi), nullptr, 0, POLL_MS, nullptr);
+            curl->multiPoll (Multi (multi), nullptr, 0, POLL_MS, nullptr);
     }
 
     if (finished && ! headersComplete && error.isEmpty() && pendingStatus >= 200)
@@ -282,7 +294,8 @@ void KXWebStream::OnHeaderLine (const juce::String& rawLine)
 juce::int64 KXWebStream::getTotalLength()
 {
     curl_off_t length = -1;
-    if (easy == nullptr || curl_easy_getinfo (Easy (easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
+    if (easy == nullptr
+        || CurlLibrary::Get()->easyGetInfo (Easy (easy), CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) != CURLE_OK)
         return -1;
     return (juce::int64) length;
 }

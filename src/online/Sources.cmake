@@ -1,4 +1,5 @@
 plinkett_sources(
+    online/CurlLibrary.cpp
     online/KXInternet.cpp
     online/KXInternetDownloads.cpp
     online/KXInternetPages.cpp
