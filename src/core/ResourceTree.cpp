@@ -2,9 +2,8 @@
 
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/interface/KXInterfaceTypes.h"
+#include "gui/ModuleTypeface.h"
 #include "gui/ResourceManager.h"
-
-#include <juce_graphics/juce_graphics.h>
 
 namespace
 {
@@ -20,10 +19,8 @@ void RegisterFont (const juce::MemoryBlock& data)
     if (! buffer.isBinaryData() || buffer.getBinaryData()->isEmpty())
         return;
 
-    auto typeface = juce::Typeface::createSystemTypefaceFor (buffer.getBinaryData()->getData(),
-                                                             buffer.getBinaryData()->getSize());
-    // The platform makes a typeface object even from bytes it cannot read; such a face has no glyphs.
-    if (typeface == nullptr || typeface->getStringWidth ("Ag") <= 0.0f)
+    auto typeface = ModuleTypeface::Create (buffer.getBinaryData()->getData(), buffer.getBinaryData()->getSize());
+    if (typeface == nullptr)
         return;
 
     ResourceManager::AddFont (juce::Font (typeface), fontTree.getProperty ("extra font.fileName").toString());

@@ -7,6 +7,7 @@ plinkett_sources(
     gui/KXLookAndFeel.cpp
     gui/KXOpenGL.cpp
     gui/KXTooltip.cpp
+    gui/ModuleTypeface.cpp
     gui/SafeDialog.cpp
     gui/SafeDialogManager.cpp
     gui/SafeMsgDialog.cpp

@@ -1,4 +1,5 @@
 #include "core/ResourceTree.h"
+#include "gui/ModuleTypeface.h"
 #include "gui/ResourceManager.h"
 #include "gui/SkinObject.h"
 #include "support/CapturingLogger.h"
@@ -287,7 +288,11 @@ TEST_F (ResourceStore, ResourceTreeFillsStoreLookupFontsAndThemes)
     EXPECT_EQ (ResourceManager::FindResource (juce::Uuid::null(), false)->type, 0);
     EXPECT_EQ (ResourceManager::FindResource (juce::Uuid::null(), false)->data.getSize(), 0u);
     EXPECT_EQ (ResourceManager::NumFonts(), 1);
-    EXPECT_NE (ResourceManager::FindFont ("test sans"), nullptr);
+    ASSERT_NE (ResourceManager::FindFont ("test sans"), nullptr);
+    // Registered, not yet handed to the font engine.
+    auto* registered = dynamic_cast<ModuleTypeface*> (ResourceManager::FindFont ("test sans")->getTypefacePtr().get());
+    ASSERT_NE (registered, nullptr);
+    EXPECT_FALSE (registered->IsMade());
 
     EXPECT_EQ (rez.GetRezID ("knob", "image"), Id ("a1"));
     EXPECT_EQ (rez.GetRezID ("knob", "?"), Id ("a1"));
@@ -321,4 +326,34 @@ TEST_F (ResourceStore, TreeOfAnotherLevelStoresNothing)
     EXPECT_FALSE (asked);
     EXPECT_EQ (ResourceManager::NumResources(), 0);
     EXPECT_EQ (log.Lines(), juce::StringArray ("Module API Level 7 does not match Host API Level 8"));
+}
+
+TEST_F (ResourceStore, ModuleFontReachesTheFontEngineOnlyWhenTextIsMeasured)
+{
+    juce::MemoryBlock fontFile;
+    ASSERT_TRUE (juce::File (PLINKETT_FONT_PATH).loadFileAsData (fontFile));
+
+    auto typeface = ModuleTypeface::Create (fontFile.getData(), fontFile.getSize());
+    ASSERT_NE (typeface, nullptr);
+    auto* deferred = dynamic_cast<ModuleTypeface*> (typeface.get());
+    ASSERT_NE (deferred, nullptr);
+    EXPECT_EQ (typeface->getName(), "Liberation Sans");
+    EXPECT_EQ (typeface->getStyle(), "Regular");
+    EXPECT_FALSE (deferred->IsMade());
+
+    // Measures and draws as the engine's own typeface of the same bytes does.
+    const auto engine = juce::Typeface::createSystemTypefaceFor (fontFile.getData(), fontFile.getSize());
+    const juce::Font font (typeface), engineFont (engine);
+    EXPECT_FLOAT_EQ (font.withHeight (20.0f).getStringWidthFloat ("Plinkett 72Q"),
+                     engineFont.withHeight (20.0f).getStringWidthFloat ("Plinkett 72Q"));
+    EXPECT_TRUE (deferred->IsMade());
+    EXPECT_FLOAT_EQ (font.getAscent(), engineFont.getAscent());
+    juce::Path path, enginePath;
+    EXPECT_TRUE (typeface->getOutlineForGlyph (36, path));
+    EXPECT_TRUE (engine->getOutlineForGlyph (36, enginePath));
+    EXPECT_EQ (path.getBounds(), enginePath.getBounds());
+
+    const juce::MemoryBlock halfFont (fontFile.getData(), 64);
+    for (const auto& bytes : { juce::MemoryBlock(), juce::MemoryBlock ("not a font", 10), halfFont })
+        EXPECT_EQ (ModuleTypeface::Create (bytes.getData(), bytes.getSize()), nullptr) << bytes.getSize();
 }
