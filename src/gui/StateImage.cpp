@@ -3,6 +3,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/base/UtilityFunctions.h"
+#include "gui/DeferredImage.h"
 #include "gui/KXComponent.h"
 #include "gui/KXOpenGL.h"
 #include "gui/ResourceManager.h"
@@ -206,7 +207,9 @@ bool StateImage::LoadImageFromCache (const void* bytes, size_t numBytes, ImageDr
     auto decoded = juce::ImageCache::getFromHashCode (key);
     if (! decoded.isValid())
     {
-        decoded = juce::ImageFileFormat::loadFrom (bytes, numBytes);
+        decoded = DeferredImage::FromPng (bytes, numBytes);
+        if (! decoded.isValid())
+            decoded = juce::ImageFileFormat::loadFrom (bytes, numBytes);
         if (! decoded.isValid())
             return false;
         juce::ImageCache::addImageToCache (decoded, key);
