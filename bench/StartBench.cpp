@@ -197,10 +197,19 @@ void BM_StartInSameHost (benchmark::State& state)
 BENCHMARK (BM_StartInFreshHost)->Iterations (1)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_StartInSameHost)->Iterations (1)->Unit (benchmark::kMillisecond);
 
+/** Opens the host's own connection to the display, as a host with windows has before it loads plug-ins. Without
+    one, an X server that resets when its last client leaves does so after every instance, and each instance's first
+    connection then waits for the reset: a cost of the test set-up that would be counted in both starts. */
+void ConnectToDisplay()
+{
+    juce::Desktop::getInstance();
+}
+
 /** The child host: one instance from a saved description, its start time printed. */
 int HostOnce (const char* savedDescription)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    ConnectToDisplay();
     juce::PluginDescription description;
     const auto xml = juce::parseXML (juce::File (savedDescription));
     if (xml == nullptr || ! description.loadFromXml (*xml))
@@ -226,6 +235,7 @@ int main (int argc, char** argv)
     bool met = true;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        ConnectToDisplay();
         BenchHome home;
         juce::VST3PluginFormat format;
         if (! ScanBundles (format, home.folder))
