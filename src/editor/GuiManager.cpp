@@ -4,6 +4,7 @@
 #include "core/KXCore.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManagerViewport.h"
+#include "editor/LoginWindow.h"
 #include "editor/NotificationDialog.h"
 #include "editor/PresetInstanceLink.h"
 #include "editor/Toolbar.h"
@@ -108,6 +109,7 @@ void GuiManager::Initialize()
     addChildComponent (*mToolbar);
 
     auto* internet = KXInternet::get();
+    KXInternet::SetLoginWindowMaker (&LoginWindow::Make);
     internet->mStatusBroadcaster.addActionListener (this);
     internet->mResultBroadcaster.addActionListener (this);
     internet->mCatalog.addActionListener (this);
@@ -168,15 +170,19 @@ void GuiManager::OnShutDown()
 
     if (auto* internet = KXInternet::getWithoutCreating())
     {
+        internet->CloseLoginWindowOver (*this);
         internet->mStatusBroadcaster.removeActionListener (this);
         internet->mResultBroadcaster.removeActionListener (this);
         internet->mCatalog.removeActionListener (this);
     }
     setLookAndFeel (nullptr);
     mLookAndFeel = nullptr;
-    // The last instance takes the shared look and feel with it.
+    // The last instance takes the shared look and feel and the sign-in window's maker with it.
     if (KXPrefs::InstanceCount() == 1)
+    {
         KXLookAndFeel::Delete();
+        KXInternet::SetLoginWindowMaker (nullptr);
+    }
 
     KXPrefs::get()->removeActionListener (this);
     juce::Logger::writeToLog ("GuiManager::OnShutDown() EXIT");

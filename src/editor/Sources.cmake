@@ -3,7 +3,8 @@ plinkett_sources(
     editor/PresetInstanceLink.cpp
     editor/Toolbar.cpp
     editor/ToolbarFactory.cpp)
-plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp editor/PluginEditor.cpp editor/NotificationDialog.cpp)
+plinkett_sources(editor/AboutBox.cpp editor/GuiManagerZoom.cpp editor/PluginEditor.cpp editor/NotificationDialog.cpp
+    editor/LoginWindow.cpp)
 plinkett_sources(editor/GuiManagerViewport.cpp editor/GuiManagerLayout.cpp)
 plinkett_sources(editor/GuiManagerDialogs.cpp editor/GuiManagerPrefsHost.cpp editor/GuiManagerState.cpp)
 plinkett_sources(editor/GuiManagerReload.cpp editor/GuiManagerTabs.cpp)

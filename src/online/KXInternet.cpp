@@ -33,6 +33,9 @@ bool IsLive (const juce::WeakReference<juce::Component>& component)
 {
     return component.get() != nullptr;
 }
+
+/** Set by the editor side before any window is asked for; a plain pointer, nothing to destroy at unload. */
+LoginWindowMaker loginWindowMaker = nullptr;
 } // namespace
 
 //==============================================================================
@@ -80,6 +83,7 @@ KXInternet::~KXInternet()
     stopThread (STOP_TIMEOUT_MS);
     CancelDownloads();
     cancelPendingUpdate();
+    loginWindow.reset();
     mStatusBroadcaster.removeActionListener (catalogLink.get());
     mResultBroadcaster.removeActionListener (catalogLink.get());
 }
@@ -117,8 +121,13 @@ bool KXInternet::OnSafeMsgButtonClicked (juce::String, int, juce::var)
 //==============================================================================
 juce::String KXInternet::GetServerBaseAddress() const
 {
+    return GetServerBaseAddress (bUseTestServer);
+}
+
+juce::String KXInternet::GetServerBaseAddress (bool testServer)
+{
     auto* prefs = KXPrefs::get();
-    auto address = bUseTestServer ? prefs->mTestServerAddress : prefs->mStoreServerAddress;
+    auto address = testServer ? prefs->mTestServerAddress : prefs->mStoreServerAddress;
     while (address.endsWithChar ('/'))
         address = address.dropLastCharacters (1);
     return address;
@@ -383,11 +392,49 @@ void KXInternet::handleAsyncUpdate()
     signInWindowPending = false;
 }
 
-void KXInternet::DoLoginWindow (juce::WeakReference<juce::Component> requester, bool)
+void KXInternet::SetLoginWindowMaker (LoginWindowMaker maker)
 {
-    // The sign-in window itself is the editor's; until it shows, the request is only recorded.
+    JUCE_ASSERT_MESSAGE_THREAD
+    loginWindowMaker = maker;
+}
+
+void KXInternet::DoLoginWindow (juce::WeakReference<juce::Component> requester, bool evenWhenSignedIn)
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        // A sign-in started on the worker: the window opens on the message thread.
+        const juce::ScopedLock sl (mLock);
+        loginRequest.requester = requester;
+        signInWindowPending = true;
+        triggerAsyncUpdate();
+        return;
+    }
+
     if (IsLive (requester))
         Log ("KXInternet::DoLoginWindow");
+    if (loginWindow == nullptr)
+    {
+        // Without an editor in the process there is no window; the request stays recorded.
+        if (loginWindowMaker == nullptr)
+            return;
+        loginWindow = loginWindowMaker (*this);
+    }
+
+    if (loginWindow->IsShown() || (! evenWhenSignedIn && bSignedIn))
+        return;
+
+    {
+        const juce::ScopedLock sl (mLock);
+        loginRequest.requester = requester;
+    }
+    loginWindow->Show (requester.get());
+}
+
+void KXInternet::CloseLoginWindowOver (juce::Component& parent)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (loginWindow != nullptr)
+        loginWindow->CloseOver (parent);
 }
 
 //==============================================================================

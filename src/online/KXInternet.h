@@ -4,6 +4,7 @@
 #include "core/base/SafeDialogListener.h"
 #include "online/CatalogLink.h"
 #include "online/KXWebStream.h"
+#include "online/LoginWindowLink.h"
 #include "online/StoreAnswers.h"
 #include "online/TCatItem.h"
 #include "prefs/KXPrefs.h"
@@ -153,8 +154,16 @@ public:
         pending). Worker or message thread; takes `mLock`. */
     void OnBadAccessToken (juce::WeakReference<juce::Component> requester);
 
-    /** Opens the sign-in window over `requester`. Message thread. */
+    /** Shows the sign-in window over `requester`, making it on first use; does nothing while it shows, or while
+        signed in unless `evenWhenSignedIn`. Off the message thread the window is asked for through the
+        asynchronous update instead. */
     void DoLoginWindow (juce::WeakReference<juce::Component> requester, bool evenWhenSignedIn);
+
+    /** How the editor side makes the sign-in window; without a maker `DoLoginWindow` only logs. Message thread. */
+    static void SetLoginWindowMaker (LoginWindowMaker maker);
+
+    /** `parent` is going away: the sign-in window's dialog and boxes shown over it close. Message thread. */
+    void CloseLoginWindowOver (juce::Component& parent);
 
     //==============================================================================
     /** Takes the next start-up action from `actionQueue` and starts its request. Thread of the caller. */
@@ -206,6 +215,8 @@ public:
     /** The base address of the server in use, without a trailing "/": the store server, or the test server when
         `bUseTestServer` is set. */
     juce::String GetServerBaseAddress() const;
+    /** The base address of the test server or of the store server, whichever server is in use. */
+    static juce::String GetServerBaseAddress (bool testServer);
 
     /** The computer's user-visible name without a trailing "(n)" suffix, trimmed. */
     static juce::String GetCleanComputerName();
@@ -317,6 +328,9 @@ public:
     juce::int32 currentDownloadNumber = 0;
 
     juce::WeakReference<juce::Component> lastRequester;
+
+    /** The sign-in window of the process, made by the first `DoLoginWindow`; message thread only. */
+    std::unique_ptr<LoginWindowLink> loginWindow;
 
     /** `Start`'s flags of its last call. */
     bool fetchUserProducts = true;

@@ -103,6 +103,34 @@ void XTestInput::PressKey (const char* keysymName)
     KeyUp (keysymName);
 }
 
+void XTestInput::TypeText (const char* text)
+{
+    if (display == nullptr)
+        return;
+    auto* d = D (display);
+    const auto shift = XKeysymToKeycode (d, XStringToKeysym ("Shift_L"));
+    for (const char* c = text; *c != 0; ++c)
+    {
+        // Printable ASCII characters are their own keysyms.
+        const auto keysym = (KeySym) (unsigned char) *c;
+        const auto code = XKeysymToKeycode (d, keysym);
+        if (code == 0)
+            continue;
+        int symsPerCode = 0;
+        auto* syms = XGetKeyboardMapping (d, code, 1, &symsPerCode);
+        const bool shifted = syms != nullptr && symsPerCode > 1 && syms[0] != keysym && syms[1] == keysym;
+        if (syms != nullptr)
+            XFree (syms);
+        if (shifted)
+            XTestFakeKeyEvent (d, shift, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, True, CurrentTime);
+        XTestFakeKeyEvent (d, code, False, CurrentTime);
+        if (shifted)
+            XTestFakeKeyEvent (d, shift, False, CurrentTime);
+        Sync();
+    }
+}
+
 void XTestInput::KeyDown (const char* keysymName)
 {
     if (display == nullptr)
@@ -130,6 +158,7 @@ void XTestInput::ClickWithKey (int, int, const char*) {}
 void XTestInput::Press() {}
 void XTestInput::Release() {}
 void XTestInput::PressKey (const char*) {}
+void XTestInput::TypeText (const char*) {}
 void XTestInput::KeyDown (const char*) {}
 void XTestInput::KeyUp (const char*) {}
 

@@ -21,6 +21,8 @@ public:
 
     /** Presses and releases the key of a keysym name ("y", "Escape", "Return"). */
     void PressKey (const char* keysymName);
+    /** Types printable ASCII text key by key, holding Shift for the characters that need it. */
+    void TypeText (const char* text);
     /** The key alone going down or up, for holds. */
     void KeyDown (const char* keysymName);
     void KeyUp (const char* keysymName);
