@@ -317,6 +317,8 @@ public:
     std::unique_ptr<juce::Component> mAboutBox;
 
     WebStatusNoticeWindow* GetStatusBanner() const { return mStatusBanner.get(); }
+    /** The software-update checker; null after shutdown. */
+    SoftwareUpdater* GetSoftwareUpdater() const { return mSoftwareUpdater.get(); }
 
     //==============================================================================
     // The QWERTY keyboard panel (GuiManagerMTK.cpp).

@@ -5,6 +5,7 @@
 #include "core/KXCore.h"
 #include "displays/SoundManager.h"
 #include "editor/GuiManager.h"
+#include "editor/Toolbar.h"
 #include "gui/KXTooltip.h"
 #include "gui/SafeDialog.h"
 #include "online/KXInternet.h"
@@ -13,6 +14,7 @@
 #include "prefs/KXPreferencePanel.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
+#include "store/Updater.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 
@@ -234,4 +236,142 @@ void GuiManagerPrefsHost::RebuildAllCables()
             cable->Update (animate, true);
         cables->repaint();
     }
+}
+
+//==============================================================================
+juce::String GuiManagerPrefsHost::GetAccountEmail()
+{
+    auto* internet = KXInternet::get();
+    const juce::ScopedLock sl (internet->mLock);
+    return internet->mWebVars.username;
+}
+
+bool GuiManagerPrefsHost::IsSignedIn()
+{
+    return KXInternet::get()->bSignedIn;
+}
+
+juce::String GuiManagerPrefsHost::GetStoreAddress()
+{
+    return KXInternet::get()->GetServerBaseAddress();
+}
+
+void GuiManagerPrefsHost::ShowSignInWindow()
+{
+    if (mGui != nullptr)
+        KXInternet::get()->DoLoginWindow (mGui, true);
+}
+
+void GuiManagerPrefsHost::RequestUserProducts()
+{
+    KXInternet::get()->GetUserProducts (mGui);
+}
+
+void GuiManagerPrefsHost::SendNotificationsChoice (bool on)
+{
+    KXInternet::get()->UpdateShowNotifications (on);
+}
+
+void GuiManagerPrefsHost::ListenToStore (juce::ActionListener& listener, bool listen)
+{
+    if (listen)
+        KXInternet::get()->mStatusBroadcaster.addActionListener (&listener);
+    else if (auto* internet = KXInternet::getWithoutCreating())
+        internet->mStatusBroadcaster.removeActionListener (&listener);
+}
+
+SoftwareUpdater* GuiManagerPrefsHost::Updater() const
+{
+    return mGui != nullptr ? mGui->GetSoftwareUpdater() : nullptr;
+}
+
+bool GuiManagerPrefsHost::ListenToUpdater (juce::ActionListener& listener, bool listen)
+{
+    auto* updater = Updater();
+    if (updater == nullptr)
+        return false;
+    if (listen)
+        updater->addActionListener (&listener);
+    else
+        updater->removeActionListener (&listener);
+    return true;
+}
+
+bool GuiManagerPrefsHost::HasSoftwareUpdater()
+{
+    return Updater() != nullptr;
+}
+
+bool GuiManagerPrefsHost::SoftwareUpdateFound()
+{
+    auto* updater = Updater();
+    return updater != nullptr && updater->HasUpdate();
+}
+
+bool GuiManagerPrefsHost::ModuleUpdateFound()
+{
+    const auto module = KXInternet::get()->mCatalog.GetPluginModuleInfo();
+    // A compatible build of 0 means the server has not told one.
+    return module.compatibleBuild > 0 && module.compatibleBuild != module.revisionNumber;
+}
+
+bool GuiManagerPrefsHost::TidyInstallerDownload (bool updateFound)
+{
+    auto* updater = Updater();
+    if (updater == nullptr || updater->GetInstallerProductID().isEmpty())
+        return false;
+    auto& catalog = KXInternet::get()->mCatalog;
+    TCatItem installer;
+    if (catalog.GetItemByID (updater->GetInstallerProductID(), installer) < 0)
+        return false;
+
+    const bool isLatest = installer.revisionNumber == installer.revisionNumberOnServer;
+    if (updateFound && isLatest)
+    {
+        if (! Catalog::IsExistingFile (installer.filePath))
+            return false;
+        juce::Logger::writeToLog ("An update was found on the hard drive.");
+        return true;
+    }
+    if (updateFound)
+        juce::Logger::writeToLog ("Revision available...deleting old installer if there...");
+    else if (installer.filePath.isNotEmpty() || ! isLatest)
+        juce::Logger::writeToLog ("Clearing filepath and deleting file (if there) for old installer");
+    else
+        return false;
+
+    // Only a file inside the product's own folders is deleted; the record forgets the path either way.
+    catalog.DeleteInstalledFile (installer.filePath);
+    installer.filePath = {};
+    if (! updateFound)
+        installer.revisionNumber = installer.revisionNumberOnServer;
+    catalog.UpdateItem (installer, false);
+    return false;
+}
+
+int GuiManagerPrefsHost::InstallerDownloadPercent()
+{
+    auto* updater = Updater();
+    auto* internet = KXInternet::get();
+    if (updater == nullptr || updater->GetInstallerProductID().isEmpty()
+        || ! internet->IsCurrentlyDownloading (updater->GetInstallerProductID()))
+        return -1;
+    return internet->PercentDownloaded (updater->GetInstallerProductID());
+}
+
+bool GuiManagerPrefsHost::HasUpdatesAvailable()
+{
+    return mGui != nullptr && mGui->HasUpdatesAvailable();
+}
+
+void GuiManagerPrefsHost::ShowUpdateItem (bool show)
+{
+    if (auto* toolbar = mGui != nullptr ? mGui->GetToolbar() : nullptr)
+        toolbar->ShowUpdateItem (show);
+}
+
+void GuiManagerPrefsHost::OnUpdateModeChanged()
+{
+    if (mGui != nullptr)
+        mGui->OnUpdateModeChanged();
 }

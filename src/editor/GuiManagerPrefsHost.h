@@ -9,9 +9,10 @@ class CableMgr;
 class GuiManager;
 class KXPreferencePanel;
 class SafeDialog;
+class SoftwareUpdater;
 
 /** The editor's side of the preferences window: shows it in the GUI manager's modal dialog and serves its pages
-    with the preset folder, the caches, the themes, message boxes and the editor's size. Owned by the window, which
+    with the preset folder, the caches, the themes, message boxes, the editor's size and the store account. Owned by the window, which
     the GUI manager owns. Message thread. */
 class GuiManagerPrefsHost : public PrefsPageHost,
                             public SafeDialogListener
@@ -48,12 +49,31 @@ public:
     void UpdateAllCables() override;
     void RebuildAllCables() override;
 
+    juce::String GetAccountEmail() override;
+    bool IsSignedIn() override;
+    juce::String GetStoreAddress() override;
+    void ShowSignInWindow() override;
+    void RequestUserProducts() override;
+    void SendNotificationsChoice (bool on) override;
+    void ListenToStore (juce::ActionListener& listener, bool listen) override;
+    bool ListenToUpdater (juce::ActionListener& listener, bool listen) override;
+    bool HasSoftwareUpdater() override;
+    bool SoftwareUpdateFound() override;
+    bool ModuleUpdateFound() override;
+    bool TidyInstallerDownload (bool updateFound) override;
+    int InstallerDownloadPercent() override;
+    bool HasUpdatesAvailable() override;
+    void ShowUpdateItem (bool show) override;
+    void OnUpdateModeChanged() override;
+
     /** The dialog's close button: the window stores and announces the settings. */
     bool OnDialogClose (juce::String dialogID) override;
 
 private:
     /** The instance's cable manager, or null. */
     CableMgr* Cables() const;
+    /** The GUI manager's software-update checker, or null. */
+    SoftwareUpdater* Updater() const;
 
     GuiManager* mGui;
     KXPreferencePanel& mPanel;

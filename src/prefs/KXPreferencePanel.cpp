@@ -2,6 +2,7 @@
 
 #include "core/base/MessageConstants.h"
 #include "core/interface/PrefPage.h"
+#include "prefs/AccountPrefs.h"
 #include "prefs/CablePrefPage.h"
 #include "prefs/GeneralPrefs.h"
 #include "prefs/InterfacePrefs.h"
@@ -39,6 +40,8 @@ KXPreferencePanel::~KXPreferencePanel()
         }
     mHost->DeletePrefsDialog();
     mModulePages.clear();
+    // A page may reach the host as it goes: the current one goes now, while the host is still there.
+    setCurrentPage ({});
 }
 
 KXPreferencePanel* KXPreferencePanel::ForCore (const KXCore* core)
@@ -68,7 +71,7 @@ void KXPreferencePanel::AddPages()
     if (mModulePagesFirst)
         AddCustomPages();
 
-    juce::StringArray builtIn { "General", "Interface" };
+    juce::StringArray builtIn { "General", "Interface", "Account" };
     if (KXPrefs::get()->mHasCables)
         builtIn.add ("Cables");
     for (const auto& title : builtIn)
@@ -139,6 +142,8 @@ juce::Component* KXPreferencePanel::createComponentForPage (const juce::String& 
         page = std::make_unique<CablePrefPage> (*mHost);
     else if (pageName == juce::translate ("Interface"))
         page = std::make_unique<InterfacePrefs> (*mHost);
+    else if (pageName == juce::translate ("Account"))
+        page = std::make_unique<AccountPrefs> (*mHost);
 
     if (page != nullptr)
     {

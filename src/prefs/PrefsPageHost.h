@@ -8,8 +8,9 @@ class KXCore;
 class KXPreferencePanel;
 
 /** What the preferences window and its pages need of the editor they belong to: the dialog that shows the window,
-    message boxes, the preset folder, the caches, the panel's themes and the editor's size. The editor side provides
-    it (`MakePrefsPageHost`); the pages reach nothing above the preferences any other way. Message thread. */
+    message boxes, the preset folder, the caches, the panel's themes, the editor's size and the store account. The
+    editor side provides it (`MakePrefsPageHost`); the pages reach nothing above the preferences any other way.
+    Message thread. */
 class PrefsPageHost
 {
 public:
@@ -64,6 +65,41 @@ public:
     virtual void UpdateAllCables() = 0;
     /** Rebuilds every cable's shape (after a thickness change), animating when the settings say so, and repaints. */
     virtual void RebuildAllCables() = 0;
+
+    //==============================================================================
+    // Account page: the store client, the catalog, the software updater and the toolbar.
+    /** The account e-mail the store client holds (empty when none), and whether it is signed in. */
+    virtual juce::String GetAccountEmail() = 0;
+    virtual bool IsSignedIn() = 0;
+    /** The web address of the store server in use (normal or test), without a trailing "/". */
+    virtual juce::String GetStoreAddress() = 0;
+    /** Opens the store's sign-in window over the editor, also while signed in. */
+    virtual void ShowSignInWindow() = 0;
+    /** Asks the store for the user's products. */
+    virtual void RequestUserProducts() = 0;
+    /** Sends the notifications choice to the store. */
+    virtual void SendNotificationsChoice (bool on) = 0;
+    /** Starts or stops `listener` hearing the store client's status messages. */
+    virtual void ListenToStore (juce::ActionListener& listener, bool listen) = 0;
+    /** Starts or stops `listener` hearing the software updater; false, doing nothing, once there is no updater. */
+    virtual bool ListenToUpdater (juce::ActionListener& listener, bool listen) = 0;
+    virtual bool HasSoftwareUpdater() = 0;
+    /** Whether the store offers a newer version of the running software. */
+    virtual bool SoftwareUpdateFound() = 0;
+    /** Whether the server's compatible build of the module differs from the installed one. */
+    virtual bool ModuleUpdateFound() = 0;
+    /** Tidies the software installer's download in the catalog: with `updateFound` an outdated file goes, otherwise
+        any file goes and the installer counts as current. Files are deleted only inside the product's own folders.
+        True when the latest installer lies on disk; false without an installer product. */
+    virtual bool TidyInstallerDownload (bool updateFound) = 0;
+    /** The percentage of the installer's download while it runs (0 while queued); -1 when none runs. */
+    virtual int InstallerDownloadPercent() = 0;
+    /** Whether any product download, software update or newer module build waits. */
+    virtual bool HasUpdatesAvailable() = 0;
+    /** Shows or removes the toolbar's update item. */
+    virtual void ShowUpdateItem (bool show) = 0;
+    /** The update mode changed: the editor downloads or tidies by it. */
+    virtual void OnUpdateModeChanged() = 0;
 };
 
 /** The editor's host for `panel`, the preferences window of the instance of `core`. Defined by the editor side. */

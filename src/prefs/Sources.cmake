@@ -7,6 +7,7 @@ plinkett_sources(
 
 # The preferences window, its built-in pages and the copies of the module's pages.
 plinkett_sources(
+    prefs/AccountPrefs.cpp
     prefs/CablePrefPage.cpp
     prefs/GeneralPrefs.cpp
     prefs/InterfacePrefs.cpp

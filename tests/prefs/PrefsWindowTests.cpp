@@ -174,7 +174,7 @@ TEST_F (PrefsWindow, PagesSwitchChangeAndPersistAcrossInstances)
 
     OpenWindow();
     EXPECT_EQ (Dialog()->GetTitle(), "Settings");
-    EXPECT_EQ (ButtonTitles(), juce::StringArray ({ "General", "Interface", "Cables", "Plinkett" }))
+    EXPECT_EQ (ButtonTitles(), juce::StringArray ({ "General", "Interface", "Account", "Cables", "Plinkett" }))
         << "built-in pages in order, then the module's page";
     EXPECT_EQ (panel->GetCurrentPage()->getName(), "General") << "no page remembered yet";
     SaveSnapshot (*editor, "prefs-general.png");
