@@ -315,38 +315,17 @@ bool GuiManagerPrefsHost::ModuleUpdateFound()
     return module.compatibleBuild > 0 && module.compatibleBuild != module.revisionNumber;
 }
 
-bool GuiManagerPrefsHost::TidyInstallerDownload (bool updateFound)
+bool GuiManagerPrefsHost::TidyInstallerDownload()
 {
     auto* updater = Updater();
-    if (updater == nullptr || updater->GetInstallerProductID().isEmpty())
+    if (updater == nullptr)
         return false;
-    auto& catalog = KXInternet::get()->mCatalog;
+    updater->TidyInstallerDownload();
+
+    const auto installerId = updater->GetInstallerProductID();
     TCatItem installer;
-    if (catalog.GetItemByID (updater->GetInstallerProductID(), installer) < 0)
-        return false;
-
-    const bool isLatest = installer.revisionNumber == installer.revisionNumberOnServer;
-    if (updateFound && isLatest)
-    {
-        if (! Catalog::IsExistingFile (installer.filePath))
-            return false;
-        juce::Logger::writeToLog ("An update was found on the hard drive.");
-        return true;
-    }
-    if (updateFound)
-        juce::Logger::writeToLog ("Revision available...deleting old installer if there...");
-    else if (installer.filePath.isNotEmpty() || ! isLatest)
-        juce::Logger::writeToLog ("Clearing filepath and deleting file (if there) for old installer");
-    else
-        return false;
-
-    // Only a file inside the product's own folders is deleted; the record forgets the path either way.
-    catalog.DeleteInstalledFile (installer.filePath);
-    installer.filePath = {};
-    if (! updateFound)
-        installer.revisionNumber = installer.revisionNumberOnServer;
-    catalog.UpdateItem (installer, false);
-    return false;
+    return installerId.isNotEmpty() && KXInternet::get()->mCatalog.GetItemByID (installerId, installer) >= 0
+           && installer.revisionNumber == installer.revisionNumberOnServer && Catalog::IsExistingFile (installer.filePath);
 }
 
 int GuiManagerPrefsHost::InstallerDownloadPercent()

@@ -60,7 +60,7 @@ public:
     bool HasSoftwareUpdater() override;
     bool SoftwareUpdateFound() override;
     bool ModuleUpdateFound() override;
-    bool TidyInstallerDownload (bool updateFound) override;
+    bool TidyInstallerDownload() override;
     int InstallerDownloadPercent() override;
     bool HasUpdatesAvailable() override;
     void ShowUpdateItem (bool show) override;

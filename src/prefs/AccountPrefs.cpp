@@ -102,8 +102,8 @@ void AccountPrefs::UpdatePrefPage()
 
 juce::String AccountPrefs::ChooseStatus()
 {
+    const bool readyOnDisk = mHost.TidyInstallerDownload();
     const bool softwareUpdate = mHost.SoftwareUpdateFound();
-    const bool readyOnDisk = mHost.TidyInstallerDownload (softwareUpdate);
     const bool moduleUpdate = mHost.ModuleUpdateFound();
 
     if (const int percent = mHost.InstallerDownloadPercent(); percent >= 0)

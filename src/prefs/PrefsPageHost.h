@@ -88,10 +88,9 @@ public:
     virtual bool SoftwareUpdateFound() = 0;
     /** Whether the server's compatible build of the module differs from the installed one. */
     virtual bool ModuleUpdateFound() = 0;
-    /** Tidies the software installer's download in the catalog: with `updateFound` an outdated file goes, otherwise
-        any file goes and the installer counts as current. Files are deleted only inside the product's own folders.
-        True when the latest installer lies on disk; false without an installer product. */
-    virtual bool TidyInstallerDownload (bool updateFound) = 0;
+    /** Has the software updater tidy the installer's download in the catalog (files go only inside the product's
+        own folders). True when the latest installer lies on disk; false without an installer product. */
+    virtual bool TidyInstallerDownload() = 0;
     /** The percentage of the installer's download while it runs (0 while queued); -1 when none runs. */
     virtual int InstallerDownloadPercent() = 0;
     /** Whether any product download, software update or newer module build waits. */

@@ -178,10 +178,6 @@ public:
     TCatItem GetBundleInfo();
 
     //==============================================================================
-    /** Deletes a product's installed file when it is a plain file inside the product folders and not the module
-        data file; logs and keeps it otherwise. */
-    void DeleteInstalledFile (const juce::String& path) const;
-
     /** Whether `item` (a module or preset pack offered in a compatible build) must be downloaded: its installed
         revision is not the compatible build (unless `filesOnly`), or its file is missing. */
     bool NeedsToDownload (TCatItem& item, bool filesOnly, bool logReasons);

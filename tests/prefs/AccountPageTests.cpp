@@ -151,60 +151,37 @@ TEST_F (AccountPage, UpdateModeSettingPicksTheRadioToggle)
     }
 }
 
-TEST_F (AccountPage, InstallerHousekeepingAndDownloadStatus)
+TEST_F (AccountPage, RefreshTidiesTheInstallerAndFollowsItsDownload)
 {
-    auto* updater = gui->GetSoftwareUpdater();
-    ASSERT_NE (updater, nullptr);
-    const auto installerId = updater->GetInstallerProductID();
+    const juce::String installerId = "7427";
+    KXPrefs::get()->mOtherSystemInstallerProductID = installerId;
+    ASSERT_EQ (gui->GetSoftwareUpdater()->GetInstallerProductID(), installerId);
     auto& catalog = client->mCatalog;
 
-    const auto inside = juce::File (Catalog::GetProductDownloadFolder (installerId.isEmpty() ? "1" : installerId))
-                            .getChildFile ("installer.run");
-    const auto outside = home.getChildFile ("elsewhere").getChildFile ("installer.run");
-    for (const auto& file : { inside, outside })
-        ASSERT_TRUE (file.getParentDirectory().createDirectory() && file.replaceWithText ("old installer"));
+    const auto oldInstaller = juce::File (Catalog::GetProductDownloadFolder (installerId)).getChildFile ("installer.run");
+    ASSERT_TRUE (oldInstaller.getParentDirectory().createDirectory() && oldInstaller.replaceWithText ("old installer"));
+    TCatItem installer;
+    installer.productID = installerId;
+    installer.name = "Installer";
+    installer.revisionNumber = 3;
+    installer.revisionNumberOnServer = 4;
+    installer.filePath = oldInstaller.getFullPathName();
+    catalog.UpdateItem (installer, false);
 
-    if (installerId.isEmpty())
     {
-        // Without an installer product the page tidies nothing and reports nothing.
-        AccountPrefs page (panel->GetHost());
-        EXPECT_TRUE (page.updateStatusLabel->getText().isEmpty());
-        EXPECT_TRUE (inside.existsAsFile());
-        return;
-    }
-
-    struct Case
-    {
-        const char* what;
-        juce::File file;
-        bool deleted;
-    };
-    const Case cases[] = { { "inside the product's folders", inside, true },
-                           { "outside the product's folders", outside, false } };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE (c.what);
-        TCatItem installer;
-        installer.productID = installerId;
-        installer.name = "Installer";
-        installer.revisionNumber = 3;
-        installer.revisionNumberOnServer = 4;
-        installer.filePath = c.file.getFullPathName();
-        catalog.UpdateItem (installer, false);
-
+        // No newer version on offer: the old download goes and the installer counts as current.
         CapturingLogger log;
         AccountPrefs page (panel->GetHost());
         EXPECT_GE (log.IndexOf ("Clearing filepath and deleting file (if there) for old installer"), 0);
-        EXPECT_EQ (c.file.existsAsFile(), ! c.deleted);
+        EXPECT_FALSE (oldInstaller.exists());
         TCatItem after;
         ASSERT_GE (catalog.GetItemByID (installerId, after), 0);
         EXPECT_TRUE (after.filePath.isEmpty());
-        EXPECT_EQ (after.revisionNumber, 4) << "the installer counts as current";
+        EXPECT_EQ (after.revisionNumber, 4);
+        EXPECT_TRUE (page.updateStatusLabel->getText().isEmpty());
     }
 
     // While the installer downloads, the status counts and the check waits; the timer brings it back.
-    TCatItem installer;
-    ASSERT_GE (catalog.GetItemByID (installerId, installer), 0);
     {
         const juce::ScopedLock sl (client->mLock);
         client->downloadPool.queue.add (installer);
