@@ -36,6 +36,7 @@ bool IsLive (const juce::WeakReference<juce::Component>& component)
 
 /** Set by the editor side before any window is asked for; a plain pointer, nothing to destroy at unload. */
 LoginWindowMaker loginWindowMaker = nullptr;
+std::atomic<bool> loginWindowSuppressed { false };
 } // namespace
 
 //==============================================================================
@@ -398,6 +399,11 @@ void KXInternet::SetLoginWindowMaker (LoginWindowMaker maker)
     loginWindowMaker = maker;
 }
 
+void KXInternet::SuppressLoginWindowForTesting (bool suppress)
+{
+    loginWindowSuppressed = suppress;
+}
+
 void KXInternet::DoLoginWindow (juce::WeakReference<juce::Component> requester, bool evenWhenSignedIn)
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
@@ -412,6 +418,8 @@ void KXInternet::DoLoginWindow (juce::WeakReference<juce::Component> requester, 
 
     if (IsLive (requester))
         Log ("KXInternet::DoLoginWindow");
+    if (loginWindowSuppressed)
+        return;
     if (loginWindow == nullptr)
     {
         // Without an editor in the process there is no window; the request stays recorded.

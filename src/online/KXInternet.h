@@ -162,6 +162,9 @@ public:
     /** How the editor side makes the sign-in window; without a maker `DoLoginWindow` only logs. Message thread. */
     static void SetLoginWindowMaker (LoginWindowMaker maker);
 
+    /** Test runs that are not about signing in keep the window from showing: `DoLoginWindow` then only logs. */
+    static void SuppressLoginWindowForTesting (bool suppress);
+
     /** `parent` is going away: the sign-in window's dialog and boxes shown over it close. Message thread. */
     void CloseLoginWindowOver (juce::Component& parent);
 

@@ -14,6 +14,7 @@ protected:
     {
         StoreClientFixture::SetUp();
         SafeDialogManager::AddInstance();
+        KXInternet::SuppressLoginWindowForTesting (false);
         KXInternet::SetLoginWindowMaker (&LoginWindow::Make);
         requester.setSize (800, 600);
     }
@@ -23,6 +24,7 @@ protected:
         if (client != nullptr)
             client->loginWindow.reset();
         KXInternet::SetLoginWindowMaker (nullptr);
+        KXInternet::SuppressLoginWindowForTesting (true);
         SafeDialogManager::ReleaseInstance();
         StoreClientFixture::TearDown();
     }

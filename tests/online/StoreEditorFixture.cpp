@@ -18,6 +18,7 @@ void StoreEditorFixture::SetUp()
         GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
     ASSERT_TRUE (store.IsListening());
     ASSERT_TRUE (InstallBuiltPackage());
+    KXInternet::SuppressLoginWindowForTesting (false);
     WriteSettingsFile ({ "StoreServerAddress", store.BaseAddress(), "TestServerAddress", store.BaseAddress() + "/staging",
                          "ClientSecret", store.clientSecret, "AuthCode",
                          juce::Base64::toBase64 (store.clientId + ":" + store.clientSecret) });
@@ -32,6 +33,7 @@ void StoreEditorFixture::SetUp()
 void StoreEditorFixture::TearDown()
 {
     DeleteInstance();
+    KXInternet::SuppressLoginWindowForTesting (true);
     PrefsFixture::TearDown();
 }
 

@@ -14,8 +14,9 @@ class KXInternet;
 class LoginWindow;
 
 /** A real instance with the built module package and its editor on the display named by DISPLAY, its settings
-    pointing the store client at a stand-in store, and real X input. With `SignedInAtStart` a shared sign-in file
-    signs the instance in as it starts. Skipped without a display or the X test extension. */
+    pointing the store client at a stand-in store, and real X input; the sign-in window shows as in a host. With
+    `SignedInAtStart` a shared sign-in file signs the instance in as it starts. Skipped without a display or the X
+    test extension. */
 class StoreEditorFixture : public PrefsFixture
 {
 protected:
