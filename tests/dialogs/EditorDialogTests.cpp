@@ -90,11 +90,7 @@ protected:
         ASSERT_NE (processor->GetCore(), nullptr);
         editor.reset (processor->createEditor());
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing(); }));
+        ASSERT_TRUE (ShowOnDesktop (*editor));
         gui = processor->GetCore()->GetGuiManager();
         ASSERT_NE (gui, nullptr);
         PumpMessagesFor (200); // first paint

@@ -36,11 +36,7 @@ protected:
 
         editor.reset (processor->createEditor());
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing(); }));
+        ASSERT_TRUE (ShowOnDesktop (*editor));
         auto* container = processor->GetCore()->GetGuiManager()->GetContainer();
         control = dynamic_cast<KXKeyboard*> (container->GetKXComponentByName ("keyboard").get());
         ASSERT_NE (control, nullptr) << "the module puts a keyboard on its panel";

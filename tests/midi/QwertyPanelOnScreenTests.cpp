@@ -27,11 +27,7 @@ protected:
 
         editor.reset (processor->createEditor());
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing(); }));
+        ASSERT_TRUE (ShowOnDesktop (*editor));
         PumpMessagesFor (200); // first paint
 
         OpenPanel();

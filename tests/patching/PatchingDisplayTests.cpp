@@ -33,11 +33,7 @@ protected:
         processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
         ASSERT_NE (processor->GetCore()->mModule, nullptr);
         editor.reset (processor->createEditor());
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing(); }));
+        ASSERT_TRUE (ShowOnDesktop (*editor));
         PumpMessagesFor (200);
 
         manager = CableMgr::Of (processor->GetCore());

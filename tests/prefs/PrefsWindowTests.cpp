@@ -71,11 +71,7 @@ protected:
         WaitForPresetScan();
         editor.reset (processor->createEditor());
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (40, 40);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing(); }));
+        ASSERT_TRUE (ShowOnDesktop (*editor));
         gui = processor->GetCore()->GetGuiManager();
         ASSERT_NE (gui, nullptr);
         panel = KXPreferencePanel::ForCore (processor->GetCore());

@@ -6,6 +6,7 @@
 #include "presets/PresetManager.h"
 
 #include <juce_events/juce_events.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdlib>
 
@@ -73,6 +74,15 @@ bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
 void PumpMessagesFor (int ms)
 {
     PumpMessagesUntil ([] { return false; }, ms);
+}
+
+bool ShowOnDesktop (juce::Component& editor)
+{
+    editor.setTopLeftPosition (40, 40);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    editor.toFront (true);
+    return PumpMessagesUntil ([&] { return editor.isShowing(); });
 }
 
 bool TempHome::InstallBuiltPackage() const

@@ -5,6 +5,11 @@
 
 #include <functional>
 
+namespace juce
+{
+class Component;
+}
+
 /** Gives each test a fresh, empty home folder, set before any process-wide object reads a path.
     Process-wide objects cache paths, so every test must have released them by TearDown. */
 class TempHome : public ::testing::Test
@@ -44,3 +49,6 @@ void WaitForPresetScan();
 
 /** Runs the message loop for `ms` milliseconds, for asynchronous work that has no condition to wait on. */
 void PumpMessagesFor (int ms);
+
+/** Puts an editor window on the desktop at (40, 40), in front, and waits until it shows; false when it never does. */
+bool ShowOnDesktop (juce::Component& editor);
