@@ -1,10 +1,26 @@
 #include "online/StoreAnswers.h"
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 juce::String Text (const juce::var& object, const char* name, const juce::var& missing = {})
 {
     return object.getProperty (name, missing).toString();
+}
+
+/** A whole number from the server, held to the range of int: a number, a numeric string or anything else (0). */
+int WholeNumber (const juce::var& object, const char* name)
+{
+    const auto value = object.getProperty (name, 0);
+    if (value.isInt())
+        return (int) value;
+    const auto number = (double) value;
+    if (! std::isfinite (number))
+        return 0;
+    return (int) juce::jlimit ((double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max(),
+                               number);
 }
 
 constexpr int MAX_IMAGE_ID_LENGTH = 128;
@@ -69,8 +85,8 @@ StoreAnswers::PageNumbers StoreAnswers::ReadPageNumbers (const juce::var& page)
     if (! meta.isObject())
         return numbers;
     numbers.hasMeta = true;
-    numbers.currentPage = (int) meta.getProperty ("current_page", 0);
-    numbers.lastPage = (int) meta.getProperty ("last_page", 0);
+    numbers.currentPage = WholeNumber (meta, "current_page");
+    numbers.lastPage = WholeNumber (meta, "last_page");
     return numbers;
 }
 

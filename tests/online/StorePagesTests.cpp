@@ -1,10 +1,13 @@
 #include "StoreClientFixture.h"
 
 #include "editor/AboutBox.h"
+#include "online/StoreAnswers.h"
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
 
 #include <juce_graphics/juce_graphics.h>
+
+#include <limits>
 
 namespace
 {
@@ -533,4 +536,27 @@ TEST_F (StoreAccount, AboutBoxNamesTheSignedInAccount)
     client->OnBadAccessToken (nullptr);
     box.Fill();
     EXPECT_EQ (box.accountLabel.getText(), "Someone Famous");
+}
+
+TEST (StoreAnswerNumbers, PageNumbersStayWithinTheRangeOfInt)
+{
+    const struct
+    {
+        const char* json;
+        int current, last;
+    } cases[] = {
+        { R"({"meta": {"current_page": 2, "last_page": 5}})", 2, 5 },
+        { R"({"meta": {"current_page": "3", "last_page": 4.0}})", 3, 4 },
+        { R"({"meta": {"current_page": 3333333333333333, "last_page": -3333333333333333}})",
+          std::numeric_limits<int>::max(), std::numeric_limits<int>::min() },
+        { R"({"meta": {"current_page": 1e300, "last_page": "x"}})", std::numeric_limits<int>::max(), 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.json);
+        const auto numbers = StoreAnswers::ReadPageNumbers (juce::JSON::parse (c.json));
+        EXPECT_TRUE (numbers.hasMeta);
+        EXPECT_EQ (numbers.currentPage, c.current);
+        EXPECT_EQ (numbers.lastPage, c.last);
+    }
 }
