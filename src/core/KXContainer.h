@@ -15,6 +15,7 @@
 class KXCore;
 class AutoParameter;
 class MemoryLoader;
+class ModulePackage;
 class KXLayout;
 struct TSubMenuStuff;
 
@@ -40,11 +41,12 @@ public:
     /** True when the module data file named by the catalog exists. */
     bool CodeRezFileExists();
 
-    /** Loads the module data file named by the catalog. */
-    bool LoadExistingCodeRezFile();
+    /** Loads the module data file named by the catalog; `preRead` is that file already read and checked, if any. */
+    bool LoadExistingCodeRezFile (ModulePackage* preRead = nullptr);
 
-    /** Loads a module data file: resource tree, then the module library from memory; starts the module. */
-    bool LoadCodeRezFile (const juce::String& path);
+    /** Loads a module data file: resource tree, then the module library from memory; starts the module. A `preRead`
+        package of the same file is used in place of reading it. */
+    bool LoadCodeRezFile (const juce::String& path, ModulePackage* preRead = nullptr);
 
     /** Releases the module's resources, calls "FreeModule" and clears the core's module object. */
     void OnShutDown();

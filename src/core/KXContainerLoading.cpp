@@ -117,22 +117,24 @@ bool KXContainer::CodeRezFileExists()
     return path.isNotEmpty() && juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile();
 }
 
-bool KXContainer::LoadExistingCodeRezFile()
+bool KXContainer::LoadExistingCodeRezFile (ModulePackage* preRead)
 {
     if (! CodeRezFileExists())
         return false;
-    return LoadCodeRezFile (PluginFilePath());
+    return LoadCodeRezFile (PluginFilePath(), preRead);
 }
 
-bool KXContainer::LoadCodeRezFile (const juce::String& path)
+bool KXContainer::LoadCodeRezFile (const juce::String& path, ModulePackage* preRead)
 {
     mResourceTree.containerThemeMap.clear();
     themeMap.clear();
     defaultSkinName.clear();
     currentSkinName.clear();
 
-    ModulePackage package;
-    bool result = package.Read (path, KXPrefs::TrustedModuleKey());
+    const bool usePreRead = preRead != nullptr && juce::File::isAbsolutePath (path) && preRead->file == juce::File (path);
+    auto readHere = usePreRead ? nullptr : std::make_unique<ModulePackage>();
+    auto& package = usePreRead ? *preRead : *readHere;
+    bool result = usePreRead || package.Read (path, KXPrefs::TrustedModuleKey());
     if (result)
     {
         mBuildNumber = package.buildNum;

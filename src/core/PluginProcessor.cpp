@@ -111,6 +111,9 @@ void KxpluginAudioProcessor::Initialize()
             prefs->mSettings.LoggingOn = settings->getBoolValue ("LoggingOn", prefs->mSettings.LoggingOn);
         prefs->EnableLogging (prefs->mSettings.LoggingOn, true);
     }
+    // The package is read and checked apart while the instance is built (not during the log's opening, whose child
+    // processes would only make both slower).
+    StartPrefetch();
 
     juce::Logger::writeToLog ("Instance type = " + juce::String (getWrapperTypeDescription (wrapperType)));
     juce::Logger::writeToLog ("Host = " + juce::String (juce::PluginHostType().getHostDescription()));
@@ -231,7 +234,8 @@ void KxpluginAudioProcessor::LoadModuleAtStartUp()
         return;
 
     auto& catalog = KXInternet::get()->mCatalog;
-    bool loaded = container->LoadExistingCodeRezFile();
+    const auto preRead = mPrefetch.Take (juce::File (catalog.GetPluginFilePath()));
+    bool loaded = container->LoadExistingCodeRezFile (preRead.get());
     // An update that does not load gives way to the module data file it replaced.
     if (! loaded && catalog.GetPreviousPluginFile().existsAsFile() && catalog.RestorePreviousPlugin())
         loaded = container->LoadExistingCodeRezFile();
@@ -245,6 +249,14 @@ void KxpluginAudioProcessor::LoadModuleAtStartUp()
     juce::Logger::writeToLog ("Failed to load module. Deleting and attempting redownload.");
     juce::File (catalog.GetPluginFilePath()).deleteFile();
     catalog.DownloadProduct (KXPrefs::get()->mModuleProductID, false);
+}
+
+void KxpluginAudioProcessor::StartPrefetch()
+{
+    // The folder the catalog will name; should the settings name another by then, the start reads that one itself.
+    const auto folder = Catalog::GetLocalProductFolder ("Plugin", KXPrefs::get()->ShouldUseCommonMachineLevelArea());
+    if (juce::File::isAbsolutePath (folder))
+        mPrefetch.Start (juce::File (folder).getChildFile ("plugindatafile"), KXPrefs::TrustedModuleKey());
 }
 
 void KxpluginAudioProcessor::AddPlaceholderParameters()

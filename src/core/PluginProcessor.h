@@ -3,6 +3,7 @@
 #include "core/BrickwallFilter.h"
 #include "core/KXMidiMessageListener.h"
 #include "core/PendingMidiQueue.h"
+#include "core/loading/PackagePrefetch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -127,8 +128,12 @@ private:
     void HidePresetTypeControls();
     void LoadModuleAtStartUp();
     void AddPlaceholderParameters();
+    /** Starts reading the module package the start will load, apart from the message thread. */
+    void StartPrefetch();
 
     std::unique_ptr<KXCore> mCore;
+    /** Message thread, during the start. */
+    PackagePrefetch mPrefetch;
     /** The block's MIDI that the learned mappings leave, reused every block. */
     juce::MidiBuffer mKeptMidi;
 

@@ -29,6 +29,7 @@ plinkett_sources(
     core/loading/ModuleCodeLoader.cpp
     core/loading/ModuleCrashGuard.cpp
     core/loading/ModulePackage.cpp
+    core/loading/PackagePrefetch.cpp
     core/loading/ModuleSignature.cpp)
 
 # The host interface the module calls: KXHost and the services behind it.

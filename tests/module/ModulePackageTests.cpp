@@ -1,6 +1,7 @@
 #include "PackageFixture.h"
 
 #include "core/loading/ModulePackage.h"
+#include "core/loading/PackagePrefetch.h"
 
 #include <gtest/gtest.h>
 
@@ -166,4 +167,54 @@ TEST_F (ModulePackageReading, WrittenPackageReadsBackWhole)
 
     // Writing goes through a temporary sibling: the folder holds only the two packages.
     EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 2);
+}
+
+TEST_F (ModulePackageReading, PrefetchHandsOutOnlyTheUnchangedCheckedFile)
+{
+    const auto rez = Bytes (SmallRezTree());
+    const auto file = WriteSigned ("plugindatafile", someCode, rez);
+    const juce::MemoryBlock otherCode ("\x7f" "ELF other image", 15);
+
+    struct Case
+    {
+        const char* what;
+        /** Runs between the start and the take; returns the file to take. */
+        std::function<juce::File()> between;
+        bool handedOut;
+    };
+    const Case cases[] = {
+        { "unchanged", [&] { return file; }, true },
+        { "another file asked for", [&] { return home.getChildFile ("other"); }, false },
+        { "replaced by a rename", [&] { WriteSigned ("plugindatafile", otherCode, rez); return file; }, false },
+        { "deleted", [&] { file.deleteFile(); return file; }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WriteSigned ("plugindatafile", someCode, rez);
+        log.Clear();
+        PackagePrefetch prefetch;
+        prefetch.Start (file, TrustedKey());
+        const auto asked = c.between();
+        auto package = prefetch.Take (asked);
+        ASSERT_EQ (package != nullptr, c.handedOut);
+        if (package != nullptr)
+        {
+            EXPECT_EQ (package->code, someCode);
+            EXPECT_TRUE (package->rezTree.isEquivalentTo (SmallRezTree()));
+        }
+        EXPECT_EQ (prefetch.Take (asked), nullptr) << "handed out once";
+        EXPECT_TRUE (log.Lines().isEmpty());
+    }
+
+    // A file that fails its checks is not handed out, and its lines are left to the caller's own read.
+    const auto garbage = home.getChildFile ("garbage");
+    garbage.replaceWithText ("this is not a package");
+    PackagePrefetch prefetch;
+    prefetch.Start (garbage, TrustedKey());
+    EXPECT_EQ (prefetch.Take (garbage), nullptr);
+    PackagePrefetch untrusting;
+    untrusting.Start (file, {});
+    EXPECT_EQ (untrusting.Take (file), nullptr);
+    EXPECT_TRUE (log.Lines().isEmpty());
 }

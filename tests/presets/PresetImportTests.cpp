@@ -110,13 +110,15 @@ TEST_F (PresetImport, CraftedEntriesWriteNothingOutsideTheCollection)
         EXPECT_TRUE (Import (pack, "Crafted", factory));
         EXPECT_EQ (FilesBelow (destination), expected);
 
-        // Whatever else appeared lies inside the destination (or is a cache the database writes).
+        // Whatever else appeared lies inside the destination, or is a cache the database writes (seen, by chance,
+        // as the temporary sibling it is written to before the rename).
         for (const auto& path : EverythingInHome())
         {
             if (before.count (path) == 0)
             {
-                EXPECT_TRUE (juce::File (path).isAChildOf (destination) || path.endsWith (".presetdb")
-                             || path.endsWith (".xml"))
+                const auto written = path.contains (".tmp-") ? path.upToLastOccurrenceOf (".tmp-", false, false) : path;
+                EXPECT_TRUE (juce::File (path).isAChildOf (destination) || written.endsWith (".presetdb")
+                             || written.endsWith (".xml"))
                     << path;
             }
         }

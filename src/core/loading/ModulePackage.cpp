@@ -28,12 +28,20 @@ void Log (const juce::String& line)
 }
 } // namespace
 
+void ModulePackage::Note (const juce::String& line)
+{
+    if (heldLog != nullptr)
+        heldLog->add (line);
+    else
+        Log (line);
+}
+
 bool ModulePackage::Read (const juce::String& path, const juce::String& trustedKeyHex)
 {
     file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
     if (path.isEmpty() || ! file.existsAsFile())
     {
-        Log ("Unable to load " + path);
+        Note ("Unable to load " + path);
         return false;
     }
 
@@ -51,7 +59,7 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
     if (bytes.isEmpty() || stream.read (bytes.getData(), (int) size) != (int) size
         || ! BoundedValueTreeReader::ReadLeavingBinariesInPlace (bytes.getData(), bytes.getSize(), tree, binaries, error))
     {
-        Log ("Unable to read file " + path);
+        Note ("Unable to read file " + path);
         return false;
     }
 
@@ -60,17 +68,17 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
 
     if (! FindBinary (binaries, tree, "code", code))
     {
-        Log ("Error: LoadCodeRezFile: Invalid codeblock.");
+        Note ("Error: LoadCodeRezFile: Invalid codeblock.");
         return false;
     }
     if (! FindBinary (binaries, tree, "libraryLoader", libraryLoader))
     {
-        Log ("Error: LoadCodeRezFile: Invalid library block.");
+        Note ("Error: LoadCodeRezFile: Invalid library block.");
         return false;
     }
     if (! FindBinary (binaries, tree, "rez", rez))
     {
-        Log ("Error: LoadCodeRezFile: Invalid rez block.");
+        Note ("Error: LoadCodeRezFile: Invalid rez block.");
         return false;
     }
 
@@ -79,13 +87,13 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
     if (! ModuleSignature::Verify (libraryLoader, code, rez, hasBuildNum ? std::optional<int> (buildNum) : std::nullopt,
                                   trustedKeyHex, reason))
     {
-        Log ("Error: LoadCodeRezFile: Invalid package signature: " + reason + ".");
+        Note ("Error: LoadCodeRezFile: Invalid package signature: " + reason + ".");
         return false;
     }
 
     if (! BoundedValueTreeReader::Read (rez.getData(), rez.getSize(), rezTree, error))
     {
-        Log ("Error: LoadCodeRezFile: Invalid rez block 2.");
+        Note ("Error: LoadCodeRezFile: Invalid rez block 2.");
         return false;
     }
     return true;

@@ -30,6 +30,9 @@ public:
 
     ModulePackage() = default;
 
+    /** When set, the lines a read would log are added here instead, for the caller to log later. */
+    juce::StringArray* heldLog = nullptr;
+
     juce::File file;
     bool hasBuildNum = false;
     int buildNum = 0;
@@ -38,6 +41,9 @@ public:
     /** The blocks, where they lie in `bytes`: not copied. */
     ByteRange code, libraryLoader, rez;
     juce::ValueTree rezTree;
+
+private:
+    void Note (const juce::String& line);
 
     JUCE_DECLARE_NON_COPYABLE (ModulePackage)
 };
