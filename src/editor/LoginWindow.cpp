@@ -93,13 +93,11 @@ void LoginWindow::ResetLink::clicked()
 //==============================================================================
 LoginWindow::LoginWindow (KXInternet& c) : openAddress (OpenFolderOrAddress), client (c)
 {
-    auto* prefs = KXPrefs::get();
     const auto place = [this] (juce::Component& child, juce::Rectangle<int> bounds) {
         addAndMakeVisible (child);
         child.setBounds (bounds);
     };
 
-    logoImage.setImage (MakeArtwork (prefs->mProductName), juce::RectanglePlacement::centred);
     place (logoImage, { 16, 8, 368, 184 });
 
     createAccountButton.setButtonText (juce::translate ("Create Account..."));
@@ -139,6 +137,13 @@ LoginWindow::~LoginWindow()
 {
     Listen (false);
     loginDialog.reset();
+}
+
+void LoginWindow::Artwork::paint (juce::Graphics& g)
+{
+    if (! image.isValid())
+        image = MakeArtwork (KXPrefs::get()->mProductName);
+    g.drawImage (image, getLocalBounds().toFloat(), juce::RectanglePlacement::centred);
 }
 
 std::unique_ptr<LoginWindowLink> LoginWindow::Make (KXInternet& client)

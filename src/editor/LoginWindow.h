@@ -77,7 +77,17 @@ public:
     std::unique_ptr<SafeDialog> loginDialog;
     juce::Component::SafePointer<juce::Component> parentComponent;
 
-    juce::ImageComponent logoImage { "Image" };
+    /** The product art, drawn the first time the window is painted: a window built but never seen costs nothing. */
+    class Artwork : public juce::Component
+    {
+    public:
+        Artwork() : juce::Component ("Image") {}
+        void paint (juce::Graphics& g) override;
+
+    private:
+        juce::Image image;
+    };
+    Artwork logoImage;
     juce::TextButton createAccountButton { "Create Account Button" };
     juce::TextButton loginButton { "Login" };
     juce::Label emailLabel { "Email Label" };
