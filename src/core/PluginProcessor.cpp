@@ -229,12 +229,12 @@ void KxpluginAudioProcessor::HidePresetTypeControls()
 
 void KxpluginAudioProcessor::LoadModuleAtStartUp()
 {
+    auto& catalog = KXInternet::get()->mCatalog;
+    // Taken first, so that a package the start does not load is not kept.
+    const auto preRead = mPrefetch.Take (juce::File (catalog.GetPluginFilePath()));
     auto* container = mCore->GetContainer();
     if (container == nullptr || ! container->CodeRezFileExists())
         return;
-
-    auto& catalog = KXInternet::get()->mCatalog;
-    const auto preRead = mPrefetch.Take (juce::File (catalog.GetPluginFilePath()));
     bool loaded = container->LoadExistingCodeRezFile (preRead.get());
     // An update that does not load gives way to the module data file it replaced.
     if (! loaded && catalog.GetPreviousPluginFile().existsAsFile() && catalog.RestorePreviousPlugin())
