@@ -132,8 +132,8 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path, ModulePackage* preR
     currentSkinName.clear();
 
     const bool usePreRead = preRead != nullptr && juce::File::isAbsolutePath (path) && preRead->file == juce::File (path);
-    auto readHere = usePreRead ? nullptr : std::make_unique<ModulePackage>();
-    auto& package = usePreRead ? *preRead : *readHere;
+    ModulePackage readHere;
+    auto& package = usePreRead ? *preRead : readHere;
     bool result = usePreRead || package.Read (path, KXPrefs::TrustedModuleKey());
     if (result)
     {

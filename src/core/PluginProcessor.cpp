@@ -253,10 +253,8 @@ void KxpluginAudioProcessor::LoadModuleAtStartUp()
 
 void KxpluginAudioProcessor::StartPrefetch()
 {
-    // The folder the catalog will name; should the settings name another by then, the start reads that one itself.
-    const auto folder = Catalog::GetLocalProductFolder ("Plugin", KXPrefs::get()->ShouldUseCommonMachineLevelArea());
-    if (juce::File::isAbsolutePath (folder))
-        mPrefetch.Start (juce::File (folder).getChildFile ("plugindatafile"), KXPrefs::TrustedModuleKey());
+    // The file the catalog will name; should the settings name another by then, the start reads that one itself.
+    mPrefetch.Start (Catalog::CurrentPluginFile(), KXPrefs::TrustedModuleKey());
 }
 
 void KxpluginAudioProcessor::AddPlaceholderParameters()

@@ -78,9 +78,15 @@ void Catalog::PrepareFolders()
     CreateFolder (imagesFolder);
     soundsFolder = juce::File (GetProductCacheFolder ("Sounds"));
     CreateFolder (soundsFolder);
-    pluginFolder = juce::File (GetLocalProductFolder ("Plugin", KXPrefs::get()->ShouldUseCommonMachineLevelArea()));
+    pluginFile = CurrentPluginFile();
+    pluginFolder = pluginFile.getParentDirectory();
     CreateFolder (pluginFolder);
-    pluginFile = pluginFolder.getChildFile ("plugindatafile");
+}
+
+juce::File Catalog::CurrentPluginFile()
+{
+    return juce::File (GetLocalProductFolder ("Plugin", KXPrefs::get()->ShouldUseCommonMachineLevelArea()))
+        .getChildFile ("plugindatafile");
 }
 
 juce::String Catalog::GetPluginFilePath() const

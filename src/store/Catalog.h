@@ -42,6 +42,8 @@ public:
     static juce::String GetSettingsFolder();
     /** The path of the catalog cache "Catalog.db". */
     static juce::String GetProductCatalogCacheFile (bool useMachineLevelArea);
+    /** The module data file in the area the settings name now: the file `PrepareFolders` sets. Creates nothing. */
+    static juce::File CurrentPluginFile();
 
     /** Fills the folder members for the area in use and creates the folders. */
     void PrepareFolders();

@@ -30,9 +30,7 @@ void Log (const juce::String& line)
 
 void ModulePackage::Note (const juce::String& line)
 {
-    if (heldLog != nullptr)
-        heldLog->add (line);
-    else
+    if (! quiet)
         Log (line);
 }
 

@@ -30,8 +30,8 @@ public:
 
     ModulePackage() = default;
 
-    /** When set, the lines a read would log are added here instead, for the caller to log later. */
-    juce::StringArray* heldLog = nullptr;
+    /** When set, a failed read logs nothing: for a read ahead, whose caller reads again to report a failure. */
+    bool quiet = false;
 
     juce::File file;
     bool hasBuildNum = false;

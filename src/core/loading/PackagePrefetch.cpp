@@ -15,7 +15,7 @@ void PackagePrefetch::Start (const juce::File& file, const juce::String& trusted
         return;
 
     mPackage = std::make_unique<ModulePackage>();
-    mPackage->heldLog = &mHeldLog;
+    mPackage->quiet = true;
     mWorker = std::thread ([this, trustedKeyHex] {
         // A file that changes while it is read is not used.
         mChecked = mPackage->Read (mFile.getFullPathName(), trustedKeyHex) && IdentityOf (mFile) == mIdentity;
@@ -27,13 +27,12 @@ std::unique_ptr<ModulePackage> PackagePrefetch::Take (const juce::File& file)
     Join();
     const bool usable = mChecked && mPackage != nullptr && file == mFile && IdentityOf (file) == mIdentity;
     mChecked = false;
-    mHeldLog.clear();
     if (! usable)
     {
         mPackage.reset();
         return nullptr;
     }
-    mPackage->heldLog = nullptr;
+    mPackage->quiet = false;
     return std::move (mPackage);
 }
 

@@ -42,8 +42,6 @@ private:
     Identity mIdentity;
     std::unique_ptr<ModulePackage> mPackage;
     bool mChecked = false;
-    /** The lines of a failed read, which are not logged from here. */
-    juce::StringArray mHeldLog;
 
     JUCE_DECLARE_NON_COPYABLE (PackagePrefetch)
 };
