@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <signal.h>
 #include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -126,6 +128,31 @@ TEST_F (ModuleLoading, PackagedModuleLoadsAtStartUpPlaysAndIsFreedAtShutdown)
     EXPECT_GE (stopped, 0);
     EXPECT_GT (log.IndexOf ("Plinkett module: freed"), stopped);
     EXPECT_EQ (log.Count ("Plinkett module: freed"), 1);
+}
+
+namespace
+{
+std::atomic<int> childrenEnded { 0 };
+void CountChildEnded (int) { ++childrenEnded; }
+} // namespace
+
+// JUCE's Desktop asks a gsettings child process for the desktop theme when nothing else answers; a start has no use
+// for the theme and must not fork the host for it. (Where gsettings is not installed this holds either way.)
+TEST_F (ModuleLoading, AStartRunsNoChildProcess)
+{
+    InstallBuiltPackage();
+    struct sigaction counting {}, previous {};
+    counting.sa_handler = CountChildEnded;
+    sigemptyset (&counting.sa_mask);
+    ASSERT_EQ (sigaction (SIGCHLD, &counting, &previous), 0);
+
+    NewInstance();
+    PumpMessagesFor (300);
+    const int ended = childrenEnded.load();
+    sigaction (SIGCHLD, &previous, nullptr);
+
+    ASSERT_NE (instances.back()->GetCore()->mModule, nullptr);
+    EXPECT_EQ (ended, 0);
 }
 
 TEST_F (ModuleLoading, TwoInstancesShareResourcesAndGiveEveryReferenceBack)
