@@ -152,7 +152,8 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path, ModulePackage* preR
             mCore->mInterfaceVersion = interfaceVersion;
         };
         auto* host = mCore->GetHost();
-        result = host != nullptr && ModuleCodeLoader::Run (package.code, *host, package.file, steps, mLoader);
+        const auto* digest = package.codeDigest ? &*package.codeDigest : nullptr;
+        result = host != nullptr && ModuleCodeLoader::Run (package.code, *host, package.file, steps, mLoader, digest);
 
         Log ("Result: " + juce::String (result ? 1 : 0));
     }

@@ -103,6 +103,8 @@ void KxpluginAudioProcessor::Initialize()
     const bool isFirstInstance = KXPrefs::InstanceCount() == 1;
 
     WriteIdentity();
+    // The package is read and checked apart while the instance is built.
+    StartPrefetch();
 
     if (isFirstInstance)
     {
@@ -111,9 +113,6 @@ void KxpluginAudioProcessor::Initialize()
             prefs->mSettings.LoggingOn = settings->getBoolValue ("LoggingOn", prefs->mSettings.LoggingOn);
         prefs->EnableLogging (prefs->mSettings.LoggingOn, true);
     }
-    // The package is read and checked apart while the instance is built (not during the log's opening, whose child
-    // processes would only make both slower).
-    StartPrefetch();
 
     juce::Logger::writeToLog ("Instance type = " + juce::String (getWrapperTypeDescription (wrapperType)));
     juce::Logger::writeToLog ("Host = " + juce::String (juce::PluginHostType().getHostDescription()));

@@ -124,6 +124,7 @@ TEST_F (ModulePackageReading, EveryBrokenPackageFailsWithItsLine)
         ModulePackage package;
         EXPECT_FALSE (package.Read (path, TrustedKey()));
         EXPECT_EQ (log.Lines(), juce::StringArray (c.line.replace ("@", path)));
+        EXPECT_FALSE (package.codeDigest.has_value()); // nothing of a failed package reaches the link
     }
 }
 
@@ -159,6 +160,9 @@ TEST_F (ModulePackageReading, WrittenPackageReadsBackWhole)
     EXPECT_EQ (package.code, someCode);
     EXPECT_EQ (package.rez, rez);
     EXPECT_TRUE (package.rezTree.isEquivalentTo (SmallRezTree()));
+    // The link finds a shared image by this digest: it must be the one the loader takes of the same bytes.
+    ASSERT_TRUE (package.codeDigest.has_value());
+    EXPECT_EQ (*package.codeDigest, MemoryLoader::DigestOf (someCode.getData(), someCode.getSize()));
 
     ModulePackage unnumbered;
     ASSERT_TRUE (unnumbered.Read (WriteSigned ("unnumbered", someCode, rez, 2049, -1).getFullPathName(), TrustedKey()));

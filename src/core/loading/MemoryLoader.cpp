@@ -16,9 +16,8 @@
 namespace
 {
 constexpr unsigned char ELF_MAGIC[] = { 0x7f, 'E', 'L', 'F' };
-constexpr size_t DIGEST_BYTES = 32;
 
-using Digest = std::array<unsigned char, DIGEST_BYTES>;
+using Digest = MemoryLoader::Digest;
 
 /** One linked image: the content it was made from, the loader's handle, the memory file it was opened through and
     how many loaders use it. The file stays open while the image lives, so that no other memory file can get its
@@ -44,14 +43,6 @@ Registry& Images()
 {
     static auto* registry = new Registry();
     return *registry;
-}
-
-Digest DigestOf (const void* data, size_t size)
-{
-    Digest digest {};
-    if (sodium_init() >= 0)
-        crypto_generichash (digest.data(), digest.size(), static_cast<const unsigned char*> (data), size, nullptr, 0);
-    return digest;
 }
 
 juce::String PathOf (int fd)
@@ -152,7 +143,20 @@ MemoryLoader::~MemoryLoader()
     moduleHandle = nullptr;
 }
 
+MemoryLoader::Digest MemoryLoader::DigestOf (const void* data, size_t size)
+{
+    Digest digest {};
+    if (data != nullptr && sodium_init() >= 0)
+        crypto_generichash (digest.data(), digest.size(), static_cast<const unsigned char*> (data), size, nullptr, 0);
+    return digest;
+}
+
 bool MemoryLoader::LoadMemoryLibrary (void* data, int size)
+{
+    return LoadMemoryLibrary (data, size, DigestOf (data, size > 0 ? (size_t) size : 0));
+}
+
+bool MemoryLoader::LoadMemoryLibrary (void* data, int size, const Digest& digest)
 {
     if (moduleHandle != nullptr)
     {
@@ -167,7 +171,6 @@ bool MemoryLoader::LoadMemoryLibrary (void* data, int size)
     }
 
     // One image per content: loaders of the same bytes share it; other bytes get an image of their own.
-    const auto digest = DigestOf (data, (size_t) size);
     auto& registry = Images();
     const std::lock_guard<std::mutex> sl (registry.lock);
     for (auto& image : registry.images)

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
+
 /** Links a library image held in memory and finds its exported functions by name. On Linux the image goes into an
     anonymous memory file (memfd) that the dynamic loader opens through /proc; nothing touches the disk. The image
     is checked before it is linked. Loaders given the same bytes share one linked image, counted; other bytes link
@@ -21,6 +23,13 @@ public:
         the bytes are no ELF image or no usable library for this process, the memory file cannot be made or
         written, or the dynamic loader refuses the image. */
     virtual bool LoadMemoryLibrary (void* data, int size);                              // 2
+
+    /** The digest by which loaders recognise the same bytes. */
+    using Digest = std::array<unsigned char, 32>;
+    /** The digest of `size` bytes at `data`: taken by a package reader ahead of the link, off the starting thread. */
+    static Digest DigestOf (const void* data, size_t size);
+    /** As above, with the bytes' digest already taken (DigestOf). */
+    bool LoadMemoryLibrary (void* data, int size, const Digest& digest);
 
     /** Address of the exported function `name` (no decoration), or null when it is not exported or nothing is
         linked. */

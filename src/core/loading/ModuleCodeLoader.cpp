@@ -44,14 +44,18 @@ Function Find (MemoryLoader& loader, const char* name)
 } // namespace
 
 bool ModuleCodeLoader::Run (ByteRange code, KXHost& host, const juce::File& packageFile,
-                            const Steps& steps, std::unique_ptr<MemoryLoader>& loader)
+                            const Steps& steps, std::unique_ptr<MemoryLoader>& loader,
+                            const MemoryLoader::Digest* codeDigest)
 {
     const std::lock_guard<std::mutex> oneAtATime (StepLock());
     const LoadingFlag loading (host);
     const ModuleCrashGuard guard (packageFile);
 
     auto linked = std::make_unique<MemoryLoader>();
-    if (! linked->LoadMemoryLibrary (const_cast<void*> (code.getData()), (int) code.getSize()))
+    auto* bytes = const_cast<void*> (code.getData());
+    const bool linkedOk = codeDigest != nullptr ? linked->LoadMemoryLibrary (bytes, (int) code.getSize(), *codeDigest)
+                                                : linked->LoadMemoryLibrary (bytes, (int) code.getSize());
+    if (! linkedOk)
         return false;
 
     auto getModule = Find<GetModuleFn> (*linked, "GetModule");

@@ -27,7 +27,8 @@ public:
         and "FreeModule", calls "GetModule" with `host`, runs `afterGetModule`, reads "GetAPIVersion" (0 when
         absent), calls operation 20 with 2 when that is 3 or more, runs `storeModule`, then starts the module.
         On success `loader` holds the linked library. Returns false, with a log line and nothing kept, when the image
-        does not link, an export is missing or "GetModule" gives no module object. */
+        does not link, an export is missing or "GetModule" gives no module object. `codeDigest`, when given, is
+        MemoryLoader's digest of `code`, taken before. */
     static bool Run (ByteRange code, KXHost& host, const juce::File& packageFile, const Steps& steps,
-                     std::unique_ptr<MemoryLoader>& loader);
+                     std::unique_ptr<MemoryLoader>& loader, const MemoryLoader::Digest* codeDigest = nullptr);
 };

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/base/ByteRange.h"
+#include "core/loading/MemoryLoader.h"
 
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <optional>
 
 /** The module data file "plugindatafile": one binary value tree with the blocks "code" (the module library's ELF
     image), "libraryLoader" (the signature block, ModuleSignature), "rez" (the resource tree as a binary value tree)
@@ -18,7 +21,8 @@ public:
 
     /** Reads and checks the package at `path` in the loader's order: the file exists and is no folder, opens, is a
         value tree, has binary "code", "libraryLoader" and "rez" blocks, is signed by `trustedKeyHex`, and its "rez"
-        block is a value tree. Each failure logs its line (none when the file cannot be opened) and returns false. */
+        block is a value tree. Each failure logs its line (none when the file cannot be opened) and returns false.
+        A package that passes also has its code's digest taken, for the link. */
     bool Read (const juce::String& path, const juce::String& trustedKeyHex);
 
     /** True when the library-loader block is large enough for the module code to be linked. */
@@ -40,6 +44,8 @@ public:
     juce::MemoryBlock bytes;
     /** The blocks, where they lie in `bytes`: not copied. */
     ByteRange code, libraryLoader, rez;
+    /** MemoryLoader's digest of `code`, once the package passed its checks. */
+    std::optional<MemoryLoader::Digest> codeDigest;
     juce::ValueTree rezTree;
 
 private:
