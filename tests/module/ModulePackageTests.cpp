@@ -145,6 +145,7 @@ TEST_F (ModulePackageReading, CodeIsLinkedFrom2049LoaderBytesOn)
         ModulePackage package;
         ASSERT_TRUE (package.Read (WriteSigned ("package", someCode, rez, loaderBytes).getFullPathName(), TrustedKey()));
         EXPECT_EQ (package.ShouldLoadCode(), loadsCode);
+        EXPECT_EQ (package.codeDigest.has_value(), loadsCode);
         EXPECT_EQ (package.libraryLoader.getSize(), loaderBytes);
     }
     EXPECT_TRUE (log.Lines().isEmpty());

@@ -52,10 +52,9 @@ bool ModuleCodeLoader::Run (ByteRange code, KXHost& host, const juce::File& pack
     const ModuleCrashGuard guard (packageFile);
 
     auto linked = std::make_unique<MemoryLoader>();
-    auto* bytes = const_cast<void*> (code.getData());
-    const bool linkedOk = codeDigest != nullptr ? linked->LoadMemoryLibrary (bytes, (int) code.getSize(), *codeDigest)
-                                                : linked->LoadMemoryLibrary (bytes, (int) code.getSize());
-    if (! linkedOk)
+    if (! linked->LoadMemoryLibrary (const_cast<void*> (code.getData()), (int) code.getSize(),
+                                     codeDigest != nullptr ? *codeDigest
+                                                           : MemoryLoader::DigestOf (code.getData(), code.getSize())))
         return false;
 
     auto getModule = Find<GetModuleFn> (*linked, "GetModule");

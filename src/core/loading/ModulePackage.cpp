@@ -94,7 +94,8 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
         Note ("Error: LoadCodeRezFile: Invalid rez block 2.");
         return false;
     }
-    codeDigest = MemoryLoader::DigestOf (code.getData(), code.getSize());
+    if (ShouldLoadCode())
+        codeDigest = MemoryLoader::DigestOf (code.getData(), code.getSize());
     return true;
 }
 

@@ -22,7 +22,7 @@ public:
     /** Reads and checks the package at `path` in the loader's order: the file exists and is no folder, opens, is a
         value tree, has binary "code", "libraryLoader" and "rez" blocks, is signed by `trustedKeyHex`, and its "rez"
         block is a value tree. Each failure logs its line (none when the file cannot be opened) and returns false.
-        A package that passes also has its code's digest taken, for the link. */
+        A package that passes and whose code is to be linked also has the code's digest taken, for the link. */
     bool Read (const juce::String& path, const juce::String& trustedKeyHex);
 
     /** True when the library-loader block is large enough for the module code to be linked. */
@@ -44,7 +44,7 @@ public:
     juce::MemoryBlock bytes;
     /** The blocks, where they lie in `bytes`: not copied. */
     ByteRange code, libraryLoader, rez;
-    /** MemoryLoader's digest of `code`, once the package passed its checks. */
+    /** MemoryLoader's digest of `code`, once the package passed its checks, when its code is to be linked. */
     std::optional<MemoryLoader::Digest> codeDigest;
     juce::ValueTree rezTree;
 
