@@ -186,7 +186,7 @@ void KXKnob::LoadFromPresetTree (const juce::ValueTree& tree)
 
 void KXKnob::SaveToPresetTree (juce::ValueTree& tree)
 {
-    ControlGestures::SaveValueToPresetTree (*this, tree, getValue());
+    ControlGestures::SaveValueToPresetTree (*this, tree, valueModel.Value());
 }
 
 void KXKnob::GetResourcesUsed (juce::Array<CorvResource*>& list)
@@ -270,7 +270,7 @@ double KXKnob::ConvertComponentNormalizedValue (double normalizedValue)
 
 double KXKnob::GetComponentNormalizedValue()
 {
-    return GetComponentNormalizedValue (getValue());
+    return GetComponentNormalizedValue (valueModel.Value());
 }
 
 double KXKnob::GetComponentNormalizedValue (double value)

@@ -69,7 +69,7 @@ public:
     double ConvertComponentNormalizedValue (double normalizedValue) override;
     double GetComponentNormalizedValue() override;
     double GetComponentNormalizedValue (double value) override;
-    double GetComponentValue() override { return getValue(); }
+    double GetComponentValue() override { return valueModel.Value(); }
     bool CanRandomizeValue() override { return true; }
     bool CanEditValueDirectly() override { return true; }
     bool NeedsMouseEvents() override { return true; }

@@ -9,6 +9,9 @@ KXRangeControl::KXRangeControl (KXCore* core, ControlValueModel::Mapping mapping
       snapsToInterval (snapToInterval),
       followsEnablement (followsEnablementOfWidget)
 {
+    // The slider shows the model's value: every change of it is written to the model, the settled value.
+    getValueObject().referTo (juce::Value (new AttachedValueSource (valueModel, getValue())));
+    valueModel.SetKind (ControlValueModel::Kind::number);
 }
 
 void KXRangeControl::SyncValueRange()

@@ -202,7 +202,7 @@ void KXSlider::LoadFromPresetTree (const juce::ValueTree& tree)
 
 void KXSlider::SaveToPresetTree (juce::ValueTree& tree)
 {
-    ControlGestures::SaveValueToPresetTree (*this, tree, getValue());
+    ControlGestures::SaveValueToPresetTree (*this, tree, valueModel.Value());
 }
 
 void KXSlider::OnLoadSkin (SkinObj& loadedSkin)
@@ -285,7 +285,7 @@ double KXSlider::ConvertComponentNormalizedValue (double normalizedValue)
 
 double KXSlider::GetComponentNormalizedValue()
 {
-    return GetComponentNormalizedValue (getValue());
+    return GetComponentNormalizedValue (valueModel.Value());
 }
 
 double KXSlider::GetComponentNormalizedValue (double value)
@@ -528,7 +528,7 @@ void KXSlider::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, f
     const int W = getWidth(), H = getHeight();
     const auto state = CurrentState();
     const auto area = PaintedTrackArea();
-    const auto normalized = (float) GetComponentNormalizedValue();
+    const auto normalized = (float) GetComponentNormalizedValue (getValue());
 
     if (frameMode)
     {

@@ -60,7 +60,7 @@ public:
     double GetComponentNormalizedValue (double value) override;
     /** Hands the value to the module on its report grid. Any thread. */
     void NotifyModuleOfValue (double value) override;
-    double GetComponentValue() override { return getValue(); }
+    double GetComponentValue() override { return valueModel.Value(); }
     bool CanRandomizeValue() override { return true; }
     bool CanEditValueDirectly() override { return true; }
     bool NeedsMouseEvents() override { return true; }

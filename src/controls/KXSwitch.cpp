@@ -67,7 +67,7 @@ void KXSwitch::LoadFromPresetTree (const juce::ValueTree& tree)
 
 void KXSwitch::SaveToPresetTree (juce::ValueTree& tree)
 {
-    ControlGestures::SaveValueToPresetTree (*this, tree, getValue());
+    ControlGestures::SaveValueToPresetTree (*this, tree, valueModel.Value());
 }
 
 void KXSwitch::OnLoadSkin (SkinObj& loadedSkin)
@@ -155,7 +155,7 @@ double KXSwitch::ConvertComponentNormalizedValue (double normalizedValue)
 
 double KXSwitch::GetComponentNormalizedValue()
 {
-    return GetComponentNormalizedValue (getValue());
+    return GetComponentNormalizedValue (valueModel.Value());
 }
 
 double KXSwitch::GetComponentNormalizedValue (double value)

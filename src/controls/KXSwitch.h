@@ -49,7 +49,7 @@ public:
     double ConvertComponentNormalizedValue (double normalizedValue) override;
     double GetComponentNormalizedValue() override;
     double GetComponentNormalizedValue (double value) override;
-    double GetComponentValue() override { return getValue(); }
+    double GetComponentValue() override { return valueModel.Value(); }
     bool CanRandomizeValue() override { return true; }
     bool CanEditValueDirectly() override { return false; }
     bool IsDiscrete() override { return true; }

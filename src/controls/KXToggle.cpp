@@ -12,6 +12,10 @@ KXToggle::KXToggle (KXCore* c, int radioGroupId)
     setTriggeredOnMouseDown (true);
     if (radioGroupId > 0)
         setRadioGroupId (radioGroupId);
+    // The toggle state shown is written to the model, the settled value the state and the mappings read.
+    getToggleStateValue().referTo (juce::Value (new AttachedValueSource (valueModel, getToggleState())));
+    valueModel.SetKind (ControlValueModel::Kind::flag);
+    valueModel.SetSwitchedOffOnlyByOthers (radioGroupId > 0);
     toggledImage.ownerComponent = this;
     for (auto& image : toggledOverlayImages)
     {
@@ -48,7 +52,7 @@ void KXToggle::SetToggledTextColour (juce::Colour colour, int state)
 void KXToggle::SaveToPresetTree (juce::ValueTree& tree)
 {
     if (name.isNotEmpty())
-        tree.setProperty (juce::Identifier (name), getToggleState(), nullptr);
+        tree.setProperty (juce::Identifier (name), valueModel.Value() >= 0.5, nullptr);
 }
 
 void KXToggle::LoadFromPresetTree (const juce::ValueTree& tree)

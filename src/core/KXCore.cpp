@@ -44,6 +44,8 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
     SVNCache::AddInstance();
     KXInternet::AddInstance();
 
+    mStatePublisher.startTimer (StatePublisher::INTERVAL_MS);
+
     mDeferredQueue->pollPendingFlags = [this] {
         if (mProgramChangePending.load (std::memory_order_acquire))
             TriggerStateUpdate();
@@ -80,6 +82,7 @@ void KXCore::TooltipMaker::handleAsyncUpdate()
 
 KXCore::~KXCore()
 {
+    mStatePublisher.stopTimer();
     mTooltipMaker.cancelPendingUpdate();
     mEditor.manager = nullptr;
     mEditor.view.reset();
@@ -114,10 +117,12 @@ void KXCore::OnModuleLoaded()
 {
     if (mEditor.view != nullptr)
         mEditor.view->OnSuccessfulCodeRezLoad();
+    PublishPluginState();
 }
 
 void KXCore::ShutDownEditor()
 {
+    mStatePublisher.stopTimer();
     if (mEditor.view != nullptr)
         mEditor.view->OnShutDown();
 }

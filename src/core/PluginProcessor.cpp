@@ -649,18 +649,34 @@ void KxpluginAudioProcessor::RunOnMessageThread (const std::function<void()>& wo
     job->done.wait (-1);
 }
 
+namespace
+{
+/** True on the message thread, or on a thread that holds the message manager's lock (the message thread waits). */
+bool CanTouchTheInstance()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread()
+           || messageManager->currentThreadHasLockedMessageManager();
+}
+} // namespace
+
 void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree tree ("savedState");
-    RunOnMessageThread ([this, &tree] {
-        if (mCore != nullptr)
+    if (auto* core = mCore.get())
+    {
+        if (CanTouchTheInstance())
         {
-            // Values the host posted since the last tick are part of the state it asks for.
-            if (auto* container = mCore->GetContainer())
-                container->ApplyPostedValues();
-            mCore->SavePluginState (tree);
+            // A restore another thread left comes first; the values posted since the last tick are in the models.
+            core->ApplyPendingRestore();
+            core->SavePluginState (tree);
         }
-    });
+        else
+        {
+            // Never waits for the message thread, which may itself be waiting for this one.
+            tree = core->SaveOnCallingThread();
+        }
+    }
 
     juce::MemoryOutputStream out (destData, false);
     tree.writeToStream (out);
@@ -678,37 +694,68 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
     }
 
-    RunOnMessageThread ([this, &tree] {
-        if (mCore == nullptr)
-            return;
-        // Controls take restored values without reporting them; the host hears of every parameter that moved.
+    auto* core = mCore.get();
+    if (core == nullptr)
+        return;
+
+    if (! CanTouchTheInstance())
+    {
+        // The parameters follow the restored values at once, and the host hears of every one that moved.
         const auto& parameters = getParameters();
         std::vector<float> before;
         before.reserve ((size_t) parameters.size());
         for (auto* parameter : parameters)
             before.push_back (parameter->getValue());
 
-        // The restore supersedes every value queued or posted before it, and it is no user's gesture.
-        if (auto* container = mCore->GetContainer())
-            container->SupersedePostedValues();
-        if (auto* queue = mCore->GetDeferredQueue())
-            queue->DiscardValueActions();
-        mCore->SetRestoringState (true);
-
-        auto* presets = mCore->GetPresetManager();
-        if (presets != nullptr)
-            presets->mLoadingHostState = true;
-        mCore->LoadPluginState (tree);
-        if (presets != nullptr)
-            presets->mLoadingHostState = false;
-        if (auto* container = mCore->GetContainer())
-            container->SyncParametersToControls();
-        mCore->SetRestoringState (false);
+        core->RestoreOnCallingThread (tree);
 
         for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
-            if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])
-                parameters[i]->sendValueChangedMessageToListeners (value);
-    });
+            if (auto* parameter = dynamic_cast<AutoParameter*> (parameters[i]); parameter != nullptr)
+                if (parameter->FollowControlModel() && parameter->getValue() != before[(size_t) i])
+                    parameter->sendValueChangedMessageToListeners (parameter->getValue());
+        return;
+    }
+
+    core->DiscardPendingRestore();
+    ApplyRestoredState (tree);
+}
+
+void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    auto* core = mCore.get();
+    if (core == nullptr)
+        return;
+
+    // Controls take restored values without reporting them; the host hears of every parameter that moved.
+    const auto& parameters = getParameters();
+    std::vector<float> before;
+    before.reserve ((size_t) parameters.size());
+    for (auto* parameter : parameters)
+        before.push_back (parameter->getValue());
+
+    // The restore supersedes every value queued or posted before it, and it is no user's gesture.
+    if (auto* container = core->GetContainer())
+        container->SupersedePostedValues();
+    if (auto* queue = core->GetDeferredQueue())
+        queue->DiscardValueActions();
+    core->SetRestoringState (true);
+
+    auto* presets = core->GetPresetManager();
+    if (presets != nullptr)
+        presets->mLoadingHostState = true;
+    core->LoadPluginState (tree);
+    if (presets != nullptr)
+        presets->mLoadingHostState = false;
+    if (auto* container = core->GetContainer())
+        container->SyncParametersToControls();
+    core->SetRestoringState (false);
+
+    for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
+        if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])
+            parameters[i]->sendValueChangedMessageToListeners (value);
+
+    core->PublishPluginState();
 }
 
 void KxpluginAudioProcessor::numChannelsChanged() { RebuildPortTables(); }

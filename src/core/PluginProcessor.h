@@ -96,6 +96,11 @@ public:
 
     KXCore* GetCore() const { return mCore.get(); }
 
+    /** Applies a restored "savedState" tree to the instance: the values queued or posted before it are dropped, the
+        controls take the restored values without gestures, the parameters follow and the host hears of each one
+        that moved; then the state is published for other threads. Message thread. */
+    void ApplyRestoredState (juce::ValueTree& tree);
+
     /** Runs `work` on the message thread and waits for it; at once when called there (or under the message manager's
         lock). When the message thread does not take the work within a few seconds, the calling thread runs it. */
     static void RunOnMessageThread (const std::function<void()>& work);

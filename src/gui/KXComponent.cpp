@@ -263,8 +263,14 @@ void KXComponent::thread_safe_SetComponentValue (double value, bool updateWidget
     }
     if (notifyModule)
         SetComponentValue (value, false, true, thirdFlag);
-    // The queued value is newer than any value posted before it.
+    // The queued value is newer than any value posted before it, and it is the settled value from now on.
     valueModel.Supersede();
+    if (updateWidget && valueModel.GetKind() != ControlValueModel::Kind::none && TakesValuesFromOtherThreads())
+    {
+        const auto settled = valueModel.Constrain (value);
+        if (! (valueModel.IsSwitchedOffOnlyByOthers() && settled < 0.5))
+            valueModel.SetValue (settled);
+    }
     QueueDeferred (std::make_unique<TSSetValue> (this, value, updateWidget));
 }
 

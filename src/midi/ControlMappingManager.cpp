@@ -1,6 +1,5 @@
 #include "midi/ControlMappingManager.h"
 
-#include "controls/KXToggle.h"
 #include "core/AutomationParam.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -59,8 +58,9 @@ bool SameName (const juce::String& a, const juce::String& b)
 
 bool IsToggleRule (const KXComponent& control)
 {
-    auto* toggle = dynamic_cast<const KXToggle*> (&control);
-    return toggle != nullptr && toggle->getRadioGroupId() == 0;
+    // A toggle outside a radio group; read from the model, since the audio thread asks.
+    return control.valueModel.GetKind() == ControlValueModel::Kind::flag
+           && ! control.valueModel.IsSwitchedOffOnlyByOthers();
 }
 } // namespace
 
@@ -328,8 +328,8 @@ void ControlMappingManager::ApplyToControl (CorvaneMapping& mapping, KXComponent
         mapping.ruleCheckedFor = control.id;
     }
     const bool toggleRule = mapping.takesToggleRule;
-    auto* toggle = toggleRule ? static_cast<KXToggle*> (&control) : nullptr;
-    const auto flipped = [toggle] { return toggle->getToggleState() ? 0.0 : 1.0; };
+    // The settled value, not the widget's: a flip on the audio thread follows the flip just before it.
+    const auto flipped = [&control] { return control.valueModel.Value() >= 0.5 ? 0.0 : 1.0; };
 
     double v = 0.0;
     bool apply = true;
@@ -568,7 +568,7 @@ bool ControlMappingManager::OnKeyboardMessage (int keyCode, bool isKeyDown)
         {
             if (! isKeyDown)
                 continue;
-            v = static_cast<KXToggle*> (control)->getToggleState() ? 0.0 : 1.0;
+            v = control->valueModel.Value() >= 0.5 ? 0.0 : 1.0;
         }
         control->thread_safe_SetComponentNormalizedValue (drive.min + v * (drive.max - drive.min), true, true, true);
     }
