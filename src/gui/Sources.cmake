@@ -8,6 +8,7 @@ plinkett_sources(
     gui/KXLookAndFeel.cpp
     gui/KXOpenGL.cpp
     gui/KXTooltip.cpp
+    gui/MessageThreadHandOver.cpp
     gui/ModuleTypeface.cpp
     gui/SafeDialog.cpp
     gui/SafeDialogManager.cpp
