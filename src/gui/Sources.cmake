@@ -15,7 +15,8 @@ plinkett_sources(
     gui/SafeMsgDialog.cpp
     gui/StateImage.cpp
     gui/SVNCache.cpp
-    gui/ThreadSafeOperations.cpp)
+    gui/ThreadSafeOperations.cpp
+    gui/TSChangeComponent.cpp)
 plinkett_sources(
     gui/ColorPicker.cpp
     gui/KXComponentContainer.cpp
