@@ -1,6 +1,7 @@
 #include "core/KXHostLookup.h"
 
 #include "core/KXCore.h"
+#include "gui/TSChangeComponent.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cstdio>
@@ -28,6 +29,12 @@ bool OnMessageThread (const char* operation)
     std::snprintf (line, sizeof (line), "%s: called off the message thread; ignored", operation);
     RealtimeLog::Write (line);
     return false;
+}
+
+void QueueChange (KXCore* core, KXComponent& component, std::function<void (KXComponent&)> change)
+{
+    if (auto* queue = core != nullptr ? core->GetDeferredQueue() : nullptr)
+        queue->AddThreadSafeAction (std::make_unique<TSChangeComponent> (&component, std::move (change)));
 }
 
 KXContainer* ContainerForCreate (KXCore* core, const void* record, const char* operation)

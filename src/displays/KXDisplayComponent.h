@@ -1,6 +1,7 @@
 #pragma once
 
 #include "gui/KXComponent.h"
+#include "gui/MessageThreadHandOver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,10 +9,7 @@
 
 /** What the module's plain displays share (meters, LED, digit display, canvas, shapes, line): a widget with its
     component base, the module's mouse notifications, and a hand-over from any thread to the message thread that
-    neither allocates nor waits, so the module may drive a display from its audio thread. (The deferred queue
-    allocates an action per call, and even an asynchronous update may allocate when it posts its message.) A change
-    made elsewhere sets flags; one process-wide message-thread timer looks at every display's flag every 50 ms, the
-    period of the deferred queue, and hands the display its changes.
+    neither allocates nor waits (`MessageThreadHandOver`), so the module may drive a display from its audio thread.
 
     Message thread, except `thread_safe_repaint`, `PostValue` and `MarkHandOver`, which any thread may call. */
 class KXDisplayComponent : public juce::Component,
@@ -55,16 +53,7 @@ protected:
     void RepaintAnyThread();
 
 private:
-    friend class DisplayHandOverTimer;
-
-    /** Applies a marked hand-over: `ApplyHandOvers`, then the pending repaint. Message thread. */
-    void RunHandOver();
-
-    std::atomic<bool> handOverMarked { false };
-    juce::SpinLock pendingAreaLock; // guards pendingArea and pendingWhole; held only to merge or take them
-    juce::Rectangle<int> pendingArea;
-    bool pendingWhole = false;
-
+    MessageThreadHandOver handOver { *this, [this] { ApplyHandOvers(); } };
     std::atomic<double> postedValue { 0.0 };
     std::atomic<bool> valuePosted { false };
 

@@ -212,7 +212,7 @@ TEST_F (ModuleEnvelope, BentVelocityCurveLiftsSoftNotesAndSurvivesAPreset)
     curve->mouseDown (e ({ 50, 50 }, false));
     curve->mouseDrag (e ({ 50, -50 }, true));
     curve->mouseUp (e ({ 50, -50 }, true));
-    EXPECT_EQ (curve->controlPoint1, juce::Point<float> (0.0f, 1.0f));
+    EXPECT_EQ (curve->controlPoint1.load(), juce::Point<float> (0.0f, 1.0f));
     auto* host = processor->GetCore()->GetHost();
     for (const float p : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
     {
@@ -230,9 +230,9 @@ TEST_F (ModuleEnvelope, BentVelocityCurveLiftsSoftNotesAndSurvivesAPreset)
     KXPrefs::get()->mSettings.DoubleClickToEdit = false;
     curve->mouseDoubleClick (MakeMouseEvent (*curve, { 50, 50 }, { 50, 50 }, juce::ModifierKeys::leftButtonModifier,
                                              false, 2));
-    EXPECT_EQ (curve->controlPoint1, juce::Point<float> (0.5f, 0.5f));
+    EXPECT_EQ (curve->controlPoint1.load(), juce::Point<float> (0.5f, 0.5f));
     EXPECT_NEAR (PeakAfter (0.05, 0.25f) / loud, 0.25f, 0.02f) << "the double-click straightens the curve";
     container->LoadFromPresetTree (preset);
-    EXPECT_EQ (curve->controlPoint1, juce::Point<float> (0.0f, 1.0f));
+    EXPECT_EQ (curve->controlPoint1.load(), juce::Point<float> (0.0f, 1.0f));
     EXPECT_NEAR (PeakAfter (0.05, 0.25f) / loud, 0.75f, 0.03f) << "read again after the preset";
 }
