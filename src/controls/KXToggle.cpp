@@ -229,13 +229,7 @@ void KXToggle::mouseUp (const juce::MouseEvent& e)
 
 void KXToggle::mouseMove (const juce::MouseEvent& e)
 {
-    ControlGestures::NotifyMoved (*this, e);
-}
-
-void KXToggle::mouseExit (const juce::MouseEvent& e)
-{
-    juce::Button::mouseExit (e);
-    ControlGestures::NotifyExited (*this, e);
+    KXWidgetMixin::mouseMove (e);
 }
 
 void KXToggle::mouseDrag (const juce::MouseEvent& e)
