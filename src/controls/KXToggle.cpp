@@ -5,6 +5,25 @@
 #include "core/interface/ModuleComponent.h"
 #include "gui/KXComponentUndo.h"
 
+namespace
+{
+/** Set on the message thread while a user's press switches a radio member on. The members it switches off report
+    their new state inside a gesture, as part of the user's change; switched off by anything else (host automation,
+    a preset or state restore, the module, undo) they report it without one, since a host takes a gesture for the
+    user touching that very control. */
+bool radioSwitchedByUser = false;
+
+/** The toggle's own state for the host, never inside a gesture: the program set it, not the user. The report runs
+    on the message thread; from another thread it is queued there. */
+void ReportProgramStateToHost (KXComponent& toggle)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        toggle.NotifyHostOfParameterChange (false);
+    else
+        toggle.thread_safe_notifyhostofparameterchange();
+}
+} // namespace
+
 KXToggle::KXToggle (KXCore* c, int radioGroupId)
     : KXButton (c)
 {
@@ -70,7 +89,7 @@ void KXToggle::LoadFromPresetTree (const juce::ValueTree& tree)
         value = loaded;
         if (moduleComponent != nullptr)
             moduleComponent->ValueChanged (0, true, false, value);
-        NotifyHostOfParameterChange (true);
+        ReportProgramStateToHost (*this);
     }
 }
 
@@ -101,7 +120,7 @@ void KXToggle::SetComponentValue (double newValue, bool updateWidget, bool notif
     {
         if (moduleComponent != nullptr && moduleComponent->GetCurrentValue() != value)
             moduleComponent->ValueChanged (0, true, false, value);
-        NotifyHostOfParameterChange (true);
+        ReportProgramStateToHost (*this);
     }
 }
 
@@ -154,7 +173,10 @@ void KXToggle::mouseDown (const juce::MouseEvent& e)
             ControlGestures::BeginGesture (*this);
             NotifyHostOfParameterChange (false);
         }
-        juce::Button::mouseDown (e);
+        {
+            const juce::ScopedValueSetter<bool> byUser (radioSwitchedByUser, true);
+            juce::Button::mouseDown (e);
+        }
         pressInProgress = true;
     }
     ProcessMouseDownForNotifications (e);
@@ -172,7 +194,7 @@ void KXToggle::clicked()
         value = 0.0;
         if (moduleComponent != nullptr)
             moduleComponent->ValueChanged (0, true, false, 0.0);
-        NotifyHostOfParameterChange (true);
+        NotifyHostOfParameterChange (radioSwitchedByUser);
     }
 
     if (ControlGestures::ViewOf (*this) == nullptr)
@@ -233,13 +255,7 @@ void KXToggle::mouseUp (const juce::MouseEvent& e)
 
 void KXToggle::mouseMove (const juce::MouseEvent& e)
 {
-    ControlGestures::NotifyMoved (*this, e);
-}
-
-void KXToggle::mouseExit (const juce::MouseEvent& e)
-{
-    juce::Button::mouseExit (e);
-    ControlGestures::NotifyExited (*this, e);
+    KXWidgetMixin::mouseMove (e);
 }
 
 void KXToggle::mouseDrag (const juce::MouseEvent& e)

@@ -37,8 +37,8 @@ public:
     void CheckWhetherOverlayImagesShouldBeActive() override;
 
     //==============================================================================
+    /** As every control; unlike the push button's, the move is not reported to the cable overlay. */
     void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

@@ -1,7 +1,5 @@
 #include "displays/KXDisplayComponent.h"
 
-#include "controls/ControlGestures.h"
-
 #include <cmath>
 
 namespace
@@ -24,7 +22,7 @@ juce::Colour ColourFromModule (int red, int green, int blue, int alpha)
 }
 
 KXDisplayComponent::KXDisplayComponent (KXCore* c)
-    : KXComponent (c, this)
+    : KXWidgetMixin (c)
 {
 }
 
@@ -64,35 +62,4 @@ bool KXDisplayComponent::TakePostedValue (double& value)
         return false;
     value = postedValue.load (std::memory_order_relaxed);
     return true;
-}
-
-//==============================================================================
-void KXDisplayComponent::mouseMove (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyMoved (*this, e);
-}
-
-void KXDisplayComponent::mouseDrag (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyMoved (*this, e);
-}
-
-void KXDisplayComponent::mouseExit (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyExited (*this, e);
-}
-
-void KXDisplayComponent::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyDoubleClick (*this, e);
-}
-
-void KXDisplayComponent::mouseDown (const juce::MouseEvent& e)
-{
-    ProcessMouseDownForNotifications (e);
-}
-
-void KXDisplayComponent::mouseUp (const juce::MouseEvent& e)
-{
-    ProcessMouseUpForNotifications (e);
 }

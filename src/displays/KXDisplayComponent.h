@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/KXComponent.h"
+#include "controls/KXWidgetMixin.h"
 #include "gui/MessageThreadHandOver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,8 +12,7 @@
     neither allocates nor waits (`MessageThreadHandOver`), so the module may drive a display from its audio thread.
 
     Message thread, except `thread_safe_repaint`, `PostValue` and `MarkHandOver`, which any thread may call. */
-class KXDisplayComponent : public juce::Component,
-                           public KXComponent
+class KXDisplayComponent : public KXWidgetMixin<juce::Component>
 {
 public:
     explicit KXDisplayComponent (KXCore* core);
@@ -24,16 +23,6 @@ public:
         joins the pending area, which the next hand-over repaints: no allocation, and the lock is held only to merge
         two rectangles. Forced on the message thread, the deferred queue repaints it, as for every component. */
     void thread_safe_repaint (juce::Rectangle<int> area, bool forceDeferred) override;
-
-    //==============================================================================
-    /** Move and drag (callback 36), exit (37) and a left double click (42) go to the module record while it wants
-        notifications and neither the display nor a parent is disabled; presses and releases through the base. */
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
 
 protected:
     /** Hands a value to the message thread without allocating: the latest one waits, older ones are dropped. Any

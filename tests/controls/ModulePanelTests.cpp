@@ -7,10 +7,13 @@
 #include "controls/KXSlider.h"
 #include "controls/KXSwitch.h"
 #include "controls/KXToggle.h"
+#include "core/AutomationParam.h"
 #include "prefs/KXPrefs.h"
 #include "support/AllocationCounter.h"
 
+#include <ostream>
 #include <thread>
+#include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -119,6 +122,115 @@ TEST_F (ModulePanel, ControlsDriveTheSound)
     EXPECT_EQ (PeakOfNote (62), 0.0f) << "held mute";
     mute->mouseUp (e);
     EXPECT_GT (PeakOfNote (64), 0.0f);
+}
+
+namespace
+{
+/** What a host hears of the processor's parameters: value reports and change gestures, each with the parameter's
+    index and whether it came on the message thread. */
+class HostLog : public juce::AudioProcessorListener
+{
+public:
+    struct Event
+    {
+        juce::String kind;
+        int index = -1;
+        float value = 0.0f;
+        bool onMessageThread = false;
+
+        bool operator== (const Event& other) const
+        {
+            return kind == other.kind && index == other.index && value == other.value
+                   && onMessageThread == other.onMessageThread;
+        }
+    };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        Add ("value", index, value);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        Add ("begin", index, 0.0f);
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        Add ("end", index, 0.0f);
+    }
+
+    std::vector<Event> Events (const juce::String& kind) const
+    {
+        const juce::ScopedLock sl (lock);
+        std::vector<Event> matching;
+        for (const auto& event : events)
+            if (event.kind == kind)
+                matching.push_back (event);
+        return matching;
+    }
+
+    void Clear()
+    {
+        const juce::ScopedLock sl (lock);
+        events.clear();
+    }
+
+private:
+    void Add (const char* kind, int index, float value)
+    {
+        const juce::ScopedLock sl (lock);
+        events.push_back ({ kind, index, value, juce::MessageManager::existsAndIsCurrentThread() });
+    }
+
+    juce::CriticalSection lock;
+    std::vector<Event> events;
+};
+
+std::ostream& operator<< (std::ostream& out, const HostLog::Event& event)
+{
+    return out << event.kind << " " << event.index << " " << event.value
+               << (event.onMessageThread ? " (message thread)" : " (other thread)");
+}
+} // namespace
+
+TEST_F (ModulePanel, HostAutomationOfARadioMemberGivesNoGestureForTheMembersItSwitchesOff)
+{
+    auto* fast = Find<KXToggle> ("attack_fast");
+    auto* medium = Find<KXToggle> ("attack_medium");
+    auto* slow = Find<KXToggle> ("attack_slow");
+    ASSERT_TRUE (fast != nullptr && medium != nullptr && slow != nullptr);
+    for (auto* member : { fast, medium, slow })
+        ASSERT_TRUE (member->autoParameter != nullptr && member->autoParameter->getParameterIndex() >= 0)
+            << "the host sees every member as a parameter";
+    const auto indexOf = [] (KXToggle* member) { return member->autoParameter->getParameterIndex(); };
+
+    HostLog host;
+    processor->addListener (&host);
+
+    // Each step as a host's automation makes it: the parameter set from a thread of the host's own.
+    std::vector<HostLog::Event> expected;
+    KXToggle* on = fast;
+    for (auto* member : { slow, medium, fast, slow })
+    {
+        std::thread ([parameter = member->autoParameter] { parameter->setValue (1.0f); }).join();
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return member->getToggleState() && ! on->getToggleState(); }));
+        expected.push_back ({ "value", indexOf (on), 0.0f, true });
+        on = member;
+    }
+    EXPECT_EQ (host.Events ("value"), expected) << "each member switched off is reported, on the message thread";
+    EXPECT_TRUE (host.Events ("begin").empty()) << "no member was touched by the user";
+    EXPECT_TRUE (host.Events ("end").empty());
+
+    // The user's click is a gesture on the member clicked, and takes the one it switches off along.
+    host.Clear();
+    Click (*medium);
+    ASSERT_TRUE (medium->getToggleState());
+    const auto begins = host.Events ("begin");
+    const auto ends = host.Events ("end");
+    EXPECT_EQ (begins, (std::vector<HostLog::Event> { { "begin", indexOf (medium), 0.0f, true },
+                                                      { "begin", indexOf (slow), 0.0f, true } }));
+    EXPECT_EQ (ends.size(), begins.size());
+    processor->removeListener (&host);
 }
 
 namespace
