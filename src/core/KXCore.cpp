@@ -45,7 +45,8 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
     KXInternet::AddInstance();
 
     mDeferredQueue->pollPendingFlags = [this] {
-        if (mProgramChangePending.load (std::memory_order_acquire))
+        if (mProgramChangePending.load (std::memory_order_acquire)
+            || mMidiActivityPending.load (std::memory_order_acquire))
             TriggerStateUpdate();
     };
 
