@@ -552,6 +552,12 @@ void KxpluginAudioProcessor::HandleLearnedControls (juce::MidiBuffer& midi)
 
 void KxpluginAudioProcessor::AppendInOrder (juce::MidiBuffer& destination, const juce::MidiBuffer& source) const
 {
+    // A whole buffer's events follow one another in its storage: one copy takes them all.
+    if (mMidiAppendsInPlace)
+    {
+        destination.data.addArray (source.data);
+        return;
+    }
     for (const auto event : source)
         AppendInOrder (destination, event);
 }
