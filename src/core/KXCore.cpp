@@ -47,7 +47,8 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
     mStatePublisher.startTimer (StatePublisher::INTERVAL_MS);
 
     mDeferredQueue->pollPendingFlags = [this] {
-        if (mProgramChangePending.load (std::memory_order_acquire))
+        if (mProgramChangePending.load (std::memory_order_acquire)
+            || mMidiActivityPending.load (std::memory_order_acquire))
             TriggerStateUpdate();
     };
 

@@ -235,8 +235,8 @@ public:
     /** Loads the global controller mappings when a module is loaded and the read is still pending. Message
         thread. */
     void LoadPendingGlobalMappings();
-    /** Host MIDI arrived in a block: marks it for the editor once per message-thread update. Audio thread;
-        allocates nothing. */
+    /** Host MIDI arrived in a block: marks it for the editor; the deferred queue's timer finds the mark and brings
+        it to the message thread. Audio thread; allocates nothing, posts no message. */
     void OnHostMidi();
     /** Brings the kept state and the MIDI mark to the message thread at its next update. Any thread. */
     void TriggerStateUpdate() { mStateUpdater.triggerAsyncUpdate(); }
@@ -258,7 +258,8 @@ public:
     std::atomic<bool> mProgramChangePending { false };
     /** The restored tab state and zoom (`mShowTab`, `mLastTab`, `mZoom`) wait for the next update. */
     std::atomic<bool> mDelayedZoomPending { false };
-    /** Set on the audio thread when host MIDI arrived, cleared on the message thread's update. */
+    /** Set on the audio thread when host MIDI arrived, polled by the deferred queue's timer, cleared on the message
+        thread's update. */
     std::atomic<bool> mMidiActivityPending { false };
     /** Set by a module load: the update reads the global controller mappings while a module is loaded; a state
         restore before that drops the read. */
@@ -291,7 +292,9 @@ public:
     double mRunningBeatPosition = 0.0;
     double mRunningTimeMs = 0.0;
     static constexpr double STANDALONE_DEFAULT_TEMPO = 120.0;
-    double mStandaloneTempo = STANDALONE_DEFAULT_TEMPO;
+    /** The tempo without a play head, and the host's last tempo: written by the audio thread and the toolbar, read
+        by the toolbar and the preset link. */
+    std::atomic<double> mStandaloneTempo { STANDALONE_DEFAULT_TEMPO };
     /** Set once while the module's host interface is made (message thread), read-only afterwards. */
     int mInterfaceVersion = 0;
 

@@ -398,8 +398,9 @@ bool KXCore::TakeProgramChange (int& program)
 
 void KXCore::OnHostMidi()
 {
-    if (mShownInEditor.load() && ! mMidiActivityPending.exchange (true))
-        mStateUpdater.triggerAsyncUpdate();
+    // Only the mark: the deferred queue's timer finds it (posting a message from here would allocate and lock).
+    if (mShownInEditor.load (std::memory_order_relaxed))
+        mMidiActivityPending.store (true, std::memory_order_release);
 }
 
 void KXCore::LoadPendingGlobalMappings()

@@ -1,6 +1,7 @@
 #include "core/KXHostLookup.h"
 
 #include "core/KXCore.h"
+#include "core/base/ThreadRules.h"
 #include "gui/TSChangeComponent.h"
 #include "prefs/RealtimeLog.h"
 
@@ -24,7 +25,10 @@ bool OnMessageThread()
 bool OnMessageThread (const char* operation)
 {
     if (OnMessageThread())
+    {
+        ThreadRules::CheckOutsideAudioBlock (operation);
         return true;
+    }
     char line[128];
     std::snprintf (line, sizeof (line), "%s: called off the message thread; ignored", operation);
     RealtimeLog::Write (line);

@@ -19,7 +19,8 @@ KXContainer* ContainerOf (KXCore* core);
 bool OnMessageThread();
 
 /** True on the message thread; elsewhere logs "<operation>: called off the message thread; ignored" without
-    allocating (the caller may be the audio thread) and answers false. */
+    allocating (the caller may be the audio thread) and answers false. Taken inside an audio block (a host rendering
+    on its message thread) it counts a breach of the thread rules. `operation` is a string literal. */
 bool OnMessageThread (const char* operation);
 
 /** The live component of that handle when it is of type `Control`, or null; null off the message thread (logged).

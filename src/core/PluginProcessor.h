@@ -91,7 +91,8 @@ public:
     int GetUserOversampling() const { return (int) mUserOversampling; }
 
     /** Passes the block's MIDI to the learned controller mappings: consumed events leave the buffer, program
-        changes go to the GUI manager. Audio thread. */
+        changes go to the GUI manager. Audio thread; allocates nothing once prepared, the buffer keeping its storage
+        (the kept events are a part of what it held). */
     void HandleLearnedControls (juce::MidiBuffer& midi);
 
     KXCore* GetCore() const { return mCore.get(); }
@@ -125,6 +126,12 @@ private:
     /** Maps the module's numbered ports onto the current buses. */
     void RebuildPortTables();
     void UpdateTransport (KXCore& core, KXHost& host, int numSamples);
+    /** Runs one event through the learned mappings: true when a mapping took it. A program change that stays goes to
+        the GUI manager. Audio thread. */
+    bool TakeLearnedEvent (KXCore& core, const juce::MidiMessageMetadata& event);
+    /** Appends `source`'s events to `destination`, whose events lie at or before the first of them. */
+    void AppendInOrder (juce::MidiBuffer& destination, const juce::MidiBuffer& source) const;
+    void AppendInOrder (juce::MidiBuffer& destination, const juce::MidiMessageMetadata& event) const;
     PresetManager* GetPresetManager() const;
     void Shutdown();
 
@@ -139,8 +146,14 @@ private:
     std::unique_ptr<KXCore> mCore;
     /** Message thread, during the start. */
     PackagePrefetch mPrefetch;
-    /** The block's MIDI that the learned mappings leave, reused every block. */
+    /** The block's MIDI that the learned mappings leave, reused every block; sized in prepareToPlay. */
     juce::MidiBuffer mKeptMidi;
+    /** The MIDI the module is handed: the keyboard's and the host's. Ours, sized in prepareToPlay, so that a busy
+        block never grows the host's buffer; the host's buffer is handed no storage of ours either. */
+    juce::MidiBuffer mBlockMidi;
+    /** Whether MidiBuffer keeps its events as this JUCE's does, so that an event is appended at the end in constant
+        time; set by prepareToPlay. */
+    bool mMidiAppendsInPlace = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KxpluginAudioProcessor)
 };

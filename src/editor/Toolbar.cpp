@@ -206,7 +206,7 @@ void KXToolbar::UpdateToolbar()
     auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
 
     if (auto* tempo = FindItemAs<ToolbarTempoControl> (Ids::TEMPO_ID); tempo != nullptr && mCore != nullptr)
-        tempo->SetTempoFromOutside ((float) mCore->mStandaloneTempo);
+        tempo->SetTempoFromOutside ((float) mCore->mStandaloneTempo.load());
 
     if (gui != nullptr)
     {
