@@ -651,6 +651,7 @@ void KXInternet::DownloadImage (const juce::String& imageId)
     waiting.remove (0);
     current.data.reset();
     current.bytesReceived = 0;
+    ++imageRequest.generation;
     imageRequest.headers = BearerHeaders();
 }
 
