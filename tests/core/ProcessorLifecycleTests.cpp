@@ -248,8 +248,9 @@ TEST_F (ProcessorLifecycle, APendingModuleUpdateThatIsNoSignedPackageIsRefusedAn
     auto processor = CreateInstance();
 
     EXPECT_FALSE (update.exists());
+    EXPECT_GE (log.IndexOf ("Update found - initiating plugin replacement."), 0);
     EXPECT_GE (log.IndexOfPrefix ("Catalog: refusing module update"), 0);
-    EXPECT_LT (log.IndexOfPrefix ("Catalog: installed module update"), 0);
+    EXPECT_LT (log.IndexOf ("Updated plugin successfully replaced!"), 0);
     EXPECT_FALSE (KXInternet::get()->IsCurrentlyDownloading ("7426")) << "signed out";
 }
 
@@ -262,6 +263,7 @@ TEST_F (ProcessorLifecycle, AValidPendingModuleUpdateReplacesThePackageAndLoads)
     auto processor = CreateInstance();
 
     EXPECT_FALSE (update.exists());
+    EXPECT_GE (log.IndexOf ("Updated plugin successfully replaced!"), 0);
     EXPECT_TRUE (PluginFolder().getChildFile ("plugindatafile").existsAsFile());
     EXPECT_FALSE (PluginFolder().getChildFile ("plugindatafile_previous").exists()) << "nothing left behind";
     EXPECT_NE (processor->GetCore()->mModule, nullptr);
