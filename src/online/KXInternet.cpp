@@ -68,6 +68,9 @@ KXInternet::KXInternet()
                  + "Content-Type: application/json\r\n"
                  + "Accept: application/json\r\n";
 
+    // The catalog's folders exist from the start: images and downloads arrive before any instance asks for them.
+    catalogLink->PrepareFolders();
+
     auto* prefs = KXPrefs::get();
     clientSecret = prefs->mClientSecret;
     authCode = prefs->mAuthCode;

@@ -73,13 +73,18 @@ juce::String Catalog::GetProductCatalogCacheFile (bool useMachineLevelArea)
 
 void Catalog::PrepareFolders()
 {
-    productFolderName = ProductFolderName();
-    imagesFolder = juce::File (GetProductCacheFolder ("Images"));
+    // Every start prepares them again while the worker may read them: a member is written only when it changes.
+    auto assign = [] (auto& member, const auto& value) {
+        if (member != value)
+            member = value;
+    };
+    assign (productFolderName, ProductFolderName());
+    assign (imagesFolder, juce::File (GetProductCacheFolder ("Images")));
     CreateFolder (imagesFolder);
-    soundsFolder = juce::File (GetProductCacheFolder ("Sounds"));
+    assign (soundsFolder, juce::File (GetProductCacheFolder ("Sounds")));
     CreateFolder (soundsFolder);
-    pluginFile = CurrentPluginFile();
-    pluginFolder = pluginFile.getParentDirectory();
+    assign (pluginFile, CurrentPluginFile());
+    assign (pluginFolder, pluginFile.getParentDirectory());
     CreateFolder (pluginFolder);
 }
 

@@ -149,7 +149,11 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
         {
             instances[step.name] = CreateInstance();
             EXPECT_EQ (log.Count ("PresetDB::Load() enter"), step.startsAsFirst ? 1 : 0);
-            EXPECT_EQ (log.Count ("KXInternet::Start - enter"), step.startsAsFirst ? 1 : 0);
+            // Every instance starts the store client and reads the catalog cache again; only a lone instance has
+            // the catalog written back when the client goes.
+            EXPECT_EQ (log.Count ("KXInternet::Start - enter"), 1);
+            EXPECT_GE (log.IndexOfPrefix ("Catalog::ReadCatalog() "), 0);
+            EXPECT_EQ (KXInternet::get()->mCatalog.bWriteCatalogOnDestroy, step.liveCount == 1);
             EXPECT_EQ (log.Count ("KxpluginAudioProcessor::HandleCommandLineIfStandalone() - enter"),
                        step.startsAsFirst ? 1 : 0);
             EXPECT_EQ (log.IndexOfPrefix ("Instance type = ") >= 0, true);
