@@ -598,7 +598,8 @@ void KXInternet::UpdateUserStoreView (juce::WeakReference<juce::Component> reque
                            + KXPrefs::get()->mEcosystemID + "&server_api=2&page=1");
         address = storeViewRequest.url.toString (true);
     }
-    if (bUseTestServer)
+    // On the test server, and for users whose role asks for it, the address goes to the log.
+    if (DebugOutputWanted())
         Log (address);
 }
 
