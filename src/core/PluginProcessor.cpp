@@ -144,6 +144,7 @@ void KxpluginAudioProcessor::Initialize()
 
     if (isFirstInstance)
         StartFirstInstance();
+    StartStoreClient();
 
     HidePresetTypeControls();
     LoadModuleAtStartUp();
@@ -217,13 +218,20 @@ void KxpluginAudioProcessor::StartFirstInstance()
     presetDB->SetUserPresetPath (userPresetFolder, false);
     presetDB->Load();
 
-    auto& catalog = internet->mCatalog;
-    catalog.PrepareFolders();
     // Downloaded preset packs go through the database's checked import, while a database exists.
-    catalog.importPresetPack = [] (juce::ZipFile& pack, const juce::String& collection, bool factory) {
+    internet->mCatalog.importPresetPack = [] (juce::ZipFile& pack, const juce::String& collection, bool factory) {
         const PresetDB::ScopedAccess access;
         return access.get() != nullptr && access.get()->ImportCollection (pack, collection, factory);
     };
+}
+
+void KxpluginAudioProcessor::StartStoreClient()
+{
+    auto* prefs = KXPrefs::get();
+    auto* internet = KXInternet::get();
+    internet->bUseTestServer = prefs->mSettings.UseTestServer;
+    auto& catalog = internet->mCatalog;
+    catalog.PrepareFolders();
     // A refused update is deleted; a good one is fetched again.
     if (catalog.ReadyUpdatedPluginForLoadingIfAvailable() == Catalog::PluginUpdateRefused)
         catalog.DownloadProduct (prefs->mModuleProductID, false);

@@ -137,6 +137,9 @@ private:
 
     void WriteIdentity();
     void StartFirstInstance();
+    /** Every instance's start of the store client: the catalog's folders, a waiting module update, the catalog
+        cache read again, and `KXInternet::Start` with this instance's editor as the requester. */
+    void StartStoreClient();
     void HidePresetTypeControls();
     void LoadModuleAtStartUp();
     void AddPlaceholderParameters();

@@ -150,8 +150,12 @@ void GuiManagerPrefsHost::ClearStoreAndSoundCaches()
     if (internet->bSignedIn)
     {
         internet->CancelDownloads();
-        internet->Start (internet->lastRequester, internet->fetchUserProducts, internet->fetchCatalog,
-                         internet->checkAccessToken);
+        juce::WeakReference<juce::Component> requester;
+        {
+            const juce::ScopedLock sl (internet->mLock);
+            requester = internet->lastRequester;
+        }
+        internet->Start (requester, internet->fetchUserProducts, internet->fetchCatalog, internet->checkAccessToken);
     }
 
     if (auto* sounds = mGui != nullptr ? mGui->GetCore()->GetSoundManager() : nullptr)

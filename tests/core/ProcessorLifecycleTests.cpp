@@ -149,7 +149,11 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
         {
             instances[step.name] = CreateInstance();
             EXPECT_EQ (log.Count ("PresetDB::Load() enter"), step.startsAsFirst ? 1 : 0);
-            EXPECT_EQ (log.Count ("KXInternet::Start - enter"), step.startsAsFirst ? 1 : 0);
+            // Every instance starts the store client and reads the catalog cache again; only a lone instance has
+            // the catalog written back when the client goes.
+            EXPECT_EQ (log.Count ("KXInternet::Start - enter"), 1);
+            EXPECT_GE (log.IndexOfPrefix ("Catalog::ReadCatalog() "), 0);
+            EXPECT_EQ (KXInternet::get()->mCatalog.bWriteCatalogOnDestroy, step.liveCount == 1);
             EXPECT_EQ (log.Count ("KxpluginAudioProcessor::HandleCommandLineIfStandalone() - enter"),
                        step.startsAsFirst ? 1 : 0);
             EXPECT_EQ (log.IndexOfPrefix ("Instance type = ") >= 0, true);
@@ -248,8 +252,9 @@ TEST_F (ProcessorLifecycle, APendingModuleUpdateThatIsNoSignedPackageIsRefusedAn
     auto processor = CreateInstance();
 
     EXPECT_FALSE (update.exists());
+    EXPECT_GE (log.IndexOf ("Update found - initiating plugin replacement."), 0);
     EXPECT_GE (log.IndexOfPrefix ("Catalog: refusing module update"), 0);
-    EXPECT_LT (log.IndexOfPrefix ("Catalog: installed module update"), 0);
+    EXPECT_LT (log.IndexOf ("Updated plugin successfully replaced!"), 0);
     EXPECT_FALSE (KXInternet::get()->IsCurrentlyDownloading ("7426")) << "signed out";
 }
 
@@ -262,6 +267,7 @@ TEST_F (ProcessorLifecycle, AValidPendingModuleUpdateReplacesThePackageAndLoads)
     auto processor = CreateInstance();
 
     EXPECT_FALSE (update.exists());
+    EXPECT_GE (log.IndexOf ("Updated plugin successfully replaced!"), 0);
     EXPECT_TRUE (PluginFolder().getChildFile ("plugindatafile").existsAsFile());
     EXPECT_FALSE (PluginFolder().getChildFile ("plugindatafile_previous").exists()) << "nothing left behind";
     EXPECT_NE (processor->GetCore()->mModule, nullptr);

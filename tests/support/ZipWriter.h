@@ -24,6 +24,14 @@ public:
         return *this;
     }
 
+    /** Makes the last entry's headers claim `size` uncompressed bytes, whatever it holds: an entry that lies. */
+    ZipWriter& DeclareSize (juce::uint32 size)
+    {
+        if (! entries.empty())
+            entries.back().declaredSize = size;
+        return *this;
+    }
+
     juce::MemoryBlock Bytes() const
     {
         juce::MemoryOutputStream out, directory;
@@ -60,6 +68,7 @@ private:
         juce::String name;
         juce::MemoryBlock data;
         bool link;
+        juce::int64 declaredSize = -1; // the uncompressed size the headers give; -1: the real one
     };
 
     static juce::uint32 Crc (const juce::MemoryBlock& data)
@@ -87,7 +96,7 @@ private:
         out.writeInt (0);                    // time and date
         out.writeInt ((int) crc);
         out.writeInt ((int) e.data.getSize());
-        out.writeInt ((int) e.data.getSize());
+        out.writeInt ((int) (e.declaredSize >= 0 ? (juce::uint32) e.declaredSize : (juce::uint32) e.data.getSize()));
         out.writeShort (nameBytes);
         out.writeShort (0); // extra field
         if (central)
