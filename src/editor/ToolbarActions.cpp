@@ -5,6 +5,7 @@
 #include "core/base/KXTabPages.h"
 #include "core/base/UtilityFunctions.h"
 #include "core/interface/KXModule.h"
+#include "editor/CableLookItems.h"
 #include "editor/GuiManager.h"
 #include "editor/ToolbarFactory.h"
 #include "editor/ToolbarTempoControl.h"
@@ -138,6 +139,19 @@ void KXToolbar::OnToolbarItemClicked (juce::ToolbarItemComponent* item)
         case Ids::TEMPO_ID:
             OnTempoItemClicked (item);
             break;
+        case Ids::TRANSPARENCY_ID:
+            if (auto* cables = CableMgr::Of (mCore))
+                if (auto* transparency = dynamic_cast<CustomTransparencyButton*> (item))
+                    cables->SetTransparencyLevel (transparency->GetLevel());
+            break;
+        case Ids::CABLE_COLOR_ID:
+            if (auto* cables = CableMgr::Of (mCore))
+                if (auto* colour = dynamic_cast<CustomToolbarColorPicker*> (item))
+                {
+                    cables->randomColour = colour->mSwatch.mRandom;
+                    cables->cableColour = colour->mSwatch.mColour;
+                }
+            break;
         case Ids::SHOW_CABLES_ID:
             if (auto* cables = CableMgr::Of (mCore))
                 if (auto* toggle = dynamic_cast<CustomToolbarToggle*> (item))
@@ -162,7 +176,7 @@ void KXToolbar::OnToolbarItemClicked (juce::ToolbarItemComponent* item)
             gui->OnUpdateItemClicked();
             break;
         default:
-            break; // the cart, the cable look items and the module's items do nothing here
+            break; // the cart and the module's items do nothing here
     }
 }
 
