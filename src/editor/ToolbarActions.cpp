@@ -125,14 +125,14 @@ void KXToolbar::OnToolbarItemClicked (juce::ToolbarItemComponent* item)
         {
             // A window without pages shows only the mapping page: the click closes it.
             const auto* tabs = gui->mTabWindow.get();
-            const bool show = tabs == nullptr || (! tabs->IsMappingOnly() && gui->GetTabPage() != TAB_MIDI);
+            const bool show = tabs == nullptr || (! tabs->IsMappingOnly() && gui->GetCurrentTab() != TAB_MIDI);
             gui->ShowTabWindow (show, TAB_MIDI, true);
             break;
         }
         case Ids::MPE_ITEM_ID:
         {
             const auto* tabs = gui->mTabWindow.get();
-            const bool show = ! (tabs != nullptr && ! tabs->IsMappingOnly() && gui->GetTabPage() == TAB_MPE);
+            const bool show = ! (tabs != nullptr && ! tabs->IsMappingOnly() && gui->GetCurrentTab() == TAB_MPE);
             gui->ShowTabWindow (show, TAB_MPE, true);
             break;
         }

@@ -213,3 +213,17 @@ TEST_F (CableLookOnScreen, ColourItemPicksTheColourOfNewCables)
     const auto randomImage = colour->mSwatch.createComponentSnapshot (colour->mSwatch.getLocalBounds());
     EXPECT_NE (randomImage.getPixelAt (8, 8), chosen);
 }
+
+TEST_F (CableLookOnScreen, ShowHideCablesKeyRefreshesItsItem)
+{
+    auto* toggle = Bar().FindItemAs<CustomToolbarToggle> (Ids::SHOW_CABLES_ID);
+    ASSERT_NE (toggle, nullptr);
+    ASSERT_TRUE (toggle->mIsOn);
+    Gui().grabKeyboardFocus();
+    PumpMessagesFor (100);
+    input.KeyDown ("Control_L");
+    input.PressKey ("d");
+    input.KeyUp ("Control_L");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return ! cables->showCables; }));
+    EXPECT_FALSE (toggle->mIsOn) << "the toolbar follows the key";
+}
