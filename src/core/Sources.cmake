@@ -6,7 +6,8 @@ plinkett_sources(
     core/base/MessageConstants.cpp
     core/base/OutsideText.cpp
     core/base/ThreadRules.cpp
-    core/base/UtilityFunctions.cpp)
+    core/base/UtilityFunctions.cpp
+    core/base/WholeFile.cpp)
 
 # The instance: processor, KXCore and its model, the panel container and the package's resources.
 plinkett_sources(

@@ -4,6 +4,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/WholeFile.h"
 #include "core/interface/KXModule.h"
 #include "gui/KXComponent.h"
 #include "prefs/KXPrefs.h"
@@ -897,9 +898,8 @@ void ControlMappingManager::SaveGlobalMappings()
     juce::MemoryOutputStream bytes;
     tree.writeToStream (bytes);
 
-    // Written whole: a reader never sees a partly written tree.
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getDataSize()) || ! temp.overwriteTargetFileWithTemporary())
+    // Written whole: a reader never sees a partly written tree. Mappings read back unchanged are not written again.
+    if (WholeFile::Write (file, bytes.getData(), bytes.getDataSize()) == WholeFile::Outcome::failed)
         juce::Logger::writeToLog ("ControlMappingManager::SaveGlobalMappings: cannot write " + file.getFullPathName());
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/WholeFile.h"
 #include "presets/PresetPaths.h"
 
 #include <cstring>
@@ -12,39 +13,20 @@
 namespace
 {
 const char* const FAVORITES_FILE = "Favorites-And-Recents.xml";
-constexpr int STREAM_BUFFER_BYTES = 16384;
 /** Far above any real favourites file (a few hundred bytes per item). */
 constexpr juce::int64 MAX_FAVORITES_FILE_BYTES = 8 * 1024 * 1024;
 /** The file nests three levels; JUCE's XML parser recurses once per level. */
 constexpr int MAX_XML_DEPTH = 16;
 
-/** Writes the bytes to a temporary sibling, then renames it over `target`; on failure the old file stays. The
-    sibling's name does not end in ".presetdb", so a crash mid-write leaves nothing the start-up load would read. */
+/** Writes the bytes whole (a temporary sibling renamed over `target`; on failure the old file stays), or leaves
+    `target` alone when it holds them already. The sibling's name does not end in ".presetdb", so a crash mid-write
+    leaves nothing the start-up load would read. */
 bool WriteWhole (const juce::File& target, const void* data, size_t numBytes)
 {
-    juce::TemporaryFile temp (target, target.getSiblingFile ("." + target.getFileName() + ".tmp-"
-                                                             + juce::Uuid().toString()));
-    {
-        juce::FileOutputStream out (temp.getFile(), STREAM_BUFFER_BYTES);
-        bool written = out.openedOk() && out.write (data, numBytes);
-        if (written)
-        {
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-        if (! written)
-        {
-            juce::Logger::writeToLog ("PresetDB: cannot write " + target.getFullPathName() + " ("
-                                      + out.getStatus().getErrorMessage() + ")");
-            return false;
-        }
-    }
-    if (! temp.overwriteTargetFileWithTemporary())
-    {
-        juce::Logger::writeToLog ("PresetDB: cannot replace " + target.getFullPathName());
-        return false;
-    }
-    return true;
+    if (WholeFile::Write (target, data, numBytes) != WholeFile::Outcome::failed)
+        return true;
+    juce::Logger::writeToLog ("PresetDB: cannot write " + target.getFullPathName());
+    return false;
 }
 
 /** Deepest element nesting of an XML text, counting only tags outside quotes, comments and declarations; enough to

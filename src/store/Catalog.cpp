@@ -5,6 +5,7 @@
 #include "core/base/MessageConstants.h"
 #include "core/base/UtilityFunctions.h"
 #include "core/base/OutsideText.h"
+#include "core/base/WholeFile.h"
 #include "core/loading/ModulePackage.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
@@ -345,8 +346,8 @@ bool Catalog::WriteCatalog()
     root.writeToStream (bytes);
 
     CreateFolder (file.getParentDirectory());
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getDataSize()) || ! temp.overwriteTargetFileWithTemporary())
+    // A catalog that did not change since it was read or written leaves the file as it is.
+    if (WholeFile::Write (file, bytes.getData(), bytes.getDataSize()) == WholeFile::Outcome::failed)
     {
         juce::Logger::writeToLog ("Catalog::Write() failed to write " + file.getFullPathName());
         return false;
