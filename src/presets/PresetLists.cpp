@@ -210,7 +210,7 @@ void PresetManager::RebuildAll (const juce::String& collection)
     mBrowser->RefreshAll();
     RefindCurrentPreset();
     if (mCurrentPreset >= 0)
-        mBrowser->SelectPreset (mCurrentPreset, mBrowser->bKeepListScroll);
+        mBrowser->SelectPreset (mCurrentPreset, bKeepListScroll);
     sendChangeMessage();
 }
 
@@ -334,6 +334,8 @@ bool PresetManager::LoadPreset (int index)
     sendChangeMessage();
     sendActionMessage (PRESET_LOADED);
     mBrowser->RefreshAll();
+    // The refresh lays the columns out anew: the loaded preset is selected again (next and previous included).
+    SelectListRow (mCurrentPreset);
     return true;
 }
 
