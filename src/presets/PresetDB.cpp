@@ -354,6 +354,41 @@ bool PresetDB::GetPresetByID (const juce::String& id, TPresetStruct& preset) con
     return false;
 }
 
+void PresetDB::GetPresetsByIDs (const juce::StringArray& ids,
+                                std::unordered_map<juce::String, TPresetStruct>& found) const
+{
+    std::unordered_map<juce::String, bool> wanted;
+    for (const auto& id : ids)
+        if (id.isNotEmpty())
+            wanted.emplace (id, false);
+    const juce::Identifier idKey ("id");
+    const auto factoryFolder = GetFactoryPresetFolder();
+    const juce::ScopedLock sl (mLock);
+    size_t left = wanted.size();
+    for (int c = 0; c < collections.size() && left > 0; ++c)
+    {
+        const auto tree = collections.getReference (c).presetTree;
+        for (int k = 0; k < tree.getNumChildren() && left > 0; ++k)
+        {
+            const auto category = tree.getChild (k);
+            for (int p = 0; p < category.getNumChildren() && left > 0; ++p)
+            {
+                const auto* value = category.getChild (p).getPropertyPointer (idKey);
+                if (value == nullptr)
+                    continue;
+                const auto entry = wanted.find (value->toString());
+                if (entry == wanted.end() || entry->second)
+                    continue;
+                entry->second = true;
+                --left;
+                TPresetStruct preset;
+                if (GetPresetInfo (c, k, p, preset, factoryFolder))
+                    found[entry->first] = preset;
+            }
+        }
+    }
+}
+
 juce::String PresetDB::GetCategoryFolder (int collectionIndex, int categoryIndex) const
 {
     const juce::ScopedLock sl (mLock);

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <unordered_map>
 
 class PresetCacheWriter;
 class PresetDB;
@@ -150,6 +151,9 @@ public:
 
     /** Fills `preset` from the first entry with that id; false (record unchanged) when none has it. */
     bool GetPresetByID (const juce::String& id, TPresetStruct& preset) const;
+    /** `GetPresetByID` for many ids in one pass over the entries: `found` gets a record for each id that an entry
+        carries (the first such entry). */
+    void GetPresetsByIDs (const juce::StringArray& ids, std::unordered_map<juce::String, TPresetStruct>& found) const;
 
     /** Full path of the category's folder in the user preset folder, without trailing "/"; empty text for an
         invalid collection. */
@@ -254,8 +258,9 @@ private:
     juce::String BaseFolder() const;
     bool ResolveByNames (const juce::String& collection, const juce::String& category, const juce::String& name,
                          TPresetStruct& preset) const;
-    bool ResolveForWriting (const juce::String& id, const juce::String& collection, const juce::String& category,
-                            const juce::String& name, TPresetStruct& preset, juce::String& writtenId) const;
+    bool ResolveForWriting (const std::unordered_map<juce::String, TPresetStruct>& byId, const juce::String& id,
+                            const juce::String& collection, const juce::String& category, const juce::String& name,
+                            TPresetStruct& preset, juce::String& writtenId) const;
     juce::File FavoritesFile() const;
     void SortFavorites();
     /** Writes "Favorites-And-Recents.xml" from the lists; the caller holds `mLock`, so no read of the file and no

@@ -243,13 +243,14 @@ bool PresetDB::ResolveByNames (const juce::String& collection, const juce::Strin
     return true;
 }
 
-bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& collection,
-                                  const juce::String& category, const juce::String& name, TPresetStruct& preset,
-                                  juce::String& writtenId) const
+bool PresetDB::ResolveForWriting (const std::unordered_map<juce::String, TPresetStruct>& byId, const juce::String& id,
+                                  const juce::String& collection, const juce::String& category,
+                                  const juce::String& name, TPresetStruct& preset, juce::String& writtenId) const
 {
     TPresetStruct found;
-    if (GetPresetByID (id, found))
+    if (const auto known = byId.find (id); known != byId.end())
     {
+        found = known->second;
         if (found.bIsDeletedFactoryPreset || ! PresetPaths::ExistsAsFile (found.location))
             return false;
         preset = found;
@@ -269,6 +270,14 @@ void PresetDB::WriteFavoritesAndRecents()
     juce::String text;
     {
         juce::ValueTree root ("Stuff");
+        // Every id of both lists looked up in one pass over the entries.
+        juce::StringArray ids;
+        for (const auto& favorite : favorites)
+            ids.add (favorite.id);
+        for (const auto& recent : recents)
+            ids.add (recent.presetID);
+        std::unordered_map<juce::String, TPresetStruct> byId;
+        GetPresetsByIDs (ids, byId);
 
         if (! favorites.isEmpty())
         {
@@ -279,7 +288,8 @@ void PresetDB::WriteFavoritesAndRecents()
                 const auto& favorite = favorites.getReference (i);
                 TPresetStruct preset;
                 juce::String id;
-                if (! ResolveForWriting (favorite.id, favorite.collection, favorite.category, favorite.name, preset, id))
+                if (! ResolveForWriting (byId, favorite.id, favorite.collection, favorite.category, favorite.name,
+                                         preset, id))
                     continue;
                 list.appendChild (ItemElement ("f" + juce::String (i), { { "id", id } }, preset), nullptr);
             }
@@ -294,7 +304,8 @@ void PresetDB::WriteFavoritesAndRecents()
                 const auto& recent = recents.getReference (i);
                 TPresetStruct preset;
                 juce::String id;
-                if (! ResolveForWriting (recent.presetID, recent.collection, recent.category, recent.name, preset, id))
+                if (! ResolveForWriting (byId, recent.presetID, recent.collection, recent.category, recent.name,
+                                         preset, id))
                     continue;
                 list.appendChild (ItemElement ("r" + juce::String (i),
                                                { { "presetID", id }, { "timeUsed", recent.timeUsed.toISO8601 (false) } },

@@ -303,6 +303,10 @@ TEST_F (PresetImport, ImportStopsARunningScanAndScansAfterwards)
     Open();
     log.Clear();
 
+    // Touched files are read again, so the scan lasts long enough to be caught running.
+    const auto later = juce::Time::currentTimeMillis() + 60000;
+    for (int i = 0; i < 300; ++i)
+        SetModifiedMs (FactoryFile ("Big/Cat/Preset " + juce::String (i) + ".qz731preset"), later);
     db->RequestScan();
     ZipWriter pack;
     pack.Add ("Leads/Saw.qz731preset", PresetBytes ("Saw"));
