@@ -1,7 +1,7 @@
 #include "presets/PresetCacheWriter.h"
 
 PresetCacheWriter::PresetCacheWriter (std::function<void()> write)
-    : juce::Thread ("Preset Cache Writer"), writeAll (std::move (write)), written (false)
+    : juce::Thread ("Preset Caches"), writeAll (std::move (write)), written (false)
 {
 }
 

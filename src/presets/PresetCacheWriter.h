@@ -5,10 +5,11 @@
 #include <atomic>
 #include <functional>
 
-/** Writes the preset database's collection caches on a thread of its own ("Preset Cache Writer"), so no saving
-    thread (the message thread above all) waits for the disk. Requests coalesce: a request made while one waits is
-    served by that one, and each write reads the database as it is when the write starts, so the files end with
-    the newest state. One thread does every write, so two saves never race to the same file.
+/** Writes the preset database's collection caches on a thread of its own, "Preset Caches" (Linux does not set a
+    thread name over 15 characters: the thread would show under the name of the thread that started it), so no
+    saving thread (the message thread above all) waits for the disk. Requests coalesce: a request made while one
+    waits is served by that one, and each write reads the database as it is when the write starts, so the files end
+    with the newest state. One thread does every write, so two saves never race to the same file.
     `Request` and `Flush` from any thread; the owner deletes the writer before the database it writes, and the
     destructor finishes a requested write first. */
 class PresetCacheWriter : private juce::Thread
