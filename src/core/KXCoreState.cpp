@@ -355,6 +355,13 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
     if (! readAsPreset)
         mSkipNextUndoChange = false;
     mPresetModified = dirty;
+    // The restored mark outlives the preset manager's change messages that the restore caused: the editor keeps it
+    // through the next one, which is sent here so it is certain to come, and refreshes the toolbar on it.
+    if (mPresetManager != nullptr)
+    {
+        mKeepModifiedOnce = true;
+        mPresetManager->sendChangeMessage();
+    }
 
     // An open editor window that does not show the view yet gets the kept tab state and zoom from the view.
     if (mView != nullptr)

@@ -7,7 +7,10 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <memory>
+#include <unordered_map>
 
+class PresetCacheWriter;
 class PresetDB;
 
 /** The process-wide preset database as the store client's worker reaches it; null while none exists. Other threads
@@ -90,8 +93,11 @@ public:
     void Load();
 
     /** Writes every collection's cache and/or the favourites and recents file, each whole (temporary file, then
-        rename; on failure the old file stays and the failure is logged). */
+        rename; on failure the old file stays and the failure is logged). The caches are written on the cache
+        writer's thread, in request order with the newest state last; the favourites file at once, under the lock. */
     void Save (bool saveCollections, bool saveRecentsAndFavs);
+    /** Waits until the cache writes requested so far have ended. */
+    void FlushCaches();
 
     /** Reads "Favorites-And-Recents.xml" again and resolves its items by id, then by names. Resolving by names
         finds only existing collections. A missing file changes nothing. */
@@ -145,6 +151,9 @@ public:
 
     /** Fills `preset` from the first entry with that id; false (record unchanged) when none has it. */
     bool GetPresetByID (const juce::String& id, TPresetStruct& preset) const;
+    /** `GetPresetByID` for many ids in one pass over the entries: `found` gets a record for each id that an entry
+        carries (the first such entry). */
+    void GetPresetsByIDs (const juce::StringArray& ids, std::unordered_map<juce::String, TPresetStruct>& found) const;
 
     /** Full path of the category's folder in the user preset folder, without trailing "/"; empty text for an
         invalid collection. */
@@ -249,11 +258,18 @@ private:
     juce::String BaseFolder() const;
     bool ResolveByNames (const juce::String& collection, const juce::String& category, const juce::String& name,
                          TPresetStruct& preset) const;
-    bool ResolveForWriting (const juce::String& id, const juce::String& collection, const juce::String& category,
-                            const juce::String& name, TPresetStruct& preset, juce::String& writtenId) const;
+    bool ResolveForWriting (const std::unordered_map<juce::String, TPresetStruct>& byId, const juce::String& id,
+                            const juce::String& collection, const juce::String& category, const juce::String& name,
+                            TPresetStruct& preset, juce::String& writtenId) const;
     juce::File FavoritesFile() const;
     void SortFavorites();
+    /** Writes "Favorites-And-Recents.xml" from the lists; the caller holds `mLock`, so no read of the file and no
+        edit of the lists falls between the lists and the file. */
     void WriteFavoritesAndRecents();
+    /** Writes every collection's cache. The cache writer's thread. */
+    void WriteCollectionCaches();
+    /** Deletes a cache file, never while a write of the caches is under way. Not with `mLock` held. */
+    void DeleteCacheFile (const juce::String& path);
 
     /** Stops a running scanner and keeps it from starting until `ReleaseScanner`; `wasRunning` tells whether it
         ran. False when it did not end within STOP_TIMEOUT_MS. Logs the stop for the import's and restore's log. */
@@ -267,6 +283,9 @@ private:
 
     // Serializes imports and restores; taken before the scanner is held, never while `mLock` is held.
     juce::CriticalSection importLock;
+    // Held by a cache write from its reading of the collections to its last file, and by a cache deletion: a cache
+    // of a collection just removed is never written back after its deletion. Taken before `mLock`, never inside it.
+    juce::CriticalSection cacheFileLock;
 
     juce::CriticalSection mLock;
     // Guarded by mLock:
@@ -288,6 +307,9 @@ private:
 
     std::atomic<int> userCount { 0 };   // attached preset managers
     std::atomic<juce::uint64> generation { 0 };
+
+    // Last member: made after, and deleted before, everything its writes read.
+    std::unique_ptr<PresetCacheWriter> cacheWriter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDB)
 };

@@ -2,11 +2,14 @@
 
 #include "presets/PresetDB.h"
 
+#include "presets/PresetCacheWriter.h"
+
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/WholeFile.h"
 #include "presets/PresetPaths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -145,32 +148,60 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                               + " saveRecentsAndFavs = " + (saveRecentsAndFavs ? "true" : "false"));
 
     if (saveCollections)
-    {
-        // Serialised under the lock, written after it, so readers never wait for the disk.
-        std::vector<std::pair<juce::File, juce::MemoryBlock>> caches;
-        {
-            const juce::ScopedLock sl (mLock);
-            for (const auto& collection : collections)
-            {
-                juce::ValueTree root ("Collection");
-                root.setProperty ("Collection_ID", collection.id, nullptr);
-                root.setProperty ("Collection_Name", collection.name, nullptr);
-                auto tree = collection.presetTree;
-                root.appendChild (tree, nullptr);
-                juce::MemoryOutputStream out;
-                root.writeToStream (out);
-                root.removeChild (tree, nullptr);
-                caches.emplace_back (juce::File (collection.cacheFile), out.getMemoryBlock());
-            }
-        }
-        for (const auto& [file, bytes] : caches)
-            WriteWhole (file, bytes.getData(), bytes.getSize());
-    }
+        cacheWriter->Request();
 
     if (saveRecentsAndFavs)
+    {
+        const juce::ScopedLock sl (mLock);
         WriteFavoritesAndRecents();
+    }
 
     juce::Logger::writeToLog ("PresetDB::Save() exit");
+}
+
+void PresetDB::FlushCaches()
+{
+    cacheWriter->Flush();
+}
+
+void PresetDB::DeleteCacheFile (const juce::String& path)
+{
+    const juce::ScopedLock sl (cacheFileLock);
+    juce::File (path).deleteFile();
+}
+
+void PresetDB::WriteCollectionCaches()
+{
+    const juce::ScopedLock fileLock (cacheFileLock);
+    juce::StringArray ids;
+    {
+        const juce::ScopedLock sl (mLock);
+        for (const auto& collection : collections)
+            ids.add (collection.id);
+    }
+    // One collection at a time under the lock, written after it: an edit or a lookup on the message thread waits
+    // for one collection's serialising at most, never for the disk.
+    for (const auto& id : ids)
+    {
+        juce::File file;
+        juce::MemoryOutputStream out;
+        {
+            const juce::ScopedLock sl (mLock);
+            const auto* collection = std::find_if (collections.begin(), collections.end(),
+                                                   [&id] (const TCollectionStruct& c) { return c.id == id; });
+            if (collection == collections.end())
+                continue;
+            juce::ValueTree root ("Collection");
+            root.setProperty ("Collection_ID", collection->id, nullptr);
+            root.setProperty ("Collection_Name", collection->name, nullptr);
+            auto tree = collection->presetTree;
+            root.appendChild (tree, nullptr);
+            root.writeToStream (out);
+            root.removeChild (tree, nullptr);
+            file = juce::File (collection->cacheFile);
+        }
+        WriteWhole (file, out.getData(), out.getDataSize());
+    }
 }
 
 //==============================================================================
@@ -194,13 +225,14 @@ bool PresetDB::ResolveByNames (const juce::String& collection, const juce::Strin
     return true;
 }
 
-bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& collection,
-                                  const juce::String& category, const juce::String& name, TPresetStruct& preset,
-                                  juce::String& writtenId) const
+bool PresetDB::ResolveForWriting (const std::unordered_map<juce::String, TPresetStruct>& byId, const juce::String& id,
+                                  const juce::String& collection, const juce::String& category,
+                                  const juce::String& name, TPresetStruct& preset, juce::String& writtenId) const
 {
     TPresetStruct found;
-    if (GetPresetByID (id, found))
+    if (const auto known = byId.find (id); known != byId.end())
     {
+        found = known->second;
         if (found.bIsDeletedFactoryPreset || ! PresetPaths::ExistsAsFile (found.location))
             return false;
         preset = found;
@@ -216,10 +248,18 @@ bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& co
 
 void PresetDB::WriteFavoritesAndRecents()
 {
+    const juce::ScopedLock sl (mLock);
     juce::String text;
     {
-        const juce::ScopedLock sl (mLock);
         juce::ValueTree root ("Stuff");
+        // Every id of both lists looked up in one pass over the entries.
+        juce::StringArray ids;
+        for (const auto& favorite : favorites)
+            ids.add (favorite.id);
+        for (const auto& recent : recents)
+            ids.add (recent.presetID);
+        std::unordered_map<juce::String, TPresetStruct> byId;
+        GetPresetsByIDs (ids, byId);
 
         if (! favorites.isEmpty())
         {
@@ -230,7 +270,8 @@ void PresetDB::WriteFavoritesAndRecents()
                 const auto& favorite = favorites.getReference (i);
                 TPresetStruct preset;
                 juce::String id;
-                if (! ResolveForWriting (favorite.id, favorite.collection, favorite.category, favorite.name, preset, id))
+                if (! ResolveForWriting (byId, favorite.id, favorite.collection, favorite.category, favorite.name,
+                                         preset, id))
                     continue;
                 list.appendChild (ItemElement ("f" + juce::String (i), { { "id", id } }, preset), nullptr);
             }
@@ -245,7 +286,8 @@ void PresetDB::WriteFavoritesAndRecents()
                 const auto& recent = recents.getReference (i);
                 TPresetStruct preset;
                 juce::String id;
-                if (! ResolveForWriting (recent.presetID, recent.collection, recent.category, recent.name, preset, id))
+                if (! ResolveForWriting (byId, recent.presetID, recent.collection, recent.category, recent.name,
+                                         preset, id))
                     continue;
                 list.appendChild (ItemElement ("r" + juce::String (i),
                                                { { "presetID", id }, { "timeUsed", recent.timeUsed.toISO8601 (false) } },
@@ -266,6 +308,8 @@ void PresetDB::WriteFavoritesAndRecents()
 
 void PresetDB::LoadRecentsAndFavorites()
 {
+    // Read and applied under the lock, as the file is written: an edit and its write never fall in between.
+    const juce::ScopedLock sl (mLock);
     const auto file = FavoritesFile();
     juce::MemoryBlock bytes;
     if (! PresetPaths::IsRegularFile (file.getFullPathName()))
@@ -285,7 +329,6 @@ void PresetDB::LoadRecentsAndFavorites()
         if (auto xml = juce::parseXML (text))
             stuff = juce::ValueTree::fromXml (*xml);
 
-    const juce::ScopedLock sl (mLock);
     recents.clear();
     favorites.clear();
     if (! stuff.isValid())

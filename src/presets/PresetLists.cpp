@@ -192,13 +192,21 @@ void PresetManager::RebuildAll (const juce::String& collection)
 
     const int favoriteIndex = GetCatPresetList (FAVORITE_CATEGORY, true);
     if (presetDB != nullptr)
-        for (const auto& favorite : presetDB->GetFavorites())
+    {
+        const auto favorites = presetDB->GetFavorites();
+        juce::StringArray ids;
+        for (const auto& favorite : favorites)
+            ids.add (favorite.id);
+        std::unordered_map<juce::String, TPresetStruct> byId;
+        presetDB->GetPresetsByIDs (ids, byId);
+        for (const auto& favorite : favorites)
         {
-            TPresetStruct record;
-            if (presetDB->GetPresetByID (favorite.id, record) && ! record.bIsDeletedFactoryPreset
-                && (! searching || MatchesSearch (record)))
-                mCategories[(size_t) favoriteIndex].presets.add (record);
+            const auto found = byId.find (favorite.id);
+            if (found != byId.end() && ! found->second.bIsDeletedFactoryPreset
+                && (! searching || MatchesSearch (found->second)))
+                mCategories[(size_t) favoriteIndex].presets.add (found->second);
         }
+    }
     categoryCounts[FAVORITE_CATEGORY] = mCategories[(size_t) favoriteIndex].presets.size();
 
     std::stable_sort (mCategories.begin(), mCategories.end(), [] (const Category& a, const Category& b) {
@@ -210,7 +218,7 @@ void PresetManager::RebuildAll (const juce::String& collection)
     mBrowser->RefreshAll();
     RefindCurrentPreset();
     if (mCurrentPreset >= 0)
-        mBrowser->SelectPreset (mCurrentPreset, mBrowser->bKeepListScroll);
+        mBrowser->SelectPreset (mCurrentPreset, bKeepListScroll);
     sendChangeMessage();
 }
 
@@ -220,13 +228,22 @@ void PresetManager::RebuildRecentList()
     auto& list = mCategories[(size_t) recentIndex].presets;
     list.clear();
     if (presetDB != nullptr)
-        for (const auto& recent : presetDB->GetRecents())
+    {
+        // One pass over the database for all the recents, not one per recent.
+        const auto recents = presetDB->GetRecents();
+        juce::StringArray ids;
+        for (const auto& recent : recents)
+            ids.add (recent.presetID);
+        std::unordered_map<juce::String, TPresetStruct> byId;
+        presetDB->GetPresetsByIDs (ids, byId);
+        for (const auto& recent : recents)
         {
-            TPresetStruct record;
-            if (presetDB->GetPresetByID (recent.presetID, record) && ! record.bIsDeletedFactoryPreset
-                && (searchText.isEmpty() || MatchesSearch (record)))
-                list.add (record);
+            const auto found = byId.find (recent.presetID);
+            if (found != byId.end() && ! found->second.bIsDeletedFactoryPreset
+                && (searchText.isEmpty() || MatchesSearch (found->second)))
+                list.add (found->second);
         }
+    }
     categoryCounts[RECENT_CATEGORY] = list.size();
 }
 
@@ -271,9 +288,15 @@ int PresetManager::GetPresetIndexFromFilePath (const juce::String& path) const
 {
     if (! juce::isPositiveAndBelow (mCurrentCategory, (int) mCategories.size()) || path.isEmpty())
         return -1;
-    // File identity follows the platform: JUCE compares paths case-sensitively where the file system does.
+    // File identity follows the platform: JUCE compares paths case-sensitively where the file system does. Listed
+    // locations are full paths already, so the text is compared first; a File is made of each only when none
+    // matches (a location spelled differently).
     const juce::File file (path);
+    const auto& fullPath = file.getFullPathName();
     const auto& presets = mCategories[(size_t) mCurrentCategory].presets;
+    for (int i = 0; i < presets.size(); ++i)
+        if (presets.getReference (i).location == fullPath)
+            return i;
     for (int i = 0; i < presets.size(); ++i)
         if (juce::File (presets.getReference (i).location) == file)
             return i;
@@ -334,6 +357,8 @@ bool PresetManager::LoadPreset (int index)
     sendChangeMessage();
     sendActionMessage (PRESET_LOADED);
     mBrowser->RefreshAll();
+    // The refresh lays the columns out anew: the loaded preset is selected again (next and previous included).
+    SelectListRow (mCurrentPreset);
     return true;
 }
 

@@ -274,9 +274,10 @@ TEST_F (EditorEvents, SaveAndUndoCommandsAreDisabledByTheirState)
     const juce::KeyPress save ('S', CMD, 0), saveWithId ('S', CMD | juce::ModifierKeys::shiftModifier, 0),
         undo ('Z', CMD, 0);
 
-    core->mPresetModified = false;
+    // A cleared history is a change like any other (nothing waits to ignore it): the flag is cleared after it.
     Gui().GetUndoManager().clearUndoHistory();
     DeliverChangeMessages();
+    core->mPresetModified = false;
     EXPECT_EQ (press (save), 0);
     EXPECT_EQ (press (saveWithId), 0);
     EXPECT_EQ (press (undo), 0);
