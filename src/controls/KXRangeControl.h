@@ -25,6 +25,8 @@ public:
     /** Copies the slider's range into the value model; after every change of range or skew. */
     void SyncValueRange();
 
+    void SettleValueFromWidget() override { valueModel.SetValue (getValue()); }
+
     /** Hands the value to the module record as it is. Any thread. */
     void NotifyModuleOfValue (double value) override;
 

@@ -84,6 +84,8 @@ void KXToggle::LoadFromPresetTree (const juce::ValueTree& tree)
 
     setToggleState ((bool) tree.getProperty (property), juce::dontSendNotification);
     const auto loaded = getToggleState() ? 1.0 : 0.0;
+    // A value posted before the load and superseded by it must not stay the settled value.
+    valueModel.SetValue (loaded);
     if (loaded != value)
     {
         value = loaded;

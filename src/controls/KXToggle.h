@@ -27,6 +27,7 @@ public:
     /** A radio member is not switched off by a value; other values go to the module as the button's do. */
     void NotifyModuleOfValue (double value) override;
     bool TakesValuesFromOtherThreads() const override { return valueModel.AcceptsValues(); }
+    void SettleValueFromWidget() override { valueModel.SetValue (getToggleState() ? 1.0 : 0.0); }
     void SetComponentNormalized (double normalizedValue, bool updateWidget, bool notifyModule,
                                  bool thirdFlag) override;
     bool CanRandomizeValue() override { return true; }

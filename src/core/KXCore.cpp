@@ -44,8 +44,6 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
     SVNCache::AddInstance();
     KXInternet::AddInstance();
 
-    mStatePublisher.startTimer (StatePublisher::INTERVAL_MS);
-
     mDeferredQueue->pollPendingFlags = [this] {
         if (mProgramChangePending.load (std::memory_order_acquire)
             || mMidiActivityPending.load (std::memory_order_acquire))

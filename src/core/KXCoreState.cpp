@@ -227,7 +227,11 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
     // The restore supersedes every value queued or posted before it.
     const auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
     if (auto* container = mContainer.get())
+    {
         container->ReadSettledValues (panel);
+        // The module's own state too, so that the next block sounds as the state says.
+        container->HandModuleItsState (panel);
+    }
     if (auto* queue = GetDeferredQueue())
         queue->DiscardValueActions();
 

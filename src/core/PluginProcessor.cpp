@@ -726,34 +726,18 @@ void KxpluginAudioProcessor::RunOnMessageThread (const std::function<void()>& wo
     job->done.wait (-1);
 }
 
-namespace
-{
-/** True on the message thread, or on a thread that holds the message manager's lock (the message thread waits). */
-bool CanTouchTheInstance()
-{
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->isThisTheMessageThread()
-           || messageManager->currentThreadHasLockedMessageManager();
-}
-} // namespace
-
 void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree tree ("savedState");
-    if (auto* core = mCore.get())
-    {
-        if (CanTouchTheInstance())
+    RunOnMessageThread ([this, &tree] {
+        if (auto* core = mCore.get())
         {
-            // A restore another thread left comes first; the values posted since the last tick are in the models.
-            core->ApplyPendingRestore();
+            // Values the host posted since the last tick are part of the state it asks for.
+            if (auto* container = core->GetContainer())
+                container->ApplyPostedValues();
             core->SavePluginState (tree);
         }
-        else
-        {
-            // Never waits for the message thread, which may itself be waiting for this one.
-            tree = core->SaveOnCallingThread();
-        }
-    }
+    });
 
     juce::MemoryOutputStream out (destData, false);
     tree.writeToStream (out);
@@ -775,26 +759,12 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (core == nullptr)
         return;
 
-    if (! CanTouchTheInstance())
-    {
-        // The parameters follow the restored values at once, and the host hears of every one that moved.
-        const auto& parameters = getParameters();
-        std::vector<float> before;
-        before.reserve ((size_t) parameters.size());
-        for (auto* parameter : parameters)
-            before.push_back (parameter->getValue());
-
-        core->RestoreOnCallingThread (tree);
-
-        for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
-            if (auto* parameter = dynamic_cast<AutoParameter*> (parameters[i]); parameter != nullptr)
-                if (parameter->FollowControlModel() && parameter->getValue() != before[(size_t) i])
-                    parameter->sendValueChangedMessageToListeners (parameter->getValue());
-        return;
-    }
-
-    core->DiscardPendingRestore();
-    ApplyRestoredState (tree);
+    // A restore is applied whole on the message thread: the widgets, the module's state and the parameters
+    // together, before the host's next block.
+    RunOnMessageThread ([this, core, &tree] {
+        core->DiscardPendingRestore();
+        ApplyRestoredState (tree);
+    });
 }
 
 void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)

@@ -77,9 +77,9 @@ double ControlValueModel::ToNormalized (double value) const
 
 void ControlValueModel::Post (double normalized, bool notifyWidget)
 {
-    const double settled = ToValue (normalized);
-    if (! (offOnlyByOthers.load() && settled < 0.5))
-        value.store (settled);
+    // A radio member's settled value follows its widget, which keeps the group to one member on.
+    if (! offOnlyByOthers.load())
+        value.store (ToValue (normalized));
     postedValue.store (normalized);
     postedNotifies.store (notifyWidget);
     posted.fetch_add (1);

@@ -47,7 +47,8 @@ public:
     void SetKind (Kind newKind) { kind.store (newKind); }
     Kind GetKind() const { return kind.load(); }
 
-    /** A radio member is switched off only by switching another one on: a posted "off" leaves its value alone. */
+    /** A radio member is switched off only by switching another one on: its settled value follows its widget, which
+        keeps the group to one member on, and values posted from other threads leave it alone. */
     void SetSwitchedOffOnlyByOthers (bool onlyByOthers) { offOnlyByOthers.store (onlyByOthers); }
     bool IsSwitchedOffOnlyByOthers() const { return offOnlyByOthers.load(); }
 

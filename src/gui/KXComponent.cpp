@@ -280,12 +280,9 @@ void KXComponent::thread_safe_SetComponentValue (double value, bool updateWidget
         SetComponentValue (value, false, true, thirdFlag);
     // The queued value is newer than any value posted before it, and it is the settled value from now on.
     valueModel.Supersede();
-    if (updateWidget && valueModel.GetKind() != ControlValueModel::Kind::none && TakesValuesFromOtherThreads())
-    {
-        const auto settled = valueModel.Constrain (value);
-        if (! (valueModel.IsSwitchedOffOnlyByOthers() && settled < 0.5))
-            valueModel.SetValue (settled);
-    }
+    if (updateWidget && valueModel.GetKind() != ControlValueModel::Kind::none
+        && ! valueModel.IsSwitchedOffOnlyByOthers() && TakesValuesFromOtherThreads())
+        valueModel.SetValue (valueModel.Constrain (value));
     QueueDeferred (std::make_unique<TSSetValue> (this, value, updateWidget));
 }
 
@@ -303,6 +300,7 @@ void KXComponent::ApplyPostedValue()
     {
         ThreadRules::CheckComponentAccess ("KXComponent::ApplyPostedValue");
         SetComponentNormalized (normalized, true, false, notifyWidget);
+        SettleValueFromWidget();
     }
 }
 
