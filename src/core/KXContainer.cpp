@@ -192,40 +192,6 @@ void KXContainer::SupersedePostedValues()
         component->valueModel.Supersede();
 }
 
-void KXContainer::WriteSettledValues (juce::ValueTree& panel) const
-{
-    const juce::ScopedLock sl (mLock);
-    for (auto* component : mComponents)
-    {
-        const auto& model = component->valueModel;
-        const auto kind = model.GetKind();
-        if (kind == ControlValueModel::Kind::none || component->name.isEmpty())
-            continue;
-        const juce::Identifier property (component->name);
-        if (kind == ControlValueModel::Kind::flag)
-            panel.setProperty (property, model.Value() >= 0.5, nullptr);
-        else
-            panel.setProperty (property, model.Value(), nullptr);
-    }
-}
-
-void KXContainer::ReadSettledValues (const juce::ValueTree& panel)
-{
-    const juce::ScopedLock sl (mLock);
-    for (auto* component : mComponents)
-    {
-        auto& model = component->valueModel;
-        model.Supersede();
-        if (model.GetKind() == ControlValueModel::Kind::none || component->name.isEmpty())
-            continue;
-        if (const auto* value = panel.getPropertyPointer (juce::Identifier (component->name)))
-        {
-            model.SetValue (model.Constrain ((double) *value));
-            component->NotifyModuleOfValue (model.Value());
-        }
-    }
-}
-
 void KXContainer::SyncParametersToControls()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED

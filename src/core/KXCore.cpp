@@ -81,7 +81,6 @@ void KXCore::TooltipMaker::handleAsyncUpdate()
 
 KXCore::~KXCore()
 {
-    mStatePublisher.stopTimer();
     mTooltipMaker.cancelPendingUpdate();
     mEditor.manager = nullptr;
     mEditor.view.reset();
@@ -116,12 +115,10 @@ void KXCore::OnModuleLoaded()
 {
     if (mEditor.view != nullptr)
         mEditor.view->OnSuccessfulCodeRezLoad();
-    PublishPluginState();
 }
 
 void KXCore::ShutDownEditor()
 {
-    mStatePublisher.stopTimer();
     if (mEditor.view != nullptr)
         mEditor.view->OnShutDown();
 }

@@ -761,10 +761,7 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // A restore is applied whole on the message thread: the widgets, the module's state and the parameters
     // together, before the host's next block.
-    RunOnMessageThread ([this, core, &tree] {
-        core->DiscardPendingRestore();
-        ApplyRestoredState (tree);
-    });
+    RunOnMessageThread ([this, &tree] { ApplyRestoredState (tree); });
 }
 
 void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
@@ -801,8 +798,6 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
     for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
         if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])
             parameters[i]->sendValueChangedMessageToListeners (value);
-
-    core->PublishPluginState();
 }
 
 void KxpluginAudioProcessor::numChannelsChanged() { RebuildPortTables(); }
