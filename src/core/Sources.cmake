@@ -12,6 +12,7 @@ plinkett_sources(
 # The instance: processor, KXCore and its model, the panel container and the package's resources.
 plinkett_sources(
     core/AutomationParam.cpp
+    core/ControlValueModel.cpp
     core/KXContainer.cpp
     core/KXContainerLayouts.cpp
     core/KXContainerLoading.cpp

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/ControlValueModel.h"
+#include "core/ControlValueModel.h"
 #include "gui/SkinObject.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

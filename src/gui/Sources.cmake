@@ -1,6 +1,5 @@
 plinkett_sources(
     gui/ColorPicker.cpp
-    gui/ControlValueModel.cpp
     gui/DeferredImage.cpp
     gui/KXComponent.cpp
     gui/KXComponentMouse.cpp

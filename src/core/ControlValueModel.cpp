@@ -1,4 +1,4 @@
-#include "gui/ControlValueModel.h"
+#include "core/ControlValueModel.h"
 
 #include <algorithm>
 #include <cmath>
