@@ -43,6 +43,17 @@ public:
         });
     }
 
+    /** Moves the pointer to `screen`, outside the target, and waits until the framework has it over no part of the
+        target (at once when it was not). */
+    bool MoveOutside (juce::Point<int> screen)
+    {
+        input.MoveTo (screen.x, screen.y);
+        return PumpMessagesUntil ([&] {
+            auto* under = Mouse().getComponentUnderMouse();
+            return target == nullptr || under == nullptr || (under != target && ! target->isParentOf (under));
+        });
+    }
+
     /** Moves to `screen`, then the left button goes down there. */
     bool Press (juce::Point<int> screen)
     {
