@@ -17,13 +17,14 @@
 
 #include "support/ForwardingContext.h"
 
+#include "BenchArguments.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -155,15 +156,7 @@ double MedianChangedFrameMs()
 int main (int argc, char** argv)
 {
     bool check = false;
-    std::vector<char*> arguments;
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp (argv[i], "--check") == 0)
-            check = true;
-        else
-            arguments.push_back (argv[i]);
-    int count = (int) arguments.size();
-    benchmark::Initialize (&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
+    if (! InitialiseBenchmark (argc, argv, check))
         return 1;
 
     bool met = true;

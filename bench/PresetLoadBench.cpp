@@ -27,8 +27,8 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 namespace
 {
 constexpr double FRAME_MS = 16.0;
-/** Time the untimed message delivery between iterations may take. */
-constexpr int DELIVERY_MS = 5;
+/** The longest the untimed delivery of a load's completion between iterations may take. */
+constexpr double DELIVERY_DEADLINE_MS = 5000.0;
 
 /** The goal is checked on this share of the steps: a step descheduled on a busy machine is not the code's. */
 constexpr double PERCENTILE = 0.95;
@@ -42,13 +42,21 @@ double MsSince (double startMs)
     return juce::Time::getMillisecondCounterHiRes() - startMs;
 }
 
-/** Delivers the messages waiting on the message thread for a while. */
-void DeliverMessagesFor (int ms)
+/** Delivers messages until the listed load has completed and none is left waiting; false when that takes longer
+    than DELIVERY_DEADLINE_MS. */
+bool DeliverTheLoad()
 {
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + DELIVERY_DEADLINE_MS;
+    for (;;)
+    {
+        const bool dispatched = juce::dispatchNextMessageOnSystemQueue (true);
+        if (! dispatched && ! manager->bLoadingPreset)
+            return true;
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
+        if (! dispatched)
             juce::Thread::sleep (1);
+    }
 }
 } // namespace
 
@@ -80,7 +88,8 @@ static void BM_PresetLoad_NotYetRecent (benchmark::State& state)
 
         // The load's completion and its messages, untimed.
         state.PauseTiming();
-        DeliverMessagesFor (DELIVERY_MS);
+        if (! DeliverTheLoad())
+            state.SkipWithError ("a load did not complete");
         state.ResumeTiming();
     }
     const auto n = (double) juce::jmax ((juce::int64) 1, (juce::int64) state.iterations());

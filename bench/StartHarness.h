@@ -1,11 +1,11 @@
 #pragma once
 
-#include <benchmark/benchmark.h>
+#include "BenchArguments.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <vector>
 
 /** How the start benchmarks play an instance: the rate and block size a host prepares it with. */
@@ -39,22 +39,4 @@ inline bool PlayUntilSounding (juce::AudioProcessor& instance, double* prepareMs
             return true;
     }
     return false;
-}
-
-/** Hands the command line to Google Benchmark without "--check", which sets `check`; false when an argument is
-    not understood. */
-inline bool InitialiseBenchmark (int argc, char** argv, bool& check)
-{
-    check = false;
-    std::vector<char*> arguments;
-    for (int i = 0; i < argc; ++i)
-    {
-        if (std::strcmp (argv[i], "--check") == 0)
-            check = true;
-        else
-            arguments.push_back (argv[i]);
-    }
-    int count = (int) arguments.size();
-    benchmark::Initialize (&count, arguments.data());
-    return ! benchmark::ReportUnrecognizedArguments (count, arguments.data());
 }

@@ -147,6 +147,7 @@ protected:
                     midi.clear();
                     processor.processBlock (buffer, midi);
                     ++blocks;
+                    // Paces the blocks like a host's audio clock, leaving the message thread room to work.
                     juce::Thread::sleep (1);
                 }
             });
@@ -229,19 +230,22 @@ TEST_F (ModuleReload, AutomationDuringReloadsNeverReachesAFreedKnob)
 {
     auto* parameter = processor->getParameters()[GAIN_INDEX];
     std::atomic<bool> stop { false };
+    std::atomic<int> sets { 0 };
     std::thread host ([&] {
-        for (int i = 0; ! stop; ++i)
+        for (int i = 0; ! stop; ++i, ++sets)
             parameter->setValue ((float) (i % 100) / 100.0f);
     });
 
     for (int round = 0; round < 3; ++round)
     {
         ReloadModule();
-        PumpMessagesFor (60);
+        // The host's automation goes on against the new module for a while before the next reload.
+        const int before = sets.load();
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return sets.load() > before + 1000; }));
     }
     stop = true;
     host.join();
-    PumpMessagesFor (60);
+    ASSERT_TRUE (PumpPendingMessages());
 
     ExpectAutomationMovesTheGainKnob (0.625f);
 }
@@ -281,6 +285,7 @@ TEST_F (ModuleReload, RequestsWithinTheDelayMakeOneReloadAfterTheLast)
     auto* gui = Core().GetGuiManager();
     log.Clear();
     gui->ReloadPlugin (true);
+    // A check that no reload comes within the delay: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (600);
     EXPECT_EQ (log.Count ("GuiManager::ReloadPlugin(false)"), 0);
 
@@ -387,7 +392,7 @@ TEST_F (ModuleReload, TheWindowKeepsItsLayoutZoomAndTabWindow)
     ASSERT_TRUE (WriteBuild (UpdateFile(), Container().mBuildNumber + 1, BuildKey()));
 
     ASSERT_TRUE (ReloadAndWait());
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpPendingMessages());
 
     // (1000 + 390) x 1.25 and (450 + 37) x 1.25, rounded.
     EXPECT_EQ (editor->getWidth(), 1738);

@@ -61,7 +61,7 @@ protected:
     /** Delivers the change messages sent so far; returns how many arrived. */
     int Changes()
     {
-        PumpMessagesFor (30);
+        EXPECT_TRUE (PumpPendingMessages());
         return std::exchange (changes.count, 0);
     }
 

@@ -25,7 +25,7 @@ TEST_F (ScrollbarTest, ModuleMovesStayInsideTheRangeAndAreNotReported)
     EXPECT_DOUBLE_EQ (bar->getCurrentRangeStart(), 80.0);
     host->ModuleScrollbar_ScrollTo (bar->id, -10);
     EXPECT_DOUBLE_EQ (bar->getCurrentRangeStart(), 0.0);
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_TRUE (heard.empty());
 
     EXPECT_TRUE (bar->isVisible());

@@ -142,7 +142,8 @@ TEST_F (PackagedModule, StateSavedAndRestoredFromThreadsWhileAutomatedAudioRunsE
     });
     EXPECT_TRUE (PumpMessagesUntil ([&] { return restoreReturned.load(); }, 30000));
     restorer.join();
-    PumpMessagesFor (200);
+    // What the restore posted to the message thread is delivered before the controls are read.
+    ASSERT_TRUE (PumpPendingMessages());
 
     // A momentary button keeps no state; every control that saves one is back where the state has it.
     for (size_t i = 0; i < bound.size(); ++i)

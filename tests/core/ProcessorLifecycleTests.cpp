@@ -192,7 +192,8 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
             EXPECT_TRUE (PresetManager::presetDB->ScannerWasStarted());
             EXPECT_TRUE (PumpMessagesUntil ([] { return ! PresetManager::presetDB->IsScanning(); }));
         }
-        // An ended thread leaves the task list a moment after it returns.
+        // An ended thread leaves the task list a moment after it returns. (A poll with a deadline that delivers no
+        // messages, so that nothing a message starts can come between.)
         for (int tries = 0; tries < 500 && ThreadsNamed ("Preset Scanner") != 0; ++tries)
             juce::Thread::sleep (10);
         EXPECT_EQ (ThreadsNamed ("Preset Scanner"), 0);
@@ -319,7 +320,8 @@ TEST_F (ProcessorLifecycle, ModuleTimersLogAndRun)
     EXPECT_FALSE (core->IsModuleTimerRunning (0));
     EXPECT_EQ (timerLines(), juce::StringArray ({ "Starting GUI timer (100 ms).", "Stopping GUI timer." }));
 
-    // A tick without a module object is dropped.
+    // A tick without a module object is dropped. A dropped tick shows nothing: the fixed wait lets the 1 ms timer
+    // tick many times, and the check is that none of them reaches a module that is not there.
     core->StartModuleTimer (5, 1);
     PumpMessagesFor (30);
 }

@@ -15,15 +15,13 @@
 #include "midi/MPEManager.h"
 #include "prefs/KXPrefs.h"
 #include "support/AllocationCounter.h"
-#include "support/TempHome.h"
+#include "support/InstanceFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <thread>
 #include <vector>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -79,16 +77,13 @@ struct LoadCase
 void PrintTo (const LoadCase& c, std::ostream* out) { *out << c.name; }
 
 /** The real instance with the built package, prepared; its gain knob is learnable, automatable and MPE-capable. */
-class PackagedInstance : public TempHome
+class PackagedInstance : public InstanceFixture
 {
 protected:
     void SetUp() override
     {
-        TempHome::SetUp();
-        ASSERT_TRUE (InstallBuiltPackage());
-        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-        WaitForPresetScan();
-        ASSERT_NE (Core().mModule, nullptr) << "the built module loads";
+        InstanceFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE (StartPackagedInstance());
         ASSERT_TRUE (PumpMessagesUntil ([this] { return ! Core().mGlobalMappingsPending.load(); }));
         processor->prepareToPlay (RATE, BLOCK);
         gain = Core().GetContainer()->GetKXComponentByName ("gain").get();
@@ -101,11 +96,8 @@ protected:
     {
         if (processor != nullptr)
             processor->setPlayHead (nullptr);
-        processor.reset();
-        TempHome::TearDown();
+        InstanceFixture::TearDown();
     }
-
-    KXCore& Core() { return *processor->GetCore(); }
 
     void LearnController()
     {
@@ -221,7 +213,6 @@ protected:
         return result;
     }
 
-    std::unique_ptr<KxpluginAudioProcessor> processor;
     KXComponent* gain = nullptr;
 };
 

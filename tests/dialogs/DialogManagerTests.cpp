@@ -82,7 +82,7 @@ TEST_F (DialogManager, ModalDialogDimsTheStageAndHidesModelessOnesUntilItCloses)
 
     EXPECT_EQ (Messages (2), juce::StringArray (SDM_SHOWING_MODAL, SDM_CLOSING_MODAL));
     keyboard.dialog.CloseDialog();
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_EQ (messages.messages.size(), 2) << "modeless dialogs are not announced";
 }
 

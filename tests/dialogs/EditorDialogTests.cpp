@@ -93,7 +93,6 @@ protected:
         ASSERT_TRUE (ShowOnDesktop (*editor));
         gui = processor->GetCore()->GetGuiManager();
         ASSERT_NE (gui, nullptr);
-        PumpMessagesFor (200); // first paint
     }
 
     void TearDown() override

@@ -71,7 +71,7 @@ TEST_F (DialogFrame, ShowIsAnnouncedToTheOwnerAfterTheCallerReturns)
     dialog.CloseDialog();
     dialog.ShowAt (&stage, content.get(), "Later", { 10, 10, 100, 50 + T }, "later");
     dialog.CloseDialog();
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_EQ (owner.shows, 1);
 }
 

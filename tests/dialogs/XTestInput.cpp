@@ -174,6 +174,17 @@ void XTestInput::KeyUp (const char* keysymName)
     Sync();
 }
 
+bool XTestInput::PointerIsAt (int x, int y)
+{
+    if (display == nullptr)
+        return false;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, winX = 0, winY = 0;
+    unsigned int mask = 0;
+    XQueryPointer (D (display), DefaultRootWindow (D (display)), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
+    return rootX == x && rootY == y;
+}
+
 #else
 
 XTestInput::XTestInput() = default;
@@ -190,5 +201,6 @@ void XTestInput::PressKey (const char*) {}
 void XTestInput::TypeText (const char*) {}
 void XTestInput::KeyDown (const char*) {}
 void XTestInput::KeyUp (const char*) {}
+bool XTestInput::PointerIsAt (int, int) { return false; }
 
 #endif

@@ -31,6 +31,9 @@ public:
     void KeyDown (const char* keysymName);
     void KeyUp (const char* keysymName);
 
+    /** Whether the pointer is at (x, y) now, asked on this object's own connection (never the program's). */
+    bool PointerIsAt (int x, int y);
+
 private:
     void Sync();
 

@@ -15,20 +15,24 @@ void ShowOnTestDisplay (juce::Component& window)
     window.setVisible (true);
 }
 
+void ShowPanelOnTestDisplay (juce::Component& window, KXCore& core)
+{
+    auto* gui = core.GetGuiManager();
+    window.setBounds (0, 0, 600, 400);
+    window.addAndMakeVisible (gui);
+    gui->setBounds (window.getLocalBounds());
+    core.GetContainer()->setBounds (0, 0, 600, 400);
+    core.GetContainer()->setVisible (true);
+    ShowOnTestDisplay (window);
+}
+
 void DisplaysTest::SetUp()
 {
     InstanceFixture::SetUp();
     ASSERT_NO_FATAL_FAILURE (StartInstance (&module, 8));
     core = &Core();
     host = &Host();
-
-    auto* gui = core->GetGuiManager();
-    window.setBounds (0, 0, 600, 400);
-    window.addAndMakeVisible (gui);
-    gui->setBounds (window.getLocalBounds());
-    Container().setBounds (0, 0, 600, 400);
-    Container().setVisible (true);
-    ShowOnTestDisplay (window);
+    ShowPanelOnTestDisplay (window, *core);
     ASSERT_TRUE (Container().isShowing());
 }
 

@@ -28,6 +28,9 @@ inline void PrintTo (const Colour& c, std::ostream* out) { *out << c.toDisplaySt
 /** Puts `window` on the test display (Xvfb) and shows it, so that its children are showing. */
 void ShowOnTestDisplay (juce::Component& window);
 
+/** Puts the instance's GUI into `window`, 600 x 400 with the panel container filling it, on the test display. */
+void ShowPanelOnTestDisplay (juce::Component& window, KXCore& core);
+
 /** A module record of any display family that writes its mouse callbacks into a shared log. */
 template <typename Base>
 class DisplayRecord : public Base

@@ -69,14 +69,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE (StartInstance (&module, 8));
         host = &Host();
         processor->prepareToPlay (48000.0, BLOCK);
-
-        auto* gui = Core().GetGuiManager();
-        window.setBounds (0, 0, 600, 400);
-        window.addAndMakeVisible (gui);
-        gui->setBounds (window.getLocalBounds());
-        Container().setBounds (0, 0, 600, 400);
-        Container().setVisible (true);
-        ShowOnTestDisplay (window);
+        ShowPanelOnTestDisplay (window, Core());
         ASSERT_TRUE (Container().isShowing());
     }
 

@@ -249,7 +249,7 @@ TEST_F (SoundClip, ReleasedClipLeavesAtOnceAndGoesOnTheMessageThread)
     const auto kept = DataClip (100, 48000);
     host->ModuleSound_Play (kept, false);
     host->ModuleSound_Stop (kept);
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_NE (Get<KXSound> (kept), nullptr);
 }
 

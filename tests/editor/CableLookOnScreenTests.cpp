@@ -1,5 +1,4 @@
-#include "../dialogs/XTestInput.h"
-#include "EditorEventsFixture.h"
+#include "EditorOnScreenFixture.h"
 
 #include "core/KXContainer.h"
 #include "core/base/KXTabPages.h"
@@ -20,32 +19,26 @@ using Ids = KXToolbarItemFactory;
 
 /** The real editor of the product with cables (switched on for the test: the product ships without them), on the
     project's module, its toolbar's cable look items clicked and dragged with real X input. */
-class CableLookOnScreen : public EditorEvents
+class CableLookOnScreen : public EditorOnScreen
 {
 protected:
     void PrepareHome() override { KxpluginAudioProcessor::Configuration().hasCables = true; }
 
     void SetUp() override
     {
-        if (! input.IsAvailable())
-            GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
-        EditorEvents::SetUp();
-        if (HasFatalFailure())
+        EditorOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
             return;
         cables = CableMgr::Of (core);
         ASSERT_NE (cables, nullptr);
-        editor.reset (processor->createEditorIfNeeded());
-        editor->setTopLeftPosition (20, 20);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
         // With the side tab window the editor is wide enough for every default item.
         Gui().ShowTabWindow (true, TAB_MIDI, true);
         ASSERT_TRUE (PumpMessagesUntil ([&] {
             auto* colour = Bar().FindItem (Ids::CABLE_COLOR_ID);
-            return editor->isShowing() && colour != nullptr && colour->isShowing();
+            return colour != nullptr && colour->isShowing();
         }));
-        PumpMessagesFor (200); // first paint
+        ASSERT_TRUE (PumpPendingMessages());
+        PaintNow (*editor);
 
         auto& container = *core->GetContainer();
         out = dynamic_cast<KXJack*> (container.GetKXComponentByName ("patch_out_1").get());
@@ -60,36 +53,15 @@ protected:
 
     void TearDown() override
     {
-        if (auto* manager = SafeDialogManager::getWithoutCreating())
-            manager->CloseAllModalDialogs();
-        editor.reset();
-        EditorEvents::TearDown();
+        EditorOnScreen::TearDown();
         KxpluginAudioProcessor::Configuration() = {};
     }
 
-    KXToolbar& Bar() { return *Gui().GetToolbar(); }
-
+    /** Clicks at `p` and waits until the editor has had the click and delivered what it posted. */
     void ClickScreen (juce::Point<int> p)
     {
-        input.Click (p.x, p.y);
-        PumpMessagesFor (100);
-    }
-
-    /** Presses on `from`, moves in steps to `to` and releases, as a hand would. */
-    void DragScreen (juce::Point<int> from, juce::Point<int> to)
-    {
-        input.MoveTo (from.x, from.y);
-        PumpMessagesFor (50);
-        input.Press();
-        PumpMessagesFor (50);
-        for (int step = 1; step <= 8; ++step)
-        {
-            const auto p = from + (to - from) * step / 8;
-            input.MoveTo (p.x, p.y);
-            PumpMessagesFor (30);
-        }
-        input.Release();
-        PumpMessagesFor (100);
+        EXPECT_TRUE (mouse->Click (p));
+        EXPECT_TRUE (PumpPendingMessages());
     }
 
     /** The opacity the cable layer shows at the middle of `cable`, 0..255. */
@@ -101,8 +73,6 @@ protected:
         return image.getPixelAt (middle.x, middle.y).getAlpha();
     }
 
-    XTestInput input;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
     CableMgr* cables = nullptr;
     KXJack* out = nullptr;
     KXJack* in = nullptr;
@@ -129,7 +99,7 @@ TEST_F (CableLookOnScreen, TransparencyItemSlidesTheCablesOpacity)
     EXPECT_EQ (popup.getPosition(), Gui().getLocalPoint (transparency, juce::Point<int> (0, transparency->getHeight())));
     EXPECT_EQ (popup.getBounds().getWidth(), PopupSlider::BAR_WIDTH);
     EXPECT_NEAR (popup.mSlider.getValue(), levelBefore, 0.051);
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (Gui(), "transparency-popup.png");
 
     // Dragging the fader down to 0.3 dims every cable; the popup stays open for presses inside it.
@@ -137,18 +107,20 @@ TEST_F (CableLookOnScreen, TransparencyItemSlidesTheCablesOpacity)
     const auto faderAt = [&] (double value) {
         return fader.localPointToGlobal (juce::Point<int> ((int) fader.getPositionOfValue (value), fader.getHeight() / 2));
     };
-    DragScreen (faderAt (levelBefore), faderAt (0.3));
+    ASSERT_TRUE (mouse->Drag (faderAt (levelBefore), faderAt (0.3)));
     ASSERT_TRUE (PumpMessagesUntil ([&] { return std::abs (cables->transparencyLevel - 0.3f) < 1.0e-6f; }))
         << cables->transparencyLevel;
     EXPECT_EQ (popup.getParentComponent(), &Gui());
     EXPECT_EQ (transparency->getTooltip(), "Transparency (30%)");
-    PumpMessagesFor (100);
-    const int alphaAfter = CableAlphaAtMiddle (*cable);
-    EXPECT_LT (alphaAfter, alphaBefore - 80) << "the cable shows through";
+    // The layer shows the new level once it has repainted.
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return CableAlphaAtMiddle (*cable) < alphaBefore - 80; }))
+        << CableAlphaAtMiddle (*cable) << ": the cable shows through";
     EXPECT_FALSE (core->mPresetModified) << "the cable look is no edit of the preset";
 
-    // A second click on the item closes the popup and does not open it again.
+    // A second click on the item closes the popup and does not open it again (the fixed wait is the time allowed for
+    // a wrong reopening).
     ClickScreen (transparency->getScreenBounds().getCentre());
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return popup.getParentComponent() == nullptr; }));
     PumpMessagesFor (200);
     EXPECT_EQ (popup.getParentComponent(), nullptr);
 
@@ -173,7 +145,7 @@ TEST_F (CableLookOnScreen, ColourItemPicksTheColourOfNewCables)
     ClickScreen (colour->getScreenBounds().getCentre());
     ASSERT_TRUE (PumpMessagesUntil ([&] { return picker.getParentComponent() == &Gui(); }));
     EXPECT_EQ (picker.getPosition(), Gui().getLocalPoint (colour, juce::Point<int> (0, colour->getHeight())));
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (Gui(), "cable-colour-picker.png");
 
     // A swatch of the palette: column 8, row 2.
@@ -190,14 +162,16 @@ TEST_F (CableLookOnScreen, ColourItemPicksTheColourOfNewCables)
     EXPECT_EQ (swatchImage.getPixelAt (8, 8), chosen) << "the swatch shows the colour";
 
     // A new cable, patched by hand, takes it.
-    DragScreen (out->getScreenBounds().getCentre(), in->getScreenBounds().getCentre());
+    ASSERT_TRUE (mouse->Drag (out->getScreenBounds().getCentre(), in->getScreenBounds().getCentre()));
     ASSERT_TRUE (PumpMessagesUntil ([&] { return in->GetCable() != nullptr; }));
     EXPECT_EQ (in->GetCable()->colour, chosen);
 
-    // A click on the item while its picker is open closes it without opening it again.
+    // A click on the item while its picker is open closes it without opening it again (the fixed wait is the time
+    // allowed for a wrong reopening).
     ClickScreen (colour->getScreenBounds().getCentre());
     ASSERT_TRUE (PumpMessagesUntil ([&] { return picker.getParentComponent() == &Gui(); }));
     ClickScreen (colour->getScreenBounds().getCentre());
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return picker.getParentComponent() == nullptr; }));
     PumpMessagesFor (200);
     EXPECT_EQ (picker.getParentComponent(), nullptr);
     EXPECT_EQ (cables->cableColour, chosen) << "closing changes nothing";
@@ -209,9 +183,10 @@ TEST_F (CableLookOnScreen, ColourItemPicksTheColourOfNewCables)
     ClickScreen (picker.mRandomButton.getScreenBounds().getCentre());
     ASSERT_TRUE (PumpMessagesUntil ([&] { return cables->randomColour; }));
     EXPECT_TRUE (colour->mSwatch.mRandom);
-    PumpMessagesFor (100);
-    const auto randomImage = colour->mSwatch.createComponentSnapshot (colour->mSwatch.getLocalBounds());
-    EXPECT_NE (randomImage.getPixelAt (8, 8), chosen);
+    const auto swatchPixel = [&] {
+        return colour->mSwatch.createComponentSnapshot (colour->mSwatch.getLocalBounds()).getPixelAt (8, 8);
+    };
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return swatchPixel() != chosen; })) << "the swatch shows the random-colour icon";
 }
 
 TEST_F (CableLookOnScreen, ShowHideCablesKeyRefreshesItsItem)
@@ -219,8 +194,7 @@ TEST_F (CableLookOnScreen, ShowHideCablesKeyRefreshesItsItem)
     auto* toggle = Bar().FindItemAs<CustomToolbarToggle> (Ids::SHOW_CABLES_ID);
     ASSERT_NE (toggle, nullptr);
     ASSERT_TRUE (toggle->mIsOn);
-    Gui().grabKeyboardFocus();
-    PumpMessagesFor (100);
+    ASSERT_TRUE (FocusGui());
     input.KeyDown ("Control_L");
     input.PressKey ("d");
     input.KeyUp ("Control_L");

@@ -381,7 +381,7 @@ TEST_F (EditorWindow, OpensWithTheKeptTabWindowWithoutAnnouncingIt)
     Core().mShowTab = true;
     Core().mLastTab = TAB_MIDI;
     auto& window = Open();
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages()) << "what the opening posted is delivered";
 
     EXPECT_TRUE (Gui().HasTabPanel());
     EXPECT_EQ (window.getWidth(), 800 + GuiManager::TAB_PANEL_WIDTH) << "sized with the tab window in it, once";

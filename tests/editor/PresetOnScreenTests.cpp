@@ -2,8 +2,7 @@
 // built module package, driven by real X input on the display named by DISPLAY (Xvfb). Nothing of the product's
 // path is replaced: menus are the framework's pop-ups, answers are clicks on the boxes' buttons.
 
-#include "../dialogs/XTestInput.h"
-#include "EditorEventsFixture.h"
+#include "EditorOnScreenFixture.h"
 
 #include "controls/KXKnob.h"
 #include "core/KXContainer.h"
@@ -36,52 +35,20 @@ KXKnob* FirstKnob (KXContainer& container)
 }
 } // namespace
 
-class PresetOnScreen : public EditorEvents
+class PresetOnScreen : public EditorOnScreen
 {
 protected:
-    void SetUp() override
-    {
-        if (! input.IsAvailable())
-            GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
-        EditorEvents::SetUp();
-        editor.reset (processor->createEditorIfNeeded());
-        editor->setTopLeftPosition (20, 20);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing() && Bar().isShowing(); }));
-        PumpMessagesFor (200); // first paint
-    }
-
-    void TearDown() override
-    {
-        juce::PopupMenu::dismissAllActiveMenus();
-        if (auto* manager = SafeDialogManager::getWithoutCreating())
-            manager->CloseAllModalDialogs();
-        editor.reset();
-        EditorEvents::TearDown();
-    }
-
-    KXToolbar& Bar() { return *Gui().GetToolbar(); }
     PresetDropList& Browser() { return Presets().GetBrowser(); }
 
     void ClickAt (juce::Point<int> screen) { input.Click (screen.x, screen.y); }
-
-    bool ClickItem (int itemId)
-    {
-        auto* item = Bar().FindItem (itemId);
-        if (item == nullptr || ! item->isShowing())
-            return false;
-        ClickAt (item->getScreenBounds().getCentre());
-        return true;
-    }
 
     /** Opens the browser from the toolbar's preset display, as the user does. */
     void OpenBrowser()
     {
         ASSERT_TRUE (ClickItem (Ids::PRESET_DISPLAY_ID));
         ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().IsPresetDropDownShowing() && Browser().isShowing(); }));
-        PumpMessagesFor (100);
+        ASSERT_TRUE (PumpPendingMessages());
+        PaintNow (Browser());
     }
 
     /** The screen centre of a preset row of the browser's columns (its column made on the way). */
@@ -150,13 +117,17 @@ protected:
         ADD_FAILURE() << "no button on screen answers " << result;
     }
 
-    /** A press held long enough for the framework's pop-up menu, which follows the button by polling. */
-    void SlowClick (juce::Point<int> screen)
+    /** Clicks a point of the framework's pop-up menu on screen: the pointer arrives over it from just above, and
+        each step is waited for until the menu has it, since the menu reads the button's state on those steps. */
+    void ClickInMenu (juce::Point<int> screen)
     {
-        input.MoveTo (screen.x, screen.y);
-        PumpMessagesFor (150);
-        input.Press();
-        PumpMessagesFor (150);
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (menu, nullptr);
+        DeliveredInput onMenu (input, *menu);
+        EXPECT_TRUE (onMenu.MoveTo (screen + juce::Point<int> (0, -1)));
+        EXPECT_TRUE (onMenu.MoveTo (screen));
+        EXPECT_TRUE (onMenu.Press (screen));
+        // The menu acts on the release and goes; the question it brings is what the test waits for.
         input.Release();
     }
 
@@ -192,8 +163,6 @@ protected:
     }
 
     static constexpr int MIN_ITEM_HEIGHT = 12;
-    XTestInput input;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
 TEST_F (PresetOnScreen, CategoryMenuDeletesTheCategory)
@@ -220,11 +189,10 @@ TEST_F (PresetOnScreen, CategoryMenuDeletesTheCategory)
     ASSERT_TRUE (PumpMessagesUntil ([&] { return MenuItemCentre (0).has_value(); }));
     EXPECT_TRUE (Presets().bShowingPresetMenu);
     EXPECT_TRUE (Presets().IsPresetDropDownShowing()) << "the right click leaves the browser open";
-    // The framework's menu takes no click in its first moments (the opening click must not choose an item).
+    // The framework's menu ignores a release in the first 250 ms after it opens (so the opening click cannot choose
+    // an item), by its own clock and with no event to wait for: this fixed wait paces the click past that time.
     PumpMessagesFor (400);
-    const auto item = *MenuItemCentre (0);
-    input.MoveTo (item.x, item.y - 1);
-    SlowClick (item);
+    ClickInMenu (*MenuItemCentre (0));
 
     ASSERT_TRUE (PumpMessagesUntil ([&] { return QuestionBox ("del_category") != nullptr; }));
     EXPECT_FALSE (Presets().bShowingPresetMenu);
@@ -261,7 +229,7 @@ TEST_F (PresetOnScreen, SavingFirstThenLoadsTheClickedPreset)
     ASSERT_TRUE (PumpMessagesUntil ([&] { return SaveWindowShows(); }));
     auto& window = Presets().GetSaveWindow();
     ClickAt (window.mName.getScreenBounds().getCentre());
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return window.mName.hasKeyboardFocus (true); }));
     window.mName.selectAll();
     input.TypeText ("A Saved Sound");
     ASSERT_TRUE (PumpMessagesUntil ([&] { return window.mName.getText() == "A Saved Sound"; }));
@@ -316,7 +284,8 @@ TEST_F (PresetOnScreen, HostRestoreKeepsItsMarkAndTheFirstEditMarksTheSound)
         core->mPresetModified = ! dirty;
         Bar().UpdateToolbar();
         processor->setStateInformation (state.getData(), (int) state.getSize());
-        PumpMessagesFor (300);
+        // The restore brings the editor its news as change messages: the mark must hold once they are delivered.
+        ASSERT_TRUE (PumpPendingMessages());
         EXPECT_EQ (Gui().IsPresetModified(), dirty);
         EXPECT_EQ (ToolbarShowsModified(), dirty);
 
@@ -345,19 +314,19 @@ TEST_F (PresetOnScreen, ColumnsScrollOneColumnPerNotchAndByTheirScrollbar)
         const int expected = before + (notches < 0 ? width : -width);
         EXPECT_TRUE (PumpMessagesUntil ([&] { return view.getViewPositionX() == expected; }))
             << view.getViewPositionX() << " after one notch from " << before;
+        // A check that the view does not go on scrolling past the one column: the fixed wait is the time allowed.
         PumpMessagesFor (100);
         EXPECT_EQ (view.getViewPositionX(), expected) << "one notch, one column";
     }
 
     // Dragging the thumb to the right end shows the last column.
     view.setViewPosition (0, 0);
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages());
     const int buttons = bar.getLookAndFeel().areScrollbarButtonsVisible() ? bar.getHeight() : 0;
     const double shown = (double) view.getViewWidth() / (double) view.getViewedComponent()->getWidth();
     const int track = bar.getWidth() - 2 * buttons;
     const auto thumbStart = bar.localPointToGlobal (
         juce::Point<int> (buttons + juce::roundToInt (track * shown / 2.0), bar.getHeight() / 2));
-    PumpMessagesFor (50);
     input.MoveTo (thumbStart.x, thumbStart.y);
     input.Press();
     const auto end = bar.getScreenBounds().getRight() + 40;

@@ -141,7 +141,7 @@ TEST_F (SideWindows, OnlyAnnouncedChangesReachTheEditorWindow)
         SCOPED_TRACE (juce::String (c.show ? "show" : "hide") + (c.announce ? " announced" : ""));
         recorder.messages.clear();
         Gui().ShowTabWindow (c.show, TAB_MIDI, c.announce);
-        PumpMessagesFor (50);
+        ASSERT_TRUE (PumpPendingMessages()) << "its announcement, when it makes one";
         EXPECT_EQ (recorder.messages, c.expected != nullptr ? juce::StringArray (juce::String (c.expected)) : juce::StringArray());
     }
 }

@@ -1,5 +1,4 @@
-#include "../dialogs/XTestInput.h"
-#include "EditorEventsFixture.h"
+#include "EditorOnScreenFixture.h"
 
 #include "core/base/KXTabPages.h"
 #include "core/base/MessageConstants.h"
@@ -40,20 +39,14 @@ juce::StringArray Describe (const juce::PopupMenu& menu)
 
 /** The real editor of an instance with the built module package on the display named by DISPLAY, clicked with
     real X input. Menus answer through their callbacks; the browser launch is recorded. */
-class ToolbarOnScreen : public EditorEvents
+class ToolbarOnScreen : public EditorOnScreen
 {
 protected:
     void SetUp() override
     {
-        if (! input.IsAvailable())
-            GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
-        EditorEvents::SetUp();
-        editor.reset (processor->createEditorIfNeeded());
-        editor->setTopLeftPosition (20, 20);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing() && Bar().isShowing(); }));
+        EditorOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         KXToolbar::SetMenuPresenterForTesting ([this] (const juce::PopupMenu& menu, juce::Component*,
                                                        std::function<void (int)> onChosen) {
             shownMenu = Describe (menu);
@@ -63,34 +56,15 @@ protected:
             opened.add (address);
             return true;
         });
-        PumpMessagesFor (200); // first paint
     }
 
     void TearDown() override
     {
         KXToolbar::SetMenuPresenterForTesting ({});
         KXToolbar::SetAddressOpenerForTesting ({});
-        if (auto* manager = SafeDialogManager::getWithoutCreating())
-            manager->CloseAllModalDialogs();
-        editor.reset();
-        EditorEvents::TearDown();
+        EditorOnScreen::TearDown();
     }
 
-    KXToolbar& Bar() { return *Gui().GetToolbar(); }
-
-    /** Clicks the middle of the first item with `itemId`; false when it is not visible on the toolbar. */
-    bool ClickItem (int itemId)
-    {
-        auto* item = Bar().FindItem (itemId);
-        if (item == nullptr || ! item->isShowing())
-            return false;
-        const auto centre = item->getScreenBounds().getCentre();
-        input.Click (centre.x, centre.y);
-        return true;
-    }
-
-    XTestInput input;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
     juce::StringArray shownMenu;
     std::function<void (int)> menuAnswer;
     juce::StringArray opened;
@@ -136,7 +110,7 @@ TEST_F (ToolbarOnScreen, ClickedItemsActOnTheInstance)
     {
         SCOPED_TRACE (c.name);
         c.before();
-        PumpMessagesFor (50);
+        ASSERT_TRUE (PumpPendingMessages());
         ASSERT_TRUE (ClickItem (c.itemId));
         EXPECT_TRUE (PumpMessagesUntil (c.done));
 
@@ -173,12 +147,13 @@ TEST_F (ToolbarOnScreen, AReleaseOutsideTheItemIsNoClick)
     ASSERT_TRUE (undo->isShowing());
     SaveSnapshot (Bar(), "toolbar-narrow.png");
 
+    // Once the item has had the release and what it posted is delivered, a click would have acted.
     const auto inside = undo->getScreenBounds().getCentre();
-    input.MoveTo (inside.x, inside.y);
-    input.Press();
-    input.MoveTo (inside.x, inside.y + 200);
-    input.Release();
-    PumpMessagesFor (200);
+    const auto outside = inside + juce::Point<int> (0, 200);
+    ASSERT_TRUE (mouse->Press (inside));
+    ASSERT_TRUE (mouse->MoveTo (outside));
+    ASSERT_TRUE (mouse->Release());
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_TRUE (Gui().GetUndoManager().canUndo()) << "no undo for a release outside the item";
 }
 
@@ -275,7 +250,7 @@ TEST_F (PresetBrowserOnScreen, SearchThenClickLoadsThePresetAndShowsItsName)
     auto& browser = Presets().GetBrowser();
     ASSERT_TRUE (ClickItem (Ids::PRESET_DISPLAY_ID));
     ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().IsPresetDropDownShowing(); }));
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (Gui(), "browser-open.png");
 
     TypeWord ("warm");
@@ -285,7 +260,7 @@ TEST_F (PresetBrowserOnScreen, SearchThenClickLoadsThePresetAndShowsItsName)
                 ? juce::Component::getCurrentlyFocusedComponent()->getName() : juce::String ("none"));
     EXPECT_FALSE (browser.searchHeader.mSearch.GetPlaceholder().isVisible());
     ASSERT_EQ (Presets().NumPresetsInCurrentCategory(), 2);
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (Gui(), "browser-search.png");
 
     TPresetStruct second;
@@ -313,6 +288,7 @@ TEST_F (PresetBrowserOnScreen, SearchThenClickLoadsThePresetAndShowsItsName)
     const auto glassRow = RowCentre (glass);
     input.Click (glassRow.x, glassRow.y);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return DisplayedPreset() == "Glass Keys"; }));
+    // A check that the pinned browser does not close after the load: the fixed wait is the time allowed.
     PumpMessagesFor (100);
     EXPECT_TRUE (Presets().IsPresetDropDownShowing());
     EXPECT_EQ (browser.presetListModel.selectedRow, glass);
@@ -332,7 +308,7 @@ TEST_F (PresetBrowserOnScreen, SaveWindowNamesFilesAndTypesThePreset)
     auto& window = Presets().GetSaveWindow();
     EXPECT_EQ (window.mCollection.getText(), PD_USER_PRESET_FOLDER);
     EXPECT_EQ (window.mCategory.getText(), "Pads") << "the category saved last";
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (Gui(), "save-window.png");
 
     // The name field has the focus; Return in it presses Save.
@@ -368,8 +344,7 @@ TEST_F (ToolbarOnScreen, MappingKeysAndItemsFollowTheTabShown)
         return PumpMessagesUntil ([&] { return Gui().GetCurrentTab() == index; });
     };
     const auto pressWithCtrl = [&] (const char* key) {
-        Gui().grabKeyboardFocus();
-        PumpMessagesFor (50);
+        ASSERT_TRUE (FocusGui());
         input.KeyDown ("Control_L");
         input.PressKey (key);
         input.KeyUp ("Control_L");

@@ -1,4 +1,4 @@
-#include "dialogs/XTestInput.h"
+#include "dialogs/DeliveredInput.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -40,11 +40,12 @@ protected:
         auto* container = processor->GetCore()->GetGuiManager()->GetContainer();
         control = dynamic_cast<KXKeyboard*> (container->GetKXComponentByName ("keyboard").get());
         ASSERT_NE (control, nullptr) << "the module puts a keyboard on its panel";
-        PumpMessagesFor (200); // first paint
+        mouse = std::make_unique<DeliveredInput> (input, *editor);
     }
 
     void TearDown() override
     {
+        mouse.reset();
         editor.reset();
         processor.reset();
         EXPECT_EQ (KXPrefs::getWithoutCreating(), nullptr);
@@ -88,14 +89,16 @@ protected:
     CapturingLogger log;
     std::unique_ptr<KxpluginAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    /** Mouse steps that wait until the editor has them. */
+    std::unique_ptr<DeliveredInput> mouse;
     KXKeyboard* control = nullptr;
 };
 
 TEST_F (KeyboardOnScreen, ClickedKeysPlayTheModuleAndLight)
 {
     ASSERT_EQ (Render (0.1), 0.0f);
-    input.MoveTo (5, 5); // off the editor: no key is hovered
-    PumpMessagesFor (100);
+    ASSERT_TRUE (mouse->MoveOutside ({ 5, 5 })); // off the editor: no key is hovered
+    ASSERT_TRUE (PumpPendingMessages());
     const auto unlit = PixelOf (60);
     const auto at = ScreenPointOf (60);
     input.MoveTo (at.x, at.y);
@@ -114,8 +117,8 @@ TEST_F (KeyboardOnScreen, ClickedKeysPlayTheModuleAndLight)
 
 TEST_F (KeyboardOnScreen, NotesTheModulePlaysLightAndClear)
 {
-    input.MoveTo (5, 5);
-    PumpMessagesFor (100);
+    ASSERT_TRUE (mouse->MoveOutside ({ 5, 5 }));
+    ASSERT_TRUE (PumpPendingMessages());
     const auto unlit = PixelOf (64);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 64, 0.9f), 0);
@@ -137,6 +140,7 @@ TEST_F (KeyboardOnScreen, SustainHoldsTheReleasedKeyUntilItEnds)
     const auto at = ScreenPointOf (62);
     input.Click (at.x, at.y);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return Keys().IsNoteOn (1, 62) && ! control->GetKeyState().isNoteOn (1, 62); }));
+    // A check that the held note is not let go: the fixed wait is the time allowed for a wrong release.
     PumpMessagesFor (100);
     EXPECT_TRUE (Keys().IsNoteOn (1, 62)) << "released, but held";
     EXPECT_GT (Render (RELEASE_SECONDS, {}, true), 0.0f) << "the module never heard the release";

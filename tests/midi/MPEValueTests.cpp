@@ -7,13 +7,11 @@
 #include "prefs/KXPrefs.h"
 #include "support/AllocationCounter.h"
 #include "support/CapturingLogger.h"
-#include "support/TempHome.h"
+#include "support/InstanceFixture.h"
 
 #include <cmath>
 #include <thread>
 #include <vector>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -28,16 +26,13 @@ double Unipolar (int value) { return value / 127.0; }
 double Bipolar (int value) { return (value - 64) / 63.0; }
 
 /** The built module package in a temporary home with MPE mode on; the module's gain knob is MPE-capable. */
-class MPEValues : public TempHome
+class MPEValues : public InstanceFixture
 {
 protected:
     void SetUp() override
     {
-        TempHome::SetUp();
-        ASSERT_TRUE (InstallBuiltPackage());
-        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-        WaitForPresetScan();
-        ASSERT_NE (Core().mModule, nullptr) << "the built module loads";
+        InstanceFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE (StartPackagedInstance());
         processor->prepareToPlay (RATE, BLOCK);
         gain = Core().GetGuiManager()->GetContainer()->GetKXComponentByName ("gain").get();
         ASSERT_NE (gain, nullptr);
@@ -47,13 +42,6 @@ protected:
         ASSERT_NE (record->mpeValues, nullptr) << "and gives it room for its values";
     }
 
-    void TearDown() override
-    {
-        processor.reset();
-        TempHome::TearDown();
-    }
-
-    KXCore& Core() { return *processor->GetCore(); }
     MPEManager& MPE() { return *Core().GetMPEManager(); }
 
     void SwitchMPEModeOn()
@@ -115,7 +103,6 @@ protected:
     }
 
     CapturingLogger log;
-    std::unique_ptr<KxpluginAudioProcessor> processor;
     KXComponent* gain = nullptr;
     ModuleComponent* record = nullptr;
 };

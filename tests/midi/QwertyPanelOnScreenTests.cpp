@@ -28,7 +28,6 @@ protected:
         editor.reset (processor->createEditor());
         ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (ShowOnDesktop (*editor));
-        PumpMessagesFor (200); // first paint
 
         OpenPanel();
         if (HasFatalFailure())
@@ -153,6 +152,7 @@ TEST_F (QwertyPanelOnScreen, TabSustainsAndShiftTabLocksIt)
     input.PressKey ("a");
     input.PressKey ("d");
     ASSERT_TRUE (Heard ("on 64 90"));
+    // A check that no note-off comes: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (100);
     EXPECT_EQ (recorder.heard.joinIntoString (", "), "on 60 90, on 64 90") << "released keys keep sounding";
     input.KeyUp ("Tab");
@@ -165,6 +165,7 @@ TEST_F (QwertyPanelOnScreen, TabSustainsAndShiftTabLocksIt)
     input.KeyUp ("Shift_L");
     ASSERT_TRUE (PumpMessagesUntil ([&] { return panel->IsSustainLocked() && keys.GetHoldNoteOffs(); }));
     input.PressKey ("Tab");
+    // A check that Tab changes nothing: the fixed wait is the time allowed for a wrong change.
     PumpMessagesFor (100);
     EXPECT_TRUE (keys.GetHoldNoteOffs()) << "Tab alone does nothing while locked";
 
@@ -203,6 +204,7 @@ TEST_F (QwertyPanelOnScreen, KeysDoNothingWhileAMessageBoxIsOpen)
     ASSERT_TRUE (PumpMessagesUntil ([&] { return panel->IsSuspended(); }));
     input.PressKey ("a");
     input.PressKey ("9");
+    // A check that nothing is played: the fixed wait is the time allowed for a wrong note.
     PumpMessagesFor (200);
     EXPECT_TRUE (recorder.heard.isEmpty()) << recorder.heard.joinIntoString (", ");
 
@@ -221,7 +223,7 @@ TEST_F (QwertyPanelOnScreen, KeysHeldWhenTheFocusLeavesAreReleased)
     elsewhere.addToDesktop (0);
     elsewhere.setVisible (true);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return elsewhere.isShowing(); }));
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return panel->hasKeyboardFocus (false); })) << "the panel keeps the keys";
 
     input.KeyDown ("Tab");
     input.KeyDown ("a");
@@ -240,6 +242,8 @@ TEST_F (QwertyPanelOnScreen, KeysHeldWhenTheFocusLeavesAreReleased)
     input.KeyUp ("a");
     input.KeyUp ("equal");
     input.KeyUp ("Tab");
+    // The key-ups go to the other window, where nothing shows that they arrived: this fixed wait paces them ahead
+    // of the clearing, and a wrong note they play would be heard below.
     PumpMessagesFor (100);
     recorder.heard.clear();
     const auto grip = panel->GetDialog()->localPointToGlobal (juce::Point<int> (60, 10));

@@ -119,7 +119,7 @@ TEST_F (QwertyPanel, OctavesAndStepsStayInsideTheirLimits)
 
 TEST_F (QwertyPanel, BendAndModulationGoToTheListenerOnChannelOne)
 {
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages());
     panel->GetKeyboard().SetMidiListener (&recorder);
     panel->SendPitchBendMessage (-1.0f);
     panel->SendPitchBendMessage (0.0f);
@@ -257,7 +257,7 @@ TEST_F (QwertyPanel, StepsAsideForThePresetBrowser)
     gui->ShowMTK (false);
     presets->sendActionMessage (SHOWING_DROP_PRESETS);
     presets->sendActionMessage (HIDING_DROP_PRESETS);
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpPendingMessages()) << "both messages delivered";
     EXPECT_FALSE (panel->IsOpen());
     EXPECT_EQ (dialog->getParentComponent(), nullptr);
 }
@@ -398,7 +398,7 @@ TEST_F (QwertyPanel, ResetRestoresThePlayingDefaults)
 TEST_F (QwertyPanel, PlayedNotesBendAndModulationReachTheModuleWithoutAllocating)
 {
     ASSERT_EQ (panel->GetKeyboard().GetMidiListener(), processor.get());
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages());
     Play (69, true);
     panel->SendPitchBendMessage (1.0f);
 

@@ -12,11 +12,9 @@
 #include "midi/MyCurveControl.h"
 #include "prefs/KXPrefs.h"
 #include "support/CapturingLogger.h"
-#include "support/TempHome.h"
+#include "support/InstanceFixture.h"
 
 #include <memory>
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -125,27 +123,17 @@ TEST_F (TableCellWidgets, ComboBoxShowsOnlyItsTextUntilHovered)
 
 //==============================================================================
 /** The built module in a temporary home; its gain knob, tone slider and octave switch take assignments. */
-class SideTabTables : public TempHome
+class SideTabTables : public InstanceFixture
 {
 protected:
     void SetUp() override
     {
-        TempHome::SetUp();
-        ASSERT_TRUE (InstallBuiltPackage());
-        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-        WaitForPresetScan();
-        ASSERT_NE (Core().mModule, nullptr) << "the built module loads";
+        InstanceFixture::SetUp();
+        ASSERT_NO_FATAL_FAILURE (StartPackagedInstance());
         for (auto* name : { "gain", "tone", "octave" })
             ASSERT_NE (Control (name), nullptr) << name;
     }
 
-    void TearDown() override
-    {
-        processor.reset();
-        TempHome::TearDown();
-    }
-
-    KXCore& Core() { return *processor->GetCore(); }
     MPEManager& MPE() { return *Core().GetMPEManager(); }
     ControlMappingManager& Mappings() { return *Core().GetControlMappingManager(); }
     juce::UndoManager& Undo() { return Core().GetUndoManager(); }
@@ -180,7 +168,6 @@ protected:
     }
 
     CapturingLogger log;
-    std::unique_ptr<KxpluginAudioProcessor> processor;
 };
 
 TEST_F (SideTabTables, MPETableSortsTheManagersListStablyByEachColumn)

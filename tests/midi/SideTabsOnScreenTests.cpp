@@ -1,4 +1,4 @@
-#include "dialogs/XTestInput.h"
+#include "dialogs/DeliveredInput.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -93,16 +93,13 @@ protected:
 
         editor.reset (processor->createEditor());
         ASSERT_NE (editor, nullptr);
-        editor->setTopLeftPosition (20, 20);
-        editor->addToDesktop (0);
-        editor->setVisible (true);
-        editor->toFront (true);
-        ASSERT_TRUE (PumpMessagesUntil ([&] { return editor->isShowing(); }));
-        PumpMessagesFor (200);
+        ASSERT_TRUE (ShowOnDesktop (*editor, { 20, 20 }));
+        mouse = std::make_unique<DeliveredInput> (input, *editor);
     }
 
     void TearDown() override
     {
+        mouse.reset();
         if (recording != nullptr && processor != nullptr)
             Core().mModule = &recording->inner;
         editor.reset();
@@ -122,7 +119,12 @@ protected:
         Gui().ShowTabWindow (true, page, true);
         ASSERT_NE (Gui().mTabWindow, nullptr);
         ASSERT_TRUE (PumpMessagesUntil ([&] { return Gui().mTabWindow->isShowing() && Gui().mTabWindow->getWidth() > 0; }));
-        PumpMessagesFor (300); // the editor widens and paints
+        // The editor widens to hold the tab window, then paints.
+        ASSERT_TRUE (PumpMessagesUntil ([&] {
+            return editor->getScreenBounds().contains (Gui().mTabWindow->getScreenBounds());
+        }));
+        ASSERT_TRUE (PumpPendingMessages());
+        PaintNow (*editor);
     }
 
     void ClickOn (juce::Component& c, juce::Point<int> local)
@@ -136,17 +138,9 @@ protected:
     void DragUp (juce::Component& c, int pixels)
     {
         const auto from = c.localPointToGlobal (c.getLocalBounds().getCentre());
-        input.MoveTo (from.x, from.y);
-        PumpMessagesFor (50);
-        input.Press();
-        PumpMessagesFor (50);
-        for (int step = 1; step <= 4; ++step)
-        {
-            input.MoveTo (from.x, from.y - pixels * step / 4);
-            PumpMessagesFor (40);
-        }
-        input.Release();
-        PumpMessagesFor (100);
+        EXPECT_TRUE (mouse->Drag (from, from - juce::Point<int> (0, pixels), 4));
+        // What the drag posted is delivered before the test goes on.
+        EXPECT_TRUE (PumpPendingMessages());
     }
 
     /** Renders one block with `midi` on this thread. */
@@ -224,6 +218,8 @@ protected:
     CapturingLogger log;
     std::unique_ptr<KxpluginAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
+    /** Mouse steps that wait until the editor has them. */
+    std::unique_ptr<DeliveredInput> mouse;
     std::unique_ptr<RecordingModule> recording;
 };
 
@@ -256,7 +252,7 @@ TEST_F (SideTabsOnScreen, LearnSortEditAndUndoKeepTheMappingTableInStep)
     EXPECT_EQ (Core().GetUndoManager().getUndoDescription(), "MIDI Learn") << "both learnt in one transaction";
     ASSERT_EQ (Mappings().NumMappings(), 2);
     ExpectMappingTableAgrees (table);
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (*editor, "sidetabs-midi-learnt");
 
     // Sort by every column through the header, twice each (both directions).
@@ -273,7 +269,7 @@ TEST_F (SideTabsOnScreen, LearnSortEditAndUndoKeepTheMappingTableInStep)
             ASSERT_TRUE (PumpMessagesUntil ([&] {
                 return Mappings().sortColumnId == column && Mappings().sortForwards == forwards;
             }));
-            PumpMessagesFor (100);
+            ASSERT_TRUE (PumpPendingMessages()) << "the table's refresh";
             ExpectMappingTableAgrees (table);
         }
     }
@@ -296,13 +292,13 @@ TEST_F (SideTabsOnScreen, LearnSortEditAndUndoKeepTheMappingTableInStep)
     EXPECT_EQ (Core().GetUndoManager().getUndoDescription(), "Mapped MIDI Control Changed");
     ExpectMappingTableAgrees (table);
     EXPECT_TRUE (Gui().IsPresetModified()) << "a table edit changes the preset";
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (*editor, "sidetabs-midi-edited");
 
     ASSERT_TRUE (Core().GetUndoManager().undo());
     ASSERT_TRUE (PumpMessagesUntil ([&] { return minCell->GetKnob().getValue() == 0.0; }))
         << "the table follows the undone mapping";
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpPendingMessages()) << "the table's refresh";
     ExpectMappingTableAgrees (table);
     EXPECT_EQ (Core().GetUndoManager().getUndoDescription(), "MIDI Learn") << "one step undid the whole drag";
 
@@ -346,7 +342,7 @@ TEST_F (SideTabsOnScreen, PitchRangeAndCurveEditsOnTheMPEPageReachTheManagerAndT
     ASSERT_TRUE (PumpMessagesUntil ([&] { return MPE().highlightControls; })) << "the wish outlines the controls";
     EXPECT_EQ (page->GetShowButton().getButtonText(), "Hide");
     ExpectMPETableAgrees (page->GetTable());
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (*editor, "sidetabs-mpe");
 
     // The range slider's "+" button.
@@ -372,7 +368,7 @@ TEST_F (SideTabsOnScreen, PitchRangeAndCurveEditsOnTheMPEPageReachTheManagerAndT
     EXPECT_GT (assigned.curve, 0.1f) << "the drag bent the curve";
     EXPECT_EQ (Core().GetUndoManager().getUndoDescription(), "Change MPE");
     ExpectMPETableAgrees (table);
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (*editor, "sidetabs-mpe-edited");
 
     // Undo the curve, then the range.
@@ -413,14 +409,12 @@ TEST_F (SideTabsOnScreen, RemoveAllFromARowsMenuClearsTheAssignmentsInOneStep)
     const auto nameCell = table.getCellPosition (MPT_COL_NAME, 0, true);
     const auto at = table.localPointToGlobal (nameCell.getCentre());
     input.ClickWithKey (at.x, at.y, "Control_L");
-    // The menu is modal while it is open.
+    // The menu is modal while it is open, and the editor's window hands it the keys, which X delivers in order.
     ASSERT_TRUE (PumpMessagesUntil ([] { return juce::Component::getCurrentlyModalComponent() != nullptr; }));
-    PumpMessagesFor (300); // drawn for the picture
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (*editor, "sidetabs-mpe-row-menu");
     input.PressKey ("Down");
-    PumpMessagesFor (100);
     input.PressKey ("Down");
-    PumpMessagesFor (100);
     input.PressKey ("Return");
     ASSERT_TRUE (PumpMessagesUntil ([&] { return MPE().NumMappings() == 0; }));
     EXPECT_EQ (MPE().GetPitchBendRange(), MPEManager::DEFAULT_PITCH_BEND_RANGE);
@@ -450,7 +444,7 @@ TEST_F (SideTabsOnScreen, TableKnobEditsWhileAPresetIsAppliedLeaveThePresetUnmod
     ASSERT_TRUE (PumpMessagesUntil ([&] { return table.getNumRows() == 1; }));
     ClickOn (page->GetLearnButton());
     ASSERT_TRUE (PumpMessagesUntil ([&] { return ! Mappings().IsLearning(); }));
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages()) << "the table's refresh";
 
     auto* minCell = dynamic_cast<ControlKnobContainer*> (table.getCellComponent (ControlMappingManager::COLUMN_MIN, 0));
     ASSERT_NE (minCell, nullptr);
@@ -466,7 +460,7 @@ TEST_F (SideTabsOnScreen, TableKnobEditsWhileAPresetIsAppliedLeaveThePresetUnmod
     CorvaneMapping::MapData edited;
     ASSERT_TRUE (Mappings().GetMapping (0, edited));
     EXPECT_GT (edited.min, 0.05) << "the drag still reached the mapping";
-    PumpMessagesFor (100);
+    // The drag is delivered whole (DragUp): a mark it caused would be set by now.
     EXPECT_FALSE (Gui().IsPresetModified()) << "values a preset brings are no edit of it";
 
     DragUp (minCell->GetKnob(), 20);

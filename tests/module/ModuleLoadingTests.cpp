@@ -148,6 +148,7 @@ TEST_F (ModuleLoading, AStartRunsNoChildProcess)
     ASSERT_EQ (sigaction (SIGCHLD, &counting, &previous), 0);
 
     NewInstance();
+    // A check that no child process ends: the fixed wait is the time allowed for a wrong one to end.
     PumpMessagesFor (300);
     const int ended = childrenEnded.load();
     sigaction (SIGCHLD, &previous, nullptr);

@@ -29,6 +29,7 @@ TEST_F (ActionQueue, WithoutTokenTheQueueWaitsAndTheSignInWindowIsAskedForOnce)
     client->HandleNextAction();
     client->HandleNextAction();
     EXPECT_TRUE (PumpMessagesUntil ([&log] { return log.IndexOf ("KXInternet::DoLoginWindow") >= 0; }));
+    // A check that no second window is asked for: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (100);
     EXPECT_EQ (log.Count ("KXInternet::DoLoginWindow"), 1);
     const juce::ScopedLock sl (client->mLock);
@@ -102,6 +103,7 @@ TEST_F (ActionQueue, StartersBuildTheirAddressesOnTheServerInUse)
     ASSERT_TRUE (store.WaitForRequests (4));
     EXPECT_EQ (store.Requests()[3].target, "/staging/api/products?api_version=8&server_api=2&page=1&ecosystem_id=49");
     client->UpdateCatalog (&requester, {});
+    // A check that nothing is sent: the fixed wait is the time allowed for a wrong request.
     PumpMessagesFor (150);
     EXPECT_EQ (store.Requests().size(), 4u);
 }
@@ -170,6 +172,7 @@ TEST_F (ActionQueue, MachineLevelAreaKeepsCatalogLibraryAndCartRequestsOff)
     client->RequestCart (KXInternet::CartRequestGet, {});
     client->UpdateUserStoreView (&requester);
     ASSERT_TRUE (store.WaitForRequests (1));
+    // A check that no second request follows: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (150);
     EXPECT_EQ (store.Paths(), juce::StringArray ({ "/api/me/product-prices" }));
 }

@@ -192,7 +192,7 @@ TEST_F (LoginWindowTest, ShowingFillsTheStoredAccountAndFollowsTheSignedInRule)
     EXPECT_FALSE (window.IsShown());
     EXPECT_EQ (Dimming(), SafeBackground::DEFAULT_OPACITY);
     client->Broadcast (CW_RESULT_LOGIN_FAILED);
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpPendingMessages()) << "the broadcast delivered";
     EXPECT_TRUE (BoxTitle (window).isEmpty()) << "a closed window hears nothing";
 
     client->bSignedIn = true;

@@ -120,6 +120,7 @@ TEST_F (SignIn, WrongPasswordFailsAndClearsTheSharedFile)
     EXPECT_FALSE (client->bSignedIn);
     EXPECT_FALSE (client->signInInProgress);
     EXPECT_FALSE (UserSharedFile().exists());
+    // A check that nothing more is asked for: the fixed wait is the time allowed for a wrong request.
     PumpMessagesFor (200);
     EXPECT_EQ (store.Paths(), juce::StringArray ({ "/oauth/token" })) << "a failed sign-in starts nothing";
 }
@@ -309,6 +310,7 @@ TEST_F (SignIn, TokenCheckOnAnOldServerSignsInWithoutMessageOrFile)
     EXPECT_TRUE (PumpMessagesUntil ([&log] { return log.IndexOf ("Going to next action...b/c we are on an old server.") >= 0; }));
     EXPECT_TRUE (client->bSignedIn);
     EXPECT_TRUE (client->accessTokenChecked);
+    // A check that no "logged in" result comes: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (100);
     EXPECT_FALSE (received.messages.contains (CW_RESULT_LOGGED_IN));
     EXPECT_FALSE (UserSharedFile().exists());

@@ -28,7 +28,7 @@ TEST_F (SignInOnScreen, TypedAccountSignsInAndAWrongPasswordSaysWhy)
         return window != nullptr && window->IsShown() && ShownInEditor (*window);
     }));
     auto& window = *Window();
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (*editor, "signin-window.png");
     EXPECT_EQ (window.GetDialog()->GetTitle(), "Login");
     EXPECT_FALSE (window.loginButton.isEnabled());
@@ -43,7 +43,7 @@ TEST_F (SignInOnScreen, TypedAccountSignsInAndAWrongPasswordSaysWhy)
     SaveSnapshot (*editor, "signin-typed.png");
 
     ASSERT_TRUE (ClickAndWait (window.loginButton, [&] { return WindowBoxTitle() == "Login Failed"; }));
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (*editor, "signin-failed.png");
     auto* ok = ShownButton (window.GetMessageBox());
     ASSERT_NE (ok, nullptr);
@@ -69,6 +69,6 @@ TEST_F (SignInOnScreen, TypedAccountSignsInAndAWrongPasswordSaysWhy)
     EXPECT_EQ (forms[0]["password"], "not the password");
     EXPECT_EQ (forms[1]["password"], store.password);
     EXPECT_EQ (SafeDialogManager::get()->GetBackground()->opacity, SafeBackground::DEFAULT_OPACITY);
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (*editor, "signin-done.png");
 }

@@ -1,4 +1,5 @@
 #include "StoreEditorFixture.h"
+#include "StoreTestData.h"
 
 #include "core/KXCore.h"
 #include "core/base/MessageConstants.h"
@@ -8,29 +9,6 @@
 #include "store/Catalog.h"
 #include "support/TempHome.h"
 
-namespace
-{
-/** Bytes that start like a PNG file; the image cache stores them as they are. */
-juce::MemoryBlock PngLike (size_t size)
-{
-    juce::MemoryBlock data (size);
-    juce::Random random (11);
-    for (size_t i = 0; i < size; ++i)
-        data[i] = (char) random.nextInt (256);
-    data[0] = (char) 0x89;
-    data[1] = 'P';
-    data[2] = 'N';
-    data[3] = 'G';
-    return data;
-}
-
-struct ResultLog : juce::ActionListener
-{
-    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
-    juce::StringArray messages;
-};
-} // namespace
-
 class StoreCacheOnScreen : public StoreEditorFixture
 {
 protected:
@@ -39,8 +17,8 @@ protected:
 
 TEST_F (StoreCacheOnScreen, ClearingTheCacheDuringAnImageDownloadLetsTheNextImageThrough)
 {
-    const auto slow = PngLike (70000);
-    const auto next = PngLike (5000);
+    const auto slow = PngLike (70000, 11);
+    const auto next = PngLike (5000, 11);
     store.SetScript ([&] (const StandInStore::Request& request, StandInStore::Answer& answer) {
         if (! request.Path().startsWith ("/api/images/"))
             return false;
@@ -54,7 +32,7 @@ TEST_F (StoreCacheOnScreen, ClearingTheCacheDuringAnImageDownloadLetsTheNextImag
     });
     ASSERT_TRUE (PumpMessagesUntil ([this] { return client->bSignedIn.load(); }, 10000));
 
-    ResultLog results;
+    ActionLog results;
     client->mResultBroadcaster.addActionListener (&results);
     client->DownloadImage ("slow");
     ASSERT_TRUE (PumpMessagesUntil ([this] {
@@ -68,7 +46,7 @@ TEST_F (StoreCacheOnScreen, ClearingTheCacheDuringAnImageDownloadLetsTheNextImag
     ASSERT_TRUE (PumpMessagesUntil ([&] { return panel->isShowing() && panel->GetCurrentPage() != nullptr; }));
     auto* general = dynamic_cast<GeneralPrefs*> (panel->GetCurrentPage());
     ASSERT_NE (general, nullptr);
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpPendingMessages());
 
     // The click cancels the image the worker is reading; the next image is asked for at once.
     juce::uint32 generation;

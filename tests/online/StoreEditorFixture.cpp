@@ -49,7 +49,6 @@ void StoreEditorFixture::MakeInstance()
     ASSERT_TRUE (ShowOnDesktop (*editor));
     gui = processor->GetCore()->GetGuiManager();
     ASSERT_NE (gui, nullptr);
-    PumpMessagesFor (200); // first paint
 }
 
 void StoreEditorFixture::DeleteInstance()

@@ -493,7 +493,8 @@ TEST_F (Notifications, OnlyAPressOnTheImageOpensTheLinkAndOnlyHttp)
     SetList ({ note });
     ShowFirst();
     release (*dialog->GetImageComponent());
-    PumpMessagesFor (200);
+    // The release is handled at once; what it posted is delivered here, so a wrong opening would be counted.
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_EQ (Opened().size(), 1) << "a link from the store opens only as http or https";
 }
 
@@ -517,7 +518,8 @@ TEST_F (StoreNotices, TheUpdaterOpensTheDownloadPageAndTidiesTheInstaller)
     bundle.downloadURL = "file:///etc/passwd";
     catalog.UpdateItem (bundle, false);
     updater.DownloadInstallerInWebBrowser();
-    PumpMessagesFor (200);
+    // The call acts at once; what it posted is delivered here, so a wrong opening would be counted.
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_EQ (Opened().size(), 1) << "an address from the store that is not http or https is refused";
 
     // No installer id on this system: nothing is offered, whatever the catalog holds.

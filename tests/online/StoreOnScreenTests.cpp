@@ -106,8 +106,8 @@ protected:
     {
         const bool arrived = PumpMessagesUntil ([this] { return catalogHeard.messages.contains (FULL_USER_CATALOG_RECEIVED); },
                                                 20000);
-        PumpMessagesFor (300);
-        return arrived;
+        // The pages that listen to the catalog have its message too.
+        return PumpPendingMessages() && arrived;
     }
 
     juce::String ShownBoxTitle()
@@ -160,6 +160,7 @@ TEST_F (StoreOnScreen, ANotificationShowsOnceAndNotAgainAfterARestart)
         const juce::ScopedLock sl (internet->mLock);
         return internet->notificationsRequest.state == 0;
     }));
+    // A check that the read notification does not show: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (500);
     EXPECT_FALSE (NotificationShowing()) << "a notification once read stays read";
     EXPECT_EQ (store.ReadNotifications().size(), 1);

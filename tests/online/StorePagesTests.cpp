@@ -1,4 +1,5 @@
 #include "StoreClientFixture.h"
+#include "StoreTestData.h"
 
 #include "editor/AboutBox.h"
 #include "online/StoreAnswers.h"
@@ -34,20 +35,6 @@ int Count (const juce::StringArray& paths, const juce::String& path)
     return count;
 }
 
-/** Bytes that start like a PNG file; stored as they are. */
-juce::MemoryBlock PngLike (size_t size)
-{
-    juce::MemoryBlock data (size);
-    juce::Random random (7);
-    for (size_t i = 0; i < size; ++i)
-        data[i] = (char) random.nextInt (256);
-    data[0] = (char) 0x89;
-    data[1] = 'P';
-    data[2] = 'N';
-    data[3] = 'G';
-    return data;
-}
-
 juce::MemoryBlock Jpeg()
 {
     juce::Image image (juce::Image::RGB, 8, 8, true);
@@ -57,12 +44,6 @@ juce::MemoryBlock Jpeg()
     return out.getMemoryBlock();
 }
 
-/** Counts the catalog's own announcements. */
-struct CatalogListener : juce::ActionListener
-{
-    void actionListenerCallback (const juce::String& message) override { messages.add (message); }
-    juce::StringArray messages;
-};
 } // namespace
 
 /** A signed-in client against the stand-in store, with a listener on the catalog. */
@@ -99,7 +80,7 @@ protected:
 
     juce::File ImageFile (const juce::String& id) const { return client->mCatalog.GetImagesFolder().getChildFile (id + ".png"); }
 
-    CatalogListener catalogMessages;
+    ActionLog catalogMessages;
 };
 
 TEST_F (StorePages, CatalogAndLibraryArriveInPagesAndReachTheCatalog)
@@ -194,6 +175,10 @@ TEST_F (StorePages, FailedPagesAreRetriedABoundedNumberOfTimesThenTheQueueGoesOn
 
         ASSERT_TRUE (WaitForMessage (CW_CATALOG_FAIL, 5000, from));
         ASSERT_TRUE (PumpMessagesUntil ([this] { return RecordIdle (client->catalogRequest); }));
+        if (row.queueGoesOn)
+            ASSERT_TRUE (PumpMessagesUntil ([&] { return store.Paths().indexOf ("/api/cart", false, (int) before) >= 0; }))
+                << "the queue goes on to the cart";
+        // No further page, retry or failure message comes: the fixed wait is the time allowed for a wrong one.
         PumpMessagesFor (200);
 
         juce::StringArray paths;
@@ -225,6 +210,7 @@ TEST_F (StorePages, PageNumbersThatDoNotAdvanceEndTheFetch)
     });
     client->GetUserProducts (&requester);
     ASSERT_TRUE (WaitForMessage (CW_USER_PRODUCTS_FAIL));
+    // No third page and no "received" message come: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (200);
     EXPECT_EQ (Count (store.Paths(), "/api/library"), 2);
     EXPECT_TRUE (RecordIdle (client->userProductsRequest));
@@ -391,6 +377,7 @@ TEST_F (StorePages, ImageRequestThatCannotOpenDropsTheQueuedIds)
     for (auto* id : { "a", "b", "c" })
         client->DownloadImage (id);
     ASSERT_TRUE (PumpMessagesUntil ([this] { return RecordIdle (client->imageRequest); }));
+    // The waiting images are not asked for after the timeout: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (100);
     EXPECT_EQ (store.Paths(), juce::StringArray ("/api/images/a"));
     const juce::ScopedLock sl (client->mLock);
@@ -406,14 +393,19 @@ TEST_F (StorePages, HostileImageIdsWriteNothingOutsideTheCache)
         client->DownloadImage (id);
     client->DownloadImage (juce::String::repeatedString ("a", 200));
 
+    const auto refused = [&] {
+        int count = 0;
+        for (const auto& line : log.Lines())
+            count += line.startsWith ("KXInternet::DownloadImage -> refused image id") ? 1 : 0;
+        return count;
+    };
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return refused() >= 9; })) << refused();
+    // Nothing is asked for or stored: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (200);
     EXPECT_TRUE (store.Requests().empty());
     EXPECT_TRUE (RecordIdle (client->imageRequest));
     EXPECT_EQ (cache.findChildFiles (juce::File::findFilesAndDirectories, true).size(), before);
-    int refused = 0;
-    for (const auto& line : log.Lines())
-        refused += line.startsWith ("KXInternet::DownloadImage -> refused image id") ? 1 : 0;
-    EXPECT_EQ (refused, 9);
+    EXPECT_EQ (refused(), 9);
 }
 
 TEST_F (StorePages, UserInformationFillsTheRecordAndReconcilesTheNotificationsChoice)
@@ -454,6 +446,7 @@ TEST_F (StorePages, UserInformationFillsTheRecordAndReconcilesTheNotificationsCh
     client->HandleNextAction();
     ASSERT_TRUE (store.WaitForRequests (3));
     ASSERT_TRUE (PumpMessagesUntil ([this] { return RecordIdle (client->userInfoRequest); }));
+    // No fourth request comes: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (150);
     EXPECT_EQ (store.Requests().size(), 3u);
     EXPECT_EQ (client->GetUserInfo().name, "Grace");
@@ -469,6 +462,7 @@ TEST_F (StorePages, NotificationsChoiceIsSentAndConfirmed)
 
     // What the store already has, with nothing awaited, is not sent.
     client->UpdateShowNotifications (true);
+    // Nothing is sent: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (150);
     EXPECT_EQ (store.Requests().size(), 1u);
 
@@ -497,6 +491,7 @@ TEST_F (StorePages, NotificationsChoiceIsSentAndConfirmed)
     client->UpdateShowNotifications (true);
     ASSERT_TRUE (PumpMessagesUntil ([this] { return Count (store.Paths(), "/api/me/settings") == 3; }));
     ASSERT_TRUE (PumpMessagesUntil ([this] { return RecordIdle (client->userInfoRequest); }));
+    // No fourth flip is sent: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (200);
     EXPECT_EQ (Count (store.Paths(), "/api/me/settings"), 3);
     EXPECT_TRUE (settings.bAwaitingMessageFromServer);
@@ -545,6 +540,8 @@ TEST_F (StorePages, NotificationsAreFetchedFilteredAndMarkedRead)
     // Signed out: taken out of the list, the store is not told.
     StoreCredentials (store.email, {}, {});
     client->MarkNotificationRead ("17");
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return client->GetNotifications().size() == 3; }));
+    // The store is not told: the fixed wait is the time allowed for a wrong one.
     PumpMessagesFor (150);
     EXPECT_EQ (client->GetNotifications().size(), 3);
     EXPECT_FALSE (store.Paths().contains ("/api/notifications/17/read"));
@@ -566,6 +563,9 @@ TEST_F (StorePages, NotificationsAreFetchedFilteredAndMarkedRead)
         client->RequestNotifications();
         ASSERT_TRUE (store.WaitForRequests (count + 1));
         ASSERT_TRUE (PumpMessagesUntil ([this] { return RecordIdle (client->notificationsRequest); }));
+        if (row.message != nullptr)
+            EXPECT_TRUE (PumpMessagesUntil ([&] { return received.messages.indexOf (row.message, false, from) >= 0; }));
+        // No other message comes: the fixed wait is the time allowed for a wrong one.
         PumpMessagesFor (100);
         EXPECT_EQ (received.messages.indexOf (CM_NO_NOTIFICATIONS_RECEIVED, false, from) >= 0, row.message != nullptr);
         EXPECT_EQ (received.messages.indexOf (CM_NOTIFICATION_RECEIVED, false, from), -1);

@@ -38,6 +38,7 @@ TEST_F (MultiJackPointer, OpenPlatterClosesOnceThePointerIsOutside)
         outs->AnimateToPlatter (touch);
         EXPECT_TRUE (outs->isTimerRunning (KXMultiJack::CLOSE_CHECK_TIMER));
         ASSERT_TRUE (PumpMessagesUntil ([&] { return ! outs->animating; }));
+        // A check that the platter stays open over three close checks: the fixed wait is that time.
         PumpMessagesFor (3 * KXMultiJack::CLOSE_CHECK_MS);
         EXPECT_TRUE (outs->platterOpen) << "the pointer is inside";
 
@@ -45,6 +46,7 @@ TEST_F (MultiJackPointer, OpenPlatterClosesOnceThePointerIsOutside)
         PointAt ({ 300, 300 });
         if (touch)
         {
+            // After a touch the checks are slower: still open after three of the usual ones.
             PumpMessagesFor (3 * KXMultiJack::CLOSE_CHECK_MS);
             EXPECT_TRUE (outs->platterOpen);
         }
@@ -67,6 +69,7 @@ TEST_F (MultiJackPointer, CableHeldOverItOpensThePlatterAfterTwoSeconds)
     outs->OnMouseOverMultiJack (true);
     EXPECT_TRUE (outs->hovered);
     EXPECT_TRUE (outs->isTimerRunning (KXMultiJack::OPEN_ON_HOVER_TIMER));
+    // A check that the platter does not open before its hover time: the fixed wait is half of it.
     PumpMessagesFor (KXMultiJack::OPEN_ON_HOVER_MS / 2);
     EXPECT_FALSE (outs->platterOpen);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return outs->platterOpen; }));

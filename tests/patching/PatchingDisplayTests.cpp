@@ -1,4 +1,4 @@
-#include "XTestInput.h"
+#include "DeliveredInput.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -35,7 +35,7 @@ protected:
         ASSERT_NE (processor->GetCore()->mModule, nullptr);
         editor.reset (processor->createEditor());
         ASSERT_TRUE (ShowOnDesktop (*editor));
-        PumpMessagesFor (200);
+        mouse = std::make_unique<DeliveredInput> (input, *editor);
 
         manager = CableMgr::Of (processor->GetCore());
         ASSERT_NE (manager, nullptr);
@@ -48,6 +48,7 @@ protected:
 
     void TearDown() override
     {
+        mouse.reset();
         editor.reset();
         processor.reset();
         KxpluginAudioProcessor::Configuration() = {};
@@ -55,24 +56,9 @@ protected:
         TempHome::TearDown();
     }
 
-    /** Presses on `from`, moves in steps to `to` and releases, as a hand would. */
-    void DragScreen (juce::Point<int> from, juce::Point<int> to)
-    {
-        input.MoveTo (from.x, from.y);
-        PumpMessagesFor (50);
-        input.Press();
-        PumpMessagesFor (50);
-        for (int step = 1; step <= 8; ++step)
-        {
-            const auto p = from + (to - from) * step / 8;
-            input.MoveTo (p.x, p.y);
-            PumpMessagesFor (30);
-        }
-        input.Release();
-        PumpMessagesFor (100);
-    }
-
     XTestInput input;
+    /** Mouse steps that wait until the editor has them. */
+    std::unique_ptr<DeliveredInput> mouse;
     std::unique_ptr<KxpluginAudioProcessor> processor;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     CableMgr* manager = nullptr;
@@ -82,7 +68,7 @@ protected:
 
 TEST_F (PatchingDisplay, DragConnectsJacksOfTheModule)
 {
-    DragScreen (out->getScreenBounds().getCentre(), in->getScreenBounds().getCentre());
+    ASSERT_TRUE (mouse->Drag (out->getScreenBounds().getCentre(), in->getScreenBounds().getCentre()));
     ASSERT_TRUE (PumpMessagesUntil ([&] { return in->GetCable() != nullptr; }));
     auto* cable = in->GetCable();
     EXPECT_EQ (out->GetCable(), cable);
@@ -102,7 +88,7 @@ TEST_F (PatchingDisplay, DragConnectsJacksOfTheModule)
 
     // Dragging the input's end off into the panel's empty space unplugs the cable.
     const auto empty = processor->GetCore()->GetContainer()->getScreenBounds().getTopLeft() + juce::Point<int> (650, 100);
-    DragScreen (in->getScreenBounds().getCentre(), empty);
+    ASSERT_TRUE (mouse->Drag (in->getScreenBounds().getCentre(), empty));
     EXPECT_TRUE (PumpMessagesUntil ([&] { return manager->GetCables().isEmpty(); }));
     EXPECT_EQ (out->cableId, 0);
 }
@@ -114,13 +100,18 @@ TEST_F (PatchingDisplay, IdleCableLayerPaintsNothing)
     ASSERT_TRUE (PumpMessagesUntil ([&] { return cable->shownControl == cable->targetControl; }));
     // Away from the jacks: no hovered jack, so no dots.
     const auto away = processor->GetCore()->GetContainer()->getScreenBounds().getTopLeft() + juce::Point<int> (650, 100);
-    input.MoveTo (away.x, away.y);
+    ASSERT_TRUE (mouse->MoveTo (away));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return cable->dots.empty(); }));
+    // What the move and the new cable asked to be drawn is drawn before the count starts. The window draws on its own
+    // timer (and not while its last picture is still on its way to the X server), which shows no event to wait for:
+    // this fixed wait is the quiet time that the check below starts from.
     PumpMessagesFor (300);
 
     // The panel's own animations go on below; the cached cable layer is not drawn again for them. (The signal
     // layer above it is not cached and draws no dots meanwhile.)
     const int cablePaints = manager->GetCableLayer().numPaints;
     EXPECT_GT (cablePaints, 0);
+    // A check that nothing is drawn: the fixed wait is the time given to the animations to draw it wrongly.
     PumpMessagesFor (1000);
     EXPECT_EQ (manager->GetCableLayer().numPaints, cablePaints);
     EXPECT_TRUE (cable->dots.empty());
@@ -138,7 +129,7 @@ TEST_F (PatchingDisplay, HostStateKeepsCableDisplaySettings)
     manager->randomColour = true;
     manager->cableColour = juce::Colours::white;
     processor->setStateInformation (state.getData(), (int) state.getSize());
-    PumpMessagesFor (100);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_FLOAT_EQ (manager->transparencyLevel, 0.55f);
     EXPECT_FALSE (manager->randomColour);
     EXPECT_EQ (manager->cableColour, juce::Colour (0xff0772ba));

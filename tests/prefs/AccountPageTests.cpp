@@ -38,7 +38,7 @@ protected:
         panel->Open();
         if (! PumpMessagesUntil ([&] { return ShownInEditor (*panel); }))
             return nullptr;
-        PumpMessagesFor (100);
+        PumpPendingMessages();
         juce::Component* button = nullptr;
         for (auto* child : panel->getChildren())
             if (child->getName() == "Account" && dynamic_cast<juce::DrawableButton*> (child) != nullptr)
@@ -103,7 +103,7 @@ TEST_F (AccountPage, ShowsTheAccountSignsInAgainAndStoresTheUpdateAndNotificatio
     auto& window = *Window();
     EXPECT_TRUE (window.instructionsLabel.getText().isEmpty());
     EXPECT_EQ (window.emailEditor.getText(), store.email);
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     SaveSnapshot (*editor, "account-signin-again.png");
     auto signIns = [this] {
         int count = 0;

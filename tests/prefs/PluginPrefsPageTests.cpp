@@ -118,7 +118,7 @@ TEST (PluginPrefsPage, MirrorsEachKindAndRelaysChangesByName)
     MirrorOf<juce::TextButton> (page, "button")->triggerClick();
     MirrorOf<juce::TextEditor> (page, "field")->setText ("new text", true);
     mirrorBox->setSelectedId (1, juce::sendNotificationSync);
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages());
 
     EXPECT_EQ (module.widgets[2].value, 7.0);
     EXPECT_STREQ (module.widgets[4].text, "new text");

@@ -79,7 +79,17 @@ protected:
         ASSERT_NE (gui, nullptr);
         panel = KXPreferencePanel::ForCore (processor->GetCore());
         ASSERT_NE (panel, nullptr);
-        PumpMessagesFor (200); // first paint
+    }
+
+    /** Replaces the instance by one with cables (switched on for the test: the product ships without them) and
+        answers its cable manager. */
+    CableMgr* MakeInstanceWithCables()
+    {
+        DeleteInstance();
+        KxpluginAudioProcessor::Configuration().hasCables = true;
+        MakeInstance();
+        KxpluginAudioProcessor::Configuration() = {};
+        return processor != nullptr ? CableMgr::Of (processor->GetCore()) : nullptr;
     }
 
     void DeleteInstance()
@@ -101,7 +111,7 @@ protected:
         panel->Open();
         ASSERT_NE (Dialog(), nullptr);
         ASSERT_TRUE (PumpMessagesUntil ([&] { return panel->isShowing() && panel->GetCurrentPage() != nullptr; }));
-        PumpMessagesFor (100);
+        ASSERT_TRUE (PumpPendingMessages());
     }
 
     void ClickOn (juce::Component& c)
@@ -238,7 +248,8 @@ TEST_F (PrefsWindow, MirroredModuleToggleFlipsTheModulesWidgetInOrder)
     EXPECT_EQ (fixed->getRadioGroupId(), sensitive->getRadioGroupId());
     EXPECT_TRUE (sensitive->getToggleState());
     EXPECT_EQ (voices->getSelectedId(), 3);
-    PumpMessagesFor (100); // the combo box's opening notification reaches the module and changes nothing
+    // The combo box's opening notification (an asynchronous message) reaches the module and changes nothing.
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_EQ (log.IndexOfPrefix ("Plinkett module: preference"), -1);
 
     auto* moduleSensitive = modulePage->FindPrefWidget ("Velocity Sensitive");
@@ -355,7 +366,7 @@ TEST_F (PrefsWindow, TypedPresetFolderIsCheckedBeforeAnythingIsMade)
         field->setText (c.path, false);
         input.PressKey ("Return");
         ASSERT_TRUE (PumpMessagesUntil ([&] { return label.getCurrentTextEditor() == nullptr; }));
-        PumpMessagesFor (50);
+        ASSERT_TRUE (PumpPendingMessages());
 
         if (c.accepted)
         {
@@ -429,7 +440,7 @@ TEST_F (PrefsWindow, InterfacePageFollowsTheFeatureFlagsAndKeepsTheTheme)
         EXPECT_EQ (page.openGLToggle->isVisible(), c.openGL);
         EXPECT_EQ (page.openGLToggle->getPosition(), c.openGLAt);
         EXPECT_EQ (page.themeBox->isVisible(), gui->GetContainer()->GetNumThemes() >= 2);
-        PumpMessagesFor (50);
+        ASSERT_TRUE (PumpPendingMessages());
     }
     EXPECT_EQ (prefs->mSettings.activeTheme, "Kept Theme") << "opening the page never erases the stored theme";
 }
@@ -490,11 +501,7 @@ TEST_F (PrefsWindow, CablesPageStoresDensityAndThickness)
 
 TEST_F (PrefsWindow, CablesPageDrivesTheCableManagerAtOnce)
 {
-    DeleteInstance();
-    KxpluginAudioProcessor::Configuration().hasCables = true;
-    MakeInstance();
-    KxpluginAudioProcessor::Configuration() = {};
-    auto* cables = CableMgr::Of (processor->GetCore());
+    auto* cables = MakeInstanceWithCables();
     ASSERT_NE (cables, nullptr);
 
     OpenWindow();
@@ -513,11 +520,7 @@ TEST_F (PrefsWindow, CablesPageDrivesTheCableManagerAtOnce)
 
 TEST_F (PrefsWindow, CablesPageSignalSpeedRepaintsTheCables)
 {
-    DeleteInstance();
-    KxpluginAudioProcessor::Configuration().hasCables = true;
-    MakeInstance();
-    KxpluginAudioProcessor::Configuration() = {};
-    auto* cables = CableMgr::Of (processor->GetCore());
+    auto* cables = MakeInstanceWithCables();
     ASSERT_NE (cables, nullptr);
     KXPrefs::get()->mSettings.CableSettings.Antensity = 0.5;
 
@@ -525,7 +528,7 @@ TEST_F (PrefsWindow, CablesPageSignalSpeedRepaintsTheCables)
     auto* page = dynamic_cast<CablePrefPage*> (SwitchTo ("Cables"));
     ASSERT_NE (page, nullptr);
     ASSERT_TRUE (page->signalSlider->isEnabled());
-    PumpMessagesFor (200);
+    ASSERT_TRUE (PumpPendingMessages());
     auto& slider = *page->signalSlider;
     const int paints = cables->GetSignalLayer().numPaints;
     const auto at = slider.localPointToGlobal (juce::Point<int> ((int) slider.getPositionOfValue (0.9), slider.getHeight() / 2));

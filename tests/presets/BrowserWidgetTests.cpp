@@ -244,20 +244,20 @@ TEST (SearchEditBox, PlaceholderAndClearButtonFollowTheText)
     EXPECT_FALSE (field.GetClearButton().isVisible());
 
     editor.setText ("p", true);
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_FALSE (field.GetPlaceholder().isVisible());
     EXPECT_TRUE (field.GetClearButton().isVisible());
 
     editor.setText ({}, true);
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_TRUE (field.GetPlaceholder().isVisible());
     EXPECT_FALSE (field.GetClearButton().isVisible());
 
     editor.setText ("pad", true);
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages());
     owner.texts.clear();
     field.GetClearButton().triggerClick();
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_TRUE (editor.isEmpty());
     EXPECT_EQ (owner.texts, juce::StringArray (""));
     EXPECT_TRUE (field.GetPlaceholder().isVisible());

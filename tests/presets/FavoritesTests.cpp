@@ -77,8 +77,7 @@ TEST_F (Favorites, AreSortedSavedWholeAndReadBack)
 
     db->AddRecentPreset (IdOf (*db, "Pad 10"), true);
     db->AddRecentPreset (IdOf (*db, "pad 2"), false);
-    PumpMessagesFor (20);
-    EXPECT_EQ (listeners[0]->messages.indexOf (PDB_UPDATE_RECENT) >= 0, true);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return listeners[0]->messages.indexOf (PDB_UPDATE_RECENT) >= 0; }));
     EXPECT_EQ (db->GetRecents()[0].presetID, IdOf (*db, "pad 2"));
     EXPECT_TRUE (db->GetRecents()[0].collection.isEmpty()) << "names are filled when the file is read";
 
@@ -261,7 +260,7 @@ TEST_F (Favorites, NoneAreLostWhileRescansReloadTheFile)
             recents.removeRange (PresetDB::MAX_RECENTS, recents.size());
         }
         if (step % 50 == 0)
-            PumpMessagesFor (1);
+            PumpPendingMessages();
     }
     ASSERT_TRUE (WaitForScan());
 
@@ -293,13 +292,13 @@ TEST_F (Favorites, SettingTheStateAlreadySetWritesAndSendsNothing)
     db->SetFavorite (id, true);
     ASSERT_TRUE (File().existsAsFile());
     ASSERT_TRUE (File().deleteFile());
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages());
     listeners.back()->messages.clear();
 
     for (const bool on : { true, false, false })
     {
         db->SetFavorite (id, on);
-        PumpMessagesFor (20);
+        ASSERT_TRUE (PumpPendingMessages()) << "its announcement, when it makes one";
     }
     // Only the change (off) was written and announced; setting it on again and off twice changed nothing.
     EXPECT_TRUE (File().existsAsFile());

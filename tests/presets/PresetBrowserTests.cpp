@@ -54,7 +54,7 @@ protected:
         manager = std::make_unique<PresetManager> (nullptr, ".qz731preset");
         manager->addChangeListener (&changes);
         manager->addActionListener (&relayed);
-        PumpMessagesFor (20);
+        ASSERT_TRUE (PumpPendingMessages());
     }
 
     PresetDropList& Browser() { return manager->GetBrowser(); }
@@ -91,13 +91,14 @@ TEST_F (PresetBrowser, HeaderRequestsReachTheManager)
 
     const int before = changes.count;
     Header().mFX.triggerClick();
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_EQ (manager->presetTypeFilter, PresetManager::PRESET_TYPE_FX);
     EXPECT_EQ (Rows(), juce::StringArray ("Echo"));
     const int afterFirst = changes.count;
     EXPECT_GT (afterFirst, before);
     Header().mFX.triggerClick();
-    PumpMessagesFor (50);
+    // The click is handled at once; what it posted is delivered here, so a rebuild would have been counted.
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_EQ (changes.count, afterFirst) << "a second FX click rebuilds nothing";
 
     Header().mAll.triggerClick();
@@ -133,7 +134,7 @@ TEST_F (PresetBrowser, CollectionChoiceSurvivesOnlyWhileTheCollectionExists)
     header.UpdateCollections ({ "Alpha", "Gamma" });
     EXPECT_EQ (manager->selectedCollection, "Alpha");
     EXPECT_TRUE (header.pendingCollection.isEmpty());
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_FALSE (manager->searchText.isNotEmpty());
 }
 
@@ -176,7 +177,7 @@ TEST_F (PresetBrowser, OpensFittedIntoItsParentAndClosesOnAnOutsideLeftPress)
     ASSERT_TRUE (PumpMessagesUntil ([&] { return relayed.messages.contains (HIDING_DROP_PRESETS); }));
 
     browser.HideDropList (true);
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages()) << "a second relayed message would be delivered by now";
     int hidings = 0;
     for (const auto& message : relayed.messages)
         hidings += message == HIDING_DROP_PRESETS ? 1 : 0;
@@ -195,7 +196,7 @@ TEST_F (PresetBrowser, ReopensWithAnEmptySearchFieldAndSurvivesItsParent)
     auto other = std::make_unique<juce::Component>();
     other->setSize (700, 450);
     manager->ShowPresetDropDown (other.get(), { 0, 0 });
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_TRUE (field.GetEditor().isEmpty());
     EXPECT_TRUE (field.GetPlaceholder().isVisible());
     EXPECT_FALSE (field.GetClearButton().isVisible());
@@ -255,7 +256,8 @@ TEST_F (PresetBrowser, LoadingFromTheListClosesItUnlessPinned)
         browser.presetColumns.GetColumnModel (0)->listBoxItemClicked (c.row, MouseAt (*column, {}, LEFT));
         EXPECT_EQ (manager->mCurrentPresetRecord.displayName, Rows()[c.row]);
         EXPECT_EQ (browser.presetListModel.selectedRow, c.row);
-        PumpMessagesFor (50);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return ! manager->bLoadingPreset; }));
+        ASSERT_TRUE (PumpPendingMessages());
         EXPECT_EQ (browser.IsOpen(), c.pinned);
         browser.HideDropList (true);
     }
@@ -333,7 +335,7 @@ TEST_F (PresetBrowser, RowsMarkEditedFactoryPresetsAndFavourites)
     TPresetStruct plain;
     manager->GetPresetInfo (0, plain);
     db->SetFavorite (plain.id, true);
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages());
     manager->SetCategory ("Keys");
 
     auto& model = Browser().presetListModel;
@@ -380,7 +382,7 @@ protected:
             if (record.displayName == displayName)
             {
                 ASSERT_TRUE (manager->LoadPreset (i));
-                PumpMessagesFor (20);
+                ASSERT_TRUE (PumpMessagesUntil ([&] { return ! manager->bLoadingPreset; }));
                 return;
             }
         }

@@ -64,7 +64,7 @@ TEST_F (PresetFolders, AttachingAnnouncesTheDatabaseOnlyToExistingInstancesWhile
     listeners[0]->messages.clear();
 
     Open();
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_EQ (listeners[0]->messages, juce::StringArray (PDB_UPDATE_EVERYTHING));
     EXPECT_EQ (listeners[1]->messages, juce::StringArray (PDB_UPDATE_EVERYTHING));
 
@@ -142,7 +142,7 @@ TEST_F (BigFolders, BrowsingWhileTheScannerRuns)
             db->SetFavorite (preset.id, true);
             db->AddRecentPreset (preset.id, true);
         }
-        PumpMessagesFor (1);
+        PumpPendingMessages();
     }
     EXPECT_TRUE (WaitForScan());
     EXPECT_EQ (CountEntries(), CATEGORIES * PRESETS_PER_CATEGORY);

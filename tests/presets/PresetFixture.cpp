@@ -48,7 +48,7 @@ bool PresetFolders::WaitForScan()
     const bool ended = PumpMessagesUntil ([this] { return ! db->IsScanning(); }, 20000);
     // A run ends by asking for its caches; they are written on the cache writer's thread.
     db->FlushCaches();
-    PumpMessagesFor (20);
+    PumpPendingMessages();
     return ended;
 }
 

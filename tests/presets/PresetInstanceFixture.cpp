@@ -31,7 +31,7 @@ void PresetInstanceTest::StartInstance()
 
 void PresetInstanceTest::Deliver()
 {
-    PumpMessagesFor (30);
+    EXPECT_TRUE (PumpPendingMessages());
 }
 
 juce::MemoryBlock PresetInstanceTest::ModuleState()

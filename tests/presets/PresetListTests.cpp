@@ -27,7 +27,7 @@ protected:
         Open();
         manager = std::make_unique<PresetManager> (nullptr, ".qz731preset");
         manager->addChangeListener (&changes);
-        PumpMessagesFor (20);
+        ASSERT_TRUE (PumpPendingMessages());
     }
 
     /** Display names of the listed category. */
@@ -124,7 +124,7 @@ TEST_F (PresetLists, FavoritesAndRecentsIgnoreTypeAndCollection)
     StartManager();
     db->SetFavorite (IdOf ("Organ"), true);
     db->AddRecentPreset (IdOf ("Choir"), true);
-    PumpMessagesFor (20);
+    ASSERT_TRUE (PumpPendingMessages());
 
     manager->ShowPresetsOfType (PresetManager::PRESET_TYPE_FX);
     manager->selectedCollection = "User Presets";
@@ -159,11 +159,12 @@ TEST_F (PresetLists, LoadingAnIndexOutsideTheListLoadsNothing)
     StartManager();
     manager->SetCategory (ALL_CATEGORY);
     manager->mCurrentPreset = 0;
-    PumpMessagesFor (10);
+    ASSERT_TRUE (PumpPendingMessages());
     const int before = changes.count;
 
     EXPECT_FALSE (manager->LoadPreset (5));
-    PumpMessagesFor (10);
+    // The refusal's change messages are delivered here: exactly one.
+    ASSERT_TRUE (PumpPendingMessages());
     EXPECT_EQ (manager->mCurrentPreset, -1);
     EXPECT_EQ (changes.count, before + 1);
 

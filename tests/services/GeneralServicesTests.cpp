@@ -224,7 +224,7 @@ TEST_F (GeneralServices, ZoomHidesTheOpenPresetBrowserAndShowsItAgainAtThePreset
         ASSERT_TRUE (PumpMessagesUntil ([&] { return relayed.messages.size() == 2; }));
         EXPECT_EQ (relayed.messages, juce::StringArray (HIDING_DROP_PRESETS, SHOWING_DROP_PRESETS));
         browser.HideDropList (true);
-        PumpMessagesFor (20);
+        ASSERT_TRUE (PumpPendingMessages());
         relayed.messages.clear();
     }
     presets.removeActionListener (&relayed);

@@ -28,6 +28,13 @@ void InstanceFixture::StartInstance (KXModule* module, int interfaceLevel)
         processor->GetCore()->mModule = module;
 }
 
+void InstanceFixture::StartPackagedInstance()
+{
+    ASSERT_TRUE (InstallBuiltPackage());
+    ASSERT_NO_FATAL_FAILURE (StartInstance());
+    ASSERT_NE (Core().mModule, nullptr) << "the built module loads";
+}
+
 void InstanceFixture::StopInstance()
 {
     if (processor != nullptr && processor->GetCore() != nullptr)

@@ -25,6 +25,9 @@ protected:
     /** Makes the instance and waits for its start-up's preset scan. With `interfaceLevel` above 0 the host interface
         is made for that level; with `module` set the core holds it as its loaded module. */
     void StartInstance (KXModule* module = nullptr, int interfaceLevel = 0);
+    /** Installs the built module package in the home, makes the instance with it and waits for its start-up's
+        preset scan; a fatal failure when the module does not load. */
+    void StartPackagedInstance();
     /** Takes the module object off the core and deletes the instance; safe to call twice. */
     void StopInstance();
 

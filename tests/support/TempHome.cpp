@@ -76,13 +76,32 @@ void PumpMessagesFor (int ms)
     PumpMessagesUntil ([] { return false; }, ms);
 }
 
-bool ShowOnDesktop (juce::Component& editor)
+bool PumpPendingMessages (int timeoutMs)
 {
-    editor.setTopLeftPosition (40, 40);
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+    return true;
+}
+
+void PaintNow (juce::Component& component)
+{
+    if (auto* peer = component.getPeer())
+        peer->performAnyPendingRepaintsNow();
+}
+
+bool ShowOnDesktop (juce::Component& editor, juce::Point<int> topLeft)
+{
+    editor.setTopLeftPosition (topLeft);
     editor.addToDesktop (0);
     editor.setVisible (true);
     editor.toFront (true);
-    return PumpMessagesUntil ([&] { return editor.isShowing(); });
+    if (! PumpMessagesUntil ([&] { return editor.isShowing(); }))
+        return false;
+    PumpPendingMessages();
+    PaintNow (editor);
+    return true;
 }
 
 bool TempHome::InstallBuiltPackage() const

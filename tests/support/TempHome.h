@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 
@@ -47,8 +48,17 @@ bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000)
     not land among those a test expects. */
 void WaitForPresetScan();
 
-/** Runs the message loop for `ms` milliseconds, for asynchronous work that has no condition to wait on. */
+/** Delivers every message, timer call and X event waiting now (and those they post in turn) until none is left or
+    `timeoutMs` passes; false when the queue never ran dry. For work a step has posted, not for work still to come. */
+bool PumpPendingMessages (int timeoutMs = 2000);
+
+/** Runs the message loop for `ms` milliseconds. Only for checks that something does NOT happen within a time, or
+    for pacing input that has no event to wait for: every other wait has a condition (PumpMessagesUntil). */
 void PumpMessagesFor (int ms);
 
-/** Puts an editor window on the desktop at (40, 40), in front, and waits until it shows; false when it never does. */
-bool ShowOnDesktop (juce::Component& editor);
+/** Puts an editor window on the desktop at `topLeft`, in front, waits until it shows, then delivers what its
+    showing posted and asks it to paint what is waiting; false when it never shows. */
+bool ShowOnDesktop (juce::Component& editor, juce::Point<int> topLeft = { 40, 40 });
+
+/** Paints the regions of `component`'s window waiting for a repaint now, as the window's next refresh would. */
+void PaintNow (juce::Component& component);
