@@ -185,7 +185,10 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
         EXPECT_EQ (PresetManager::presetDB != nullptr, alive);
         EXPECT_EQ (zePresetDB.load(), PresetManager::presetDB);
         // One scanner for the process: the first instance's load starts it, it scans once and ends, and a deleted
-        // database has already joined it.
+        // database has already joined it. A scan started again right after one ended may meet the ended thread
+        // still in the task list for a moment (threads are detached), so a second name must be gone soon.
+        for (int tries = 0; tries < 100 && ThreadsNamed ("Preset Scanner") > 1; ++tries)
+            juce::Thread::sleep (10);
         EXPECT_LE (ThreadsNamed ("Preset Scanner"), 1);
         if (alive)
         {
