@@ -1,5 +1,6 @@
 #include "core/base/BoundedValueTreeReader.h"
 
+#include "core/base/BoundedFile.h"
 #include "core/base/ByteReader.h"
 #include "core/base/OutsideText.h"
 
@@ -376,23 +377,8 @@ bool BoundedValueTreeReader::ReadFile (const juce::File& file, juce::ValueTree& 
                                        juce::int64 maxFileBytes, size_t maxTrees)
 {
     result = {};
-    const auto size = file.getSize();
-    if (! file.existsAsFile())
-    {
-        error = "no such file";
-        return false;
-    }
-    if (size > maxFileBytes)
-    {
-        error = "file too large";
-        return false;
-    }
-
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-    {
-        error = "cannot read file";
+    if (! BoundedFile::Read (file, maxFileBytes, bytes, error))
         return false;
-    }
     return Read (bytes.getData(), bytes.getSize(), result, error, maxTrees);
 }
