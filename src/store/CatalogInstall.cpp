@@ -139,8 +139,10 @@ juce::String Catalog::InstallModulePackage (const TCatItem& item, bool zipped, c
         }
         const juce::File folder (GetProductCacheFolder ("Plugins"));
         package = CheckedZip::ChildOf (folder, CheckedZip::SafeParts (*archive.getEntry (0)));
+        // No larger than a package is ever read, counted as it unpacks.
+        juce::int64 budget = ModulePackage::MAX_FILE_BYTES;
         if (! folder.createDirectory().wasOk() || package == juce::File()
-            || ! CheckedZip::WriteEntry (archive, 0, package, folder) || ! package.existsAsFile())
+            || ! CheckedZip::WriteEntry (archive, 0, package, folder, &budget) || ! package.existsAsFile())
         {
             Log ("Failed to unzip module to : " + target.getFullPathName());
             return {};
@@ -184,7 +186,7 @@ bool Catalog::InstallOtherProduct (TCatItem& item, bool zipped, const juce::Stri
             return false;
         }
         for (const auto& name : skipped)
-            Log ("Skipped unsafe entry " + OutsideText::QuoteForLog (name) + " of product " + item.name);
+            Log ("Skipped unsafe entry " + name + " of product " + item.name);
         written = folder;
     }
     else
