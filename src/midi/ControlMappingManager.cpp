@@ -5,6 +5,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/CheckedNumber.h"
 #include "core/interface/KXModule.h"
 #include "gui/KXComponent.h"
 #include "prefs/KXPrefs.h"
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 namespace
@@ -49,6 +52,27 @@ double ReadNumber (const juce::ValueTree& tree, const juce::Identifier& name, do
 {
     const double value = tree.getProperty (name, fallback);
     return std::isfinite (value) ? value : fallback;
+}
+
+/** What MapData::HasSameSourceAndControl compares, as one string: equal keys for exactly the pairs it calls
+    the same. */
+std::string SourceAndControlKey (const CorvaneMapping::MapData& data)
+{
+    std::string key = std::to_string (data.controlType) + '\0' + data.controlName.toStdString() + '\0';
+    switch (data.controlType)
+    {
+        case MAP_TYPE_MIDI:
+            if (data.message != nullptr)
+                key.append (reinterpret_cast<const char*> (data.message->getRawData()),
+                            (size_t) data.message->getRawDataSize());
+            else
+                key += "none";
+            break;
+        case MAP_TYPE_KEYBOARD: key += std::to_string (data.keycode); break;
+        case MAP_TYPE_PERFORM:  key += data.perfControllerName.toStdString(); break;
+        default:                break;
+    }
+    return key;
 }
 
 /** Names shared from the learn target compare by pointer first. */
@@ -832,11 +856,12 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
     if (data.max > 1.0)
         data.max = 1.0;
     data.curve = ReadNumber (child, "curve", 0.0);
-    data.controlType = child.getProperty ("controlType", (int) MAP_TYPE_NONE);
+    data.controlType = CheckedNumber::FromVar (child.getProperty ("controlType", (int) MAP_TYPE_NONE),
+                                               (int) MAP_TYPE_NONE);
     if (data.controlType == MAP_TYPE_PERFORM)
         data.perfControllerName = child.getProperty ("perfControllerName").toString();
     else if (data.controlType == MAP_TYPE_KEYBOARD)
-        data.keycode = child.getProperty ("keycode");
+        data.keycode = CheckedNumber::FromVar (child.getProperty ("keycode"), 0);
     else if (data.controlType == MAP_TYPE_MIDI)
         if (const auto* bytes = child.getProperty ("data").getBinaryData())
         {
@@ -862,16 +887,22 @@ void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetM
     {
         const juce::ScopedLock sl (mLock);
         mappingList.reserve (mappingList.size() + read.size() + 1);
+        // Source and control of every mapping present, so each check is one look-up, not a walk of the list.
+        std::unordered_set<std::string> present;
+        present.reserve (mappingList.size() + read.size());
+        for (const auto& mapping : mappingList)
+            present.insert (SourceAndControlKey (mapping->data));
         for (auto& mapping : read)
         {
-            const auto present = [&mapping] (const std::unique_ptr<CorvaneMapping>& m) {
-                return m->data.HasSameSourceAndControl (mapping->data);
-            };
+            auto key = SourceAndControlKey (mapping->data);
             // A restore or preset load never doubles a global mapping that is already there.
-            if (mapping->data.isGlobal && std::any_of (mappingList.begin(), mappingList.end(), present))
+            if (mapping->data.isGlobal && present.count (key) != 0)
                 skipped.push_back (std::move (mapping));
             else
+            {
+                present.insert (std::move (key));
                 mappingList.push_back (std::move (mapping));
+            }
         }
     }
     PrepareForLearning();

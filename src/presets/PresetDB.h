@@ -7,6 +7,8 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <string>
+#include <unordered_map>
 
 class PresetDB;
 
@@ -145,6 +147,9 @@ public:
 
     /** Fills `preset` from the first entry with that id; false (record unchanged) when none has it. */
     bool GetPresetByID (const juce::String& id, TPresetStruct& preset) const;
+    /** The records of the first entries with these ids, in the ids' order; an id that no entry has is left out.
+        One pass over the database for all of them, where GetPresetByID walks it for each. */
+    juce::Array<TPresetStruct> GetPresetsByIDs (const juce::StringArray& ids) const;
 
     /** Full path of the category's folder in the user preset folder, without trailing "/"; empty text for an
         invalid collection. */
@@ -245,12 +250,30 @@ private:
     bool PruneTree (juce::ValueTree& tree);
     void StoreModified (const juce::String& collectionId, bool changed);
 
+    /** Where each preset of the collections lies, by id and by collection folder, category and name, as the
+        one-at-a-time look-ups find it (the first of equals): made once for a pass over all favourites and recents,
+        so the pass is linear in their number. Valid while mLock is held and the trees do not change. */
+    struct PresetIndex
+    {
+        struct Place
+        {
+            int collection, category, preset;
+        };
+        std::unordered_map<std::string, Place> byId;
+        std::unordered_map<std::string, Place> byNames;
+        std::unordered_map<std::string, int> collectionByFolder;
+    };
+    /** The index of the collections as they are now. Caller holds mLock. */
+    PresetIndex MakePresetIndex() const;
+    bool GetPresetByID (const juce::String& id, TPresetStruct& preset, const PresetIndex& index) const;
+
     int FindCollectionByFolder (const juce::String& name) const;
     juce::String BaseFolder() const;
     bool ResolveByNames (const juce::String& collection, const juce::String& category, const juce::String& name,
-                         TPresetStruct& preset) const;
+                         TPresetStruct& preset, const PresetIndex& index) const;
     bool ResolveForWriting (const juce::String& id, const juce::String& collection, const juce::String& category,
-                            const juce::String& name, TPresetStruct& preset, juce::String& writtenId) const;
+                            const juce::String& name, TPresetStruct& preset, juce::String& writtenId,
+                            const PresetIndex& index) const;
     juce::File FavoritesFile() const;
     void SortFavorites();
     void WriteFavoritesAndRecents();

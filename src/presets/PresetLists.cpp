@@ -192,13 +192,15 @@ void PresetManager::RebuildAll (const juce::String& collection)
 
     const int favoriteIndex = GetCatPresetList (FAVORITE_CATEGORY, true);
     if (presetDB != nullptr)
+    {
+        // Looked up together: one at a time, thousands of favourites would each walk the whole database.
+        juce::StringArray ids;
         for (const auto& favorite : presetDB->GetFavorites())
-        {
-            TPresetStruct record;
-            if (presetDB->GetPresetByID (favorite.id, record) && ! record.bIsDeletedFactoryPreset
-                && (! searching || MatchesSearch (record)))
+            ids.add (favorite.id);
+        for (const auto& record : presetDB->GetPresetsByIDs (ids))
+            if (! record.bIsDeletedFactoryPreset && (! searching || MatchesSearch (record)))
                 mCategories[(size_t) favoriteIndex].presets.add (record);
-        }
+    }
     categoryCounts[FAVORITE_CATEGORY] = mCategories[(size_t) favoriteIndex].presets.size();
 
     std::stable_sort (mCategories.begin(), mCategories.end(), [] (const Category& a, const Category& b) {
@@ -220,13 +222,14 @@ void PresetManager::RebuildRecentList()
     auto& list = mCategories[(size_t) recentIndex].presets;
     list.clear();
     if (presetDB != nullptr)
+    {
+        juce::StringArray ids;
         for (const auto& recent : presetDB->GetRecents())
-        {
-            TPresetStruct record;
-            if (presetDB->GetPresetByID (recent.presetID, record) && ! record.bIsDeletedFactoryPreset
-                && (searchText.isEmpty() || MatchesSearch (record)))
+            ids.add (recent.presetID);
+        for (const auto& record : presetDB->GetPresetsByIDs (ids))
+            if (! record.bIsDeletedFactoryPreset && (searchText.isEmpty() || MatchesSearch (record)))
                 list.add (record);
-        }
+    }
     categoryCounts[RECENT_CATEGORY] = list.size();
 }
 
