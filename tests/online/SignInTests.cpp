@@ -248,7 +248,7 @@ TEST_F (SignInWithUsageLog, NoTokenPasswordOrCookieReachesALog)
 
     for (const juce::String* text : { &capturedText, const_cast<const juce::String*> (&usageLog) })
     {
-        ASSERT_TRUE (text->contains ("Log In : a***@example.com")) << "the log was written";
+        ASSERT_TRUE (text->contains ("Log In : \"a***@example.com\"")) << "the log was written";
         EXPECT_TRUE (text->contains ("FAIL Login for User a***@example.com due to : "));
         for (const auto& secret : { store.token, store.password, juce::String ("wrong password"), juce::String ("c00k1e"),
                                     store.email, store.clientSecret })

@@ -23,16 +23,17 @@ juce::String Reason (int status)
     }
 }
 
-/** Sends all of `size` bytes; a socket may take fewer in one call. */
-void WriteAll (juce::StreamingSocket& socket, const char* data, size_t size)
+/** Sends all of `size` bytes; a socket may take fewer in one call. False once the peer is gone. */
+bool WriteAll (juce::StreamingSocket& socket, const char* data, size_t size)
 {
     for (size_t sent = 0; sent < size;)
     {
         const int count = socket.write (data + sent, (int) (size - sent));
         if (count <= 0)
-            return;
+            return false;
         sent += (size_t) count;
     }
+    return true;
 }
 
 juce::String PageBody()
@@ -258,17 +259,20 @@ void StandInStore::Serve (std::unique_ptr<juce::StreamingSocket> socket)
          << "Set-Cookie: store_session=c00k1e-" << token << "; HttpOnly\r\n"
          << answer.extraHeaders;
     if (answer.announceLength)
-        head << "Content-Length: " << announced << "\r\n";
+        head << "Content-Length: " << (answer.announceBytes >= 0 ? answer.announceBytes : (juce::int64) announced)
+             << "\r\n";
     head << "Connection: close\r\n\r\n";
     const auto whole = head.toStdString() + body;
     if (answer.trickleMs > 0)
     {
         const auto headBytes = head.getNumBytesAsUTF8();
         WriteAll (*socket, whole.data(), headBytes);
-        for (size_t sent = headBytes; sent < whole.size() && ! stopping; sent += TRICKLE_BYTES)
+        const auto piece = (size_t) (answer.trickleBytes > 0 ? answer.trickleBytes : TRICKLE_BYTES);
+        for (size_t sent = headBytes; sent < whole.size() && ! stopping; sent += piece)
         {
             juce::Thread::sleep (answer.trickleMs);
-            WriteAll (*socket, whole.data() + sent, std::min ((size_t) TRICKLE_BYTES, whole.size() - sent));
+            if (! WriteAll (*socket, whole.data() + sent, std::min (piece, whole.size() - sent)))
+                break;
         }
     }
     else
