@@ -307,7 +307,7 @@ TEST_F (ImageOps, CutOrLyingArtIsAnEmptyFrameWithALogLine)
         EXPECT_GE (log.IndexOfPrefix ("Image \"artwork\" is not decoded: "), 0);
     }
 
-    // Whole files still decode, JPEG included; named resources cut short add no frame, with a log line.
+    // Whole files still decode, JPEG included; named resources cut short are empty frames, with a log line.
     host->ModuleImage_AddImageFromMemory (h, jpeg.getData(), (long) jpeg.getSize());
     host->ModuleImage_AddImageFromMemory (h, png.getData(), (long) png.getSize());
     EXPECT_TRUE (ImageOf (h).GetFrame (frames)->HasArt());
@@ -315,7 +315,9 @@ TEST_F (ImageOps, CutOrLyingArtIsAnEmptyFrameWithALogLine)
     log.Clear();
     host->ModuleImage_AddNewImage (h, "cut-png");
     host->ModuleImage_AddNewImage (h, "cut-jpeg");
-    EXPECT_EQ (host->ModuleImage_GetNumberOfFrames (h), frames + 2) << "a resource that does not decode adds no frame";
+    ASSERT_EQ (host->ModuleImage_GetNumberOfFrames (h), frames + 4);
+    EXPECT_FALSE (ImageOf (h).GetFrame (frames + 2)->HasArt());
+    EXPECT_FALSE (ImageOf (h).GetFrame (frames + 3)->HasArt());
     EXPECT_GE (log.IndexOfPrefix ("Image \"artwork\" is not decoded: "), 0);
 }
 

@@ -28,31 +28,72 @@ bool StartsWith (const void* data, size_t size, const Byte (&signature)[N])
     return size >= N && std::memcmp (data, signature, N) == 0;
 }
 
-/** Whether libpng reads the whole PNG without an error. Its simplified reader keeps its error handling inside. */
-bool PngDecodes (const void* data, size_t size)
+/** Whether the chunks lie within the data up to an IEND chunk. libpng's simplified reader stops after the image
+    data and does not look for it, so a file cut in its last chunk would otherwise pass. */
+bool ChunksEndWithIend (const unsigned char* bytes, size_t size)
 {
-    png_image image {};
-    image.version = PNG_IMAGE_VERSION;
-    if (png_image_begin_read_from_memory (&image, data, size) == 0)
-        return false;
-    if ((juce::int64) image.width * (juce::int64) image.height > CHECKED_IMAGE_MAX_PIXELS)
+    constexpr size_t CHUNK_OVERHEAD = 12; // length, type, CRC
+    for (size_t at = sizeof (PNG_SIGNATURE); size - at >= CHUNK_OVERHEAD;)
     {
-        png_image_free (&image);
-        return false;
+        const size_t length = ((size_t) bytes[at] << 24) | ((size_t) bytes[at + 1] << 16) | ((size_t) bytes[at + 2] << 8)
+                              | (size_t) bytes[at + 3];
+        if (length > size - at - CHUNK_OVERHEAD)
+            return false;
+        if (std::memcmp (bytes + at + 4, "IEND", 4) == 0)
+            return true;
+        at += CHUNK_OVERHEAD + length;
     }
-    image.format = PNG_FORMAT_RGBA;
-    std::vector<png_byte> pixels (PNG_IMAGE_SIZE (image));
-    const bool read = png_image_finish_read (&image, nullptr, pixels.data(), 0, nullptr) != 0;
-    png_image_free (&image);
-    return read;
+    return false;
 }
 
+/** The PNG decoded whole by libpng's simplified reader, which keeps its error handling inside, into an image as
+    JUCE's loader makes it (ARGB, premultiplied, when the file has alpha; RGB otherwise). JUCE's own loader is never
+    used: its error handler does not survive a libpng error with the system's libpng. */
 juce::Image DecodePng (const void* data, size_t size)
 {
-    if (! PngDecodes (data, size))
+    if (! ChunksEndWithIend (static_cast<const unsigned char*> (data), size))
         return {};
-    juce::MemoryInputStream in (data, size, false);
-    return juce::PNGImageFormat().decodeImage (in);
+    png_image png {};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_memory (&png, data, size) == 0)
+        return {};
+    if (png.width == 0 || png.height == 0 || (juce::int64) png.width * (juce::int64) png.height > CHECKED_IMAGE_MAX_PIXELS)
+    {
+        png_image_free (&png);
+        return {};
+    }
+    const bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    png.format = PNG_FORMAT_RGBA;
+    std::vector<png_byte> pixels (PNG_IMAGE_SIZE (png));
+    const bool read = png_image_finish_read (&png, nullptr, pixels.data(), 0, nullptr) != 0;
+    const int width = (int) png.width, height = (int) png.height;
+    png_image_free (&png);
+    if (! read)
+        return {};
+
+    juce::Image image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
+    image.getProperties()->set ("originalImageHadAlpha", hasAlpha);
+    const juce::Image::BitmapData bitmap (image, juce::Image::BitmapData::writeOnly);
+    const bool writesAlpha = bitmap.pixelFormat == juce::Image::ARGB;
+    for (int y = 0; y < height; ++y)
+    {
+        const auto* source = pixels.data() + (size_t) y * (size_t) width * 4;
+        auto* line = bitmap.getLinePointer (y);
+        for (int x = 0; x < width; ++x, source += 4, line += bitmap.pixelStride)
+        {
+            if (writesAlpha)
+            {
+                auto* pixel = reinterpret_cast<juce::PixelARGB*> (line);
+                pixel->setARGB (source[3], source[0], source[1], source[2]);
+                pixel->premultiply();
+            }
+            else
+            {
+                reinterpret_cast<juce::PixelRGB*> (line)->setARGB (0xff, source[0], source[1], source[2]);
+            }
+        }
+    }
+    return image;
 }
 
 /** libjpeg's error manager, extended by the place its fatal handler jumps back to (libjpeg requires that handler

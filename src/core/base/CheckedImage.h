@@ -10,8 +10,8 @@ class Drawable;
 }
 
 /** Decodes image bytes from outside (PNG, JPEG, GIF) into an image; an invalid image for anything that does not
-    decode whole. PNG data is first decoded whole by libpng's own checked reader: JUCE's PNG loader does not survive a
-    libpng error with the system's libpng. JPEG data is decoded here with an error handler that leaves the decoder
+    decode whole. PNG data is decoded by libpng's own checked reader and must end in its IEND chunk: JUCE's PNG
+    loader does not survive a libpng error with the system's libpng. JPEG data is decoded here with an error handler that leaves the decoder
     (JUCE's returns into libjpeg, which then divides by zero on a cut file), GIF data by the bounded GIF decoder (its
     first image). Images larger than CHECKED_IMAGE_MAX_PIXELS are refused before they allocate. Any thread. */
 juce::Image DecodeCheckedImage (const void* data, size_t size);
