@@ -353,7 +353,8 @@ TEST_F (SignIn, PrepareAnswerDecidesWhetherDownloadsAreCancelled)
         EXPECT_LT (preparing, received.messages.indexOf (CW_DONE_DOING_SOMETHING, false, from));
         EXPECT_GE (log.IndexOfPrefix ("Prepare Modules For Download => http://127.0.0.1:"), 0);
         EXPECT_EQ (log.IndexOf ("Bad result for prepare.  We are cancelling all pending downloads.") >= 0, row.cancels);
-        EXPECT_EQ (log.IndexOf (R"({"prepared": [7426]})") >= 0, row.status == 200) << "a good answer is logged";
+        EXPECT_EQ (log.IndexOf (R"("{\"prepared\": [7426]}")") >= 0, row.status == 200)
+            << "a good answer is logged, quoted";
         EXPECT_EQ (Token().isEmpty(), row.refusesToken);
     }
 }
