@@ -63,13 +63,30 @@ juce::Image DecodePng (const void* data, size_t size)
         return {};
     }
     const bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
-    png.format = PNG_FORMAT_RGBA;
+    // A 16-bit file is read as it stands (libpng would take it for linear light and convert it to sRGB) and cut
+    // to its high bytes, as JUCE's loader does; the reader gives such pixels premultiplied, so they are divided
+    // back first.
+    const bool sixteenBits = (png.format & PNG_FORMAT_FLAG_LINEAR) != 0;
+    png.format = sixteenBits ? PNG_FORMAT_LINEAR_RGB_ALPHA : PNG_FORMAT_RGBA;
     std::vector<png_byte> pixels (PNG_IMAGE_SIZE (png));
     const bool read = png_image_finish_read (&png, nullptr, pixels.data(), 0, nullptr) != 0;
     const int width = (int) png.width, height = (int) png.height;
     png_image_free (&png);
     if (! read)
         return {};
+    if (sixteenBits)
+    {
+        const auto* wide = reinterpret_cast<const png_uint_16*> (pixels.data());
+        std::vector<png_byte> narrow ((size_t) width * (size_t) height * 4);
+        for (size_t i = 0; i < narrow.size(); i += 4)
+        {
+            const juce::uint32 alpha = wide[i + 3];
+            for (size_t k = 0; k < 3; ++k)
+                narrow[i + k] = (png_byte) (alpha == 0 ? 0 : juce::jmin ((juce::uint32) 65535, (juce::uint32) wide[i + k] * 65535u / alpha) >> 8);
+            narrow[i + 3] = (png_byte) (alpha >> 8);
+        }
+        pixels.swap (narrow);
+    }
 
     juce::Image image (hasAlpha ? juce::Image::ARGB : juce::Image::RGB, width, height, false);
     image.getProperties()->set ("originalImageHadAlpha", hasAlpha);
