@@ -19,6 +19,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -27,6 +28,27 @@ namespace
 struct ImageRecord : ModuleImage
 {
     ImageRecord() { std::strncpy (name, "fuzzed", NAME_BYTES - 1); }
+};
+
+/** The host interface exists once a module is loaded: an instance in a home with the package installed where the
+    shell looks for it. */
+struct ModuleInstance
+{
+    ModuleInstance() : home (Prepare()), processor (createPluginFilter()) {}
+
+    static juce::File Prepare()
+    {
+        auto home = fuzz::MakeHome ("image");
+        const auto target = home.getChildFile (".config/BriselAudio/Plinkett 72Q/Plugin/plugindatafile");
+        target.getParentDirectory().createDirectory();
+        if (! juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target))
+            std::abort();
+        return home;
+    }
+
+    juce::File home;
+    juce::ScopedJuceInitialiser_GUI juce;
+    std::unique_ptr<juce::AudioProcessor> processor;
 };
 
 /** Reads every pixel's row once, as drawing does: a deferred image decodes here. */
@@ -71,7 +93,7 @@ extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static auto* instance = new fuzz::Instance ("image");
+    static auto* instance = new ModuleInstance();
     static ImageRecord record;
     auto* core = static_cast<KxpluginAudioProcessor*> (instance->processor.get())->GetCore();
     auto* host = core->GetHost();

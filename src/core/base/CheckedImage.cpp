@@ -134,7 +134,7 @@ void NoteJpegWarning (j_common_ptr info, int level)
         errors->endedEarly = true;
 }
 
-/** Reads the whole JPEG as RGB rows into memory of libjpeg's image pool; nullptr for data libjpeg refuses, a cut
+/** Reads the whole JPEG as RGB rows into memory of libjpeg's permanent pool (freed with the decompressor); nullptr for data libjpeg refuses, a cut
     file or one over the pixel cap. Plain C calls only: libjpeg's errors leave it by a jump, past any destructor. */
 JSAMPLE* ReadJpegRows (const void* data, size_t size, jpeg_decompress_struct& info)
 {
@@ -150,7 +150,8 @@ JSAMPLE* ReadJpegRows (const void* data, size_t size, jpeg_decompress_struct& in
         return nullptr;
 
     const size_t rowBytes = (size_t) info.output_width * 3;
-    auto* pixels = static_cast<JSAMPLE*> ((*info.mem->alloc_large) ((j_common_ptr) &info, JPOOL_IMAGE,
+    // The permanent pool: finishing the decompression frees the image pool, and the rows are read after it.
+    auto* pixels = static_cast<JSAMPLE*> ((*info.mem->alloc_large) ((j_common_ptr) &info, JPOOL_PERMANENT,
                                                                      rowBytes * info.output_height));
     while (info.output_scanline < info.output_height)
     {
