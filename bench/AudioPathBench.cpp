@@ -1,6 +1,8 @@
 // The shell's cost per block: processBlock with the project's module loaded from its package, beside the module's
 // DSP (its voices, mix and output filters) called directly into a buffer. Prints the ratio of the two per
-// configuration and counts heap allocations inside the timed loops; any allocation on the shell's path fails the run.
+// configuration. Counts the calls into the C heap (malloc, calloc, realloc, free, wherever they come from) inside the
+// timed loops, also under a loaded block (busy MIDI, a learned controller, MPE, host automation); any heap call on
+// the shell's path fails the run.
 
 #include "core/BrickwallFilter.h"
 #include "core/KXContainer.h"
@@ -10,7 +12,9 @@
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
+#include "core/AutomationParam.h"
 #include "midi/ControlMappingManager.h"
+#include "midi/MPEManager.h"
 #include "prefs/KXPrefs.h"
 
 #include "BenchHome.h"
@@ -111,7 +115,19 @@ private:
 std::unique_ptr<BenchHome> home;
 std::unique_ptr<KxpluginAudioProcessor> processor;
 std::map<std::string, double> nanosecondsPerBlock;
-long shellAllocations = 0;
+/** Heap calls on the shell's path over every benchmark; the run fails unless it is 0. */
+long shellHeapCalls = 0;
+
+/** Reports a timed loop's heap calls, split into allocations and frees. The counts are read before the counters
+    are stored: storing them allocates on the counted thread. */
+void ReportHeapCalls (benchmark::State& state, const ScopedAllocationCount& count)
+{
+    const auto calls = (double) count.Count(), allocations = (double) count.Allocations(),
+               frees = (double) count.Frees();
+    state.counters["heapCalls"] = calls;
+    state.counters["allocations"] = allocations;
+    state.counters["frees"] = frees;
+}
 
 void BM_Shell (benchmark::State& state)
 {
@@ -130,19 +146,16 @@ void BM_Shell (benchmark::State& state)
 
     juce::MidiBuffer midi;
     midi.ensureSize (1024);
-    long allocations = 0;
     {
-        ScopedAllocationCount count;
+        const ScopedAllocationCount count;
         for (auto _ : state)
         {
             processor->processBlock (buffer, midi);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
-        allocations = count.Count();
+        shellHeapCalls += count.Count();
+        ReportHeapCalls (state, count);
     }
-
-    shellAllocations += allocations;
-    state.counters["allocations"] = (double) allocations;
 }
 
 void BM_Direct (benchmark::State& state)
@@ -152,17 +165,13 @@ void BM_Direct (benchmark::State& state)
     synth.Prepare (factor);
     juce::AudioBuffer<float> buffer (2, block);
 
-    long allocations = 0;
+    const ScopedAllocationCount count;
+    for (auto _ : state)
     {
-        ScopedAllocationCount count;
-        for (auto _ : state)
-        {
-            synth.Render (buffer);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
-        allocations = count.Count();
+        synth.Render (buffer);
+        benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
-    state.counters["allocations"] = (double) allocations;
+    ReportHeapCalls (state, count);
 }
 
 /** A looping clip read through the host as a module's audio thread reads it, resampled from 44.1 kHz, in blocks
@@ -186,10 +195,9 @@ void BM_ClipRead (benchmark::State& state)
     host->ModuleSound_LoadAudioData (clip, left.data(), right.data(), CLIP_SAMPLES, 44100);
     host->ModuleSound_SetLooping (clip, true);
 
-    long allocations = 0;
     juce::int64 samples = 0;
     {
-        ScopedAllocationCount count;
+        const ScopedAllocationCount count;
         for (auto _ : state)
             for (const int block : BLOCKS)
             {
@@ -198,12 +206,10 @@ void BM_ClipRead (benchmark::State& state)
                 samples += read;
                 benchmark::DoNotOptimize (left.data());
             }
-        allocations = count.Count();
+        shellHeapCalls += count.Count();
+        ReportHeapCalls (state, count);
     }
     host->ModuleComponent_FreeComponent (clip);
-
-    shellAllocations += allocations;
-    state.counters["allocations"] = (double) allocations;
     state.SetItemsProcessed (samples);
 }
 
@@ -273,11 +279,10 @@ void BM_MappingPass (benchmark::State& state)
                                    false);
 
     const auto dense = DenseControllerBlock();
-    long allocations = 0;
     std::thread audio ([&] {
         juce::MidiBuffer block;
         block.ensureSize (DENSE_BUFFER_BYTES);
-        ScopedAllocationCount count;
+        const ScopedAllocationCount count;
         for (auto _ : state)
         {
             block.data.clearQuick();
@@ -286,16 +291,121 @@ void BM_MappingPass (benchmark::State& state)
                 processor->HandleLearnedControls (block);
             benchmark::DoNotOptimize (block.data.begin());
         }
-        allocations = count.Count();
+        shellHeapCalls += count.Count();
+        ReportHeapCalls (state, count);
     });
     audio.join();
     mappings->SetLearnMode (false);
-
-    shellAllocations += allocations;
-    state.counters["allocations"] = (double) allocations;
 }
 
 BENCHMARK (BM_MappingPass)->ArgName ("mode")->DenseRange (0, 2);
+
+//==============================================================================
+constexpr int LOADED_BLOCK = 256;
+constexpr int LOADED_EVENTS = 600;
+constexpr int LOADED_CONTROLLER = 7;
+constexpr int LOADED_MPE_CHANNEL = 2;
+
+/** A busy block as a host hands it over: notes, their ends, unlearned controllers and pitch bends over channels 3
+    to 16, the learned controller on channel 1 and the MPE note's pressure on channel 2. */
+juce::MidiBuffer LoadedBlock()
+{
+    juce::MidiBuffer midi;
+    midi.ensureSize (DENSE_BUFFER_BYTES);
+    for (int i = 0; i < LOADED_EVENTS; ++i)
+    {
+        const int channel = 3 + i % 14, position = i * LOADED_BLOCK / LOADED_EVENTS, note = 36 + (i * 5) % 48;
+        switch (i % 4)
+        {
+            case 0: midi.addEvent (juce::MidiMessage::noteOn (channel, note, 0.6f), position); break;
+            case 1: midi.addEvent (juce::MidiMessage::noteOff (channel, note), position); break;
+            case 2: midi.addEvent (juce::MidiMessage::controllerEvent (channel, 74, i % 128), position); break;
+            default: midi.addEvent (juce::MidiMessage::pitchWheel (channel, (i * 97) % 16384), position);
+        }
+    }
+    for (const int position : { 0, LOADED_BLOCK / 2, LOADED_BLOCK - 1 })
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, LOADED_CONTROLLER, position % 128), position);
+    midi.addEvent (juce::MidiMessage::channelPressureChange (LOADED_MPE_CHANNEL, 90), 1);
+    return midi;
+}
+
+/** processBlock on an audio thread of its own under a loaded block: the busy block above, a learned controller
+    moving the gain knob, an MPE pressure assigned to it, and every bound parameter automated before each block as
+    the VST3 wrapper does (the value, then the parameter's listeners). Heap calls on that thread fail the run. */
+void BM_ShellLoaded (benchmark::State& state)
+{
+    auto* core = processor != nullptr ? processor->GetCore() : nullptr;
+    auto* container = core != nullptr && core->mModule != nullptr ? core->GetContainer() : nullptr;
+    auto gain = container != nullptr ? container->GetKXComponentByName ("gain") : nullptr;
+    if (gain == nullptr)
+    {
+        state.SkipWithError ("the module did not load");
+        return;
+    }
+    processor->SetUserOversampling (1);
+    processor->prepareToPlay (RATE, LOADED_BLOCK);
+
+    auto* mappings = core->GetControlMappingManager();
+    mappings->ClearMappings (false);
+    CorvaneMapping::MapData record;
+    record.controlType = MAP_TYPE_MIDI;
+    record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, LOADED_CONTROLLER, 0));
+    record.controlName = gain->name;
+    record.controlID = gain->id;
+    mappings->AddMapping (record);
+
+    KXPrefs::get()->mSupportsMPE = true;
+    KXPrefs::get()->mSettings.bMPEMode = true;
+    core->GetMPEManager()->NotifyPluginMPESettings();
+    TMPEMapping assignment;
+    assignment.controlID = gain->id;
+    assignment.controlName = gain->name;
+    assignment.component = gain.get();
+    assignment.paramType = MPE_PARAM_Z;
+    core->GetMPEManager()->AddOrUpdateMapping (gain.get(), assignment, false);
+
+    std::vector<AutoParameter*> automated;
+    for (int i = 0; i < container->GetNumKXComponents(); ++i)
+        if (auto control = container->GetKXComponentAt (i); control != nullptr && control->autoParameter != nullptr)
+            automated.push_back (control->autoParameter);
+
+    const auto loaded = LoadedBlock();
+    core->mShownInEditor = true;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, LOADED_BLOCK);
+        juce::MidiBuffer midi;
+        midi.ensureSize (DENSE_BUFFER_BYTES);
+        // The MPE note starts before the timed loop; its pressure moves in every block.
+        midi.addEvent (juce::MidiMessage::noteOn (LOADED_MPE_CHANNEL, 60, 0.8f), 0);
+        processor->processBlock (buffer, midi);
+        int block = 0;
+        const ScopedAllocationCount count;
+        for (auto _ : state)
+        {
+            const float value = (float) (block++ % 50) / 50.0f;
+            for (auto* parameter : automated)
+            {
+                parameter->setValue (value);
+                parameter->sendValueChangedMessageToListeners (value);
+            }
+            midi.data.clearQuick();
+            midi.data.addArray (loaded.data);
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        shellHeapCalls += count.Count();
+        ReportHeapCalls (state, count);
+    });
+    audio.join();
+    core->mShownInEditor = false;
+    core->mMidiActivityPending = false;
+    mappings->ClearMappings (false);
+    core->GetMPEManager()->RemoveMapping (gain.get(), false);
+    KXPrefs::get()->mSettings.bMPEMode = false;
+    core->GetMPEManager()->NotifyPluginMPESettings();
+}
+
+BENCHMARK (BM_ShellLoaded);
 
 /** The console report, plus the least CPU time per block of each benchmark over its repetitions, for the ratio
     table. CPU time and the fastest repetition keep other load on the machine from tilting it; run with
@@ -342,8 +452,8 @@ int main (int argc, char** argv)
                 const auto shell = nanosecondsPerBlock.find ("BM_Shell" + suffix);
                 const auto direct = nanosecondsPerBlock.find ("BM_Direct" + suffix);
                 if (shell != nanosecondsPerBlock.end() && direct != nanosecondsPerBlock.end() && direct->second > 0)
-                    std::printf ("  block %3d, factor %d: %.3f%s\n", block, factor, shell->second / direct->second,
-                                 factor == 1 ? "  (goal: at most 1.15)" : "");
+                    std::printf ("  block %3d, factor %d: %.3f  (goal: at most 1.05)\n", block, factor,
+                                 shell->second / direct->second);
             }
 
         const auto refill = nanosecondsPerBlock.find ("BM_MappingPass/mode:0");
@@ -361,11 +471,9 @@ int main (int argc, char** argv)
             std::printf ("the module did not load\n");
             result = 1;
         }
-        if (shellAllocations != 0)
-        {
-            std::printf ("the audio path allocated %ld times\n", shellAllocations);
+        std::printf ("heap calls on the audio path (malloc, calloc, realloc, free): %ld\n", shellHeapCalls);
+        if (shellHeapCalls != 0)
             result = 1;
-        }
 
         processor.reset();
         home.reset();

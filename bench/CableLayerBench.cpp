@@ -5,6 +5,9 @@
 // lines it kept, and, as the baseline, through a context the cables do not recognise, where every outline is
 // scan-converted on each paint. Each way once with still cables and once with every cable changed since the last
 // frame (stroked and scanned again), the worst case while cables move.
+//
+// Then the goal: the median of 41 frames with every cable changed, painted into the software renderer, must stay
+// under 16 ms (60 fps). The program prints it; with --check it fails when the goal is missed.
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -17,6 +20,10 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -27,6 +34,8 @@ namespace
 constexpr int NUM_CABLES = 200;
 constexpr int JACK_SIZE = 24;
 constexpr double FRAME_BUDGET_SECONDS = 1.0 / 60.0;
+constexpr double FRAME_GOAL_MS = 16.0;
+constexpr int GOAL_FRAMES = 41;
 
 /** An instance of the product with cables and a panel of 400 jacks joined in pairs by 200 cables. */
 struct Patchbay
@@ -76,6 +85,21 @@ struct Patchbay
 
 std::unique_ptr<Patchbay> bay;
 
+/** One frame of the cable layer into `frame`: with `allChanged` every cable is changed (stroked and scanned again)
+    first. */
+void PaintFrame (juce::Image& frame, bool viaPathFills, bool allChanged)
+{
+    auto& layer = bay->manager->GetCableLayer();
+    if (allChanged)
+        for (auto* cable : bay->manager->GetCables())
+            cable->Update (false, true);
+    frame.clear (frame.getBounds());
+    juce::LowLevelGraphicsSoftwareRenderer renderer (frame);
+    ForwardingContext forwarding (renderer);
+    juce::Graphics g (viaPathFills ? static_cast<juce::LowLevelGraphicsContext&> (forwarding) : renderer);
+    layer.paint (g);
+}
+
 void BM_CableLayer_Frame (benchmark::State& state)
 {
     const bool viaPathFills = state.range (0) != 0;
@@ -83,16 +107,7 @@ void BM_CableLayer_Frame (benchmark::State& state)
     auto& layer = bay->manager->GetCableLayer();
     juce::Image frame (juce::Image::ARGB, layer.getWidth(), layer.getHeight(), true);
     for (auto _ : state)
-    {
-        if (allChanged)
-            for (auto* cable : bay->manager->GetCables())
-                cable->Update (false, true);
-        frame.clear (frame.getBounds());
-        juce::LowLevelGraphicsSoftwareRenderer renderer (frame);
-        ForwardingContext forwarding (renderer);
-        juce::Graphics g (viaPathFills ? static_cast<juce::LowLevelGraphicsContext&> (forwarding) : renderer);
-        layer.paint (g);
-    }
+        PaintFrame (frame, viaPathFills, allChanged);
     state.counters["fps"] = benchmark::Counter ((double) state.iterations(), benchmark::Counter::kIsRate);
     state.counters["cables"] = NUM_CABLES;
 }
@@ -119,11 +134,39 @@ BENCHMARK (BM_CableLayer_Frame)
     ->Args ({ 1, 1 })
     ->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_CableLayer_IdleTick)->Unit (benchmark::kMicrosecond);
+
+/** The median time of a frame with every cable changed, in the software renderer, in milliseconds. */
+double MedianChangedFrameMs()
+{
+    auto& layer = bay->manager->GetCableLayer();
+    juce::Image frame (juce::Image::ARGB, layer.getWidth(), layer.getHeight(), true);
+    std::vector<double> times;
+    for (int i = 0; i < GOAL_FRAMES; ++i)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        PaintFrame (frame, false, true);
+        times.push_back (std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    }
+    std::nth_element (times.begin(), times.begin() + GOAL_FRAMES / 2, times.end());
+    return times[GOAL_FRAMES / 2];
+}
 } // namespace
 
 int main (int argc, char** argv)
 {
-    benchmark::Initialize (&argc, argv);
+    bool check = false;
+    std::vector<char*> arguments;
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp (argv[i], "--check") == 0)
+            check = true;
+        else
+            arguments.push_back (argv[i]);
+    int count = (int) arguments.size();
+    benchmark::Initialize (&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
+        return 1;
+
+    bool met = true;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         char pattern[] = "/tmp/plinkett-cables-XXXXXX";
@@ -132,9 +175,13 @@ int main (int argc, char** argv)
         setenv ("HOME", pattern, 1);
         bay = std::make_unique<Patchbay>();
         benchmark::RunSpecifiedBenchmarks();
+        const double median = MedianChangedFrameMs();
+        std::printf ("cable layer, %d cables all changing, software renderer: median frame %.2f ms (goal: under %.0f ms)\n",
+                     NUM_CABLES, median, FRAME_GOAL_MS);
+        met = median < FRAME_GOAL_MS;
         bay.reset();
         juce::File (pattern).deleteRecursively();
     }
     benchmark::Shutdown();
-    return 0;
+    return check && ! met ? 1 : 0;
 }

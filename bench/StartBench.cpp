@@ -1,10 +1,16 @@
-// The cost of starting an instance as a host sees it: from asking JUCE's VST3 hosting for a new instance of a bundle
-// to its first sounding block (a note-on in the first block), for the shell with the project's module installed and,
-// side by side in the same run, for a minimal JUCE instrument built as a VST3 plug-in the same way (the floor).
-// Two cases: the first instance in a fresh host process (the bundle's library is loaded within the time, as when a
-// host opens a session from its plug-in list), and another instance in a host that holds the bundle already.
-// Prints the medians and their ratios (goal: at most 3). The program fails when an instance does not load or sound,
-// and with --check also when a ratio is over the goal.
+// The cost of starting and stopping an instance as a host sees it, for the shell with the project's module installed
+// and, side by side in the same run, for a minimal JUCE instrument built the same way (the floor). Both formats, each
+// through JUCE's own hosting: VST3 and LV2.
+//
+// Start: from asking the format for a new instance to its first sounding block (prepared as a host prepares it, a
+// note-on in the first block). Teardown: deleting the instance. Two cases each: the first instance in a fresh host
+// process (the bundle's library is loaded within the time, as when a host opens a session from its plug-in list), and
+// another instance in a host that holds the bundle already. The runs are interleaved: every round runs each case of
+// each bundle once, in a random order.
+//
+// Prints the medians and the ratios shell / floor (goals: start at most 3, teardown at most 2). The program fails when
+// an instance does not load or sound, and with --check also when a ratio is over its goal. --rounds=N sets the number
+// of rounds (default 8).
 
 #include "BenchHome.h"
 #include "StartHarness.h"
@@ -16,21 +22,30 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <time.h>
 #include <vector>
 
 namespace
 {
-constexpr int FRESH_HOST_RUNS = 7;
-constexpr int SAME_HOST_RUNS = 15;
+constexpr int DEFAULT_ROUNDS = 8;
 constexpr double START_RATIO_GOAL = 3.0;
-/** The line a child host prints its start time on. */
-constexpr char START_MARK[] = "start_ms=";
+constexpr double TEARDOWN_RATIO_GOAL = 2.0;
+/** The line a child host prints its times on. */
+constexpr char TIMES_MARK[] = "times_ms=";
 constexpr int CHILD_TIMEOUT_MS = 120000;
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+const char* FormatName (Format format) { return format == Format::vst3 ? "VST3" : "LV2"; }
 
 /** Milliseconds of processor time used by every thread of this process so far. */
 double ProcessCpuMs()
@@ -40,17 +55,41 @@ double ProcessCpuMs()
     return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
 }
 
-/** A start's elapsed time and the processor time the host process spent on it (all its threads), in milliseconds.
-    The processor time is steadier than the elapsed time on a machine busy with other work. */
-struct StartTime
+double MsSince (std::chrono::steady_clock::time_point begin)
 {
-    double wallMs = -1.0, cpuMs = -1.0;
-    bool Failed() const { return wallMs < 0.0; }
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - begin).count();
+}
+
+/** One start and teardown, in milliseconds: to the first sounding block (with the part spent preparing), the
+    processor time the host process spent on the start (all its threads, steadier than the elapsed time on a busy
+    machine), and the teardown. Failed when the instance did not load or sound. */
+struct Times
+{
+    double startMs = -1.0, prepareMs = 0.0, startCpuMs = 0.0, teardownMs = 0.0;
+    bool Failed() const { return startMs < 0.0; }
 };
 
-/** From asking for an instance to its first sounding block; failed when the instance does not load or sound. */
-StartTime TimeStart (juce::VST3PluginFormat& format, const juce::PluginDescription& description)
+/** Owns one format of JUCE's hosting, with the LV2 world told where the two bundles lie. */
+struct Host
 {
+    Host()
+    {
+        lv2.searchPathsForPlugins (juce::FileSearchPath (juce::File (PLINKETT_SHELL_LV2).getParentDirectory().getFullPathName()
+                                                         + ";"
+                                                         + juce::File (PLINKETT_FLOOR_LV2).getParentDirectory().getFullPathName()),
+                                   false, false);
+    }
+
+    juce::AudioPluginFormat& Get (Format format) { return format == Format::vst3 ? (juce::AudioPluginFormat&) vst3 : lv2; }
+
+    juce::VST3PluginFormat vst3;
+    juce::LV2PluginFormat lv2;
+};
+
+/** From asking for an instance to its first sounding block, then its teardown. */
+Times TimeStartAndTeardown (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    Times times;
     const auto begin = std::chrono::steady_clock::now();
     const double cpuBegin = ProcessCpuMs();
     juce::String error;
@@ -58,18 +97,86 @@ StartTime TimeStart (juce::VST3PluginFormat& format, const juce::PluginDescripti
     if (instance == nullptr)
     {
         std::fprintf (stderr, "%s: %s\n", description.fileOrIdentifier.toRawUTF8(), error.toRawUTF8());
-        return {};
+        return times;
     }
-    const bool sounded = PlayUntilSounding (*instance);
-    const auto end = std::chrono::steady_clock::now();
-    const double cpuEnd = ProcessCpuMs();
+    const bool sounded = PlayUntilSounding (*instance, &times.prepareMs);
+    const double startMs = MsSince (begin);
+    times.startCpuMs = ProcessCpuMs() - cpuBegin;
+
     instance->releaseResources();
+    const auto teardownBegin = std::chrono::steady_clock::now();
     instance.reset();
+    times.teardownMs = MsSince (teardownBegin);
     if (! sounded)
+    {
         std::fprintf (stderr, "%s: the instance never sounded\n", description.fileOrIdentifier.toRawUTF8());
-    if (! sounded)
+        return times;
+    }
+    times.startMs = startMs;
+    return times;
+}
+
+/** An instrument as a host's plug-in list holds it: scanned once, saved beside the benchmark's home for the child
+    hosts. */
+struct Bundle
+{
+    const char* name;
+    bool isShell;
+    Format format;
+    juce::PluginDescription description;
+    juce::File savedDescription;
+};
+
+std::vector<Bundle> Bundles;
+
+bool ScanBundles (Host& host, const juce::File& folder)
+{
+    struct Source
+    {
+        const char* name;
+        bool isShell;
+        Format format;
+        const char* identifier;
+    };
+    const Source sources[] = { { "shell-vst3", true, Format::vst3, PLINKETT_SHELL_VST3 },
+                               { "floor-vst3", false, Format::vst3, PLINKETT_FLOOR_VST3 },
+                               { "shell-lv2", true, Format::lv2, PLINKETT_SHELL_LV2_URI },
+                               { "floor-lv2", false, Format::lv2, PLINKETT_FLOOR_LV2_URI } };
+    for (const auto& source : sources)
+    {
+        juce::OwnedArray<juce::PluginDescription> found;
+        host.Get (source.format).findAllTypesForFile (found, source.identifier);
+        if (found.isEmpty())
+        {
+            std::fprintf (stderr, "no instrument found at %s\n", source.identifier);
+            return false;
+        }
+        Bundle bundle { source.name, source.isShell, source.format, *found.getFirst(),
+                        folder.getChildFile (juce::String (source.name) + ".xml") };
+        if (! bundle.description.createXml()->writeTo (bundle.savedDescription))
+            return false;
+        Bundles.push_back (bundle);
+    }
+    return true;
+}
+
+/** Starts and stops one instance from a saved description in a fresh process (this program, as a child host). */
+Times TimeInFreshHost (const Bundle& bundle)
+{
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    if (! child.start (juce::StringArray { self, "--host-once", FormatName (bundle.format),
+                                           bundle.savedDescription.getFullPathName() }))
         return {};
-    return { std::chrono::duration<double, std::milli> (end - begin).count(), cpuEnd - cpuBegin };
+    const auto output = child.readAllProcessOutput();
+    if (! child.waitForProcessToFinish (CHILD_TIMEOUT_MS) || child.getExitCode() != 0)
+        return {};
+    const auto line = output.fromLastOccurrenceOf (TIMES_MARK, false, false).upToFirstOccurrenceOf ("\n", false, false);
+    auto values = juce::StringArray::fromTokens (line, " ", {});
+    if (values.size() != 4)
+        return {};
+    return { values[0].getDoubleValue(), values[1].getDoubleValue(), values[2].getDoubleValue(),
+             values[3].getDoubleValue() };
 }
 
 double Median (std::vector<double> values)
@@ -81,121 +188,103 @@ double Median (std::vector<double> values)
     return values.size() % 2 != 0 ? values[middle] : (values[middle - 1] + values[middle]) / 2.0;
 }
 
-/** A bundle's instrument as a host's plug-in list holds it: scanned once, saved beside the benchmark's home. */
-struct Bundle
+double MedianOf (const std::vector<Times>& runs, double Times::*field)
 {
-    juce::PluginDescription description;
-    juce::File savedDescription;
-};
-
-std::map<std::string, Bundle> Bundles;
-
-bool ScanBundles (juce::VST3PluginFormat& format, const juce::File& folder)
-{
-    using Path = std::pair<std::string, const char*>;
-    for (const auto& [name, path] : { Path { "shell", PLINKETT_SHELL_VST3 }, Path { "floor", PLINKETT_FLOOR_VST3 } })
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format.findAllTypesForFile (found, path);
-        if (found.isEmpty())
-        {
-            std::fprintf (stderr, "no instrument found in %s\n", path);
-            return false;
-        }
-        Bundle bundle { *found.getFirst(), folder.getChildFile (name + ".xml") };
-        if (! bundle.description.createXml()->writeTo (bundle.savedDescription))
-            return false;
-        Bundles[name] = bundle;
-    }
-    return true;
+    std::vector<double> values;
+    for (const auto& run : runs)
+        values.push_back (run.*field);
+    return Median (values);
 }
 
-/** Starts one instance from a saved description in a fresh process (this program, as a child host). */
-StartTime TimeStartInFreshHost (const Bundle& bundle)
-{
-    juce::ChildProcess child;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    if (! child.start (juce::StringArray { self, "--host-once", bundle.savedDescription.getFullPathName() }))
-        return {};
-    const auto output = child.readAllProcessOutput();
-    if (! child.waitForProcessToFinish (CHILD_TIMEOUT_MS) || child.getExitCode() != 0)
-        return {};
-    const auto line = output.fromLastOccurrenceOf (START_MARK, false, false);
-    if (line.isEmpty())
-        return {};
-    return { line.upToFirstOccurrenceOf (" ", false, false).getDoubleValue(),
-             line.fromFirstOccurrenceOf (" ", false, false).getDoubleValue() };
-}
-
-double RatioFreshHost = 0.0, RatioSameHost = 0.0;
+int Rounds = DEFAULT_ROUNDS;
 bool StartFailed = false;
 
-/** Records the medians of both bundles and returns the ratio of the elapsed times, or fails the benchmark when a
-    start failed. */
-double Summarise (benchmark::State& state, const std::vector<StartTime>& shell, const std::vector<StartTime>& floor)
+/** Every run of one bundle in one case. */
+struct Series
 {
-    const auto failed = [] (const StartTime& start) { return start.Failed(); };
-    if (std::any_of (shell.begin(), shell.end(), failed) || std::any_of (floor.begin(), floor.end(), failed))
+    const Bundle* bundle;
+    bool freshHost;
+    std::vector<Times> runs;
+};
+
+std::vector<Series> AllSeries;
+
+/** The ratios of one format and case, shell over floor. */
+struct Ratios
+{
+    Format format;
+    bool freshHost;
+    double shellStartMs, floorStartMs, shellPrepareMs, floorPrepareMs, shellTeardownMs, floorTeardownMs;
+    double start() const { return floorStartMs > 0.0 ? shellStartMs / floorStartMs : 0.0; }
+    double teardown() const { return floorTeardownMs > 0.0 ? shellTeardownMs / floorTeardownMs : 0.0; }
+};
+
+std::vector<Ratios> Results;
+
+void BM_StartAndTeardown (benchmark::State& state)
+{
+    Host host;
+    for (auto _ : state)
     {
-        StartFailed = true;
+        AllSeries.clear();
+        for (const auto& bundle : Bundles)
+            for (const bool fresh : { true, false })
+                AllSeries.push_back ({ &bundle, fresh, {} });
+
+        // A run of each first, untimed: the bundles' files come into the page cache, the shell's settings and caches
+        // exist, and this host holds every bundle's library.
+        for (auto& series : AllSeries)
+            if (series.freshHost ? TimeInFreshHost (*series.bundle).Failed()
+                                 : TimeStartAndTeardown (host.Get (series.bundle->format), series.bundle->description).Failed())
+                StartFailed = true;
+
+        std::mt19937 random (20261214);
+        std::vector<size_t> order (AllSeries.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        for (int round = 0; round < Rounds && ! StartFailed; ++round)
+        {
+            std::shuffle (order.begin(), order.end(), random);
+            for (const auto index : order)
+            {
+                auto& series = AllSeries[index];
+                const auto times = series.freshHost
+                                       ? TimeInFreshHost (*series.bundle)
+                                       : TimeStartAndTeardown (host.Get (series.bundle->format), series.bundle->description);
+                StartFailed = StartFailed || times.Failed();
+                series.runs.push_back (times);
+            }
+        }
+    }
+    if (StartFailed)
+    {
         state.SkipWithError ("an instance failed to load or to sound");
-        return 0.0;
+        return;
     }
-    const auto median = [] (const std::vector<StartTime>& starts, double StartTime::*field)
-    {
-        std::vector<double> values;
-        for (const auto& start : starts)
-            values.push_back (start.*field);
-        return Median (values);
-    };
-    const double shellMs = median (shell, &StartTime::wallMs), floorMs = median (floor, &StartTime::wallMs);
-    const double shellCpuMs = median (shell, &StartTime::cpuMs), floorCpuMs = median (floor, &StartTime::cpuMs);
-    state.counters["shell_ms"] = shellMs;
-    state.counters["floor_ms"] = floorMs;
-    state.counters["ratio"] = floorMs > 0.0 ? shellMs / floorMs : 0.0;
-    state.counters["shell_cpu_ms"] = shellCpuMs;
-    state.counters["floor_cpu_ms"] = floorCpuMs;
-    state.counters["cpu_ratio"] = floorCpuMs > 0.0 ? shellCpuMs / floorCpuMs : 0.0;
-    return floorMs > 0.0 ? shellMs / floorMs : 0.0;
-}
 
-void BM_StartInFreshHost (benchmark::State& state)
-{
-    for (auto _ : state)
-    {
-        // A run of each first, untimed: the bundles' files come into the page cache and the shell's settings exist.
-        TimeStartInFreshHost (Bundles["floor"]);
-        TimeStartInFreshHost (Bundles["shell"]);
-        std::vector<StartTime> shell, floor;
-        for (int run = 0; run < FRESH_HOST_RUNS; ++run)
+    Results.clear();
+    for (const auto format : { Format::vst3, Format::lv2 })
+        for (const bool fresh : { true, false })
         {
-            floor.push_back (TimeStartInFreshHost (Bundles["floor"]));
-            shell.push_back (TimeStartInFreshHost (Bundles["shell"]));
+            const Series* shell = nullptr;
+            const Series* floor = nullptr;
+            for (const auto& series : AllSeries)
+                if (series.bundle->format == format && series.freshHost == fresh)
+                    (series.bundle->isShell ? shell : floor) = &series;
+            Ratios ratios { format, fresh,
+                            MedianOf (shell->runs, &Times::startMs), MedianOf (floor->runs, &Times::startMs),
+                            MedianOf (shell->runs, &Times::prepareMs), MedianOf (floor->runs, &Times::prepareMs),
+                            MedianOf (shell->runs, &Times::teardownMs), MedianOf (floor->runs, &Times::teardownMs) };
+            const auto prefix = juce::String (FormatName (format)).toLowerCase() + (fresh ? "_fresh_" : "_same_");
+            state.counters[(prefix + "start_ratio").toStdString()] = ratios.start();
+            state.counters[(prefix + "teardown_ratio").toStdString()] = ratios.teardown();
+            state.counters[(prefix + "shell_ms").toStdString()] = ratios.shellStartMs;
+            state.counters[(prefix + "shell_cpu_ms").toStdString()] = MedianOf (shell->runs, &Times::startCpuMs);
+            Results.push_back (ratios);
         }
-        RatioFreshHost = Summarise (state, shell, floor);
-    }
 }
 
-void BM_StartInSameHost (benchmark::State& state)
-{
-    juce::VST3PluginFormat format;
-    for (auto _ : state)
-    {
-        // The first instance of each loads its bundle's library; the runs that follow measure instances alone.
-        TimeStart (format, Bundles["floor"].description);
-        TimeStart (format, Bundles["shell"].description);
-        std::vector<StartTime> shell, floor;
-        for (int run = 0; run < SAME_HOST_RUNS; ++run)
-        {
-            floor.push_back (TimeStart (format, Bundles["floor"].description));
-            shell.push_back (TimeStart (format, Bundles["shell"].description));
-        }
-        RatioSameHost = Summarise (state, shell, floor);
-    }
-}
-
-BENCHMARK (BM_StartInFreshHost)->Iterations (1)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_StartInSameHost)->Iterations (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_StartAndTeardown)->Iterations (1)->Unit (benchmark::kMillisecond);
 
 /** Opens the host's own connection to the display, as a host with windows has before it loads plug-ins. Without
     one, an X server that resets when its last client leaves does so after every instance, and each instance's first
@@ -205,8 +294,8 @@ void ConnectToDisplay()
     juce::Desktop::getInstance();
 }
 
-/** The child host: one instance from a saved description, its start time printed. */
-int HostOnce (const char* savedDescription)
+/** The child host: one instance from a saved description, its times printed. */
+int HostOnce (const char* formatName, const char* savedDescription)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     ConnectToDisplay();
@@ -214,20 +303,37 @@ int HostOnce (const char* savedDescription)
     const auto xml = juce::parseXML (juce::File (savedDescription));
     if (xml == nullptr || ! description.loadFromXml (*xml))
         return 1;
-    juce::VST3PluginFormat format;
-    const auto start = TimeStart (format, description);
-    if (start.Failed())
+    Host host;
+    const auto times = TimeStartAndTeardown (host.Get (std::strcmp (formatName, "LV2") == 0 ? Format::lv2 : Format::vst3),
+                                             description);
+    if (times.Failed())
         return 1;
-    std::printf ("%s%.3f %.3f\n", START_MARK, start.wallMs, start.cpuMs);
+    std::printf ("%s%.3f %.3f %.3f %.3f\n", TIMES_MARK, times.startMs, times.prepareMs, times.startCpuMs,
+                 times.teardownMs);
     return 0;
+}
+
+/** Takes "--rounds=N" off the command line. */
+void TakeRounds (int& argc, char** argv)
+{
+    int kept = 0;
+    for (int i = 0; i < argc; ++i)
+    {
+        if (std::strncmp (argv[i], "--rounds=", 9) == 0)
+            Rounds = std::max (1, std::atoi (argv[i] + 9));
+        else
+            argv[kept++] = argv[i];
+    }
+    argc = kept;
 }
 } // namespace
 
 int main (int argc, char** argv)
 {
-    if (argc == 3 && std::strcmp (argv[1], "--host-once") == 0)
-        return HostOnce (argv[2]);
+    if (argc == 4 && std::strcmp (argv[1], "--host-once") == 0)
+        return HostOnce (argv[2], argv[3]);
 
+    TakeRounds (argc, argv);
     bool check = false;
     if (! InitialiseBenchmark (argc, argv, check))
         return 1;
@@ -237,22 +343,26 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         ConnectToDisplay();
         BenchHome home;
-        juce::VST3PluginFormat format;
-        if (! ScanBundles (format, home.folder))
-            return 1;
+        {
+            Host host;
+            if (! ScanBundles (host, home.folder))
+                return 1;
+        }
         benchmark::RunSpecifiedBenchmarks();
         if (StartFailed)
             return 1;
 
-        using Case = std::pair<const char*, double>;
-        for (const auto& [name, ratio] : { Case { "first instance in a fresh host", RatioFreshHost },
-                                           Case { "another instance in the same host", RatioSameHost } })
+        std::printf ("\nmedians over %d rounds, ms                     shell   floor  ratio (goal)   prepare shell/floor\n",
+                     Rounds);
+        for (const auto& r : Results)
         {
-            if (ratio <= 0.0)
-                continue;
-            std::printf ("start to first sounding block, shell / floor, %s: %.2f (goal: at most %.1f)\n", name, ratio,
-                         START_RATIO_GOAL);
-            met = met && ratio <= START_RATIO_GOAL;
+            const auto* what = r.freshHost ? "first instance in a fresh host" : "another instance in the same host";
+            std::printf ("%-4s %-34s start    %7.1f %7.1f %5.2f (%.0f)   %6.1f / %.1f\n", FormatName (r.format), what,
+                         r.shellStartMs, r.floorStartMs, r.start(), START_RATIO_GOAL, r.shellPrepareMs,
+                         r.floorPrepareMs);
+            std::printf ("%-4s %-34s teardown %7.1f %7.1f %5.2f (%.0f)\n", FormatName (r.format), what,
+                         r.shellTeardownMs, r.floorTeardownMs, r.teardown(), TEARDOWN_RATIO_GOAL);
+            met = met && r.start() <= START_RATIO_GOAL && r.teardown() <= TEARDOWN_RATIO_GOAL;
         }
     }
     benchmark::Shutdown();

@@ -4,6 +4,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -14,11 +15,14 @@ inline constexpr int START_BLOCK = 512;
 inline constexpr int MAX_BLOCKS_TO_SOUND = 64;
 
 /** Prepares `instance` as a host does and plays a note (on in the first block) until a block sounds; false when
-    none does. */
-inline bool PlayUntilSounding (juce::AudioProcessor& instance)
+    none does. `prepareMs`, when given, receives the milliseconds the prepare took. */
+inline bool PlayUntilSounding (juce::AudioProcessor& instance, double* prepareMs = nullptr)
 {
+    const auto prepareBegin = std::chrono::steady_clock::now();
     instance.setRateAndBufferSizeDetails (START_RATE, START_BLOCK);
     instance.prepareToPlay (START_RATE, START_BLOCK);
+    if (prepareMs != nullptr)
+        *prepareMs = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - prepareBegin).count();
     const int channels = std::max (instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
     if (channels == 0)
         return false;

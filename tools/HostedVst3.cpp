@@ -1,10 +1,12 @@
 // The shell's VST3 bundle as a host sees it, hosted with JUCE's VST3 hosting in a temporary home with the built
 // package installed. Two uses:
 //
-//   plinkett_vst3_host stress SECONDS
+//   plinkett_vst3_host stress SECONDS [--max-call-ms N]
 //     The editor open, an audio thread automating every automatable parameter at every block, and threads saving
 //     and restoring the state for SECONDS. Then a restore made while automated values are still queued, and the
-//     state read back, which must be the state restored. Fails when the run does not finish or the states differ.
+//     state read back, which must be the state restored. Fails when the run does not finish, the states differ, the
+//     plug-in reports a gesture (the host touched no control: automation is no user's gesture), or, with
+//     --max-call-ms, a state call took longer than N milliseconds.
 //
 //   plinkett_vst3_host start [--files FOLDER] [--state FILE]
 //     Copies FOLDER's contents into the home (laid out as the home), starts an instance, restores FILE as the host's
@@ -13,9 +15,6 @@
 //
 //   Both take --bundle VST3 and --package FILE to host another build of the bundle with the package built with it.
 //
-// JUCE's VST3 hosting holds its message manager lock through each state call, so the host's message thread, which
-// is also the plug-in's, cannot take the plug-in's state work: every state call made off the message thread waits
-// for the plug-in's time-out and then does the work on the calling thread, as the plug-in allows.
 
 #include "BenchHome.h"
 #include "core/Vst3StateChunk.h"
@@ -131,7 +130,36 @@ bool RunBesideMessageLoop (const std::function<void()>& work, int timeoutMs)
     std::_Exit (3);
 }
 
-int Stress (int seconds)
+/** Counts the gestures the plug-in reports on the hosted parameters, and those reported off the message thread. */
+class GestureWatch : public juce::AudioProcessorParameter::Listener
+{
+public:
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool) override
+    {
+        ++gestures;
+        if (! juce::MessageManager::existsAndIsCurrentThread())
+            ++offMessageThread;
+    }
+
+    std::atomic<int> gestures { 0 }, offMessageThread { 0 };
+};
+
+/** The longest state call so far, in microseconds. */
+std::atomic<long> LongestCallUs { 0 };
+
+void TimeCall (const std::function<void()>& call)
+{
+    const auto begin = std::chrono::steady_clock::now();
+    call();
+    const long us = (long) std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - begin)
+                        .count();
+    for (auto longest = LongestCallUs.load(); us > longest && ! LongestCallUs.compare_exchange_weak (longest, us);)
+    {
+    }
+}
+
+int Stress (int seconds, double maxCallMs)
 {
     auto instance = CreateInstance();
     if (instance == nullptr)
@@ -148,10 +176,14 @@ int Stress (int seconds)
     editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
     editor->setVisible (true);
 
+    GestureWatch gestures;
     std::vector<juce::AudioProcessorParameter*> automated;
     for (auto* parameter : instance->getParameters())
+    {
+        parameter->addListener (&gestures);
         if (parameter->isAutomatable())
             automated.push_back (parameter);
+    }
     if (automated.empty())
     {
         std::fprintf (stderr, "the instance has no automatable parameter\n");
@@ -200,8 +232,8 @@ int Stress (int seconds)
             while (juce::Time::getMillisecondCounter() < end)
             {
                 juce::MemoryBlock state;
-                instance->getStateInformation (state);
-                instance->setStateInformation (state.getData(), (int) state.getSize());
+                TimeCall ([&] { instance->getStateInformation (state); });
+                TimeCall ([&] { instance->setStateInformation (state.getData(), (int) state.getSize()); });
                 ++rounds;
             }
             ++stateThreadsDone;
@@ -212,7 +244,9 @@ int Stress (int seconds)
         thread.join();
     stopAudio = true;
     audio.join();
-    std::printf ("%ld save/restore rounds, %ld audio blocks in %d s\n", rounds.load(), blocks.load(), seconds);
+    const double longestMs = (double) LongestCallUs.load() / 1000.0;
+    std::printf ("%ld save/restore rounds, %ld audio blocks in %d s; longest state call %.1f ms\n", rounds.load(),
+                 blocks.load(), seconds, longestMs);
 
     // The last restore is made while automated values are still queued for the plug-in: it must win over them.
     juce::MemoryBlock restored;
@@ -242,12 +276,20 @@ int Stress (int seconds)
         std::fprintf (stderr, "the state read back is not the state last restored:\n%s\n---\n%s\n",
                       expected.toXmlString().toRawUTF8(), actual.toXmlString().toRawUTF8());
 
+    const int gestureCount = gestures.gestures.load(), offThread = gestures.offMessageThread.load();
+    std::printf ("%d gestures reported, %d of them off the message thread\n", gestureCount, offThread);
+    const bool quick = maxCallMs <= 0.0 || longestMs <= maxCallMs;
+    if (! quick)
+        std::fprintf (stderr, "a state call took %.1f ms, more than %.1f ms\n", longestMs, maxCallMs);
+
+    for (auto* parameter : instance->getParameters())
+        parameter->removeListener (&gestures);
     editor.reset();
     instance->releaseResources();
     instance.reset();
     if (same)
         std::printf ("the state read back is the state last restored\n");
-    return same ? 0 : 1;
+    return same && gestureCount == 0 && quick ? 0 : 1;
 }
 
 /** The home's usage logs, written to standard output. */
@@ -315,7 +357,7 @@ int Start (const juce::File& home, const juce::File& files, const juce::File& st
 
 int Usage()
 {
-    std::fprintf (stderr, "usage: plinkett_vst3_host stress SECONDS [--bundle VST3] [--package FILE]\n"
+    std::fprintf (stderr, "usage: plinkett_vst3_host stress SECONDS [--max-call-ms N] [--bundle VST3] [--package FILE]\n"
                           "       plinkett_vst3_host start [--files FOLDER] [--state FILE] [--bundle VST3] "
                           "[--package FILE]\n");
     return 2;
@@ -325,6 +367,7 @@ int Usage()
 struct Options
 {
     juce::File files, state, package;
+    double maxCallMs = 0.0;
     bool valid = true;
 };
 
@@ -344,6 +387,8 @@ Options ReadOptions (int argc, char** argv, int first)
             options.package = path;
         else if (name == "--bundle")
             BundlePath = path.getFullPathName();
+        else if (name == "--max-call-ms")
+            options.maxCallMs = juce::String (argv[i + 1]).getDoubleValue();
         else
             options.valid = false;
     }
@@ -370,6 +415,6 @@ int main (int argc, char** argv)
     }
     juce::ScopedJuceInitialiser_GUI juce;
     if (mode == "stress")
-        return Stress (seconds);
+        return Stress (seconds, options.maxCallMs);
     return Start (home.folder, options.files, options.state);
 }

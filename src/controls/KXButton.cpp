@@ -29,7 +29,7 @@ bool StyleHasWord (const juce::Font& font, std::initializer_list<const char*> wo
 } // namespace
 
 KXButton::KXButton (KXCore* c)
-    : juce::Button ({}), KXComponent (c, this)
+    : KXWidgetMixin (c, juce::String())
 {
     isValueControl = true;
     valueModel.SetRange (0.0, 1.0, 0.0, 1.0, false, ControlValueModel::Mapping::binary);
@@ -389,20 +389,8 @@ void KXButton::clicked()
 
 void KXButton::mouseMove (const juce::MouseEvent& e)
 {
-    juce::Button::mouseMove (e);
-    ControlGestures::NotifyMoved (*this, e);
+    KXWidgetMixin::mouseMove (e);
     ControlGestures::ReportMoveToCables (*this, e);
-}
-
-void KXButton::mouseExit (const juce::MouseEvent& e)
-{
-    juce::Button::mouseExit (e);
-    ControlGestures::NotifyExited (*this, e);
-}
-
-void KXButton::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyDoubleClick (*this, e);
 }
 
 juce::String KXButton::getTooltip()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/KXComponent.h"
+#include "controls/KXWidgetMixin.h"
 #include "gui/StateImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,8 +12,7 @@ class KXCore;
 /** The momentary push button: value 1 while the user holds it, 0 otherwise. Drawn from four-state artwork with an
     optional overlay (an image and a line of text per state). Can repeat while held, and in drag mode tells the
     drag-mode buttons that a press sweeps across. Every callback needs a module record. Message thread. */
-class KXButton : public juce::Button,
-                 public KXComponent,
+class KXButton : public KXWidgetMixin<juce::Button>,
                  public juce::DragAndDropContainer
 {
 public:
@@ -70,12 +69,11 @@ public:
     bool NeedsMouseEvents() override { return true; }
 
     //==============================================================================
+    /** As every control, and the cable overlay hears the move. */
     void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
     void clicked() override;
     void paintButton (juce::Graphics& g, bool mouseOver, bool down) override;
     juce::String getTooltip() override;

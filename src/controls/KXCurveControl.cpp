@@ -23,58 +23,87 @@ KXCurveControl::~KXCurveControl()
 }
 
 //==============================================================================
-void KXCurveControl::SetStateColour (std::array<juce::Colour, NUM_STATES>& colours, juce::Colour colour, int state)
+void KXCurveControl::SetStateColour (StateColours& colours, juce::Colour colour, int state)
 {
     if (state == CURVE_ALL_STATES)
-        colours.fill (colour);
+    {
+        for (auto& entry : colours)
+            entry.store (colour);
+    }
     else if (state >= 0 && state < NUM_STATES)
-        colours[(size_t) state] = colour;
+    {
+        colours[(size_t) state].store (colour);
+    }
 }
 
 void KXCurveControl::SetRange (float a, float b)
 {
-    rangeMinimum = juce::jmin (a, b);
-    rangeMaximum = juce::jmax (a, b);
-    startValue = Clamp (startValue);
-    endValue = Clamp (endValue);
-    controlPoint1 = { Clamp (controlPoint1.x), Clamp (controlPoint1.y) };
-    controlPoint2 = { Clamp (controlPoint2.x), Clamp (controlPoint2.y) };
+    rangeMinimum.store (juce::jmin (a, b));
+    rangeMaximum.store (juce::jmax (a, b));
+    startValue.store (Clamp (startValue.load()));
+    endValue.store (Clamp (endValue.load()));
+    const auto c1 = controlPoint1.load(), c2 = controlPoint2.load();
+    controlPoint1.store ({ Clamp (c1.x), Clamp (c1.y) });
+    controlPoint2.store ({ Clamp (c2.x), Clamp (c2.y) });
+}
+
+void KXCurveControl::SetEditable (bool shouldBeEditable)
+{
+    editable.store (shouldBeEditable);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        ApplyHandOver();
+    else
+        handOver.Mark();
+}
+
+void KXCurveControl::resized()
+{
+    modelWidth.store (getWidth());
+    modelHeight.store (getHeight());
+}
+
+void KXCurveControl::ApplyHandOver()
+{
+    setInterceptsMouseClicks (NeedsMouseEvents(), NeedsMouseEvents());
 }
 
 float KXCurveControl::Normalize (float value) const
 {
     const auto clamped = Clamp (value);
-    if (rangeMaximum > rangeMinimum)
-        return (clamped - rangeMinimum) / (rangeMaximum - rangeMinimum);
+    const float low = rangeMinimum.load(), high = rangeMaximum.load();
+    if (high > low)
+        return (clamped - low) / (high - low);
     return clamped;
 }
 
 juce::Point<float> KXCurveControl::EffectiveControlPoint1() const
 {
-    switch (controlPoint1EditType)
+    const auto c1 = controlPoint1.load();
+    switch (controlPoint1EditType.load())
     {
         case CURVE_EDIT_ANTIDIAGONAL_Y:
-            return { rangeMaximum - controlPoint1.y + rangeMinimum, controlPoint1.y };
+            return { rangeMaximum.load() - c1.y + rangeMinimum.load(), c1.y };
         case CURVE_EDIT_ANTIDIAGONAL_X:
-            return { controlPoint1.x, rangeMaximum - controlPoint1.x + rangeMinimum };
+            return { c1.x, rangeMaximum.load() - c1.x + rangeMinimum.load() };
         case CURVE_EDIT_FREE:
         default:
-            return controlPoint1;
+            return c1;
     }
 }
 
 juce::Point<float> KXCurveControl::Map (float a, float b) const
 {
-    const float t = curveThickness;
-    const float cw = juce::jmax (0.0f, (float) getWidth() - 2.0f * t);
-    const float ch = juce::jmax (0.0f, (float) getHeight() - 2.0f * t);
+    const float t = curveThickness.load();
+    const bool horizontal = this->horizontal.load();
+    const float cw = juce::jmax (0.0f, (float) modelWidth.load() - 2.0f * t);
+    const float ch = juce::jmax (0.0f, (float) modelHeight.load() - 2.0f * t);
     if (horizontal)
         return { t + a * cw, t + (1.0f - b) * ch };
     return { t + b * cw, t + a * ch };
 }
 
-juce::Point<float> KXCurveControl::StartPoint() const { return Map (0.0f, Normalize (startValue)); }
-juce::Point<float> KXCurveControl::EndPoint() const { return Map (1.0f, Normalize (endValue)); }
+juce::Point<float> KXCurveControl::StartPoint() const { return Map (0.0f, Normalize (startValue.load())); }
+juce::Point<float> KXCurveControl::EndPoint() const { return Map (1.0f, Normalize (endValue.load())); }
 
 juce::Point<float> KXCurveControl::CurvePoint1() const
 {
@@ -84,14 +113,15 @@ juce::Point<float> KXCurveControl::CurvePoint1() const
 
 juce::Point<float> KXCurveControl::CurvePoint2() const
 {
-    return Map (Normalize (controlPoint2.x), Normalize (controlPoint2.y));
+    const auto c2 = controlPoint2.load();
+    return Map (Normalize (c2.x), Normalize (c2.y));
 }
 
 juce::Rectangle<int> KXCurveControl::HandleBounds (int which) const
 {
-    const auto& point = which == 2 ? controlPoint2 : controlPoint1;
+    const auto point = which == 2 ? controlPoint2.load() : controlPoint1.load();
     const float a = Normalize (point.x), b = Normalize (point.y);
-    const float spanX = (float) (getWidth() - handleSize), spanY = (float) (getHeight() - handleSize);
+    const float spanX = (float) (modelWidth.load() - handleSize), spanY = (float) (modelHeight.load() - handleSize);
     if (horizontal)
         return { (int) (spanX * a), (int) (spanY * (1.0f - b)), handleSize, handleSize };
     return { (int) (spanX * b), (int) (spanY * a), handleSize, handleSize };
@@ -107,15 +137,16 @@ juce::Point<float> KXCurveControl::GetCurvePositionNormalized (float position) c
 {
     const float p = juce::jlimit (0.0f, 1.0f, position);
     const float u = 1.0f - p;
-    if (curveType == CURVE_QUADRATIC)
+    const float startValue = this->startValue.load(), endValue = this->endValue.load();
+    if (curveType.load() == CURVE_QUADRATIC)
     {
         if (IsStraight())
             return { p, startValue + (endValue - startValue) * p };
         const auto c = EffectiveControlPoint1();
         return { 2.0f * u * p * c.x + p * p, u * u * startValue + 2.0f * u * p * c.y + p * p * endValue };
     }
-    const auto& c1 = controlPoint1;
-    const auto& c2 = controlPoint2;
+    const auto c1 = controlPoint1.load();
+    const auto c2 = controlPoint2.load();
     return { 3.0f * u * u * p * c1.x + 3.0f * u * p * p * c2.x + p * p * p,
              u * u * u * startValue + 3.0f * u * u * p * c1.y + 3.0f * u * p * p * c2.y + p * p * p * endValue };
 }
@@ -172,23 +203,27 @@ void KXCurveControl::SaveToPresetTree (juce::ValueTree& tree)
 {
     if (name.isEmpty())
         return;
-    tree.setProperty (juce::Identifier (GetControlPoint1XPropertyName (name)), (double) controlPoint1.x, nullptr);
-    tree.setProperty (juce::Identifier (GetControlPoint1YPropertyName (name)), (double) controlPoint1.y, nullptr);
-    tree.setProperty (juce::Identifier (GetControlPoint2XPropertyName (name)), (double) controlPoint2.x, nullptr);
-    tree.setProperty (juce::Identifier (GetControlPoint2YPropertyName (name)), (double) controlPoint2.y, nullptr);
+    const auto c1 = controlPoint1.load(), c2 = controlPoint2.load();
+    tree.setProperty (juce::Identifier (GetControlPoint1XPropertyName (name)), (double) c1.x, nullptr);
+    tree.setProperty (juce::Identifier (GetControlPoint1YPropertyName (name)), (double) c1.y, nullptr);
+    tree.setProperty (juce::Identifier (GetControlPoint2XPropertyName (name)), (double) c2.x, nullptr);
+    tree.setProperty (juce::Identifier (GetControlPoint2YPropertyName (name)), (double) c2.y, nullptr);
 }
 
 double KXCurveControl::GetComponentValue()
 {
-    return controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_X ? controlPoint1.x : controlPoint1.y;
+    const auto c1 = controlPoint1.load();
+    return controlPoint1EditType.load() == CURVE_EDIT_ANTIDIAGONAL_X ? c1.x : c1.y;
 }
 
 void KXCurveControl::SetComponentValue (double value, bool updateWidget, bool, bool)
 {
-    if (controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_X)
-        controlPoint1.x = (float) value;
+    auto c1 = controlPoint1.load();
+    if (controlPoint1EditType.load() == CURVE_EDIT_ANTIDIAGONAL_X)
+        c1.x = (float) value;
     else
-        controlPoint1.y = (float) value;
+        c1.y = (float) value;
+    controlPoint1.store (c1);
     if (updateWidget)
         repaint();
 }
@@ -200,18 +235,19 @@ void KXCurveControl::SetComponentNormalized (double value, bool updateWidget, bo
 
 void KXCurveControl::SetDoublePropertyValue (double value, const juce::String& propertyName, bool updateWidget, bool)
 {
-    float* coordinate = nullptr;
-    if (propertyName == GetControlPoint1XPropertyName (name))
-        coordinate = &controlPoint1.x;
-    else if (propertyName == GetControlPoint1YPropertyName (name))
-        coordinate = &controlPoint1.y;
-    else if (propertyName == GetControlPoint2XPropertyName (name))
-        coordinate = &controlPoint2.x;
-    else if (propertyName == GetControlPoint2YPropertyName (name))
-        coordinate = &controlPoint2.y;
-    if (coordinate == nullptr)
+    const bool first = propertyName == GetControlPoint1XPropertyName (name)
+                       || propertyName == GetControlPoint1YPropertyName (name);
+    const bool second = propertyName == GetControlPoint2XPropertyName (name)
+                        || propertyName == GetControlPoint2YPropertyName (name);
+    if (! first && ! second)
         return;
-    *coordinate = (float) value;
+    auto& point = first ? controlPoint1 : controlPoint2;
+    auto changed = point.load();
+    if (propertyName == GetControlPoint1XPropertyName (name) || propertyName == GetControlPoint2XPropertyName (name))
+        changed.x = (float) value;
+    else
+        changed.y = (float) value;
+    point.store (changed);
     sendChangeMessage();
     if (updateWidget)
         repaint();
@@ -229,7 +265,7 @@ void KXCurveControl::thread_safe_SetDoublePropertyValue (double value, const juc
 //==============================================================================
 void KXCurveControl::SetCursorByEditType()
 {
-    switch (controlPoint1EditType)
+    switch (controlPoint1EditType.load())
     {
         case CURVE_EDIT_ANTIDIAGONAL_Y:
             setMouseCursor (horizontal ? juce::MouseCursor::UpDownResizeCursor
@@ -289,18 +325,18 @@ void KXCurveControl::mouseDown (const juce::MouseEvent& e)
     if (! editable)
     {
         dragHitType = CURVE_HIT_NONE;
-        dragStartPoint = controlPoint1;
+        dragStartPoint = controlPoint1.load();
     }
     else if (curveType == CURVE_QUADRATIC && controlPoint1EditType != CURVE_EDIT_FREE)
     {
         // The curve has no handle then: a press anywhere grabs it.
         dragHitType = CURVE_HIT_CURVE;
-        dragStartPoint = controlPoint1;
+        dragStartPoint = controlPoint1.load();
     }
     else
     {
         dragHitType = GetHitType (e.position);
-        dragStartPoint = dragHitType == CURVE_HIT_HANDLE2 ? controlPoint2 : controlPoint1;
+        dragStartPoint = dragHitType == CURVE_HIT_HANDLE2 ? controlPoint2.load() : controlPoint1.load();
     }
     mouseState = CURVE_DOWN;
     repaint();
@@ -319,22 +355,22 @@ void KXCurveControl::mouseDrag (const juce::MouseEvent& e)
     {
         auto& point = dragHitType == CURVE_HIT_HANDLE1 ? controlPoint1 : controlPoint2;
         const juce::Point<float> moved (Clamp (dragStartPoint.x + valueOffset.x), Clamp (dragStartPoint.y + valueOffset.y));
-        changed = moved != point;
-        point = moved;
+        changed = moved != point.load();
+        point.store (moved);
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     }
     else if (dragHitType == CURVE_HIT_CURVE && controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_Y)
     {
         const float y = Clamp (dragStartPoint.y + valueOffset.y);
-        changed = y != controlPoint1.y;
-        controlPoint1 = { rangeMaximum - y + rangeMinimum, y };
+        changed = y != controlPoint1.load().y;
+        controlPoint1.store ({ rangeMaximum.load() - y + rangeMinimum.load(), y });
         SetCursorByEditType();
     }
     else if (dragHitType == CURVE_HIT_CURVE && controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_X)
     {
         const float x = Clamp (dragStartPoint.x + valueOffset.x);
-        changed = x != controlPoint1.x;
-        controlPoint1 = { x, rangeMaximum - x + rangeMinimum };
+        changed = x != controlPoint1.load().x;
+        controlPoint1.store ({ x, rangeMaximum.load() - x + rangeMinimum.load() });
         SetCursorByEditType();
     }
 
@@ -353,12 +389,12 @@ void KXCurveControl::mouseUp (const juce::MouseEvent& e)
     bool moved = false;
     if (dragHitType == CURVE_HIT_CURVE)
         // The dragged coordinate decides: the other one follows it, and may start anywhere.
-        moved = controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_Y ? controlPoint1.y != dragStartPoint.y
-                                                                   : controlPoint1.x != dragStartPoint.x;
+        moved = controlPoint1EditType == CURVE_EDIT_ANTIDIAGONAL_Y ? controlPoint1.load().y != dragStartPoint.y
+                                                                   : controlPoint1.load().x != dragStartPoint.x;
     else if (dragHitType == CURVE_HIT_HANDLE1)
-        moved = controlPoint1 != dragStartPoint;
+        moved = controlPoint1.load() != dragStartPoint;
     else if (dragHitType == CURVE_HIT_HANDLE2)
-        moved = controlPoint2 != dragStartPoint;
+        moved = controlPoint2.load() != dragStartPoint;
 
     if (wasPressed && moved)
     {
@@ -378,7 +414,8 @@ void KXCurveControl::mouseDoubleClick (const juce::MouseEvent& e)
         }
         else
         {
-            controlPoint1 = controlPoint2 = { resetValue, resetValue };
+            controlPoint1.store ({ resetValue, resetValue });
+            controlPoint2.store ({ resetValue, resetValue });
             gui->ShowPopupTip (this, false, true);
         }
     }
@@ -392,6 +429,7 @@ void KXCurveControl::paint (juce::Graphics& g)
     const auto state = (size_t) juce::jlimit (0, NUM_STATES - 1, (int) mouseState);
     const auto bounds = getLocalBounds().toFloat();
     const bool rounded = roundedCorners && cornerSize > 0.0f;
+    const float curveThickness = this->curveThickness.load(), borderSize = this->borderSize.load();
 
     g.setColour (backgroundColours[state]);
     if (rounded)

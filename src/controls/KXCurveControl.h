@@ -2,10 +2,12 @@
 
 #include "core/interface/KXInterfaceTypes.h"
 #include "gui/KXComponent.h"
+#include "gui/MessageThreadHandOver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 
 /** What a press or the hovering mouse lies on. */
 enum TCurveHitType : int32_t
@@ -25,7 +27,10 @@ enum TCurveHitType : int32_t
     keeps no undo history. The MPE and mapping tables use it as their curve cell, setting the fields directly.
 
     Control points and values are in value units (`rangeMinimum` .. `rangeMaximum`); drawing clamps them into the
-    range. Message thread, except `LoadFromPresetTree`, which defers its changes off the message thread. */
+    range. The fields the module sets and reads (geometry, range, type, colours, thickness) are atomics that the
+    curve paints from: the module may set and read them from any thread, its audio thread among them, without
+    allocating, and the repaint follows on the message thread (`RepaintAnyThread`). Mouse handling, painting and
+    the other fields belong to the message thread; `LoadFromPresetTree` defers its changes off it. */
 class KXCurveControl : public juce::Component,
                        public KXComponent,
                        public juce::ChangeBroadcaster
@@ -36,15 +41,24 @@ public:
     static constexpr float PIXELS_PER_UNIT = 200.0f;
     static constexpr float DASH_LENGTH = 5.0f;
 
+    /** One colour per mouse state. */
+    using StateColours = std::array<std::atomic<juce::Colour>, NUM_STATES>;
+
     explicit KXCurveControl (KXCore* core);
     ~KXCurveControl() override;
 
     //==============================================================================
-    /** A colour setter's state argument: 0..3 one state, 5 all four; anything else is ignored. */
-    static void SetStateColour (std::array<juce::Colour, NUM_STATES>& colours, juce::Colour colour, int state);
+    /** A colour setter's state argument: 0..3 one state, 5 all four; anything else is ignored. Any thread. */
+    static void SetStateColour (StateColours& colours, juce::Colour colour, int state);
 
-    /** Sets the range (sorted) and clamps start, end and both control points into it. */
+    /** Sets the range (sorted) and clamps start, end and both control points into it. Any thread. */
     void SetRange (float a, float b);
+
+    /** Sets whether the user may edit the curve; the mouse follows on the message thread. Any thread. */
+    void SetEditable (bool shouldBeEditable);
+
+    /** Repaints at once on the message thread, at the next hand-over elsewhere. Any thread; allocates nothing. */
+    void RepaintAnyThread() { handOver.RepaintAnyThread(); }
 
     /** Normalised coordinate of a value: clamped into the range, then scaled to 0..1 (the clamped value itself
         when the range is empty). */
@@ -118,29 +132,31 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseDoubleClick (const juce::MouseEvent& e) override;
     void paint (juce::Graphics& g) override;
+    /** Keeps the size that the pixel getters read on other threads. */
+    void resized() override;
 
     //==============================================================================
     TCurveMouseState mouseState = CURVE_NORMAL;
-    std::array<juce::Colour, NUM_STATES> backgroundColours {};
-    std::array<juce::Colour, NUM_STATES> borderColours {};
-    std::array<juce::Colour, NUM_STATES> curveColours {};
-    std::array<juce::Colour, NUM_STATES> dottedLineColours {};
-    float curveThickness = 1.0f;
-    float borderSize = 0.0f;
-    bool roundedCorners = true;
-    float startValue = 0.5f;
-    float endValue = 0.5f;
-    juce::Point<float> controlPoint1 { 0.5f, 0.5f };
-    juce::Point<float> controlPoint2 { 0.5f, 0.5f };
+    StateColours backgroundColours {};
+    StateColours borderColours {};
+    StateColours curveColours {};
+    StateColours dottedLineColours {};
+    std::atomic<float> curveThickness { 1.0f };
+    std::atomic<float> borderSize { 0.0f };
+    std::atomic<bool> roundedCorners { true };
+    std::atomic<float> startValue { 0.5f };
+    std::atomic<float> endValue { 0.5f };
+    std::atomic<juce::Point<float>> controlPoint1 { juce::Point<float> (0.5f, 0.5f) };
+    std::atomic<juce::Point<float>> controlPoint2 { juce::Point<float> (0.5f, 0.5f) };
     juce::Point<float> dragStartPoint { 0.5f, 0.5f };
     float resetValue = 0.5f;
-    float rangeMinimum = 0.0f;
-    float rangeMaximum = 1.0f;
+    std::atomic<float> rangeMinimum { 0.0f };
+    std::atomic<float> rangeMaximum { 1.0f };
     float cornerSize = 4.0f;
-    bool editable = true;
-    bool horizontal = true;
-    TCurveEditType controlPoint1EditType = CURVE_EDIT_FREE;
-    TCurveType curveType = CURVE_QUADRATIC;
+    std::atomic<bool> editable { true };
+    std::atomic<bool> horizontal { true };
+    std::atomic<TCurveEditType> controlPoint1EditType { CURVE_EDIT_FREE };
+    std::atomic<TCurveType> curveType { CURVE_QUADRATIC };
     juce::Colour handleColour1 { 0xffff3737 };
     juce::Colour handleColour2 { 0xffff3737 };
     TCurveHitType dragHitType = CURVE_HIT_CURVE;
@@ -152,7 +168,20 @@ private:
     /** Whether the handles take part: the cubic type, or a freely dragged control point 1. */
     bool HandlesActive() const;
     void SetCursorByEditType();
-    float Clamp (float value) const { return juce::jlimit (rangeMinimum, rangeMaximum, value); }
+    /** Into the range; a range that another thread is changing may be seen reversed for a moment. */
+    float Clamp (float value) const
+    {
+        const float low = rangeMinimum.load(), high = rangeMaximum.load();
+        return low <= high ? juce::jlimit (low, high, value) : juce::jlimit (high, low, value);
+    }
+    /** Takes the mouse as `editable` says. Message thread. */
+    void ApplyHandOver();
+
+    /** The widget's size, for the pixel positions that the module asks for on any thread. */
+    std::atomic<int> modelWidth { 0 }, modelHeight { 0 };
+
+    /** Declared last: gone before the fields its apply step reads. */
+    MessageThreadHandOver handOver { *this, [this] { ApplyHandOver(); } };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (KXCurveControl)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXCurveControl)

@@ -5,18 +5,21 @@
 #include "gui/ResourceManager.h"
 
 // The four-stage envelope family. Every operation but the create operation finds its editor by handle and does
-// nothing when no live four-stage envelope bears it. Set-up operations belong to the message thread: called from
-// another thread they log the misuse and do nothing. The stage values and the playback marker may come from the
-// module's own threads: there they are posted to the editor, without allocating or waiting, and the deferred
-// queue's next tick shows them.
+// nothing when no live four-stage envelope bears it. Every operation works from any thread. The stage values and
+// the playback marker are posted to the editor from other threads, without allocating or waiting, and the deferred
+// queue's next tick shows them. The set-up operations (ranges, skews, looks) change the editor's segments, which the
+// message thread lays out and paints: there they act at once, elsewhere they are queued for it (the deferred
+// queue, in order; that allocates).
 
 namespace
 {
 using namespace KXHostLookup;
 
-KXGuiADSREnvelope* FindEnvelope (KXCore* core, KXHandle handle, const char* operation)
+/** Runs `change` with the live envelope of that handle: at once on the message thread, else queued for it. */
+template <typename Change>
+void ChangeEnvelope (KXCore* core, KXHandle handle, Change change)
 {
-    return Find<KXGuiADSREnvelope> (core, handle, operation);
+    ChangeOnMessageThread<KXGuiADSREnvelope> (core, handle, std::move (change));
 }
 
 /** Sets a stage value at once on the message thread, else posts it. */
@@ -24,8 +27,9 @@ void SetStage (KXCore* core, KXHandle handle, int segment, bool isY, double valu
 {
     if (OnMessageThread())
     {
-        if (auto* envelope = Find<KXGuiADSREnvelope> (core, handle, "ModuleADSRGui_Set"))
-            envelope->SetSegmentValue (segment, isY, value);
+        WithLiveControl<KXGuiADSREnvelope> (core, handle, [&] (KXGuiADSREnvelope& envelope) {
+            envelope.SetSegmentValue (segment, isY, value);
+        });
         return;
     }
     WithControl<KXGuiADSREnvelope> (core, handle, [&] (KXGuiADSREnvelope& envelope) {
@@ -33,20 +37,21 @@ void SetStage (KXCore* core, KXHandle handle, int segment, bool isY, double valu
     });
 }
 
-void SetRange (KXCore* core, KXHandle handle, const char* operation, int segment, bool isY, double minimum,
-               double maximum)
+void SetRange (KXCore* core, KXHandle handle, int segment, bool isY, double minimum, double maximum)
 {
-    if (auto* envelope = FindEnvelope (core, handle, operation))
-        envelope->SetSegmentRange (segment, isY, minimum, maximum);
+    ChangeEnvelope (core, handle, [=] (KXGuiADSREnvelope& envelope) {
+        envelope.SetSegmentRange (segment, isY, minimum, maximum);
+    });
 }
 
-void SetSkew (KXCore* core, KXHandle handle, const char* operation, int segment, bool isY, double skew)
+void SetSkew (KXCore* core, KXHandle handle, int segment, bool isY, double skew)
 {
-    auto* envelope = FindEnvelope (core, handle, operation);
-    if (envelope == nullptr || skew <= 0.0)
+    if (skew <= 0.0)
         return;
-    if (auto* line = envelope->GetSegment (segment))
-        (isY ? line->ySkew : line->xSkew) = 1.0 / skew;
+    ChangeEnvelope (core, handle, [=] (KXGuiADSREnvelope& envelope) {
+        if (auto* line = envelope.GetSegment (segment))
+            (isY ? line->ySkew : line->xSkew) = 1.0 / skew;
+    });
 }
 
 /** A skin identifier from the module's hexadecimal text; null text reads as empty. */
@@ -68,23 +73,23 @@ KXHandle KXHostImpl::ModuleADSRGui_CreateADSRObject (ModuleADSRGui* record)
 
 void KXHostImpl::ModuleADSRGui_SetAttackRange (KXHandle h, double minimum, double maximum)
 {
-    SetRange (owner, h, "ModuleADSRGui_SetAttackRange", KXGuiADSREnvelope::ATTACK, false, minimum, maximum);
+    SetRange (owner, h, KXGuiADSREnvelope::ATTACK, false, minimum, maximum);
 }
 
 void KXHostImpl::ModuleADSRGui_SetDecayRange (KXHandle h, double minimum, double maximum)
 {
-    SetRange (owner, h, "ModuleADSRGui_SetDecayRange", KXGuiADSREnvelope::DECAY, false, minimum, maximum);
+    SetRange (owner, h, KXGuiADSREnvelope::DECAY, false, minimum, maximum);
 }
 
 void KXHostImpl::ModuleADSRGui_SetSustainRange (KXHandle h, double minimum, double maximum)
 {
-    SetRange (owner, h, "ModuleADSRGui_SetSustainRange", KXGuiADSREnvelope::DECAY, true, minimum, maximum);
-    SetRange (owner, h, "ModuleADSRGui_SetSustainRange", KXGuiADSREnvelope::SUSTAIN, true, minimum, maximum);
+    SetRange (owner, h, KXGuiADSREnvelope::DECAY, true, minimum, maximum);
+    SetRange (owner, h, KXGuiADSREnvelope::SUSTAIN, true, minimum, maximum);
 }
 
 void KXHostImpl::ModuleADSRGui_SetReleaseRange (KXHandle h, double minimum, double maximum)
 {
-    SetRange (owner, h, "ModuleADSRGui_SetReleaseRange", KXGuiADSREnvelope::RELEASE, false, minimum, maximum);
+    SetRange (owner, h, KXGuiADSREnvelope::RELEASE, false, minimum, maximum);
 }
 
 void KXHostImpl::ModuleADSRGui_SetAttack (KXHandle h, double value)
@@ -111,64 +116,63 @@ void KXHostImpl::ModuleADSRGui_SetRelease (KXHandle h, double value)
 
 void KXHostImpl::ModuleADSRGui_SetEditable (KXHandle h, bool editable)
 {
-    if (auto* envelope = FindEnvelope (owner, h, "ModuleADSRGui_SetEditable"))
-        envelope->SetEditable (editable);
+    ChangeEnvelope (owner, h, [editable] (KXGuiADSREnvelope& envelope) { envelope.SetEditable (editable); });
 }
 
 void KXHostImpl::ModuleADSRGui_SetSegmentColor (KXHandle h, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
-    auto* envelope = FindEnvelope (owner, h, "ModuleADSRGui_SetSegmentColor");
-    if (envelope == nullptr)
-        return;
     const juce::Colour colour (red, green, blue, alpha);
-    envelope->defaultSegmentColours[SEGMENT_NORMAL] = colour;
-    for (auto* segment : envelope->segments)
-        segment->colours[SEGMENT_NORMAL] = colour;
+    ChangeEnvelope (owner, h, [colour] (KXGuiADSREnvelope& envelope) {
+        envelope.defaultSegmentColours[SEGMENT_NORMAL] = colour;
+        for (auto* segment : envelope.segments)
+            segment->colours[SEGMENT_NORMAL] = colour;
+    });
 }
 
 void KXHostImpl::ModuleADSRGui_SetNodeSkin (KXHandle h, const char* identifier)
 {
-    if (auto* envelope = FindEnvelope (owner, h, "ModuleADSRGui_SetNodeSkin"))
-        envelope->SetNodeSkin (SkinIdFromText (identifier));
+    ChangeEnvelope (owner, h, [id = SkinIdFromText (identifier)] (KXGuiADSREnvelope& envelope) {
+        envelope.SetNodeSkin (id);
+    });
 }
 
 void KXHostImpl::ModuleADSRGui_SetSegmentThickness (KXHandle h, float thickness)
 {
-    auto* envelope = FindEnvelope (owner, h, "ModuleADSRGui_SetSegmentThickness");
-    if (envelope == nullptr)
-        return;
-    envelope->defaultSegmentThickness = thickness;
-    for (auto* segment : envelope->segments)
-        segment->thicknesses.fill (thickness);
-    envelope->repaint();
+    ChangeEnvelope (owner, h, [thickness] (KXGuiADSREnvelope& envelope) {
+        envelope.defaultSegmentThickness = thickness;
+        for (auto* segment : envelope.segments)
+            segment->thicknesses.fill (thickness);
+        envelope.repaint();
+    });
 }
 
 void KXHostImpl::ModuleADSRGui_SetAttackSkew (KXHandle h, double skew)
 {
-    SetSkew (owner, h, "ModuleADSRGui_SetAttackSkew", KXGuiADSREnvelope::ATTACK, false, skew);
+    SetSkew (owner, h, KXGuiADSREnvelope::ATTACK, false, skew);
 }
 
 void KXHostImpl::ModuleADSRGui_SetDecaySkew (KXHandle h, double skew)
 {
-    SetSkew (owner, h, "ModuleADSRGui_SetDecaySkew", KXGuiADSREnvelope::DECAY, false, skew);
+    SetSkew (owner, h, KXGuiADSREnvelope::DECAY, false, skew);
 }
 
 void KXHostImpl::ModuleADSRGui_SetSustainSkew (KXHandle h, double skew)
 {
-    SetSkew (owner, h, "ModuleADSRGui_SetSustainSkew", KXGuiADSREnvelope::DECAY, true, skew);
+    SetSkew (owner, h, KXGuiADSREnvelope::DECAY, true, skew);
 }
 
 void KXHostImpl::ModuleADSRGui_SetReleaseSkew (KXHandle h, double skew)
 {
-    SetSkew (owner, h, "ModuleADSRGui_SetReleaseSkew", KXGuiADSREnvelope::RELEASE, false, skew);
+    SetSkew (owner, h, KXGuiADSREnvelope::RELEASE, false, skew);
 }
 
 void KXHostImpl::ModuleADSRGui_SetAnimationPosition (KXHandle h, bool show, int segment, double position)
 {
     if (OnMessageThread())
     {
-        if (auto* envelope = FindEnvelope (owner, h, "ModuleADSRGui_SetAnimationPosition"))
-            envelope->SetAnimationPosition (show, segment, position, false);
+        WithLiveControl<KXGuiADSREnvelope> (owner, h, [&] (KXGuiADSREnvelope& envelope) {
+            envelope.SetAnimationPosition (show, segment, position, false);
+        });
         return;
     }
     WithControl<KXGuiADSREnvelope> (owner, h, [&] (KXGuiADSREnvelope& envelope) {
@@ -178,6 +182,7 @@ void KXHostImpl::ModuleADSRGui_SetAnimationPosition (KXHandle h, bool show, int 
 
 void KXHostImpl::ModuleADSRGui_SetAnimationSkin (KXHandle h, const char* identifier)
 {
-    if (auto* envelope = FindEnvelope (owner, h, "ModuleADSRGui_SetAnimationSkin"))
-        envelope->SetMarkerSkin (SkinIdFromText (identifier));
+    ChangeEnvelope (owner, h, [id = SkinIdFromText (identifier)] (KXGuiADSREnvelope& envelope) {
+        envelope.SetMarkerSkin (id);
+    });
 }

@@ -4,27 +4,23 @@
 #include "controls/KXCurveControl.h"
 
 // The curve family. Every operation but the create operation finds its curve by handle and does nothing (getters
-// answer their stated defaults, output arguments stay untouched) when no live curve bears it. They touch the widget
-// directly and belong to the message thread: called from another thread they log the misuse and do nothing.
+// answer their stated defaults, output arguments stay untouched) when no live curve bears it. All of them work from
+// any thread, the module's audio thread among them: the curve is reached under the registry lock, the fields they
+// write and read are the curve's atomics, which it paints from, and the repaint follows on the message thread
+// without allocating.
 
 namespace
 {
 using namespace KXHostLookup;
 
-KXCurveControl* FindCurve (KXCore* core, KXHandle handle, const char* operation)
-{
-    return Find<KXCurveControl> (core, handle, operation);
-}
-
 template <typename Action>
-void ChangeCurve (KXCore* core, KXHandle handle, const char* operation, bool repaint, Action&& change)
+void ChangeCurve (KXCore* core, KXHandle handle, bool repaint, Action&& change)
 {
-    if (auto* curve = FindCurve (core, handle, operation))
-    {
-        change (*curve);
+    WithControl<KXCurveControl> (core, handle, [repaint, &change] (KXCurveControl& curve) {
+        change (curve);
         if (repaint)
-            curve->repaint();
-    }
+            curve.RepaintAnyThread();
+    });
 }
 } // namespace
 
@@ -38,169 +34,162 @@ KXHandle KXHostImpl::ModuleCurve_CreateCurveGUIObject (ModuleCurve* record)
 
 void KXHostImpl::ModuleCurve_SetRange (KXHandle h, float a, float b)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetRange", false, [=] (KXCurveControl& c) { c.SetRange (a, b); });
+    ChangeCurve (owner, h, false, [=] (KXCurveControl& c) { c.SetRange (a, b); });
 }
 
 void KXHostImpl::ModuleCurve_SetStartValue (KXHandle h, float value)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetStartValue", true, [=] (KXCurveControl& c) { c.startValue = value; });
+    ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.startValue.store (value); });
 }
 
 void KXHostImpl::ModuleCurve_SetEndValue (KXHandle h, float value)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetEndValue", true, [=] (KXCurveControl& c) { c.endValue = value; });
+    ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.endValue.store (value); });
 }
 
 void KXHostImpl::ModuleCurve_SetControlPoint1 (KXHandle h, float x, float y, bool)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetControlPoint1", true, [=] (KXCurveControl& c) { c.controlPoint1 = { x, y }; });
+    ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.controlPoint1.store ({ x, y }); });
 }
 
 void KXHostImpl::ModuleCurve_SetControlPoint2 (KXHandle h, float x, float y, bool)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetControlPoint2", true, [=] (KXCurveControl& c) { c.controlPoint2 = { x, y }; });
+    ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.controlPoint2.store ({ x, y }); });
 }
 
 void KXHostImpl::ModuleCurve_SetCurveThickness (KXHandle h, float thickness)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetCurveThickness", true, [=] (KXCurveControl& c) { c.curveThickness = thickness; });
+    ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.curveThickness.store (thickness); });
 }
 
 void KXHostImpl::ModuleCurve_SetBorderSize (KXHandle h, float size)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetBorderSize", true, [=] (KXCurveControl& c) { c.borderSize = size; });
+    ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.borderSize.store (size); });
 }
 
 void KXHostImpl::ModuleCurve_SetHasRoundedCorners (KXHandle h, bool rounded)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetHasRoundedCorners", true, [=] (KXCurveControl& c) { c.roundedCorners = rounded; });
+    ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.roundedCorners.store (rounded); });
 }
 
 void KXHostImpl::ModuleCurve_SetEditable (KXHandle h, bool editable)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetEditable", false, [=] (KXCurveControl& c) {
-        c.editable = editable;
-        c.setInterceptsMouseClicks (c.NeedsMouseEvents(), c.NeedsMouseEvents());
-    });
+    ChangeCurve (owner, h, false, [=] (KXCurveControl& c) { c.SetEditable (editable); });
 }
 
 void KXHostImpl::ModuleCurve_SetHorizontal (KXHandle h, bool horizontal)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetHorizontal", true, [=] (KXCurveControl& c) { c.horizontal = horizontal; });
+    ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.horizontal.store (horizontal); });
 }
 
 void KXHostImpl::ModuleCurve_SetBackgroundColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetBackgroundColor", false,
+    ChangeCurve (owner, h, false,
             [=] (KXCurveControl& c) { KXCurveControl::SetStateColour (c.backgroundColours, colour, state); });
 }
 
 void KXHostImpl::ModuleCurve_SetCurveColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetCurveColor", false,
+    ChangeCurve (owner, h, false,
             [=] (KXCurveControl& c) { KXCurveControl::SetStateColour (c.curveColours, colour, state); });
 }
 
 void KXHostImpl::ModuleCurve_SetBorderColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetBorderColor", false,
+    ChangeCurve (owner, h, false,
             [=] (KXCurveControl& c) { KXCurveControl::SetStateColour (c.borderColours, colour, state); });
 }
 
 void KXHostImpl::ModuleCurve_SetDottedLineColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetDottedLineColor", false,
+    ChangeCurve (owner, h, false,
             [=] (KXCurveControl& c) { KXCurveControl::SetStateColour (c.dottedLineColours, colour, state); });
 }
 
 void KXHostImpl::ModuleCurve_SetCurveType (KXHandle h, TCurveType type)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetCurveType", false, [=] (KXCurveControl& c) { c.curveType = type; });
+    ChangeCurve (owner, h, false, [=] (KXCurveControl& c) { c.curveType.store (type); });
 }
 
 void KXHostImpl::ModuleCurve_SetControlPoint1EditType (KXHandle h, TCurveEditType type)
 {
-    ChangeCurve (owner, h, "ModuleCurve_SetControlPoint1EditType", false,
-            [=] (KXCurveControl& c) { c.controlPoint1EditType = type; });
+    ChangeCurve (owner, h, false,
+            [=] (KXCurveControl& c) { c.controlPoint1EditType.store (type); });
 }
 
 bool KXHostImpl::ModuleCurve_IsEditable (KXHandle h)
 {
-    auto* curve = FindCurve (owner, h, "ModuleCurve_IsEditable");
-    return curve != nullptr && curve->editable;
+    return Ask<KXCurveControl> (owner, h, false, [] (KXCurveControl& curve) { return curve.editable.load(); });
 }
 
 bool KXHostImpl::ModuleCurve_IsHorizontal (KXHandle h)
 {
-    auto* curve = FindCurve (owner, h, "ModuleCurve_IsHorizontal");
-    return curve == nullptr || curve->horizontal;
+    return Ask<KXCurveControl> (owner, h, true, [] (KXCurveControl& curve) { return curve.horizontal.load(); });
 }
 
 TCurveEditType KXHostImpl::ModuleCurve_GetControlPt1EditType (KXHandle h)
 {
-    auto* curve = FindCurve (owner, h, "ModuleCurve_GetControlPt1EditType");
-    return curve != nullptr ? curve->controlPoint1EditType : CURVE_EDIT_FREE;
+    return Ask<KXCurveControl> (owner, h, CURVE_EDIT_FREE,
+                                [] (KXCurveControl& curve) { return curve.controlPoint1EditType.load(); });
 }
 
 TCurveType KXHostImpl::ModuleCurve_GetCurveType (KXHandle h)
 {
-    auto* curve = FindCurve (owner, h, "ModuleCurve_GetCurveType");
-    return curve != nullptr ? curve->curveType : CURVE_QUADRATIC;
+    return Ask<KXCurveControl> (owner, h, CURVE_QUADRATIC,
+                                [] (KXCurveControl& curve) { return curve.curveType.load(); });
 }
 
 void KXHostImpl::ModuleCurve_GetControlPoints (KXHandle h, juce::Point<float>& p1, juce::Point<float>& p2)
 {
-    if (auto* curve = FindCurve (owner, h, "ModuleCurve_GetControlPoints"))
-    {
-        p1 = curve->CurvePoint1();
-        if (curve->curveType == CURVE_CUBIC)
-            p2 = curve->CurvePoint2();
-    }
+    WithControl<KXCurveControl> (owner, h, [&] (KXCurveControl& curve) {
+        p1 = curve.CurvePoint1();
+        if (curve.curveType.load() == CURVE_CUBIC)
+            p2 = curve.CurvePoint2();
+    });
 }
 
 void KXHostImpl::ModuleCurve_GetStartAndEndPoints (KXHandle h, juce::Point<float>& start, juce::Point<float>& end)
 {
-    if (auto* curve = FindCurve (owner, h, "ModuleCurve_GetStartAndEndPoints"))
-    {
-        start = curve->StartPoint();
-        end = curve->EndPoint();
-    }
+    WithControl<KXCurveControl> (owner, h, [&] (KXCurveControl& curve) {
+        start = curve.StartPoint();
+        end = curve.EndPoint();
+    });
 }
 
 void KXHostImpl::ModuleCurve_GetNormalizedControlPts (KXHandle h, float& x1, float& y1, float& x2, float& y2)
 {
-    auto* curve = FindCurve (owner, h, "ModuleCurve_GetNormalizedControlPts");
-    if (curve == nullptr)
-        return;
-
-    const auto c1 = curve->EffectiveControlPoint1();
-    juce::Point<float> first (curve->Normalize (c1.x), curve->Normalize (c1.y));
-    const auto& c2 = curve->controlPoint2;
-    juce::Point<float> second;
-    if (curve->curveType == CURVE_CUBIC)
-        second = { curve->Normalize (c2.x), curve->Normalize (c2.y) };
-    else
-        second = { juce::jlimit (curve->rangeMinimum, curve->rangeMaximum, c2.x),
-                   juce::jlimit (curve->rangeMinimum, curve->rangeMaximum, c2.y) };
-    if (! curve->horizontal)
-    {
-        first = { first.y, 1.0f - first.x };
-        second = { second.y, 1.0f - second.x };
-    }
-    x1 = first.x;
-    y1 = first.y;
-    x2 = second.x;
-    y2 = second.y;
+    WithControl<KXCurveControl> (owner, h, [&] (KXCurveControl& curve) {
+        const auto c1 = curve.EffectiveControlPoint1();
+        juce::Point<float> first (curve.Normalize (c1.x), curve.Normalize (c1.y));
+        const auto c2 = curve.controlPoint2.load();
+        const float low = curve.rangeMinimum.load(), high = juce::jmax (low, curve.rangeMaximum.load());
+        juce::Point<float> second;
+        if (curve.curveType.load() == CURVE_CUBIC)
+            second = { curve.Normalize (c2.x), curve.Normalize (c2.y) };
+        else
+            second = { juce::jlimit (low, high, c2.x), juce::jlimit (low, high, c2.y) };
+        if (! curve.horizontal.load())
+        {
+            first = { first.y, 1.0f - first.x };
+            second = { second.y, 1.0f - second.x };
+        }
+        x1 = first.x;
+        y1 = first.y;
+        x2 = second.x;
+        y2 = second.y;
+    });
 }
 
 juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePositionNormalized (KXHandle h, float position)
 {
-    auto* curve = FindCurve (owner, h, "ModuleCurve_GetCurvePositionNormalized");
-    return curve != nullptr ? curve->GetCurvePositionNormalized (position) : juce::Point<float>();
+    return Ask<KXCurveControl> (owner, h, juce::Point<float>(), [position] (KXCurveControl& curve) {
+        return curve.GetCurvePositionNormalized (position);
+    });
 }
 
 juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePosition (KXHandle h, float position)
 {
-    auto* curve = FindCurve (owner, h, "ModuleCurve_GetCurvePosition");
-    return curve != nullptr ? curve->GetCurvePositionNormalized (position) : juce::Point<float>();
+    return Ask<KXCurveControl> (owner, h, juce::Point<float>(), [position] (KXCurveControl& curve) {
+        return curve.GetCurvePositionNormalized (position);
+    });
 }

@@ -3,11 +3,9 @@
 #include "controls/ControlGestures.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
-#include "gui/KXComponentMouse.h"
 #include "prefs/KXPrefs.h"
 
 #include <cmath>
-#include <utility>
 
 namespace
 {
@@ -37,6 +35,8 @@ KXKnob::KXKnob (KXCore* c)
     setLookAndFeel (this);
     addListener (this);
     setRepaintsOnMouseActivity (true);
+    // A right click or ctrl press drags as any press does: ctrl swaps the drag mode (fine adjustment).
+    gestureRules.rightClickDrags = true;
     for (auto* image : { &backImage, &topImage, &topmostImage, &ringOffImage, &ringOnImage })
         image->ownerComponent = this;
     for (auto* image : { &backImage, &topImage, &topmostImage })
@@ -186,7 +186,7 @@ void KXKnob::LoadFromPresetTree (const juce::ValueTree& tree)
 
 void KXKnob::SaveToPresetTree (juce::ValueTree& tree)
 {
-    ControlGestures::SaveValueToPresetTree (*this, tree, getValue());
+    ControlGestures::SaveValueToPresetTree (*this, tree, valueModel.Value());
 }
 
 void KXKnob::GetResourcesUsed (juce::Array<CorvResource*>& list)
@@ -270,7 +270,7 @@ double KXKnob::ConvertComponentNormalizedValue (double normalizedValue)
 
 double KXKnob::GetComponentNormalizedValue()
 {
-    return GetComponentNormalizedValue (getValue());
+    return GetComponentNormalizedValue (valueModel.Value());
 }
 
 double KXKnob::GetComponentNormalizedValue (double value)
@@ -284,64 +284,6 @@ double KXKnob::GetComponentNormalizedValue (double value)
 }
 
 //==============================================================================
-void KXKnob::mouseMove (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-    juce::Slider::mouseMove (e);
-    ControlGestures::NotifyMoved (*this, e);
-    ControlGestures::ReportMoveToCables (*this, e);
-}
-
-void KXKnob::mouseExit (const juce::MouseEvent& e)
-{
-    juce::Slider::mouseExit (e);
-    ControlGestures::NotifyExited (*this, e);
-}
-
-void KXKnob::mouseDown (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    mouseHeld = true;
-    doubleClicked = false;
-    dragStartValue = getValue();
-    if (! ControlGestures::TakenByLearn (*this, e))
-        juce::Slider::mouseDown (e);
-    ProcessMouseDownForNotifications (e);
-}
-
-void KXKnob::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    mouseDragged = true;
-    juce::Slider::mouseDrag (e);
-    ControlGestures::NotifyMoved (*this, e);
-}
-
-void KXKnob::mouseUp (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    mouseDragged = false;
-    const bool isTouch = e.source.getType() == juce::MouseInputSource::InputSourceType::touch;
-    if (AllowKXComponentPopupMenuForThisControl() && ! e.mouseWasDraggedSinceMouseDown()
-        && MouseGesture::IsRightClickRelease (e.mods.getRawFlags(), isTouch, e.getDistanceFromDragStart(),
-                                              (e.eventTime - e.mouseDownTime).inMilliseconds()))
-    {
-        mouseHeld = false;
-        DoContextPopupMenu (false, nullptr);
-    }
-    juce::Slider::mouseUp (e);
-    mouseHeld = false;
-    doubleClicked = false;
-    ProcessMouseUpForNotifications (e);
-}
-
 void KXKnob::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (! isEnabled())
@@ -361,54 +303,6 @@ void KXKnob::mouseDoubleClick (const juce::MouseEvent& e)
         juce::Slider::mouseDoubleClick (e);
     }
     ControlGestures::NotifyDoubleClick (*this, e);
-}
-
-void KXKnob::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    ControlGestures::WheelSlider (*this, e, wheel);
-}
-
-//==============================================================================
-void KXKnob::startedDragging()
-{
-    dragStartValue = getValue();
-    ControlGestures::BeginTransaction (*this, "Set");
-    if (isValueControl)
-        ControlGestures::BeginGesture (*this);
-    dragJustStarted = true;
-}
-
-void KXKnob::stoppedDragging()
-{
-    const auto current = getValue();
-    // An unordered comparison (NaN) counts as a change.
-    if (! (current == dragStartValue))
-        ControlGestures::RecordValueChange (*this, dragStartValue, current);
-    if (isValueControl)
-        ControlGestures::EndGesture (*this);
-    dragJustStarted = false;
-}
-
-void KXKnob::sliderValueChanged (juce::Slider*)
-{
-    const bool fromProgram = std::exchange (setByProgram, false);
-    if (moduleComponent != nullptr)
-    {
-        if (! fromProgram)
-            moduleComponent->ValueChanged (0, true, dragJustStarted, getValue());
-        dragJustStarted = false;
-    }
-
-    // A value the module pushed reaches the host only when the module asks for it (the value push reports it
-    // itself); reporting here would also hand the host stale values while pushes from another thread queue up.
-    if (isValueControl && ! (fromProgram && valueSetByModule))
-        NotifyHostOfParameterChange (false);
-
-    if (core != nullptr && ControlGestures::ShowsOnScreen (*this) && ! (mouseHeld && ! mouseDragged)
-        && ! valueSetByModule)
-        if (auto* gui = ControlGestures::ViewOf (*this))
-            gui->ShowPopupTip (this, mouseHeld, doubleClicked);
-    valueSetByModule = false;
 }
 
 //==============================================================================

@@ -50,7 +50,6 @@ public:
     void ApplyPreferredStyle();
 
     //==============================================================================
-    bool ShouldSaveToPresetTree() override { return true; }
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
     void GetResourcesUsed (juce::Array<CorvResource*>& list) override;
@@ -58,7 +57,6 @@ public:
 
     /** Takes the layers "knobBack", "knobTop" and "knobToppermost" from the skin. */
     void OnLoadSkin (SkinObj& loadedSkin) override;
-    bool WantsToShowToolTips() override { return true; }
 
     /** Ignored while the mouse holds the knob. The value is clamped into the range and snapped to the interval. */
     void SetComponentValue (double value, bool updateWidget, bool notifyModule, bool thirdFlag) override;
@@ -69,23 +67,13 @@ public:
     double ConvertComponentNormalizedValue (double normalizedValue) override;
     double GetComponentNormalizedValue() override;
     double GetComponentNormalizedValue (double value) override;
-    double GetComponentValue() override { return getValue(); }
-    bool CanRandomizeValue() override { return true; }
+    double GetComponentValue() override { return valueModel.Value(); }
     bool CanEditValueDirectly() override { return true; }
-    bool NeedsMouseEvents() override { return true; }
 
     //==============================================================================
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
+    /** Enabled only: the value editor ("DoubleClickToEdit"), or the slider's reset to the double-click value with a
+        value bubble that stays until the mouse moves; then callback 42. */
     void mouseDoubleClick (const juce::MouseEvent& e) override;
-    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
-    void startedDragging() override;
-    void stoppedDragging() override;
-    juce::String getTooltip() override { return GetTooltipText(); }
-
 
     //==============================================================================
     StateImage backImage { this, "knobBack" };
@@ -103,17 +91,12 @@ public:
     bool topmostRotates = false;
 
 private:
-    void sliderValueChanged (juce::Slider* slider) override;
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPosProportional,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
 
     /** Clamps into the range and snaps to the interval when there is one. */
     double Snap (double value) const;
     void SetValueSilently (double value);
-
-    double dragStartValue = 0.0;
-    bool mouseDragged = false;
-    bool doubleClicked = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXKnob)
 };

@@ -1,6 +1,5 @@
 #include "controls/KXScrollbar.h"
 
-#include "controls/ControlGestures.h"
 #include "core/interface/ModuleComponent.h"
 
 #include <cmath>
@@ -41,7 +40,7 @@ void KXScrollbarLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&,
 
 //==============================================================================
 KXScrollbar::KXScrollbar (KXCore* c, bool vertical)
-    : juce::ScrollBar (vertical), KXComponent (c, this)
+    : KXWidgetMixin (c, vertical)
 {
     previousLookAndFeel = &getLookAndFeel();
     scrollbarLookAndFeel = std::make_unique<KXScrollbarLookAndFeel>();
@@ -95,38 +94,4 @@ void KXScrollbar::scrollBarMoved (juce::ScrollBar*, double newRangeStart)
     const auto position = (int32_t) std::trunc (newRangeStart);
     record->position = position;
     record->OnEvent (EVENT_MOVED, position, 0, 0, 0.0, nullptr);
-}
-
-void KXScrollbar::mouseMove (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyMoved (*this, e);
-}
-
-void KXScrollbar::mouseExit (const juce::MouseEvent& e)
-{
-    juce::ScrollBar::mouseExit (e);
-    ControlGestures::NotifyExited (*this, e);
-}
-
-void KXScrollbar::mouseDown (const juce::MouseEvent& e)
-{
-    juce::ScrollBar::mouseDown (e);
-    ProcessMouseDownForNotifications (e);
-}
-
-void KXScrollbar::mouseDrag (const juce::MouseEvent& e)
-{
-    juce::ScrollBar::mouseDrag (e);
-    ControlGestures::NotifyMoved (*this, e);
-}
-
-void KXScrollbar::mouseUp (const juce::MouseEvent& e)
-{
-    juce::ScrollBar::mouseUp (e);
-    ProcessMouseUpForNotifications (e);
-}
-
-void KXScrollbar::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyDoubleClick (*this, e);
 }

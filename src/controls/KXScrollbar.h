@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/KXComponent.h"
+#include "controls/KXWidgetMixin.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,8 +32,7 @@ public:
 /** A plain scroll bar for lists and views that the module draws itself. Every user movement is reported to the
     record as event 18 with the new start position; movements the module makes are not. It has no value: no preset,
     undo, automation or MIDI learn. Message thread. */
-class KXScrollbar : public juce::ScrollBar,
-                    public KXComponent,
+class KXScrollbar : public KXWidgetMixin<juce::ScrollBar>,
                     private juce::ScrollBar::Listener
 {
 public:
@@ -55,13 +54,6 @@ public:
     void OnLoadSkin (SkinObj&) override {}
     juce::String WantsSkinType() override { return "scrollbar"; }
     bool NeedsMouseEvents() override { return true; }
-
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
 
     //==============================================================================
     juce::LookAndFeel* previousLookAndFeel = nullptr;

@@ -3,7 +3,6 @@
 #include "controls/ControlGestures.h"
 #include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
-#include "gui/KXComponentMouse.h"
 #include "prefs/KXPrefs.h"
 
 #include <cmath>
@@ -19,13 +18,6 @@ double IntervalForSteps (double minimum, double maximum, int steps)
         return maximum - minimum;
     return (maximum - minimum) / (steps - 1);
 }
-
-bool IsLongTouchRelease (const juce::MouseEvent& e)
-{
-    const bool isTouch = e.source.getType() == juce::MouseInputSource::InputSourceType::touch;
-    return MouseGesture::IsRightClickRelease (e.mods.getRawFlags(), isTouch, e.getDistanceFromDragStart(),
-                                              (e.eventTime - e.mouseDownTime).inMilliseconds());
-}
 } // namespace
 
 KXSlider::KXSlider (KXCore* c, bool vertical)
@@ -40,6 +32,7 @@ KXSlider::KXSlider (KXCore* c, bool vertical)
     setLookAndFeel (this);
     addListener (this);
     isValueControl = true;
+    gestureRules.dragsWithLeftButtonOnly = true;
     for (auto* image : { &trackBackImage, &trackFilledImage, &handleImage })
         image->ownerComponent = this;
 }
@@ -202,7 +195,7 @@ void KXSlider::LoadFromPresetTree (const juce::ValueTree& tree)
 
 void KXSlider::SaveToPresetTree (juce::ValueTree& tree)
 {
-    ControlGestures::SaveValueToPresetTree (*this, tree, getValue());
+    ControlGestures::SaveValueToPresetTree (*this, tree, valueModel.Value());
 }
 
 void KXSlider::OnLoadSkin (SkinObj& loadedSkin)
@@ -285,7 +278,7 @@ double KXSlider::ConvertComponentNormalizedValue (double normalizedValue)
 
 double KXSlider::GetComponentNormalizedValue()
 {
-    return GetComponentNormalizedValue (getValue());
+    return GetComponentNormalizedValue (valueModel.Value());
 }
 
 double KXSlider::GetComponentNormalizedValue (double value)
@@ -314,78 +307,6 @@ int KXSlider::GetMidiLearnBounds (juce::Rectangle<int>* bounds, juce::Path* path
 }
 
 //==============================================================================
-void KXSlider::mouseMove (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-    juce::Slider::mouseMove (e);
-    ControlGestures::NotifyMoved (*this, e);
-    ControlGestures::ReportMoveToCables (*this, e);
-}
-
-void KXSlider::mouseEnter (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-    hovering = true;
-    juce::Slider::mouseEnter (e);
-    repaint();
-}
-
-void KXSlider::mouseExit (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-    hovering = false;
-    juce::Slider::mouseExit (e);
-    repaint();
-    ControlGestures::NotifyExited (*this, e);
-}
-
-void KXSlider::mouseDown (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    mouseHeld = true;
-    if (! ControlGestures::TakenByLearn (*this, e) && ! MouseGesture::IsRightClickPress (e.mods.getRawFlags()))
-        juce::Slider::mouseDown (e);
-    ProcessMouseDownForNotifications (e);
-}
-
-void KXSlider::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-    if (e.mods.isLeftButtonDown())
-    {
-        mouseDragged = true;
-        juce::Slider::mouseDrag (e);
-    }
-    if (ControlGestures::WantsNotifications (*this))
-        moduleComponent->MouseMoved (e.x, e.y, e.mods.getRawFlags());
-}
-
-void KXSlider::mouseUp (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    mouseDragged = false;
-    if (AllowKXComponentPopupMenuForThisControl() && ! e.mouseWasDraggedSinceMouseDown() && IsLongTouchRelease (e))
-    {
-        mouseHeld = false;
-        DoContextPopupMenu (false, nullptr);
-        hovering = isMouseOver();
-        repaint();
-    }
-    juce::Slider::mouseUp (e);
-    mouseHeld = false;
-    // A gesture that the slider's release did not close (a press taken by learn mode) closes here.
-    ControlGestures::EndGesture (*this);
-    ProcessMouseUpForNotifications (e);
-}
-
 void KXSlider::mouseDoubleClick (const juce::MouseEvent& e)
 {
     if (! isEnabled())
@@ -397,11 +318,6 @@ void KXSlider::mouseDoubleClick (const juce::MouseEvent& e)
     else
         juce::Slider::mouseDoubleClick (e);
     ControlGestures::NotifyDoubleClick (*this, e);
-}
-
-void KXSlider::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    ControlGestures::WheelSlider (*this, e, wheel);
 }
 
 bool KXSlider::hitTest (int x, int y)
@@ -417,46 +333,6 @@ void KXSlider::resized()
     juce::Slider::resized();
     if (restrictHitTest)
         RebuildThumbTrackPath();
-}
-
-//==============================================================================
-void KXSlider::startedDragging()
-{
-    dragStartValue = getValue();
-    ControlGestures::BeginTransaction (*this, "Set");
-    if (isValueControl)
-        ControlGestures::BeginGesture (*this);
-    dragJustStarted = true;
-}
-
-void KXSlider::stoppedDragging()
-{
-    const auto current = getValue();
-    if (! (current == dragStartValue))
-        ControlGestures::RecordValueChange (*this, dragStartValue, current);
-    ControlGestures::EndGesture (*this);
-    dragJustStarted = false;
-}
-
-void KXSlider::sliderValueChanged (juce::Slider*)
-{
-    const bool fromProgram = std::exchange (setByProgram, false);
-    if (moduleComponent != nullptr)
-    {
-        if (! fromProgram)
-            moduleComponent->ValueChanged (0, true, dragJustStarted, getValue());
-        dragJustStarted = false;
-    }
-
-    // A value the module pushed is reported to the host by the push itself.
-    if (isValueControl && ! (fromProgram && valueSetByModule))
-        NotifyHostOfParameterChange (false);
-
-    if (core != nullptr && ControlGestures::ShowsOnScreen (*this) && ! (mouseHeld && ! mouseDragged)
-        && ! valueSetByModule)
-        if (auto* gui = ControlGestures::ViewOf (*this))
-            gui->ShowPopupTip (this, mouseHeld, false);
-    valueSetByModule = false;
 }
 
 //==============================================================================
@@ -528,7 +404,7 @@ void KXSlider::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, f
     const int W = getWidth(), H = getHeight();
     const auto state = CurrentState();
     const auto area = PaintedTrackArea();
-    const auto normalized = (float) GetComponentNormalizedValue();
+    const auto normalized = (float) GetComponentNormalizedValue (getValue());
 
     if (frameMode)
     {

@@ -46,12 +46,10 @@ public:
     double ReportedValue (double value) const;
 
     //==============================================================================
-    bool ShouldSaveToPresetTree() override { return true; }
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
     void OnLoadSkin (SkinObj& loadedSkin) override;
     juce::String WantsSkinType() override;
-    bool WantsToShowToolTips() override { return true; }
     void SetComponentValue (double value, bool updateWidget, bool notifyModule, bool thirdFlag) override;
     void SetComponentNormalized (double normalizedValue, bool updateWidget, bool notifyModule,
                                  bool notifyWidget) override;
@@ -60,26 +58,16 @@ public:
     double GetComponentNormalizedValue (double value) override;
     /** Hands the value to the module on its report grid. Any thread. */
     void NotifyModuleOfValue (double value) override;
-    double GetComponentValue() override { return getValue(); }
-    bool CanRandomizeValue() override { return true; }
+    double GetComponentValue() override { return valueModel.Value(); }
     bool CanEditValueDirectly() override { return true; }
-    bool NeedsMouseEvents() override { return true; }
     int GetMidiLearnBounds (juce::Rectangle<int>* bounds, juce::Path* path) override;
 
     //==============================================================================
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
+    /** Enabled only: the value editor ("DoubleClickToEdit", for a value control with a controller id), or the
+        slider's reset to the double-click value; then callback 42. */
     void mouseDoubleClick (const juce::MouseEvent& e) override;
-    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     bool hitTest (int x, int y) override;
     void resized() override;
-    void startedDragging() override;
-    void stoppedDragging() override;
-    juce::String getTooltip() override { return GetTooltipText(); }
 
     //==============================================================================
     bool frameMode = false;
@@ -92,9 +80,6 @@ public:
     bool customThumbSize = false;
     int trackSize = 0;
     bool customTrackSize = false;
-    bool hovering = false;
-    double dragStartValue = 0.0;
-    bool mouseDragged = false;
     double reportMinimum = 0.0, reportMaximum = 0.0, reportInterval = 0.0;
     juce::Rectangle<int> thumbBounds;
     int thumbOffsetAtMinimum = 0, thumbOffsetAtMaximum = 0;
@@ -105,7 +90,6 @@ public:
     int minBlankPixels = 0, maxBlankPixels = 0;
 
 private:
-    void sliderValueChanged (juce::Slider* slider) override;
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
 

@@ -18,6 +18,7 @@ KXSwitch::KXSwitch (KXCore* c)
     setLookAndFeel (this);
     addListener (this);
     isValueControl = true;
+    gestureRules.quietToModuleWhileFileChooserOpen = true;
     setSliderSnapsToMousePosition (false);
     setMouseDragSensitivity (DEFAULT_DRAG_EXTENT);
     setRange (0.0, UNSKINNED_MAXIMUM, 1.0);
@@ -67,7 +68,7 @@ void KXSwitch::LoadFromPresetTree (const juce::ValueTree& tree)
 
 void KXSwitch::SaveToPresetTree (juce::ValueTree& tree)
 {
-    ControlGestures::SaveValueToPresetTree (*this, tree, getValue());
+    ControlGestures::SaveValueToPresetTree (*this, tree, valueModel.Value());
 }
 
 void KXSwitch::OnLoadSkin (SkinObj& loadedSkin)
@@ -155,7 +156,7 @@ double KXSwitch::ConvertComponentNormalizedValue (double normalizedValue)
 
 double KXSwitch::GetComponentNormalizedValue()
 {
-    return GetComponentNormalizedValue (getValue());
+    return GetComponentNormalizedValue (valueModel.Value());
 }
 
 double KXSwitch::GetComponentNormalizedValue (double value)
@@ -167,60 +168,9 @@ double KXSwitch::GetComponentNormalizedValue (double value)
 }
 
 //==============================================================================
-void KXSwitch::mouseMove (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-    juce::Slider::mouseMove (e);
-    ControlGestures::NotifyMoved (*this, e);
-    ControlGestures::ReportMoveToCables (*this, e);
-}
-
-void KXSwitch::mouseEnter (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-    mouseOver = true;
-    juce::Slider::mouseEnter (e);
-    repaint();
-}
-
-void KXSwitch::mouseExit (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-    mouseOver = false;
-    juce::Slider::mouseExit (e);
-    repaint();
-    ControlGestures::NotifyExited (*this, e);
-}
-
-void KXSwitch::mouseDown (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-
-    mouseHeld = true;
-    if (! ControlGestures::TakenByLearn (*this, e) && ! MouseGesture::IsRightClickPress (e.mods.getRawFlags()))
-        juce::Slider::mouseDown (e);
-    ProcessMouseDownForNotifications (e);
-}
-
-void KXSwitch::mouseDrag (const juce::MouseEvent& e)
-{
-    if (! isEnabled())
-        return;
-    mouseDragged = true;
-    juce::Slider::mouseDrag (e);
-    ControlGestures::NotifyMoved (*this, e);
-}
-
 void KXSwitch::mouseUp (const juce::MouseEvent& e)
 {
-    if (! isEnabled())
-        return;
-
-    if (ControlGestures::LearnMode (*this))
+    if (isEnabled() && ControlGestures::LearnMode (*this))
     {
         mouseHeld = false;
         mouseDragged = false;
@@ -228,86 +178,38 @@ void KXSwitch::mouseUp (const juce::MouseEvent& e)
         juce::Slider::mouseUp (e);
         return;
     }
+    KXRangeControl::mouseUp (e);
+}
 
-    mouseDragged = false;
-    const bool moved = e.mouseWasDraggedSinceMouseDown();
-    if (! moved && MouseGesture::IsRightClickPress (e.mods.getRawFlags()))
+bool KXSwitch::ReleaseOpensMenu (const juce::MouseEvent& e)
+{
+    return MouseGesture::IsRightClickPress (e.mods.getRawFlags());
+}
+
+void KXSwitch::ReleasedWithoutMenu (const juce::MouseEvent& e)
+{
+    if (e.mouseWasDraggedSinceMouseDown() || numStates <= 0 || IsAltClick (e))
+        return;
+
+    const int current = (int) std::trunc (getValue());
+    int next = current + stepDirection;
+    if (next >= numStates)
     {
-        mouseHeld = false;
-        DoContextPopupMenu (false, nullptr);
-        mouseOver = isMouseOver();
-        repaint();
+        stepDirection = -1;
+        next = numStates == 1 ? 0 : numStates - 2;
     }
-    else if (! moved && numStates > 0 && isEnabled() && ! IsAltClick (e))
+    else if (next < 0)
     {
-        const int current = (int) std::trunc (getValue());
-        int next = current + stepDirection;
-        if (next >= numStates)
-        {
-            stepDirection = -1;
-            next = numStates == 1 ? 0 : numStates - 2;
-        }
-        else if (next < 0)
-        {
-            stepDirection = 1;
-            next = numStates == 1 ? 0 : 1;
-        }
-        setValue (next, juce::sendNotificationSync);
+        stepDirection = 1;
+        next = numStates == 1 ? 0 : 1;
     }
-    juce::Slider::mouseUp (e);
-    mouseHeld = false;
-    ProcessMouseUpForNotifications (e);
-}
-
-void KXSwitch::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyDoubleClick (*this, e);
-}
-
-void KXSwitch::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
-{
-    ControlGestures::WheelSlider (*this, e, wheel);
-}
-
-//==============================================================================
-void KXSwitch::startedDragging()
-{
-    dragStartValue = getValue();
-    ControlGestures::BeginTransaction (*this, "Set");
-    ControlGestures::BeginGesture (*this);
-    dragJustStarted = true;
-}
-
-void KXSwitch::stoppedDragging()
-{
-    const auto current = getValue();
-    if (current != dragStartValue)
-        ControlGestures::RecordValueChange (*this, dragStartValue, current);
-    ControlGestures::EndGesture (*this);
-    dragJustStarted = false;
-}
-
-void KXSwitch::sliderValueChanged (juce::Slider*)
-{
-    const bool fromProgram = std::exchange (setByProgram, false);
-    if (! fromProgram && ! ControlGestures::FileChooserOpen (*this) && moduleComponent != nullptr)
-        moduleComponent->ValueChanged (0, true, dragJustStarted, getValue());
-    dragJustStarted = false;
-
-    // A value the module pushed is reported to the host by the push itself.
-    if (! (fromProgram && valueSetByModule))
-        NotifyHostOfParameterChange (false);
-
-    if (ControlGestures::ShowsOnScreen (*this) && ! (mouseHeld && ! mouseDragged) && ! valueSetByModule)
-        if (auto* gui = ControlGestures::ViewOf (*this))
-            gui->ShowPopupTip (this, mouseHeld, false);
-    valueSetByModule = false;
+    setValue (next, juce::sendNotificationSync);
 }
 
 void KXSwitch::drawLinearSlider (juce::Graphics& g, int, int, int, int, float, float, float,
                                  juce::Slider::SliderStyle, juce::Slider&)
 {
-    const auto state = ! isEnabled() ? IMAGE_STATE_DISABLED : (mouseOver ? IMAGE_STATE_HOVER : IMAGE_STATE_NORMAL);
+    const auto state = ! isEnabled() ? IMAGE_STATE_DISABLED : (hovering ? IMAGE_STATE_HOVER : IMAGE_STATE_NORMAL);
     const auto index = (int) std::trunc (getValue());
     if (index >= 0 && index < (int) stateFrames.size())
         stateFrames[(size_t) index]->Paint (g, state, false, 0.0f, nullptr);

@@ -37,48 +37,38 @@ public:
     int GetPosition() const { return (int) getValue(); }
 
     //==============================================================================
-    bool ShouldSaveToPresetTree() override { return true; }
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
     void OnLoadSkin (SkinObj& loadedSkin) override;
     juce::String WantsSkinType() override { return "switch"; }
-    bool WantsToShowToolTips() override { return true; }
     void SetComponentValue (double value, bool updateWidget, bool notifyModule, bool thirdFlag) override;
     void SetComponentNormalized (double normalizedValue, bool updateWidget, bool notifyModule,
                                  bool notifyWidget) override;
     double ConvertComponentNormalizedValue (double normalizedValue) override;
     double GetComponentNormalizedValue() override;
     double GetComponentNormalizedValue (double value) override;
-    double GetComponentValue() override { return getValue(); }
-    bool CanRandomizeValue() override { return true; }
+    double GetComponentValue() override { return valueModel.Value(); }
     bool CanEditValueDirectly() override { return false; }
     bool IsDiscrete() override { return true; }
     int GetNumSteps() override { return numStates; }
-    bool NeedsMouseEvents() override { return true; }
 
     //==============================================================================
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseEnter (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
+    /** In learn mode a release only ends the drag its press began; otherwise as the shared release. */
     void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
-    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
-    void startedDragging() override;
-    void stoppedDragging() override;
-    juce::String getTooltip() override { return GetTooltipText(); }
 
     //==============================================================================
     std::vector<std::unique_ptr<StateImage>> stateFrames;
-    bool mouseOver = false;
     int numStates = 0;
-    double dragStartValue = 0.0;
-    bool mouseDragged = false;
     int stepDirection = 1;
 
+protected:
+    /** A right click (right button or ctrl) that did not move opens the menu, a long touch does not. */
+    bool ReleaseOpensMenu (const juce::MouseEvent& e) override;
+    /** A click without movement (not an alt-click, which returned the switch to its initial position) steps to the
+        next position, bouncing at the ends. */
+    void ReleasedWithoutMenu (const juce::MouseEvent& e) override;
+
 private:
-    void sliderValueChanged (juce::Slider* slider) override;
     void drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                            float maxSliderPos, juce::Slider::SliderStyle style, juce::Slider& slider) override;
     static bool IsAltClick (const juce::MouseEvent& e);

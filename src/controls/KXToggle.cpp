@@ -5,6 +5,25 @@
 #include "core/interface/ModuleComponent.h"
 #include "gui/KXComponentUndo.h"
 
+namespace
+{
+/** Set on the message thread while a user's press switches a radio member on. The members it switches off report
+    their new state inside a gesture, as part of the user's change; switched off by anything else (host automation,
+    a preset or state restore, the module, undo) they report it without one, since a host takes a gesture for the
+    user touching that very control. */
+bool radioSwitchedByUser = false;
+
+/** The toggle's own state for the host, never inside a gesture: the program set it, not the user. The report runs
+    on the message thread; from another thread it is queued there. */
+void ReportProgramStateToHost (KXComponent& toggle)
+{
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        toggle.NotifyHostOfParameterChange (false);
+    else
+        toggle.thread_safe_notifyhostofparameterchange();
+}
+} // namespace
+
 KXToggle::KXToggle (KXCore* c, int radioGroupId)
     : KXButton (c)
 {
@@ -12,6 +31,10 @@ KXToggle::KXToggle (KXCore* c, int radioGroupId)
     setTriggeredOnMouseDown (true);
     if (radioGroupId > 0)
         setRadioGroupId (radioGroupId);
+    // The toggle state shown is written to the model, the settled value the state and the mappings read.
+    getToggleStateValue().referTo (juce::Value (new AttachedValueSource (valueModel, getToggleState())));
+    valueModel.SetKind (ControlValueModel::Kind::flag);
+    valueModel.SetSwitchedOffOnlyByOthers (radioGroupId > 0);
     toggledImage.ownerComponent = this;
     for (auto& image : toggledOverlayImages)
     {
@@ -48,7 +71,7 @@ void KXToggle::SetToggledTextColour (juce::Colour colour, int state)
 void KXToggle::SaveToPresetTree (juce::ValueTree& tree)
 {
     if (name.isNotEmpty())
-        tree.setProperty (juce::Identifier (name), getToggleState(), nullptr);
+        tree.setProperty (juce::Identifier (name), valueModel.Value() >= 0.5, nullptr);
 }
 
 void KXToggle::LoadFromPresetTree (const juce::ValueTree& tree)
@@ -61,12 +84,14 @@ void KXToggle::LoadFromPresetTree (const juce::ValueTree& tree)
 
     setToggleState ((bool) tree.getProperty (property), juce::dontSendNotification);
     const auto loaded = getToggleState() ? 1.0 : 0.0;
+    // A value posted before the load and superseded by it must not stay the settled value.
+    valueModel.SetValue (loaded);
     if (loaded != value)
     {
         value = loaded;
         if (moduleComponent != nullptr)
             moduleComponent->ValueChanged (0, true, false, value);
-        NotifyHostOfParameterChange (true);
+        ReportProgramStateToHost (*this);
     }
 }
 
@@ -97,7 +122,7 @@ void KXToggle::SetComponentValue (double newValue, bool updateWidget, bool notif
     {
         if (moduleComponent != nullptr && moduleComponent->GetCurrentValue() != value)
             moduleComponent->ValueChanged (0, true, false, value);
-        NotifyHostOfParameterChange (true);
+        ReportProgramStateToHost (*this);
     }
 }
 
@@ -150,7 +175,10 @@ void KXToggle::mouseDown (const juce::MouseEvent& e)
             ControlGestures::BeginGesture (*this);
             NotifyHostOfParameterChange (false);
         }
-        juce::Button::mouseDown (e);
+        {
+            const juce::ScopedValueSetter<bool> byUser (radioSwitchedByUser, true);
+            juce::Button::mouseDown (e);
+        }
         pressInProgress = true;
     }
     ProcessMouseDownForNotifications (e);
@@ -168,7 +196,7 @@ void KXToggle::clicked()
         value = 0.0;
         if (moduleComponent != nullptr)
             moduleComponent->ValueChanged (0, true, false, 0.0);
-        NotifyHostOfParameterChange (true);
+        NotifyHostOfParameterChange (radioSwitchedByUser);
     }
 
     if (ControlGestures::ViewOf (*this) == nullptr)
@@ -229,13 +257,7 @@ void KXToggle::mouseUp (const juce::MouseEvent& e)
 
 void KXToggle::mouseMove (const juce::MouseEvent& e)
 {
-    ControlGestures::NotifyMoved (*this, e);
-}
-
-void KXToggle::mouseExit (const juce::MouseEvent& e)
-{
-    juce::Button::mouseExit (e);
-    ControlGestures::NotifyExited (*this, e);
+    KXWidgetMixin::mouseMove (e);
 }
 
 void KXToggle::mouseDrag (const juce::MouseEvent& e)

@@ -27,6 +27,7 @@ public:
     /** A radio member is not switched off by a value; other values go to the module as the button's do. */
     void NotifyModuleOfValue (double value) override;
     bool TakesValuesFromOtherThreads() const override { return valueModel.AcceptsValues(); }
+    void SettleValueFromWidget() override { valueModel.SetValue (getToggleState() ? 1.0 : 0.0); }
     void SetComponentNormalized (double normalizedValue, bool updateWidget, bool notifyModule,
                                  bool thirdFlag) override;
     bool CanRandomizeValue() override { return true; }
@@ -37,8 +38,8 @@ public:
     void CheckWhetherOverlayImagesShouldBeActive() override;
 
     //==============================================================================
+    /** As every control; unlike the push button's, the move is not reported to the cable overlay. */
     void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

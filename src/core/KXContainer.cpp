@@ -192,6 +192,40 @@ void KXContainer::SupersedePostedValues()
         component->valueModel.Supersede();
 }
 
+void KXContainer::WriteSettledValues (juce::ValueTree& panel) const
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+    {
+        const auto& model = component->valueModel;
+        const auto kind = model.GetKind();
+        if (kind == ControlValueModel::Kind::none || component->name.isEmpty())
+            continue;
+        const juce::Identifier property (component->name);
+        if (kind == ControlValueModel::Kind::flag)
+            panel.setProperty (property, model.Value() >= 0.5, nullptr);
+        else
+            panel.setProperty (property, model.Value(), nullptr);
+    }
+}
+
+void KXContainer::ReadSettledValues (const juce::ValueTree& panel)
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+    {
+        auto& model = component->valueModel;
+        model.Supersede();
+        if (model.GetKind() == ControlValueModel::Kind::none || component->name.isEmpty())
+            continue;
+        if (const auto* value = panel.getPropertyPointer (juce::Identifier (component->name)))
+        {
+            model.SetValue (model.Constrain ((double) *value));
+            component->NotifyModuleOfValue (model.Value());
+        }
+    }
+}
+
 void KXContainer::SyncParametersToControls()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
@@ -251,12 +285,25 @@ void KXContainer::LoadFromPresetTree (const juce::ValueTree& tree)
         }
     }
 
+    // A value posted before the load and superseded by it never reached its widget: the widgets hold the state.
+    // Elsewhere (a thread that holds the message manager's lock) the widgets follow later through the queue.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        for (int i = 0; i < GetNumKXComponents(); ++i)
+            if (auto component = GetKXComponentAt (i))
+                component->SettleValueFromWidget();
+
     if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
     {
-        if (const auto* state = tree.getProperty (MODULE_STATE_DATA).getBinaryData())
-            module->SetState (state->getData(), (int) state->getSize());
+        HandModuleItsState (tree);
         module->Notify (nullptr, NOTIFY_AFTER_PRESET_STATE, 0, 0, 0, 0.0, nullptr);
     }
+}
+
+void KXContainer::HandModuleItsState (const juce::ValueTree& panel)
+{
+    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+        if (const auto* state = panel.getProperty (MODULE_STATE_DATA).getBinaryData())
+            module->SetState (state->getData(), (int) state->getSize());
 }
 
 void KXContainer::SaveToPresetTree (juce::ValueTree& tree)

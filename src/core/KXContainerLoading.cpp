@@ -170,6 +170,8 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path, ModulePackage* preR
     if (auto* view = mCore->GetView())
     {
         mCore->mSkipNextUndoChange = true;
+        // The flag is for one change message: one is made sure of, so it never waits for the user's first edit.
+        mCore->GetUndoManager().sendChangeMessage();
         if (mCore->mPresetModified)
         {
             mCore->mPresetModified = false;

@@ -45,7 +45,8 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
     KXInternet::AddInstance();
 
     mDeferredQueue->pollPendingFlags = [this] {
-        if (mProgramChangePending.load (std::memory_order_acquire))
+        if (mProgramChangePending.load (std::memory_order_acquire)
+            || mMidiActivityPending.load (std::memory_order_acquire))
             TriggerStateUpdate();
     };
 
@@ -80,6 +81,7 @@ void KXCore::TooltipMaker::handleAsyncUpdate()
 
 KXCore::~KXCore()
 {
+    mStatePublisher.stopTimer();
     mTooltipMaker.cancelPendingUpdate();
     mEditor.manager = nullptr;
     mEditor.view.reset();
@@ -114,10 +116,12 @@ void KXCore::OnModuleLoaded()
 {
     if (mEditor.view != nullptr)
         mEditor.view->OnSuccessfulCodeRezLoad();
+    PublishPluginState();
 }
 
 void KXCore::ShutDownEditor()
 {
+    mStatePublisher.stopTimer();
     if (mEditor.view != nullptr)
         mEditor.view->OnShutDown();
 }

@@ -14,6 +14,7 @@ class Component;
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class KxpluginAudioProcessor;
 class CorvaneGLManager;
@@ -184,10 +185,41 @@ public:
     KXInstanceView* GetView() const { return mView; }
 
     //==============================================================================
-    // Plug-in state (KXCoreState.cpp). Message thread; the processor brings calls from other threads there.
-    /** Fills a "savedState" tree: editor settings, quality, current preset record and the whole current preset. With
-        no module loaded, the tree takes the state kept from an earlier restore (or stays empty). */
+    // Plug-in state (KXCoreState.cpp). The host saves and restores from any thread. On the message thread the state
+    // is built from the instance and applied to it at once. On any other thread it runs against the instance's
+    // model without waiting for the message thread: the controls' settled values live in their value models, and
+    // everything else is the state last published by the message thread, which publishes it again after every
+    // save, restore and module load and a few times a second while a module is loaded.
+
+    /** Fills a "savedState" tree for the host and clears the edit marks: editor settings, quality, current preset
+        record and the whole current preset. With no module loaded, the tree takes the state kept from an earlier
+        restore (or stays empty). Message thread. */
     void SavePluginState (juce::ValueTree& tree);
+
+    /** Fills a "savedState" tree as `SavePluginState` does, without logging and without touching the edit marks.
+        Message thread. */
+    void BuildPluginState (juce::ValueTree& tree);
+
+    /** Builds the state and makes it the one other threads read. Message thread. */
+    void PublishPluginState();
+
+    /** The state for a host save on a thread other than the message thread: the published state with every
+        control's settled value written in. The edit marks are cleared on the message thread afterwards. Any thread;
+        never waits for the message thread. */
+    juce::ValueTree SaveOnCallingThread();
+
+    /** A host restore on a thread other than the message thread: the controls' settled values are the tree's at
+        once, the tree is the published state, and the rest (widgets, module state, mappings, preset record) is
+        applied on the message thread at its next update. A later restore replaces one not yet applied. Any thread;
+        never waits for the message thread. */
+    void RestoreOnCallingThread (const juce::ValueTree& tree);
+
+    /** Applies a restore that a thread other than the message thread left, with the values set since then kept.
+        True when one was waiting. Message thread. */
+    bool ApplyPendingRestore();
+
+    /** Forgets a restore not yet applied: a newer one is applied on the message thread now. Any thread. */
+    void DiscardPendingRestore();
     /** Applies a "savedState" tree, or keeps a copy of it until a module has loaded. */
     void LoadPluginState (juce::ValueTree& tree);
     /** Applies a state kept while no module was loaded; called after a module load. */
@@ -203,8 +235,8 @@ public:
     /** Loads the global controller mappings when a module is loaded and the read is still pending. Message
         thread. */
     void LoadPendingGlobalMappings();
-    /** Host MIDI arrived in a block: marks it for the editor once per message-thread update. Audio thread;
-        allocates nothing. */
+    /** Host MIDI arrived in a block: marks it for the editor; the deferred queue's timer finds the mark and brings
+        it to the message thread. Audio thread; allocates nothing, posts no message. */
     void OnHostMidi();
     /** Brings the kept state and the MIDI mark to the message thread at its next update. Any thread. */
     void TriggerStateUpdate() { mStateUpdater.triggerAsyncUpdate(); }
@@ -226,7 +258,8 @@ public:
     std::atomic<bool> mProgramChangePending { false };
     /** The restored tab state and zoom (`mShowTab`, `mLastTab`, `mZoom`) wait for the next update. */
     std::atomic<bool> mDelayedZoomPending { false };
-    /** Set on the audio thread when host MIDI arrived, cleared on the message thread's update. */
+    /** Set on the audio thread when host MIDI arrived, polled by the deferred queue's timer, cleared on the message
+        thread's update. */
     std::atomic<bool> mMidiActivityPending { false };
     /** Set by a module load: the update reads the global controller mappings while a module is loaded; a state
         restore before that drops the read. */
@@ -259,7 +292,9 @@ public:
     double mRunningBeatPosition = 0.0;
     double mRunningTimeMs = 0.0;
     static constexpr double STANDALONE_DEFAULT_TEMPO = 120.0;
-    double mStandaloneTempo = STANDALONE_DEFAULT_TEMPO;
+    /** The tempo without a play head, and the host's last tempo: written by the audio thread and the toolbar, read
+        by the toolbar and the preset link. */
+    std::atomic<double> mStandaloneTempo { STANDALONE_DEFAULT_TEMPO };
     /** Set once while the module's host interface is made (message thread), read-only afterwards. */
     int mInterfaceVersion = 0;
 
@@ -316,6 +351,31 @@ private:
 
     /** Appends the panel's "pd" to a preset tree. */
     void FillPanelTree (juce::ValueTree& preset);
+
+    /** Clears the edit marks after a host save. Message thread. */
+    void ClearMarksAfterHostSave();
+
+    /** Publishes the state a few times a second while a module is loaded, so that a save from another thread
+        carries the changes the value models do not (labels, curves, cables, mappings, the module's own state). */
+    class StatePublisher : public juce::Timer
+    {
+    public:
+        static constexpr int INTERVAL_MS = 250;
+        explicit StatePublisher (KXCore& c) : core (c) {}
+        void timerCallback() override;
+
+    private:
+        KXCore& core;
+    };
+
+    /** Guards the published state and the waiting restore. A leaf: nothing else is taken under it, and the audio
+        thread never takes it. */
+    std::mutex mStateLock;
+    juce::ValueTree mPublishedState;
+    juce::ValueTree mPendingRestore;
+    /** A host save on another thread asks the message thread to clear the edit marks. */
+    std::atomic<bool> mHostSavedPending { false };
+    StatePublisher mStatePublisher { *this };
 
     std::atomic<bool> mRestoringState { false };
     KxpluginAudioProcessor* mProcessor;

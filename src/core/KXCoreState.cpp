@@ -2,6 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/PluginProcessor.h"
+#include "gui/ThreadSafeOperations.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
@@ -106,13 +107,37 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
         Log ("GuiManager::SavePluginStateToValueTree -> Module was not loaded.");
         if (mKeptPluginState.isValid() && mKeptPluginState.getNumChildren() > 0)
             Log ("GuiManager::SavePluginStateToValueTree -> Restored the previous plugin state data back to host.");
+        BuildPluginState (tree);
+        Log ("GuiManager::SavePluginStateToValueTree() Exit");
+        return;
+    }
+
+    BuildPluginState (tree);
+    Log ("GuiManager::SavePluginStateToValueTree() Saving Zoom of "
+         + juce::String (mView != nullptr ? mView->GetCurrentZoom() : 1.0));
+    ClearMarksAfterHostSave();
+
+    // Other threads read the state as the host got it, but with the marks as they are now.
+    auto published = tree.createCopy();
+    published.setProperty ("bDirty", mPresetModified, nullptr);
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        mPublishedState = published;
+    }
+
+    Log ("GuiManager::SavePluginStateToValueTree() Exit");
+}
+
+void KXCore::BuildPluginState (juce::ValueTree& tree)
+{
+    if (mModule == nullptr)
+    {
         if (mKeptPluginState.isValid())
         {
             tree.copyPropertiesFrom (mKeptPluginState, nullptr);
             for (const auto& child : mKeptPluginState)
                 tree.appendChild (child.createCopy(), nullptr);
         }
-        Log ("GuiManager::SavePluginStateToValueTree() Exit");
         return;
     }
 
@@ -123,7 +148,6 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
     tree.setProperty ("bUsingMPEInPreset", mUsingMPEInPreset, nullptr);
     const double zoom = mView != nullptr ? mView->GetCurrentZoom() : 1.0;
     tree.setProperty ("zoom", zoom, nullptr);
-    Log ("GuiManager::SavePluginStateToValueTree() Saving Zoom of " + juce::String (zoom));
     tree.setProperty ("showtab", mShowTab, nullptr);
     tree.setProperty ("lasttab", mLastTab, nullptr);
     if (prefs->mHasOversamplingItem)
@@ -142,8 +166,15 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
     tree.appendChild (preset, nullptr);
     if (mPresetManager != nullptr)
     {
-        auto record = mPresetManager->mCurrentPresetRecord;
-        mPresetManager->SavePreset (preset, record, true, true);
+        // Building the state is no save of the user's: the save window's proposals stay as they were.
+        auto& presets = *mPresetManager;
+        const auto keywords = presets.lastKeywords, category = presets.lastCategory;
+        const auto presetType = presets.lastPresetType;
+        auto record = presets.mCurrentPresetRecord;
+        presets.SavePreset (preset, record, false, true);
+        presets.lastKeywords = keywords;
+        presets.lastCategory = category;
+        presets.lastPresetType = presetType;
     }
     else
     {
@@ -151,12 +182,98 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
         if (mMidi.mappings != nullptr)
             mMidi.mappings->Save (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_ALL);
     }
+}
 
+void KXCore::ClearMarksAfterHostSave()
+{
     // After a host save the editor shows the preset as not modified; the saved "bDirty" keeps the flag as it was.
+    const bool wasModified = mPresetModified;
     mSkipNextUndoChange = false;
     mPresetModified = false;
+    if (wasModified && mView != nullptr)
+        mView->UpdateToolbar();
+}
 
-    Log ("GuiManager::SavePluginStateToValueTree() Exit");
+void KXCore::PublishPluginState()
+{
+    juce::ValueTree tree ("savedState");
+    BuildPluginState (tree);
+    const std::lock_guard<std::mutex> lock (mStateLock);
+    // A restore from another thread not yet applied stays the state others read until it is.
+    if (! mPendingRestore.isValid())
+        mPublishedState = tree;
+}
+
+juce::ValueTree KXCore::SaveOnCallingThread()
+{
+    juce::ValueTree tree;
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        tree = mPublishedState.isValid() ? mPublishedState.createCopy() : juce::ValueTree ("savedState");
+    }
+
+    auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
+    if (panel.isValid())
+        if (auto* container = mContainer.get())
+            container->WriteSettledValues (panel);
+
+    mHostSavedPending.store (true);
+    TriggerStateUpdate();
+    return tree;
+}
+
+void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
+{
+    // The restore supersedes every value queued or posted before it.
+    const auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
+    if (auto* container = mContainer.get())
+    {
+        container->ReadSettledValues (panel);
+        // The module's own state too, so that the next block sounds as the state says.
+        container->HandModuleItsState (panel);
+    }
+    if (auto* queue = GetDeferredQueue())
+        queue->DiscardValueActions();
+
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        mPendingRestore = tree;
+        mPublishedState = tree.createCopy();
+    }
+    TriggerStateUpdate();
+}
+
+bool KXCore::ApplyPendingRestore()
+{
+    juce::ValueTree tree;
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        std::swap (tree, mPendingRestore);
+    }
+    if (! tree.isValid())
+        return false;
+
+    // Values set since the restore (host automation, a mapped controller, a knob moved) are newer than the tree's.
+    auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
+    if (panel.isValid() && mContainer != nullptr)
+        mContainer->WriteSettledValues (panel);
+
+    if (mProcessor != nullptr)
+        mProcessor->ApplyRestoredState (tree);
+    else
+        LoadPluginState (tree);
+    return true;
+}
+
+void KXCore::DiscardPendingRestore()
+{
+    const std::lock_guard<std::mutex> lock (mStateLock);
+    mPendingRestore = juce::ValueTree();
+}
+
+void KXCore::StatePublisher::timerCallback()
+{
+    core.PublishPluginState();
 }
 
 void KXCore::LoadPluginState (juce::ValueTree& tree)
@@ -242,6 +359,13 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
     if (! readAsPreset)
         mSkipNextUndoChange = false;
     mPresetModified = dirty;
+    // The restored mark outlives the preset manager's change messages that the restore caused: the editor keeps it
+    // through the next one, which is sent here so it is certain to come, and refreshes the toolbar on it.
+    if (mPresetManager != nullptr)
+    {
+        mKeepModifiedOnce = true;
+        mPresetManager->sendChangeMessage();
+    }
 
     // An open editor window that does not show the view yet gets the kept tab state and zoom from the view.
     if (mView != nullptr)
@@ -285,8 +409,9 @@ bool KXCore::TakeProgramChange (int& program)
 
 void KXCore::OnHostMidi()
 {
-    if (mShownInEditor.load() && ! mMidiActivityPending.exchange (true))
-        mStateUpdater.triggerAsyncUpdate();
+    // Only the mark: the deferred queue's timer finds it (posting a message from here would allocate and lock).
+    if (mShownInEditor.load (std::memory_order_relaxed))
+        mMidiActivityPending.store (true, std::memory_order_release);
 }
 
 void KXCore::LoadPendingGlobalMappings()
@@ -297,6 +422,10 @@ void KXCore::LoadPendingGlobalMappings()
 
 void KXCore::StateUpdater::handleAsyncUpdate()
 {
+    core.ApplyPendingRestore();
+    if (core.mHostSavedPending.exchange (false))
+        core.ClearMarksAfterHostSave();
+
     if (core.mView != nullptr)
     {
         core.mView->HandleStateUpdate();

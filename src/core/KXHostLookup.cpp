@@ -1,6 +1,8 @@
 #include "core/KXHostLookup.h"
 
 #include "core/KXCore.h"
+#include "core/base/ThreadRules.h"
+#include "gui/TSChangeComponent.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cstdio>
@@ -23,11 +25,20 @@ bool OnMessageThread()
 bool OnMessageThread (const char* operation)
 {
     if (OnMessageThread())
+    {
+        ThreadRules::CheckOutsideAudioBlock (operation);
         return true;
+    }
     char line[128];
     std::snprintf (line, sizeof (line), "%s: called off the message thread; ignored", operation);
     RealtimeLog::Write (line);
     return false;
+}
+
+void QueueChange (KXCore* core, KXComponent& component, std::function<void (KXComponent&)> change)
+{
+    if (auto* queue = core != nullptr ? core->GetDeferredQueue() : nullptr)
+        queue->AddThreadSafeAction (std::make_unique<TSChangeComponent> (&component, std::move (change)));
 }
 
 KXContainer* ContainerForCreate (KXCore* core, const void* record, const char* operation)

@@ -5,6 +5,7 @@
 #include "core/KXCore.h"
 #include "core/MappingSources.h"
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/ThreadRules.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
 #include "gui/ThreadSafeOperations.h"
@@ -39,6 +40,24 @@ constexpr int STATE_THREAD_WAIT_MS = 5000;
 constexpr int MIDI_BYTES_RESERVED = 32768;
 /** JUCE 7's MidiBuffer keeps each event as its sample position, its size, then its bytes. */
 constexpr int MIDI_EVENT_HEADER_BYTES = (int) (sizeof (juce::int32) + sizeof (juce::uint16));
+
+/** Whether this JUCE's MidiBuffer stores an event as MIDI_EVENT_HEADER_BYTES says: addEvent's result is compared
+    with that layout. Allocates; call outside the audio thread. */
+bool MidiBufferKeepsKnownLayout()
+{
+    const juce::uint8 bytes[] = { 0x90, 60, 100 };
+    constexpr juce::int32 position = 7;
+    juce::MidiBuffer probe;
+    probe.addEvent (bytes, (int) sizeof (bytes), position);
+
+    juce::uint8 expected[MIDI_EVENT_HEADER_BYTES + sizeof (bytes)];
+    const auto size = (juce::uint16) sizeof (bytes);
+    std::memcpy (expected, &position, sizeof (position));
+    std::memcpy (expected + sizeof (position), &size, sizeof (size));
+    std::memcpy (expected + MIDI_EVENT_HEADER_BYTES, bytes, sizeof (bytes));
+    return probe.data.size() == (int) sizeof (expected)
+           && std::memcmp (probe.data.begin(), expected, sizeof (expected)) == 0;
+}
 
 juce::PropertiesFile::Options SettingsFileOptions (const KXPrefs& prefs)
 {
@@ -125,6 +144,7 @@ void KxpluginAudioProcessor::Initialize()
 
     if (isFirstInstance)
         StartFirstInstance();
+    StartStoreClient();
 
     HidePresetTypeControls();
     LoadModuleAtStartUp();
@@ -198,13 +218,20 @@ void KxpluginAudioProcessor::StartFirstInstance()
     presetDB->SetUserPresetPath (userPresetFolder, false);
     presetDB->Load();
 
-    auto& catalog = internet->mCatalog;
-    catalog.PrepareFolders();
     // Downloaded preset packs go through the database's checked import, while a database exists.
-    catalog.importPresetPack = [] (juce::ZipFile& pack, const juce::String& collection, bool factory) {
+    internet->mCatalog.importPresetPack = [] (juce::ZipFile& pack, const juce::String& collection, bool factory) {
         const PresetDB::ScopedAccess access;
         return access.get() != nullptr && access.get()->ImportCollection (pack, collection, factory);
     };
+}
+
+void KxpluginAudioProcessor::StartStoreClient()
+{
+    auto* prefs = KXPrefs::get();
+    auto* internet = KXInternet::get();
+    internet->bUseTestServer = prefs->mSettings.UseTestServer;
+    auto& catalog = internet->mCatalog;
+    catalog.PrepareFolders();
     // A refused update is deleted; a good one is fetched again.
     if (catalog.ReadyUpdatedPluginForLoadingIfAvailable() == Catalog::PluginUpdateRefused)
         catalog.DownloadProduct (prefs->mModuleProductID, false);
@@ -313,6 +340,8 @@ void KxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
         mPreparedFactor = (int) mOversampling;
         mBlockSize = samplesPerBlock;
         mKeptMidi.ensureSize (MIDI_BYTES_RESERVED);
+        mBlockMidi.ensureSize (MIDI_BYTES_RESERVED);
+        mMidiAppendsInPlace = MidiBufferKeepsKnownLayout();
 
         if (module != nullptr)
             module->Notify (nullptr, NOTIFY_RESET, 0, 0, 0, 0.0, nullptr);
@@ -377,7 +406,7 @@ void KxpluginAudioProcessor::UpdateTransport (KXCore& core, KXHost& host, int nu
         if (tempo != host.tempo)
         {
             host.tempo = tempo;
-            core.mStandaloneTempo = tempo;
+            core.mStandaloneTempo.store (tempo);
         }
         if (numerator != host.timeSignatureNumerator || denominator != host.timeSignatureDenominator)
         {
@@ -400,7 +429,7 @@ void KxpluginAudioProcessor::UpdateTransport (KXCore& core, KXHost& host, int nu
         return;
     }
 
-    host.tempo = core.mStandaloneTempo;
+    host.tempo = core.mStandaloneTempo.load();
     host.isPlaying = 1;
     host.positionSeconds = core.mRunningTimeMs * 0.001;
     host.positionQuarterNotes = core.mRunningBeatPosition;
@@ -411,6 +440,7 @@ void KxpluginAudioProcessor::UpdateTransport (KXCore& core, KXHost& host, int nu
 
 void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
+    const ThreadRules::ScopedAudioBlock audioBlock;
     auto* core = mCore.get();
     auto* host = core != nullptr ? core->GetHost() : nullptr;
     if (host == nullptr || core->mModule == nullptr)
@@ -427,7 +457,7 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         return;
     }
 
-    const bool hostSentMidi = midi.data.size() > 0;
+    const bool hostSentMidi = ! midi.isEmpty();
     const juce::ScopedNoDenormals noDenormals;
 
     const int totalIn = getTotalNumInputChannels();
@@ -447,8 +477,12 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     UpdateTransport (*core, *host, buffer.getNumSamples());
 
-    mPendingMidi.DrainInto (midi, 0);
-    HandleLearnedControls (midi);
+    // The module is handed a buffer of ours: the keyboard's MIDI at the block's start, then the host's. Writing into
+    // the host's buffer could outgrow the storage the host gave it.
+    mBlockMidi.clear();
+    mPendingMidi.DrainInto (mBlockMidi, 0);
+    AppendInOrder (mBlockMidi, midi);
+    HandleLearnedControls (mBlockMidi);
 
     {
         const juce::ScopedLock processorLock (mProcessorLock);
@@ -457,11 +491,16 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         if (auto* module = core->mModule)
         {
             const int factor = mOversampling <= 1.0 ? 1 : (int) mOversampling;
-            module->Process (buffer.getNumSamples(), &midi, factor);
+            module->Process (buffer.getNumSamples(), &mBlockMidi, factor);
 
+            // The module's MIDI replaces the block's. It is copied, not swapped: a swap would hand the host's
+            // storage to the module's buffer, which the next busy block would then grow.
             midi.clear();
-            if (host->midiOut != nullptr && ! host->midiOut->isEmpty())
-                midi.swapWith (*host->midiOut);
+            if (auto* out = host->midiOut; out != nullptr && ! out->isEmpty())
+            {
+                AppendInOrder (midi, *out);
+                out->clear();
+            }
         }
 
         // The host's buffer is only lent for the block: audio calls outside it find none.
@@ -478,31 +517,69 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, ju
     buffer.clear();
 }
 
+bool KxpluginAudioProcessor::TakeLearnedEvent (KXCore& core, const juce::MidiMessageMetadata& event)
+{
+    const auto* bytes = event.data;
+    // Only kinds a mapping can take become a message, in a form that lives inside the message object.
+    juce::MidiMessage source;
+    if (auto* mapping = core.GetControlMappings();
+        mapping != nullptr
+        && MappingSources::MakeSourceMessage (bytes, event.numBytes, event.samplePosition, false, source)
+        && mapping->OnMIDIMessage (source))
+        return true;
+
+    if (event.numBytes > 1 && (bytes[0] & 0xf0) == 0xc0)
+        core.OnProgramChange (bytes[1]);
+    return false;
+}
+
 void KxpluginAudioProcessor::HandleLearnedControls (juce::MidiBuffer& midi)
 {
+    const ThreadRules::ScopedAudioBlock audioBlock;
     auto* core = mCore.get();
     if (core == nullptr || midi.isEmpty())
         return;
 
-    auto* mapping = core->GetControlMappings();
     mKeptMidi.clear();
-    for (const auto metadata : midi)
+    bool anyTaken = false;
+    for (const auto event : midi)
     {
-        const auto* bytes = metadata.data;
-        // Only kinds a mapping can take become a message, in a form that lives inside the message object.
-        juce::MidiMessage source;
-        if (mapping != nullptr
-            && MappingSources::MakeSourceMessage (bytes, metadata.numBytes, metadata.samplePosition, false, source)
-            && mapping->OnMIDIMessage (source))
-            continue;
-
-        if (metadata.numBytes > 1 && (bytes[0] & 0xf0) == 0xc0)
-            core->OnProgramChange (bytes[1]);
-        // Kept events stay in order, so each is appended whole (its position and size come first in the buffer)
-        // instead of through addEvent, which searches the buffer from its start for every event.
-        mKeptMidi.data.addArray (bytes - MIDI_EVENT_HEADER_BYTES, MIDI_EVENT_HEADER_BYTES + metadata.numBytes);
+        if (TakeLearnedEvent (*core, event))
+            anyTaken = true;
+        else
+            AppendInOrder (mKeptMidi, event);
     }
-    midi.swapWith (mKeptMidi);
+    if (! anyTaken)
+        return;
+
+    // Copied back rather than swapped, so that each buffer keeps its own storage; the kept events are a part of
+    // what `midi` held, so its storage suffices.
+    midi.clear();
+    AppendInOrder (midi, mKeptMidi);
+}
+
+void KxpluginAudioProcessor::AppendInOrder (juce::MidiBuffer& destination, const juce::MidiBuffer& source) const
+{
+    // A whole buffer's events follow one another in its storage: one copy takes them all.
+    if (mMidiAppendsInPlace)
+    {
+        destination.data.addArray (source.data);
+        return;
+    }
+    for (const auto event : source)
+        AppendInOrder (destination, event);
+}
+
+void KxpluginAudioProcessor::AppendInOrder (juce::MidiBuffer& destination,
+                                            const juce::MidiMessageMetadata& event) const
+{
+    // addEvent finds an event's place by walking the buffer from its start, so appending a busy block's n events one
+    // by one costs n * n / 2 steps: for a thousand events, more than the block's time. An event iterated from a
+    // MidiBuffer sits in its storage behind its header, so it is appended whole when the layout is the known one.
+    if (mMidiAppendsInPlace)
+        destination.data.addArray (event.data - MIDI_EVENT_HEADER_BYTES, MIDI_EVENT_HEADER_BYTES + event.numBytes);
+    else
+        destination.addEvent (event.data, event.numBytes, event.samplePosition);
 }
 
 //==============================================================================
@@ -653,12 +730,12 @@ void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree tree ("savedState");
     RunOnMessageThread ([this, &tree] {
-        if (mCore != nullptr)
+        if (auto* core = mCore.get())
         {
             // Values the host posted since the last tick are part of the state it asks for.
-            if (auto* container = mCore->GetContainer())
+            if (auto* container = core->GetContainer())
                 container->ApplyPostedValues();
-            mCore->SavePluginState (tree);
+            core->SavePluginState (tree);
         }
     });
 
@@ -678,37 +755,54 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
         return;
     }
 
-    RunOnMessageThread ([this, &tree] {
-        if (mCore == nullptr)
-            return;
-        // Controls take restored values without reporting them; the host hears of every parameter that moved.
-        const auto& parameters = getParameters();
-        std::vector<float> before;
-        before.reserve ((size_t) parameters.size());
-        for (auto* parameter : parameters)
-            before.push_back (parameter->getValue());
+    auto* core = mCore.get();
+    if (core == nullptr)
+        return;
 
-        // The restore supersedes every value queued or posted before it, and it is no user's gesture.
-        if (auto* container = mCore->GetContainer())
-            container->SupersedePostedValues();
-        if (auto* queue = mCore->GetDeferredQueue())
-            queue->DiscardValueActions();
-        mCore->SetRestoringState (true);
-
-        auto* presets = mCore->GetPresetManager();
-        if (presets != nullptr)
-            presets->mLoadingHostState = true;
-        mCore->LoadPluginState (tree);
-        if (presets != nullptr)
-            presets->mLoadingHostState = false;
-        if (auto* container = mCore->GetContainer())
-            container->SyncParametersToControls();
-        mCore->SetRestoringState (false);
-
-        for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
-            if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])
-                parameters[i]->sendValueChangedMessageToListeners (value);
+    // A restore is applied whole on the message thread: the widgets, the module's state and the parameters
+    // together, before the host's next block.
+    RunOnMessageThread ([this, core, &tree] {
+        core->DiscardPendingRestore();
+        ApplyRestoredState (tree);
     });
+}
+
+void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    auto* core = mCore.get();
+    if (core == nullptr)
+        return;
+
+    // Controls take restored values without reporting them; the host hears of every parameter that moved.
+    const auto& parameters = getParameters();
+    std::vector<float> before;
+    before.reserve ((size_t) parameters.size());
+    for (auto* parameter : parameters)
+        before.push_back (parameter->getValue());
+
+    // The restore supersedes every value queued or posted before it, and it is no user's gesture.
+    if (auto* container = core->GetContainer())
+        container->SupersedePostedValues();
+    if (auto* queue = core->GetDeferredQueue())
+        queue->DiscardValueActions();
+    core->SetRestoringState (true);
+
+    auto* presets = core->GetPresetManager();
+    if (presets != nullptr)
+        presets->mLoadingHostState = true;
+    core->LoadPluginState (tree);
+    if (presets != nullptr)
+        presets->mLoadingHostState = false;
+    if (auto* container = core->GetContainer())
+        container->SyncParametersToControls();
+    core->SetRestoringState (false);
+
+    for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
+        if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])
+            parameters[i]->sendValueChangedMessageToListeners (value);
+
+    core->PublishPluginState();
 }
 
 void KxpluginAudioProcessor::numChannelsChanged() { RebuildPortTables(); }

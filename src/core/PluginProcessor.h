@@ -91,10 +91,16 @@ public:
     int GetUserOversampling() const { return (int) mUserOversampling; }
 
     /** Passes the block's MIDI to the learned controller mappings: consumed events leave the buffer, program
-        changes go to the GUI manager. Audio thread. */
+        changes go to the GUI manager. Audio thread; allocates nothing once prepared, the buffer keeping its storage
+        (the kept events are a part of what it held). */
     void HandleLearnedControls (juce::MidiBuffer& midi);
 
     KXCore* GetCore() const { return mCore.get(); }
+
+    /** Applies a restored "savedState" tree to the instance: the values queued or posted before it are dropped, the
+        controls take the restored values without gestures, the parameters follow and the host hears of each one
+        that moved; then the state is published for other threads. Message thread. */
+    void ApplyRestoredState (juce::ValueTree& tree);
 
     /** Runs `work` on the message thread and waits for it; at once when called there (or under the message manager's
         lock). When the message thread does not take the work within a few seconds, the calling thread runs it. */
@@ -120,11 +126,20 @@ private:
     /** Maps the module's numbered ports onto the current buses. */
     void RebuildPortTables();
     void UpdateTransport (KXCore& core, KXHost& host, int numSamples);
+    /** Runs one event through the learned mappings: true when a mapping took it. A program change that stays goes to
+        the GUI manager. Audio thread. */
+    bool TakeLearnedEvent (KXCore& core, const juce::MidiMessageMetadata& event);
+    /** Appends `source`'s events to `destination`, whose events lie at or before the first of them. */
+    void AppendInOrder (juce::MidiBuffer& destination, const juce::MidiBuffer& source) const;
+    void AppendInOrder (juce::MidiBuffer& destination, const juce::MidiMessageMetadata& event) const;
     PresetManager* GetPresetManager() const;
     void Shutdown();
 
     void WriteIdentity();
     void StartFirstInstance();
+    /** Every instance's start of the store client: the catalog's folders, a waiting module update, the catalog
+        cache read again, and `KXInternet::Start` with this instance's editor as the requester. */
+    void StartStoreClient();
     void HidePresetTypeControls();
     void LoadModuleAtStartUp();
     void AddPlaceholderParameters();
@@ -134,8 +149,14 @@ private:
     std::unique_ptr<KXCore> mCore;
     /** Message thread, during the start. */
     PackagePrefetch mPrefetch;
-    /** The block's MIDI that the learned mappings leave, reused every block. */
+    /** The block's MIDI that the learned mappings leave, reused every block; sized in prepareToPlay. */
     juce::MidiBuffer mKeptMidi;
+    /** The MIDI the module is handed: the keyboard's and the host's. Ours, sized in prepareToPlay, so that a busy
+        block never grows the host's buffer; the host's buffer is handed no storage of ours either. */
+    juce::MidiBuffer mBlockMidi;
+    /** Whether MidiBuffer keeps its events as this JUCE's does, so that an event is appended at the end in constant
+        time; set by prepareToPlay. */
+    bool mMidiAppendsInPlace = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KxpluginAudioProcessor)
 };

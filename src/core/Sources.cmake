@@ -6,7 +6,9 @@ plinkett_sources(
     core/base/CheckedZip.cpp
     core/base/MessageConstants.cpp
     core/base/OutsideText.cpp
-    core/base/UtilityFunctions.cpp)
+    core/base/ThreadRules.cpp
+    core/base/UtilityFunctions.cpp
+    core/base/WholeFile.cpp)
 
 # The instance: processor, KXCore and its model, the panel container and the package's resources.
 plinkett_sources(

@@ -78,9 +78,20 @@ KXCanvas::~KXCanvas() = default;
 //==============================================================================
 void KXCanvas::SetHighDensity (bool shouldBeHighDensity)
 {
-    JUCE_ASSERT_MESSAGE_THREAD
-    highDensity = shouldBeHighDensity;
+    highDensity.store (shouldBeHighDensity);
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        transformPending.store (true);
+        MarkHandOver();
+        return;
+    }
     setTransform (highDensity ? juce::AffineTransform::scale (HIGH_DENSITY_SCALE) : juce::AffineTransform());
+}
+
+void KXCanvas::ApplyHandOvers()
+{
+    if (transformPending.exchange (false))
+        SetHighDensity (highDensity.load());
 }
 
 void KXCanvas::SetSize (int width, int height)

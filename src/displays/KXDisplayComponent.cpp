@@ -1,7 +1,5 @@
 #include "displays/KXDisplayComponent.h"
 
-#include "controls/ControlGestures.h"
-
 #include <cmath>
 
 namespace
@@ -11,54 +9,6 @@ bool OnMessageThread()
     return juce::MessageManager::existsAndIsCurrentThread();
 }
 } // namespace
-
-/** The one message-thread timer that hands every display the changes made for it on other threads. It exists while
-    any display does; displays register and leave on the message thread, where it also runs, so its list needs no
-    lock. */
-class DisplayHandOverTimer : private juce::Timer
-{
-public:
-    static constexpr int INTERVAL_MS = 50;
-
-    static void Add (KXDisplayComponent* display)
-    {
-        JUCE_ASSERT_MESSAGE_THREAD
-        if (instance == nullptr)
-            instance = new DisplayHandOverTimer();
-        instance->displays.add (display);
-    }
-
-    static void Remove (KXDisplayComponent* display)
-    {
-        JUCE_ASSERT_MESSAGE_THREAD
-        if (instance == nullptr)
-            return;
-        instance->displays.removeFirstMatchingValue (display);
-        if (instance->displays.isEmpty())
-        {
-            delete instance;
-            instance = nullptr;
-        }
-    }
-
-private:
-    DisplayHandOverTimer() { startTimer (INTERVAL_MS); }
-    ~DisplayHandOverTimer() override { stopTimer(); }
-
-    void timerCallback() override
-    {
-        // A hand-over only repaints and starts or stops timers, so no display leaves the list meanwhile; the index
-        // is checked all the same.
-        for (int i = 0; i < displays.size(); ++i)
-            if (auto* display = displays.getUnchecked (i); display->handOverMarked.exchange (false))
-                display->RunHandOver();
-    }
-
-    static inline DisplayHandOverTimer* instance = nullptr;
-    juce::Array<KXDisplayComponent*> displays;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DisplayHandOverTimer)
-};
 
 bool IsFiniteValue (double value)
 {
@@ -72,15 +22,11 @@ juce::Colour ColourFromModule (int red, int green, int blue, int alpha)
 }
 
 KXDisplayComponent::KXDisplayComponent (KXCore* c)
-    : KXComponent (c, this)
+    : KXWidgetMixin (c)
 {
-    DisplayHandOverTimer::Add (this);
 }
 
-KXDisplayComponent::~KXDisplayComponent()
-{
-    DisplayHandOverTimer::Remove (this);
-}
+KXDisplayComponent::~KXDisplayComponent() = default;
 
 //==============================================================================
 void KXDisplayComponent::thread_safe_repaint (juce::Rectangle<int> area, bool forceDeferred)
@@ -91,46 +37,17 @@ void KXDisplayComponent::thread_safe_repaint (juce::Rectangle<int> area, bool fo
         return;
     }
 
-    {
-        const juce::SpinLock::ScopedLockType hold (pendingAreaLock);
-        if (area.getWidth() == 0 && area.getHeight() == 0)
-            pendingWhole = true;
-        else
-            pendingArea = pendingArea.getUnion (area);
-    }
-    MarkHandOver();
+    handOver.AddRepaint (area);
 }
 
 void KXDisplayComponent::MarkHandOver()
 {
-    handOverMarked.store (true, std::memory_order_release);
+    handOver.Mark();
 }
 
 void KXDisplayComponent::RepaintAnyThread()
 {
     thread_safe_repaint ({}, false);
-}
-
-void KXDisplayComponent::RunHandOver()
-{
-    ApplyHandOvers();
-
-    juce::Rectangle<int> area;
-    bool whole = false;
-    {
-        const juce::SpinLock::ScopedLockType hold (pendingAreaLock);
-        area = pendingArea;
-        whole = pendingWhole;
-        pendingArea = {};
-        pendingWhole = false;
-    }
-
-    if (! isShowing())
-        return;
-    if (whole)
-        repaint();
-    else if (const auto clipped = area.getIntersection (getLocalBounds()); ! clipped.isEmpty())
-        repaint (clipped);
 }
 
 void KXDisplayComponent::PostValue (double value)
@@ -145,35 +62,4 @@ bool KXDisplayComponent::TakePostedValue (double& value)
         return false;
     value = postedValue.load (std::memory_order_relaxed);
     return true;
-}
-
-//==============================================================================
-void KXDisplayComponent::mouseMove (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyMoved (*this, e);
-}
-
-void KXDisplayComponent::mouseDrag (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyMoved (*this, e);
-}
-
-void KXDisplayComponent::mouseExit (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyExited (*this, e);
-}
-
-void KXDisplayComponent::mouseDoubleClick (const juce::MouseEvent& e)
-{
-    ControlGestures::NotifyDoubleClick (*this, e);
-}
-
-void KXDisplayComponent::mouseDown (const juce::MouseEvent& e)
-{
-    ProcessMouseDownForNotifications (e);
-}
-
-void KXDisplayComponent::mouseUp (const juce::MouseEvent& e)
-{
-    ProcessMouseUpForNotifications (e);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "gui/KXComponent.h"
+#include "controls/KXWidgetMixin.h"
+#include "gui/MessageThreadHandOver.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -8,14 +9,10 @@
 
 /** What the module's plain displays share (meters, LED, digit display, canvas, shapes, line): a widget with its
     component base, the module's mouse notifications, and a hand-over from any thread to the message thread that
-    neither allocates nor waits, so the module may drive a display from its audio thread. (The deferred queue
-    allocates an action per call, and even an asynchronous update may allocate when it posts its message.) A change
-    made elsewhere sets flags; one process-wide message-thread timer looks at every display's flag every 50 ms, the
-    period of the deferred queue, and hands the display its changes.
+    neither allocates nor waits (`MessageThreadHandOver`), so the module may drive a display from its audio thread.
 
     Message thread, except `thread_safe_repaint`, `PostValue` and `MarkHandOver`, which any thread may call. */
-class KXDisplayComponent : public juce::Component,
-                           public KXComponent
+class KXDisplayComponent : public KXWidgetMixin<juce::Component>
 {
 public:
     explicit KXDisplayComponent (KXCore* core);
@@ -26,16 +23,6 @@ public:
         joins the pending area, which the next hand-over repaints: no allocation, and the lock is held only to merge
         two rectangles. Forced on the message thread, the deferred queue repaints it, as for every component. */
     void thread_safe_repaint (juce::Rectangle<int> area, bool forceDeferred) override;
-
-    //==============================================================================
-    /** Move and drag (callback 36), exit (37) and a left double click (42) go to the module record while it wants
-        notifications and neither the display nor a parent is disabled; presses and releases through the base. */
-    void mouseMove (const juce::MouseEvent& e) override;
-    void mouseExit (const juce::MouseEvent& e) override;
-    void mouseDown (const juce::MouseEvent& e) override;
-    void mouseDrag (const juce::MouseEvent& e) override;
-    void mouseUp (const juce::MouseEvent& e) override;
-    void mouseDoubleClick (const juce::MouseEvent& e) override;
 
 protected:
     /** Hands a value to the message thread without allocating: the latest one waits, older ones are dropped. Any
@@ -55,16 +42,7 @@ protected:
     void RepaintAnyThread();
 
 private:
-    friend class DisplayHandOverTimer;
-
-    /** Applies a marked hand-over: `ApplyHandOvers`, then the pending repaint. Message thread. */
-    void RunHandOver();
-
-    std::atomic<bool> handOverMarked { false };
-    juce::SpinLock pendingAreaLock; // guards pendingArea and pendingWhole; held only to merge or take them
-    juce::Rectangle<int> pendingArea;
-    bool pendingWhole = false;
-
+    MessageThreadHandOver handOver { *this, [this] { ApplyHandOvers(); } };
     std::atomic<double> postedValue { 0.0 };
     std::atomic<bool> valuePosted { false };
 

@@ -4,8 +4,8 @@
 #include "displays/KXCanvas.h"
 
 // The canvas family. The invalidate operations may come from any thread: the canvas is reached under the registry
-// lock and the repaint follows on the message thread without allocating. Switching high density changes the
-// widget's transform and belongs to the message thread.
+// lock and the repaint follows on the message thread without allocating. Switching high density too: the canvas
+// keeps the flag and takes the transform on the message thread.
 
 using namespace KXHostLookup;
 
@@ -17,8 +17,7 @@ KXHandle KXHostImpl::ModuleCanvas_CreateImageGUIObject (ModuleCanvas* record, in
 
 void KXHostImpl::ModuleCanvas_SetHighDensity (KXHandle h, bool highDensity)
 {
-    if (auto* canvas = Find<KXCanvas> (owner, h, "ModuleCanvas_SetHighDensity"))
-        canvas->SetHighDensity (highDensity);
+    WithLiveControl<KXCanvas> (owner, h, [highDensity] (KXCanvas& canvas) { canvas.SetHighDensity (highDensity); });
 }
 
 void KXHostImpl::ModuleCanvas_Invalidate (KXHandle h)

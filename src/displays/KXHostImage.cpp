@@ -7,20 +7,32 @@
 #include "displays/KXImage.h"
 #include "gui/ResourceManager.h"
 
+#include <functional>
 #include <limits>
 
 // The image family. Every operation but the create operation finds its image by handle and does nothing (getters
-// answer 0) when no live image bears it. The frame and animation operations touch the widget and belong to the
-// message thread: called from another thread they log the misuse and do nothing. Borrowing a resource's bytes
-// touches only the resource store and works from any thread.
+// answer 0) when no live image bears it. All of them work from any thread. The frame and animation operations change
+// the image's atomics at once, without allocating, and the timer and the repaint follow on the message thread; the
+// getters answer them. Frame-list changes made off the message thread are queued for it (they allocate). Borrowing
+// a resource's bytes touches only the resource store.
 
 namespace
 {
 using namespace KXHostLookup;
 
-KXImage* FindImage (KXCore* core, KXHandle handle, const char* operation)
+/** Runs `change` with the live image of that handle: at once (and without the registry lock) on the message thread,
+    else queued for it, in order. */
+void ChangeFrames (KXCore* core, KXHandle handle, std::function<void (KXImage&)> change)
 {
-    return Find<KXImage> (core, handle, operation);
+    WithLiveControl<KXImage> (core, handle,
+                              [&change] (KXImage& image) { image.QueueFrameChange (std::move (change)); });
+}
+
+/** Runs `action` with the live image of that handle, on any thread; it must only touch the image's atomics. */
+template <typename Action>
+void WithImage (KXCore* core, KXHandle handle, Action&& action)
+{
+    WithControl<KXImage> (core, handle, action);
 }
 
 /** The identifier of a named image resource when the handle names a live image, else null. Any thread: the image
@@ -53,72 +65,67 @@ KXHandle KXHostImpl::ModuleImage_CreateImageGUIObject (ModuleImage* record, bool
 
 void KXHostImpl::ModuleImage_SetCurrentImage (KXHandle h, const char* name)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_SetCurrentImage"))
-    {
-        image->ClearFrames();
-        image->AddNamedImage (FromModuleText (name), {});
-    }
+    ChangeFrames (owner, h, [text = FromModuleText (name)] (KXImage& image) {
+        image.ClearFrames();
+        image.AddNamedImage (text, {});
+    });
 }
 
 void KXHostImpl::ModuleImage_AddNewImage (KXHandle h, const char* name)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_AddNewImage"))
-        image->AddNamedImage (FromModuleText (name), {});
+    ChangeFrames (owner, h, [text = FromModuleText (name)] (KXImage& image) { image.AddNamedImage (text, {}); });
 }
 
 void KXHostImpl::ModuleImage_AddImageFromMemory (KXHandle h, const void* data, long size)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_AddImageFromMemory"))
-        image->AddFramesFromMemory (data, size > 0 ? (size_t) size : 0);
+    // The module may free its bytes once the call returns: a queued change keeps a copy.
+    juce::MemoryBlock bytes;
+    if (data != nullptr && size > 0)
+        bytes.append (data, (size_t) size);
+    ChangeFrames (owner, h, [bytes = std::move (bytes)] (KXImage& image) {
+        image.AddFramesFromMemory (bytes.getData(), bytes.getSize());
+    });
 }
 
 void KXHostImpl::ModuleImage_Clear (KXHandle h)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_Clear"))
-        image->ClearFrames();
+    ChangeFrames (owner, h, [] (KXImage& image) { image.ClearFrames(); });
 }
 
 int KXHostImpl::ModuleImage_GetNumberOfFrames (KXHandle h)
 {
-    auto* image = FindImage (owner, h, "ModuleImage_GetNumberOfFrames");
-    return image != nullptr ? image->GetNumberOfFrames() : 0;
+    return Ask<KXImage> (owner, h, 0, [] (KXImage& image) { return image.GetNumberOfFrames(); });
 }
 
 void KXHostImpl::ModuleImage_SetCurrentFrame (KXHandle h, int frame)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_SetCurrentFrame"))
-        image->SetCurrentFrame (frame);
+    WithImage (owner, h, [frame] (KXImage& image) { image.SetCurrentFrame (frame); });
 }
 
 int KXHostImpl::ModuleImage_GetCurrentFrame (KXHandle h)
 {
-    auto* image = FindImage (owner, h, "ModuleImage_GetCurrentFrame");
-    return image != nullptr ? image->GetCurrentFrame() : 0;
+    return Ask<KXImage> (owner, h, 0, [] (KXImage& image) { return image.GetCurrentFrame(); });
 }
 
 void KXHostImpl::ModuleImage_SetAnimationSpeed (KXHandle h, int milliseconds, bool now)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_SetAnimationSpeed"))
-        image->SetAnimationSpeed (milliseconds, now);
+    WithImage (owner, h, [milliseconds, now] (KXImage& image) { image.SetAnimationSpeed (milliseconds, now); });
 }
 
 void KXHostImpl::ModuleImage_Animate (KXHandle h, bool loop)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_Animate"))
-        image->Animate (loop);
+    WithImage (owner, h, [loop] (KXImage& image) { image.Animate (loop); });
 }
 
 void KXHostImpl::ModuleImage_SetAnimateMode (KXHandle h, AnimationMode mode)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_SetAnimateMode"))
-        image->SetAnimateMode (mode);
+    WithImage (owner, h, [mode] (KXImage& image) { image.SetAnimateMode (mode); });
 }
 
 void KXHostImpl::ModuleImage_StartAnimation (KXHandle h, AnimationMode mode, bool loop, int milliseconds,
                                              int startFrame)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_StartAnimation"))
-        image->StartAnimation (mode, loop, milliseconds, startFrame);
+    WithImage (owner, h, [=] (KXImage& image) { image.StartAnimation (mode, loop, milliseconds, startFrame); });
 }
 
 const char* KXHostImpl::ModuleImage_GetImageResource (KXHandle h, const char* name, int& size)
@@ -150,15 +157,17 @@ void KXHostImpl::ModuleImage_FreeImageResource (KXHandle h, const char* name)
 
 void KXHostImpl::ModuleImage_SetCurrentImages (KXHandle h, const char* name, const char* highResolutionName)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_SetCurrentImages"))
-    {
-        image->ClearFrames();
-        image->AddNamedImage (FromModuleText (name), FromModuleText (highResolutionName));
-    }
+    ChangeFrames (owner, h,
+                  [text = FromModuleText (name), highText = FromModuleText (highResolutionName)] (KXImage& image) {
+                      image.ClearFrames();
+                      image.AddNamedImage (text, highText);
+                  });
 }
 
 void KXHostImpl::ModuleImage_AddNewImagePair (KXHandle h, const char* name, const char* highResolutionName)
 {
-    if (auto* image = FindImage (owner, h, "ModuleImage_AddNewImagePair"))
-        image->AddNamedImage (FromModuleText (name), FromModuleText (highResolutionName));
+    ChangeFrames (owner, h,
+                  [text = FromModuleText (name), highText = FromModuleText (highResolutionName)] (KXImage& image) {
+                      image.AddNamedImage (text, highText);
+                  });
 }

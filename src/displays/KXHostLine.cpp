@@ -3,9 +3,9 @@
 
 #include "displays/KXLine.h"
 
-// The line family. Every setter but the colour and the arrow length moves or sizes the line's component and writes
-// its bounds into the module record, so they all belong to the message thread; called from another thread they log
-// the misuse and do nothing.
+// The line family. Its setters may come from any thread, the module's audio thread among them: the line is reached
+// under the registry lock, its fields are atomics, the record takes its new bounds at once and the component moves
+// and repaints on the message thread without allocating.
 
 using namespace KXHostLookup;
 
@@ -17,48 +17,41 @@ KXHandle KXHostImpl::ModuleLine_CreateLineGUIObject (ModuleLine* record)
 
 void KXHostImpl::ModuleLine_SetLineColor (KXHandle h, int red, int green, int blue, int alpha)
 {
-    if (auto* line = Find<KXLine> (owner, h, "ModuleLine_SetLineColor"))
-        line->SetLineColour (ColourFromModule (red, green, blue, alpha));
+    const auto colour = ColourFromModule (red, green, blue, alpha);
+    WithLiveControl<KXLine> (owner, h, [colour] (KXLine& line) { line.SetLineColour (colour); });
 }
 
 void KXHostImpl::ModuleLine_SetLineWidth (KXHandle h, float width)
 {
-    if (auto* line = Find<KXLine> (owner, h, "ModuleLine_SetLineWidth"))
-        line->SetLineThickness (width);
+    WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetLineThickness (width); });
 }
 
 void KXHostImpl::ModuleLine_SetStartPosition (KXHandle h, int x, int y)
 {
-    if (auto* line = Find<KXLine> (owner, h, "ModuleLine_SetStartPosition"))
-        line->SetStartPosition (x, y);
+    WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetStartPosition (x, y); });
 }
 
 void KXHostImpl::ModuleLine_SetEndPosition (KXHandle h, int x, int y)
 {
-    if (auto* line = Find<KXLine> (owner, h, "ModuleLine_SetEndPosition"))
-        line->SetEndPosition (x, y);
+    WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetEndPosition (x, y); });
 }
 
 void KXHostImpl::ModuleLine_SetPosition (KXHandle h, int startX, int startY, int endX, int endY)
 {
-    if (auto* line = Find<KXLine> (owner, h, "ModuleLine_SetPosition"))
-        line->SetPoints (startX, startY, endX, endY);
+    WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetPoints (startX, startY, endX, endY); });
 }
 
 void KXHostImpl::ModuleLine_SetHasArrow (KXHandle h, bool hasArrow)
 {
-    if (auto* line = Find<KXLine> (owner, h, "ModuleLine_SetHasArrow"))
-        line->SetHasArrow (hasArrow);
+    WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetHasArrow (hasArrow); });
 }
 
 void KXHostImpl::ModuleLine_SetArrowWidth (KXHandle h, float width)
 {
-    if (auto* line = Find<KXLine> (owner, h, "ModuleLine_SetArrowWidth"))
-        line->SetArrowWidth (width);
+    WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetArrowWidth (width); });
 }
 
 void KXHostImpl::ModuleLine_SetArrowLength (KXHandle h, float length)
 {
-    if (auto* line = Find<KXLine> (owner, h, "ModuleLine_SetArrowLength"))
-        line->SetArrowLength (length);
+    WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetArrowLength (length); });
 }

@@ -6,10 +6,12 @@
 #include "core/interface/ModuleComponent.h"
 #include "displays/KXSound.h"
 
-// The audio clip family, for plain clips and waveform views alike. Loads, metadata, playing and stopping belong to
-// the message thread (they decode, start a timer and broadcast): called from another thread they log the misuse and
-// do nothing. Reads, seeks and the other queries may come from any thread, the module's audio thread among them:
-// the clip is reached under the registry lock, so it cannot be freed meanwhile, and they take only its own lock.
+// The audio clip family, for plain clips and waveform views alike. Loads and metadata belong to the message thread
+// (they decode and answer at once what they did): called from another thread they log the misuse and do nothing.
+// Playing and stopping start a timer and broadcast: from another thread they are queued for the message thread
+// (the deferred queue; that allocates), and `ModuleSound_IsPlaying` follows once they ran. Reads, seeks and the
+// other queries may come from any thread, the module's audio thread among them: the clip is reached under the
+// registry lock, so it cannot be freed meanwhile, and they take only its own lock.
 // A handle that names no clip (another component's included) does nothing and answers 0, false or null.
 
 using namespace KXHostLookup;
@@ -128,14 +130,13 @@ bool KXHostImpl::ModuleSound_IsPlaying (KXHandle h)
 
 void KXHostImpl::ModuleSound_Play (KXHandle h, bool releaseWhenStopped)
 {
-    if (auto* clip = Find<KXSound> (owner, h, "ModuleSound_Play"))
-        clip->Play (releaseWhenStopped);
+    ChangeOnMessageThread<KXSound> (owner, h,
+                                    [releaseWhenStopped] (KXSound& clip) { clip.Play (releaseWhenStopped); });
 }
 
 void KXHostImpl::ModuleSound_Stop (KXHandle h)
 {
-    if (auto* clip = Find<KXSound> (owner, h, "ModuleSound_Stop"))
-        clip->Stop();
+    ChangeOnMessageThread<KXSound> (owner, h, [] (KXSound& clip) { clip.Stop(); });
 }
 
 void KXHostImpl::ModuleSound_SetOutputSampleRate (KXHandle h, double rate)

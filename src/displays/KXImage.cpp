@@ -1,10 +1,12 @@
 #include "displays/KXImage.h"
 
 #include "core/KXContainer.h"
+#include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
 #include "displays/GifDecoder.h"
 #include "gui/ResourceManager.h"
 #include "gui/SkinObject.h"
+#include "gui/TSChangeComponent.h"
 
 namespace
 {
@@ -14,6 +16,12 @@ bool IsGif (const void* bytes, size_t numBytes)
     const auto* text = static_cast<const char*> (bytes);
     return bytes != nullptr && numBytes >= 4 && text[0] == 'G' && text[1] == 'I' && text[2] == 'F';
 }
+
+bool OnMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
+
 } // namespace
 
 KXImage::KXImage (KXCore* c, bool isAnimation)
@@ -32,7 +40,21 @@ KXImage::~KXImage()
 //==============================================================================
 StateImage* KXImage::AddEmptyFrame()
 {
-    return frames.add (std::make_unique<StateImage> (this, juce::String()));
+    auto* frame = frames.add (std::make_unique<StateImage> (this, juce::String()));
+    FramesChanged();
+    return frame;
+}
+
+void KXImage::FramesChanged()
+{
+    frameCount.store (frames.size());
+}
+
+int KXImage::ClampFrame (int frame, bool clampToCount)
+{
+    if (! clampToCount)
+        return juce::jmax (0, frame);
+    return juce::jlimit (0, juce::jmax (0, frameCount.load() - 1), frame);
 }
 
 bool KXImage::AddGifFrames (const void* bytes, size_t numBytes, const juce::Uuid& id, const juce::String& source)
@@ -117,119 +139,172 @@ void KXImage::AddFramesFromMemory (const void* bytes, size_t numBytes)
 void KXImage::ClearFrames()
 {
     frames.clear();
+    FramesChanged();
+}
+
+void KXImage::QueueFrameChange (std::function<void (KXImage&)> change)
+{
+    if (OnMessageThread())
+    {
+        change (*this);
+        return;
+    }
+    auto* queue = core != nullptr ? core->GetDeferredQueue() : nullptr;
+    if (queue == nullptr)
+        return;
+
+    // The count is taken before the action exists: a tick that runs it at once must find it raised.
+    pendingFrameChanges.fetch_add (1);
+    queue->AddThreadSafeAction (std::make_unique<TSChangeComponent> (
+        this, [change = std::move (change)] (KXComponent& component) {
+            auto& image = dynamic_cast<KXImage&> (component);
+            change (image);
+            if (image.pendingFrameChanges.fetch_sub (1) == 1 && image.frameUnclamped.exchange (false))
+                image.SetCurrentFrame (image.currentFrame.load());
+        }));
 }
 
 void KXImage::SetCurrentFrame (int frame)
 {
-    currentFrame = juce::jlimit (0, juce::jmax (0, frames.size() - 1), frame);
-    thread_safe_repaint ({}, false);
+    // While frame-list changes wait, the count they will reach is unknown: the last of them clamps.
+    const bool changesWait = ! OnMessageThread() && pendingFrameChanges.load() > 0;
+    currentFrame.store (ClampFrame (frame, ! changesWait));
+    if (changesWait)
+        frameUnclamped.store (true);
+    handOver.RepaintAnyThread();
 }
 
 //==============================================================================
+void KXImage::RequestTimer (int action, int milliseconds)
+{
+    if (OnMessageThread())
+    {
+        if (action == TIMER_START || isTimerRunning())
+            startTimer (milliseconds);
+        return;
+    }
+    postedTimerPeriod.store (milliseconds);
+    postedTimerAction.store (action);
+    handOver.Mark();
+}
+
+void KXImage::ApplyHandOver()
+{
+    const int action = postedTimerAction.exchange (TIMER_NONE);
+    if (action != TIMER_NONE)
+        RequestTimer (action, postedTimerPeriod.load());
+}
+
 void KXImage::SetAnimationSpeed (int milliseconds, bool now)
 {
-    speed = milliseconds;
+    speed.store (milliseconds);
     if (now)
     {
-        if (isTimerRunning())
-            startTimer (speed);
-        speedChangePending = false;
+        speedChangePending.store (false);
+        RequestTimer (TIMER_RESTART_IF_RUNNING, milliseconds);
     }
     else
     {
-        pendingSpeed = milliseconds;
-        speedChangePending = true;
+        pendingSpeed.store (milliseconds);
+        speedChangePending.store (true);
     }
 }
 
 void KXImage::Animate (bool shouldLoop)
 {
-    loop = shouldLoop;
-    startTimer (speed);
-    thread_safe_repaint ({}, false);
+    loop.store (shouldLoop);
+    RequestTimer (TIMER_START, speed.load());
+    handOver.RepaintAnyThread();
 }
 
 void KXImage::StartAnimation (AnimationMode mode, bool shouldLoop, int milliseconds, int startFrame)
 {
-    const int last = frames.size() - 1;
-    currentFrame = startFrame > last ? last : startFrame;
-    animateMode = mode;
-    loop = shouldLoop;
+    const int last = frameCount.load() - 1;
+    int frame = startFrame > last ? last : startFrame;
     const bool startsDownward = mode == ANIMATE_BACKWARD || mode == ANIMATE_BOUNCE_END_AT_FIRST;
-    step = startsDownward ? -1 : 1;
-    if (currentFrame < 0)
-        currentFrame = startsDownward ? juce::jmax (0, last) : 0;
-    startTimer (milliseconds);
-    thread_safe_repaint ({}, false);
+    if (frame < 0)
+        frame = startsDownward ? juce::jmax (0, last) : 0;
+    animateMode.store (mode);
+    loop.store (shouldLoop);
+    step.store (startsDownward ? -1 : 1);
+    currentFrame.store (frame);
+    RequestTimer (TIMER_START, milliseconds);
+    handOver.RepaintAnyThread();
 }
 
 void KXImage::timerCallback()
 {
-    if (speedChangePending)
+    if (speedChangePending.exchange (false))
     {
-        speed = pendingSpeed;
+        speed.store (pendingSpeed.load());
         if (isTimerRunning())
-            startTimer (speed);
-        speedChangePending = false;
+            startTimer (speed.load());
     }
 
+    // The module may set the frame or the step meanwhile from another thread; the tick works on a copy and stores
+    // it whole, so the later of the two writes wins.
     const int count = frames.size();
     const int last = juce::jmax (0, count - 1);
-    switch (animateMode)
+    const bool looping = loop.load();
+    int frame = currentFrame.load();
+    int direction = step.load();
+    switch (animateMode.load())
     {
         case ANIMATE_BACKWARD:
-            if (currentFrame > 0)
-                --currentFrame;
-            else if (loop)
-                currentFrame = last;
+            if (frame > 0)
+                --frame;
+            else if (looping)
+                frame = last;
             else
                 stopTimer();
             break;
 
         case ANIMATE_BOUNCE_END_AT_FIRST:
-            currentFrame += step;
-            if (currentFrame >= count)
+            frame += direction;
+            if (frame >= count)
             {
-                step = -step;
-                currentFrame = last;
+                direction = -direction;
+                frame = last;
             }
-            else if (currentFrame < 0)
+            else if (frame < 0)
             {
                 // The step turns on a stop too, so a following `Animate` plays a whole cycle, as the other
                 // bouncing mode does.
-                currentFrame = 0;
-                step = -step;
-                if (! loop)
+                frame = 0;
+                direction = -direction;
+                if (! looping)
                     stopTimer();
             }
             break;
 
         case ANIMATE_BOUNCE_END_AT_LAST:
-            currentFrame += step;
-            if (currentFrame < 0)
+            frame += direction;
+            if (frame < 0)
             {
-                step = -step;
-                currentFrame = 0;
+                direction = -direction;
+                frame = 0;
             }
-            else if (currentFrame >= count)
+            else if (frame >= count)
             {
-                step = -step;
-                currentFrame = last;
-                if (! loop)
+                direction = -direction;
+                frame = last;
+                if (! looping)
                     stopTimer();
             }
             break;
 
         case ANIMATE_FORWARD:
         default:
-            if (++currentFrame >= count)
+            if (++frame >= count)
             {
-                currentFrame = loop ? 0 : last;
-                if (! loop)
+                frame = looping ? 0 : last;
+                if (! looping)
                     stopTimer();
             }
             break;
     }
+    currentFrame.store (frame);
+    step.store (direction);
 
     if (isShowing())
         repaint();
@@ -244,7 +319,7 @@ void KXImage::Destroy()
 
 void KXImage::OnLoadSkin (SkinObj& loadedSkin)
 {
-    frames.clear();
+    ClearFrames();
     if (! animation)
     {
         AddEmptyFrame()->Load (loadedSkin, "image");
@@ -277,7 +352,7 @@ void KXImage::GetResourcesUsed (juce::Array<CorvResource*>& list)
 //==============================================================================
 void KXImage::paint (juce::Graphics& g)
 {
-    const int shown = animation ? currentFrame : 0;
+    const int shown = animation ? currentFrame.load() : 0;
     if (auto* frame = frames[shown])
         frame->Paint (g, IMAGE_STATE_NORMAL, false, 0.0f, nullptr);
 }

@@ -17,6 +17,11 @@ float Pixels (float value)
 {
     return std::isfinite (value) ? juce::jlimit (-KXLine::MAX_LINE_PIXELS, KXLine::MAX_LINE_PIXELS, value) : 0.0f;
 }
+
+bool OnMessageThread()
+{
+    return juce::MessageManager::existsAndIsCurrentThread();
+}
 } // namespace
 
 KXLine::KXLine (KXCore* c)
@@ -30,94 +35,126 @@ KXLine::~KXLine() = default;
 //==============================================================================
 void KXLine::SetLineColour (juce::Colour colour)
 {
-    lineColour = colour;
-    repaint();
+    lineColour.store (colour);
+    RepaintAnyThread();
 }
 
 void KXLine::SetLineThickness (float thickness)
 {
-    lineThickness = Pixels (thickness);
+    lineThickness.store (Pixels (thickness));
     UpdateSizeAndPosition (nullptr);
 }
 
 void KXLine::SetStartPosition (int x, int y)
 {
-    startX = Coordinate (x);
-    startY = Coordinate (y);
+    startX.store (Coordinate (x));
+    startY.store (Coordinate (y));
     UpdateSizeAndPosition (nullptr);
-    repaint();
+    RepaintAnyThread();
 }
 
 void KXLine::SetEndPosition (int x, int y)
 {
-    endX = Coordinate (x);
-    endY = Coordinate (y);
+    endX.store (Coordinate (x));
+    endY.store (Coordinate (y));
     UpdateSizeAndPosition (nullptr);
-    repaint();
+    RepaintAnyThread();
 }
 
 void KXLine::SetPoints (int newStartX, int newStartY, int newEndX, int newEndY)
 {
-    repaint();
-    startX = Coordinate (newStartX);
-    startY = Coordinate (newStartY);
-    endX = Coordinate (newEndX);
-    endY = Coordinate (newEndY);
+    // Off the message thread the old place is repainted when the component moves away from it.
+    if (OnMessageThread())
+        repaint();
+    startX.store (Coordinate (newStartX));
+    startY.store (Coordinate (newStartY));
+    endX.store (Coordinate (newEndX));
+    endY.store (Coordinate (newEndY));
     UpdateSizeAndPosition (nullptr);
 }
 
 void KXLine::SetHasArrow (bool arrow)
 {
-    hasArrow = arrow;
+    hasArrow.store (arrow);
     UpdateSizeAndPosition (nullptr);
 }
 
 void KXLine::SetArrowWidth (float width)
 {
-    arrowWidth = Pixels (width);
+    arrowWidth.store (Pixels (width));
     UpdateSizeAndPosition (nullptr);
 }
 
 void KXLine::SetArrowLength (float length)
 {
-    arrowLength = Pixels (length);
-    repaint();
+    arrowLength.store (Pixels (length));
+    RepaintAnyThread();
 }
 
 //==============================================================================
 void KXLine::UpdateMargin()
 {
-    lineMargin = std::max (MarginExtra(), GetLineThickness() / 2.0f);
+    float margin = std::max (MarginExtra(), GetLineThickness() / 2.0f);
     if (HasArrow())
-        lineMargin = std::max (lineMargin, GetArrowWidth() / 2.0f);
+        margin = std::max (margin, GetArrowWidth() / 2.0f);
+    lineMargin.store (margin);
+}
+
+juce::Rectangle<int> KXLine::LayoutBounds() const
+{
+    const float margin = lineMargin.load();
+    const int room = (int) (2.0f * margin);
+    return { (int) ((float) std::min (GetStartXPosition(), GetEndXPosition()) - margin),
+             (int) ((float) std::min (GetStartYPosition(), GetEndYPosition()) - margin),
+             std::abs (GetStartXPosition() - GetEndXPosition()) + room,
+             std::abs (GetStartYPosition() - GetEndYPosition()) + room };
 }
 
 void KXLine::UpdateComponentPosition (juce::UndoManager*)
 {
     UpdateMargin();
-    setTopLeftPosition ((int) ((float) std::min (GetStartXPosition(), GetEndXPosition()) - lineMargin),
-                        (int) ((float) std::min (GetStartYPosition(), GetEndYPosition()) - lineMargin));
+    setTopLeftPosition (LayoutBounds().getPosition());
 }
 
 void KXLine::UpdateWidthAndHeight (juce::UndoManager*)
 {
     UpdateMargin();
-    const int room = (int) (2.0f * lineMargin);
-    setSize (std::abs (GetStartXPosition() - GetEndXPosition()) + room,
-             std::abs (GetStartYPosition() - GetEndYPosition()) + room);
+    const auto bounds = LayoutBounds();
+    setSize (bounds.getWidth(), bounds.getHeight());
 }
 
 void KXLine::UpdateSizeAndPosition (juce::UndoManager* undoManager)
 {
     UpdateMargin();
-    UpdateComponentPosition (undoManager);
-    UpdateWidthAndHeight (undoManager);
+    const bool here = OnMessageThread();
+    if (here)
+    {
+        UpdateComponentPosition (undoManager);
+        UpdateWidthAndHeight (undoManager);
+    }
 
     if (moduleComponent != nullptr)
     {
-        const int32_t bounds[4] = { getX(), getY(), getWidth(), getHeight() };
+        const auto laidOut = here ? getBounds() : LayoutBounds();
+        const int32_t bounds[4] = { laidOut.getX(), laidOut.getY(), laidOut.getWidth(), laidOut.getHeight() };
         std::memcpy (moduleComponent->moduleArea + ModuleLine::BOUNDS_IN_MODULE_AREA, bounds, sizeof (bounds));
     }
+
+    if (here)
+    {
+        repaint();
+        return;
+    }
+    layoutPending.store (true);
+    RepaintAnyThread();
+}
+
+void KXLine::ApplyHandOvers()
+{
+    if (! layoutPending.exchange (false))
+        return;
+    UpdateComponentPosition (nullptr);
+    UpdateWidthAndHeight (nullptr);
     repaint();
 }
 
@@ -135,7 +172,7 @@ void KXLine::paint (juce::Graphics& g)
     if (t <= 0.0f || colour.getAlpha() == 0)
         return;
 
-    const float m = lineMargin;
+    const float m = lineMargin.load();
     const bool arrow = HasArrow() && GetArrowWidth() > 0.0f && GetArrowLength() > 0.0f;
     const int x1 = GetStartXPosition(), y1 = GetStartYPosition(), x2 = GetEndXPosition(), y2 = GetEndYPosition();
     g.setColour (colour);

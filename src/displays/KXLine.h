@@ -4,10 +4,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 /** A straight line, optionally ending in an arrowhead, between two points given in the parent's coordinates. The
     line is a component of its own whose bounds just hold the line with its thickness or arrowhead; after each
     layout it writes them into the module record (`ModuleLine::GetBounds`). No clicks are taken until the module
-    asks for mouse notifications. Message thread. */
+    asks for mouse notifications.
+
+    The fields are atomics and the setters work from any thread, the module's audio thread among them, without
+    allocating: the record's bounds are written at once, and the component follows on the message thread (the
+    display hand-over). Painting and mouse handling run on the message thread. */
 class KXLine : public KXDisplayComponent
 {
 public:
@@ -32,29 +38,33 @@ public:
     void SetArrowWidth (float width);
     void SetArrowLength (float length);
 
-    virtual juce::Colour GetLineColor() const { return lineColour; }
-    virtual float GetLineThickness() const { return lineThickness; }
-    virtual int GetStartXPosition() const { return startX; }
-    virtual int GetStartYPosition() const { return startY; }
-    virtual int GetEndXPosition() const { return endX; }
-    virtual int GetEndYPosition() const { return endY; }
-    virtual bool HasArrow() const { return hasArrow; }
-    virtual float GetArrowWidth() const { return arrowWidth; }
-    virtual float GetArrowLength() const { return arrowLength; }
+    virtual juce::Colour GetLineColor() const { return lineColour.load(); }
+    virtual float GetLineThickness() const { return lineThickness.load(); }
+    virtual int GetStartXPosition() const { return startX.load(); }
+    virtual int GetStartYPosition() const { return startY.load(); }
+    virtual int GetEndXPosition() const { return endX.load(); }
+    virtual int GetEndYPosition() const { return endY.load(); }
+    virtual bool HasArrow() const { return hasArrow.load(); }
+    virtual float GetArrowWidth() const { return arrowWidth.load(); }
+    virtual float GetArrowLength() const { return arrowLength.load(); }
     /** Room kept around the points at the least, in pixels. */
     virtual float MarginExtra() const { return 1.0f; }
 
     /** Room around the points: half the thickness, or half the arrow width with an arrowhead, at least
         `MarginExtra`. */
     virtual void UpdateMargin();
-    /** Sizes the component to the points plus the margin on both sides, keeping its position. */
+    /** Sizes the component to the points plus the margin on both sides, keeping its position. Message thread. */
     virtual void UpdateWidthAndHeight (juce::UndoManager* undoManager);
-    /** Moves the component to the points' top left less the margin, keeping its size. */
+    /** Moves the component to the points' top left less the margin, keeping its size. Message thread. */
     virtual void UpdateComponentPosition (juce::UndoManager* undoManager);
-    /** The whole layout: margin, position, size, the record's bounds and a repaint. */
+    /** The whole layout: margin, position, size, the record's bounds and a repaint. Any thread: elsewhere than on
+        the message thread the record takes the new bounds at once and the component follows at the hand-over. */
     virtual void UpdateSizeAndPosition (juce::UndoManager* undoManager);
 
-    float GetMargin() const { return lineMargin; }
+    /** The bounds the layout gives the component, in the parent's coordinates. Any thread. */
+    juce::Rectangle<int> LayoutBounds() const;
+
+    float GetMargin() const { return lineMargin.load(); }
 
     void Destroy() override;
     void GetResourcesUsed (juce::Array<CorvResource*>&) override {}
@@ -62,15 +72,20 @@ public:
     juce::String WantsSkinType() override { return {}; }
     void paint (juce::Graphics& g) override;
 
+protected:
+    /** Lays the component out when a layout was made on another thread. Message thread. */
+    void ApplyHandOvers() override;
+
 private:
-    juce::Colour lineColour { DEFAULT_COLOUR };
-    float lineThickness = 0.0f;
-    int startX = 0, startY = 0;
-    int endX = 0, endY = 0;
-    bool hasArrow = false;
-    float arrowWidth = 0.0f;
-    float arrowLength = 0.0f;
-    float lineMargin = 0.0f;
+    std::atomic<juce::Colour> lineColour { juce::Colour (DEFAULT_COLOUR) };
+    std::atomic<float> lineThickness { 0.0f };
+    std::atomic<int> startX { 0 }, startY { 0 };
+    std::atomic<int> endX { 0 }, endY { 0 };
+    std::atomic<bool> hasArrow { false };
+    std::atomic<float> arrowWidth { 0.0f };
+    std::atomic<float> arrowLength { 0.0f };
+    std::atomic<float> lineMargin { 0.0f };
+    std::atomic<bool> layoutPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXLine)
 };

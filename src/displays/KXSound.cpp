@@ -266,8 +266,14 @@ bool KXSound::LoadAudioData (const juce::AudioBuffer<float>& samples, double rat
     JUCE_ASSERT_MESSAGE_THREAD
     CleanUp();
     const double ratio = outputRate > 0.0 ? rate / outputRate : 0.0;
-    if (samples.getNumChannels() <= 0 || ! IsUsableRatio (ratio))
+    if (samples.getNumChannels() <= 0)
         return false;
+    if (! IsUsableRatio (ratio))
+    {
+        juce::Logger::writeToLog ("KXSound: refusing audio at " + juce::String (rate) + " Hz for an output rate of "
+                                  + juce::String (outputRate) + " Hz");
+        return false;
+    }
 
     juce::AudioBuffer<float> copy (juce::jmin (samples.getNumChannels(), MAX_CLIP_CHANNELS), samples.getNumSamples());
     for (int ch = 0; ch < copy.getNumChannels(); ++ch)

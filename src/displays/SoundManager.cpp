@@ -2,6 +2,7 @@
 
 #include "core/base/BoundedFile.h"
 #include "core/base/ByteReader.h"
+#include "core/base/WholeFile.h"
 #include "core/KXCore.h"
 #include "displays/KXSound.h"
 #include "prefs/KXPrefs.h"
@@ -260,8 +261,8 @@ bool KXSoundManager::SaveThumbnailCache()
     juce::MemoryOutputStream out;
     mThumbnailCache.writeToStream (out);
 
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (out.getData(), out.getDataSize()) || ! temp.overwriteTargetFileWithTemporary())
+    // An instance that made no new thumbnails leaves the file as it found it.
+    if (WholeFile::Write (file, out.getData(), out.getDataSize()) == WholeFile::Outcome::failed)
     {
         juce::Logger::writeToLog ("KXSoundManager: unable to write " + file.getFullPathName());
         return false;

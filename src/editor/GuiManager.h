@@ -214,8 +214,10 @@ public:
     //==============================================================================
     // The side tab window, the QWERTY panel and cables as the commands and messages reach them
     // (GuiManagerPanels.cpp).
-    /** The side tab window's current page, -1 while it is closed. */
+    /** The side tab window's last requested page, -1 while it is closed. */
     int GetTabPage() const;
+    /** The tab the side tab window shows: -1 while it is closed, has no tabs or has none selected yet. */
+    int GetCurrentTab() const;
     /** Whether the QWERTY panel shows. */
     bool IsMTKShown() const;
     /** Shows all cables or hides them; false when this editor has no cable manager. */

@@ -2,6 +2,7 @@
 
 #include "core/KXCore.h"
 #include "core/interface/KXModule.h"
+#include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
 
@@ -143,10 +144,13 @@ bool GuiManager::perform (const InvocationInfo& info)
                 GetUndoManager().redo();
             return true;
         case CMD_SHOW_MIDI_MAPPING:
-            ShowTabWindow (GetTabPage() != TAB_MIDI, TAB_MIDI, true);
+            // A window without tabs shows only the mapping page: the key closes it.
+            ShowTabWindow (! HasTabPanel() || (! mTabWindow->IsMappingOnly() && GetCurrentTab() != TAB_MIDI), TAB_MIDI,
+                           true);
             return true;
         case CMD_SHOW_MPE_MAPPING:
-            ShowTabWindow (GetTabPage() != TAB_MPE, TAB_MPE, true);
+            ShowTabWindow (! (HasTabPanel() && ! mTabWindow->IsMappingOnly() && GetCurrentTab() == TAB_MPE), TAB_MPE,
+                           true);
             return true;
         case CMD_ZOOM_100:
             SetZoom (1.0, true);

@@ -207,6 +207,8 @@ void GuiManager::OpenSaveWindow()
         mSaveWindowDialog = std::make_unique<SafeDialog> (true, true, false);
     auto& frame = static_cast<SafeDialog&> (*mSaveWindowDialog);
     frame.scaleToFit = true;
+    // The window hears its frame's close button: a close without a save drops a preset waiting to be loaded.
+    frame.listener = &window;
     window.onClose = [&frame] { frame.CloseDialog(); };
     window.onAskOverwrite = [this] {
         if (mMessageDialog != nullptr)

@@ -2,7 +2,9 @@
 
 #include "core/KXCore.h"
 #include "core/base/MessageConstants.h"
+#include "editor/Toolbar.h"
 #include "midi/MTK.h"
+#include "midi/TabbedPanel.h"
 #include "patching/CableMgr.h"
 #include "prefs/KXPrefs.h"
 
@@ -11,6 +13,12 @@
 int GuiManager::GetTabPage() const
 {
     return mTabWindow != nullptr ? (int) mCore->mLastTab : -1;
+}
+
+int GuiManager::GetCurrentTab() const
+{
+    const auto* tabs = mTabWindow != nullptr ? mTabWindow->GetTabs() : nullptr;
+    return tabs != nullptr ? tabs->getCurrentTabIndex() : -1;
 }
 
 bool GuiManager::IsMTKShown() const
@@ -25,5 +33,7 @@ bool GuiManager::ToggleCables()
     if (cables == nullptr)
         return false;
     cables->ShowCables (! cables->showCables);
+    if (mToolbar != nullptr)
+        mToolbar->UpdateToolbar();
     return true;
 }

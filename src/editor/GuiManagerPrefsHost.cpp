@@ -150,8 +150,12 @@ void GuiManagerPrefsHost::ClearStoreAndSoundCaches()
     if (internet->bSignedIn)
     {
         internet->CancelDownloads();
-        internet->Start (internet->lastRequester, internet->fetchUserProducts, internet->fetchCatalog,
-                         internet->checkAccessToken);
+        juce::WeakReference<juce::Component> requester;
+        {
+            const juce::ScopedLock sl (internet->mLock);
+            requester = internet->lastRequester;
+        }
+        internet->Start (requester, internet->fetchUserProducts, internet->fetchCatalog, internet->checkAccessToken);
     }
 
     if (auto* sounds = mGui != nullptr ? mGui->GetCore()->GetSoundManager() : nullptr)
@@ -190,8 +194,8 @@ void GuiManagerPrefsHost::SetTooltipDelay (int delayMs)
 
 void GuiManagerPrefsHost::EnableMPEMode (bool on)
 {
-    // The toolbar's MPE item and the side tab window's pages follow the mode with their own issues' work.
-    juce::Logger::writeToLog (juce::String ("MPE Mode = ") + (on ? "true" : "false"));
+    if (mGui != nullptr)
+        mGui->OnEnableMPEMode (on);
 }
 
 void GuiManagerPrefsHost::ResetWindowSize()
@@ -213,7 +217,10 @@ CableMgr* GuiManagerPrefsHost::Cables() const
 void GuiManagerPrefsHost::SetSignalDensity (double density)
 {
     if (auto* cables = Cables())
+    {
         cables->UpdateAntensity (density, true);
+        cables->repaint();
+    }
     else
         KXPrefs::get()->mSettings.CableSettings.Antensity = juce::jlimit (0.0, 1.0, std::isnan (density) ? 0.0 : density);
 }

@@ -240,6 +240,9 @@ void GuiManager::ExchangeModule()
     {
         container->SetActiveTheme (theme);
         RebindMPEAssignments (*mCore, *container);
+        // An update that was waiting is installed now; the item says whether anything else waits.
+        if (mToolbar != nullptr)
+            mToolbar->ShowUpdateItem (HasUpdatesAvailable());
     }
 
     if (refused)

@@ -6,6 +6,8 @@
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
 
+#include <iostream>
+
 //==============================================================================
 void GuiManager::SavePluginStateToValueTree (juce::ValueTree& tree)
 {
@@ -21,7 +23,10 @@ void GuiManager::LoadPluginStateFromValueTree (juce::ValueTree& tree)
 int GuiManager::GetDefaultWidth() const
 {
     const int panelWidth = mContainer != nullptr ? mContainer->GetPanelSize().getWidth() : KXContainer::INITIAL_WIDTH;
-    return panelWidth + (HasTabPanel() ? TAB_PANEL_WIDTH : 0);
+    if (! HasTabPanel())
+        return panelWidth;
+    std::cerr << "GuiManager::GetDefaultWidth() has control tab so adding CONTROLLER_WINDOW_WIDTH" << std::endl;
+    return panelWidth + TAB_PANEL_WIDTH;
 }
 
 int GuiManager::GetDefaultHeight() const

@@ -120,6 +120,10 @@ void PresetInstanceLink::ClearUndoHistory()
 void PresetInstanceLink::SetIgnoreNextUndoChange (bool ignore)
 {
     core.mSkipNextUndoChange = ignore;
+    // The flag is for one change message of the history. Clearing an empty history sends none, and the flag would
+    // then swallow the user's next real edit: a change message is made sure of, and coalesces with one on its way.
+    if (ignore)
+        core.GetUndoManager().sendChangeMessage();
 }
 
 void PresetInstanceLink::ClearModified()
@@ -152,8 +156,8 @@ bool PresetInstanceLink::AskToSaveBeforeLoad (int index)
 {
     if (! core.mPresetModified || ! KXPrefs::get()->mSettings.bAskToSave)
         return false;
-    AskPresetQuestion ("load", SafeMsgDialog::QuestionIcon, juce::translate ("Save Your Changes?"),
-                       juce::translate ("Would you like to save your changes before proceeding?"), true, index);
+    AskPresetQuestion ("load", SafeMsgDialog::QuestionIcon, juce::translate ("Save Changes?"),
+                       juce::translate ("Would you like to save your work before proceeding?"), true, index);
     return true;
 }
 

@@ -12,3 +12,4 @@ plinkett_sources(editor/GuiManagerMTK.cpp editor/GuiManagerDrops.cpp editor/KXHo
 plinkett_sources(editor/GuiManagerEvents.cpp editor/GuiManagerCommands.cpp editor/GuiManagerPanels.cpp
     editor/GuiManagerUpdates.cpp)
 plinkett_sources(editor/ToolbarItems.cpp editor/ToolbarArt.cpp editor/ToolbarTempoControl.cpp editor/ToolbarActions.cpp)
+plinkett_sources(editor/CableLookItems.cpp editor/ColorSquare.cpp editor/PopupSlider.cpp)

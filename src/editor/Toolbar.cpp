@@ -3,6 +3,7 @@
 #include "core/KXCore.h"
 #include "core/base/UtilityFunctions.h"
 #include "displays/KXLED.h"
+#include "editor/CableLookItems.h"
 #include "editor/GuiManager.h"
 #include "editor/ToolbarArt.h"
 #include "editor/ToolbarFactory.h"
@@ -206,7 +207,7 @@ void KXToolbar::UpdateToolbar()
     auto* gui = mCore != nullptr ? mCore->GetGuiManager() : nullptr;
 
     if (auto* tempo = FindItemAs<ToolbarTempoControl> (Ids::TEMPO_ID); tempo != nullptr && mCore != nullptr)
-        tempo->SetTempoFromOutside ((float) mCore->mStandaloneTempo);
+        tempo->SetTempoFromOutside ((float) mCore->mStandaloneTempo.load());
 
     if (gui != nullptr)
     {
@@ -243,11 +244,21 @@ void KXToolbar::UpdateToolbar()
     }
 
     if (auto* cables = CableMgr::Of (mCore))
+    {
         if (auto* toggle = FindItemAs<CustomToolbarToggle> (Ids::SHOW_CABLES_ID))
         {
             toggle->mIsOn = cables->showCables;
             toggle->repaint();
         }
+        if (auto* colour = FindItemAs<CustomToolbarColorPicker> (Ids::CABLE_COLOR_ID))
+        {
+            colour->mSwatch.mColour = cables->CableColor();
+            colour->mSwatch.mRandom = cables->randomColour;
+            colour->mSwatch.repaint();
+        }
+        if (auto* transparency = FindItemAs<CustomTransparencyButton> (Ids::TRANSPARENCY_ID))
+            transparency->mPopupSlider.mSlider.setValue (cables->transparencyLevel, juce::dontSendNotification);
+    }
 
     UpdateToolbarPresetDisplay();
 }

@@ -5,6 +5,7 @@
 #include "core/base/KXTabPages.h"
 #include "core/base/UtilityFunctions.h"
 #include "core/interface/KXModule.h"
+#include "editor/CableLookItems.h"
 #include "editor/GuiManager.h"
 #include "editor/ToolbarFactory.h"
 #include "editor/ToolbarTempoControl.h"
@@ -124,19 +125,32 @@ void KXToolbar::OnToolbarItemClicked (juce::ToolbarItemComponent* item)
         {
             // A window without pages shows only the mapping page: the click closes it.
             const auto* tabs = gui->mTabWindow.get();
-            const bool show = tabs == nullptr || (! tabs->IsMappingOnly() && gui->GetTabPage() != TAB_MIDI);
+            const bool show = tabs == nullptr || (! tabs->IsMappingOnly() && gui->GetCurrentTab() != TAB_MIDI);
             gui->ShowTabWindow (show, TAB_MIDI, true);
             break;
         }
         case Ids::MPE_ITEM_ID:
         {
             const auto* tabs = gui->mTabWindow.get();
-            const bool show = ! (tabs != nullptr && ! tabs->IsMappingOnly() && gui->GetTabPage() == TAB_MPE);
+            const bool show = ! (tabs != nullptr && ! tabs->IsMappingOnly() && gui->GetCurrentTab() == TAB_MPE);
             gui->ShowTabWindow (show, TAB_MPE, true);
             break;
         }
         case Ids::TEMPO_ID:
             OnTempoItemClicked (item);
+            break;
+        case Ids::TRANSPARENCY_ID:
+            if (auto* cables = CableMgr::Of (mCore))
+                if (auto* transparency = dynamic_cast<CustomTransparencyButton*> (item))
+                    cables->SetTransparencyLevel (transparency->GetLevel());
+            break;
+        case Ids::CABLE_COLOR_ID:
+            if (auto* cables = CableMgr::Of (mCore))
+                if (auto* colour = dynamic_cast<CustomToolbarColorPicker*> (item))
+                {
+                    cables->randomColour = colour->mSwatch.mRandom;
+                    cables->cableColour = colour->mSwatch.mColour;
+                }
             break;
         case Ids::SHOW_CABLES_ID:
             if (auto* cables = CableMgr::Of (mCore))
@@ -162,7 +176,7 @@ void KXToolbar::OnToolbarItemClicked (juce::ToolbarItemComponent* item)
             gui->OnUpdateItemClicked();
             break;
         default:
-            break; // the cart, the cable look items and the module's items do nothing here
+            break; // the cart and the module's items do nothing here
     }
 }
 

@@ -99,6 +99,10 @@ juce::String IconGlyph (int itemId)
         case 22: // cart
             return R"(<path d="M8 11 H11.5 L14.5 23 H26 L28.5 14 H12.5" fill="none" stroke="%G" stroke-width="2" stroke-linejoin="round" stroke-linecap="round"/>
 <circle cx="16" cy="26.5" r="1.8" fill="%G"/><circle cx="24.5" cy="26.5" r="1.8" fill="%G"/>)";
+        case 17: // cable transparency: a cable whose right half is faded
+            return R"(<path d="M8 24 C11 18 15 18 19 19.5" fill="none" stroke="%G" stroke-width="3.4" stroke-linecap="round"/>
+<path d="M19 19.5 C23 21 27 19 30 13" fill="none" stroke="%G" stroke-opacity="0.35" stroke-width="3.4" stroke-linecap="round"/>
+<circle cx="8" cy="24" r="2.6" fill="%G"/>)";
         case 23: // help
             return R"(<circle cx="19" cy="18.5" r="9" fill="none" stroke="%G" stroke-width="2"/>
 <path d="M15.8 15.8 A3.3 3.3 0 1 1 20.6 18.6 C19.4 19.3 19 20 19 21.3" fill="none" stroke="%G" stroke-width="2" stroke-linecap="round"/>
@@ -285,6 +289,42 @@ void LoadCablesToggleArt (StateImage& off, StateImage& on)
         LoadSvg (on, Svg (ICON_WIDTH, ICON_HEIGHT, base + cable.replace ("%G", state == 0 ? "#d5bdef" : scheme.glyph)),
                  (ImageState) state);
     }
+}
+
+void LoadCableColorArt (StateImage& art)
+{
+    // A ring round the 16 x 16 swatch that the item places at (11, 10).
+    for (int state = 0; state < 3; ++state)
+    {
+        const auto& scheme = ICON_STATES[state];
+        juce::String body = Rect (0, 0, ICON_WIDTH, ICON_HEIGHT, scheme.back) + Rect (ICON_WIDTH - 1.0f, 9, 1, 19, DETAIL);
+        body << "<circle cx=\"19\" cy=\"18\" r=\"10.5\" fill=\"none\" stroke=\"" << scheme.glyph
+             << "\" stroke-width=\"1.6\"/>";
+        if (scheme.bar != nullptr)
+            body << Rect (4, ICON_HEIGHT - 3.0f, ICON_WIDTH - 8.0f, 3, scheme.bar);
+        LoadSvg (art, Svg (ICON_WIDTH, ICON_HEIGHT, body), (ImageState) state);
+    }
+}
+
+juce::String TransparencySliderBarArt()
+{
+    juce::String body = Rect (0, 0, 121, 33, "#4e4f4f");
+    body << Rect (7, 15.5f, 107, 2, "#f9f7c4", 1);
+    for (int tick = 0; tick <= 10; ++tick)
+        body << Rect (7.0f + 10.6f * (float) tick, tick % 5 == 0 ? 9.0f : 11.0f, 1, tick % 5 == 0 ? 4.0f : 2.0f, "#f9f7c4");
+    return Svg (121, 33, body);
+}
+
+juce::String TransparencyKnobArt()
+{
+    return Svg (15, 37, Rect (1.5f, 4, 12, 29, "#fff200", 2) + Rect (7, 9, 1, 19, "#4e4f4f"));
+}
+
+juce::String RandomColorIconArt()
+{
+    return Svg (17, 17, R"(<circle cx="8.5" cy="8.5" r="8.5" fill="#010101"/><circle cx="5" cy="5.5" r="2" fill="#f15c4a"/>
+<circle cx="12" cy="5.5" r="2" fill="#fee600"/><circle cx="8.5" cy="8.5" r="2" fill="#9e5ba4"/>
+<circle cx="5" cy="11.5" r="2" fill="#64b245"/><circle cx="12" cy="11.5" r="2" fill="#4b9bd5"/>)");
 }
 
 void LoadTempoArt (StateImage& art)

@@ -27,6 +27,17 @@ void LoadPresetDisplayArt (StateImage& plain, StateImage& modified);
 /** The show/hide cables toggle's off and on sets (38 x 37). */
 void LoadCablesToggleArt (StateImage& off, StateImage& on);
 
+/** The cable colour item's normal, hover and pushed art (38 x 37), a ring round its swatch. */
+void LoadCableColorArt (StateImage& art);
+
+/** The transparency popup's track "toolbar-transparent-slider-bar" (121 x 33) and handle "toolbar-transparent-knob"
+    (15 x 37). */
+juce::String TransparencySliderBarArt();
+juce::String TransparencyKnobArt();
+
+/** The swatch's random-colour icon "toolbar-random-color-icon" (17 x 17). */
+juce::String RandomColorIconArt();
+
 /** The tempo item's normal and hover art (134 x 37). */
 void LoadTempoArt (StateImage& art);
 

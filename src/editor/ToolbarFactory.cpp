@@ -1,6 +1,8 @@
 #include "editor/ToolbarFactory.h"
 
+#include "editor/CableLookItems.h"
 #include "editor/ToolbarTempoControl.h"
+#include "patching/CableMgr.h"
 #include "prefs/KXPrefs.h"
 
 namespace
@@ -90,6 +92,16 @@ juce::ToolbarItemComponent* KXToolbarItemFactory::createItem (int itemId)
         case TEMPO_ID:
             return new ToolbarTempoControl (itemId, juce::translate ("TempoControl"), MIN_TEMPO, MAX_TEMPO,
                                             DEFAULT_TEMPO);
+        case TRANSPARENCY_ID:
+        {
+            // Only a product with cables offers the item, and only there does the instance have a cable manager.
+            const auto* cables = CableMgr::Of (mCore);
+            return new CustomTransparencyButton (itemId, juce::translate ("Transparency"), mCore,
+                                                 cables != nullptr ? cables->transparencyLevel
+                                                                   : CableMgr::DEFAULT_TRANSPARENCY_LEVEL);
+        }
+        case CABLE_COLOR_ID:
+            return new CustomToolbarColorPicker (itemId, juce::translate ("Cable Color"));
         case SHOW_CABLES_ID:
             return new CustomToolbarToggle (itemId, juce::translate ("Show/Hide Cables"));
         case QWERTY_ID:

@@ -43,15 +43,16 @@ public:
     static constexpr int LAST_GENERIC_ID = 10500;
     static constexpr float MIN_TEMPO = 1.0f, MAX_TEMPO = 450.0f, DEFAULT_TEMPO = 120.0f;
 
-    /** `core` is handed to the items that need it (preset display, MIDI learn button); it may be null. */
+    /** `core` is handed to the items that need it (preset display, MIDI learn button, transparency item); it may be
+        null. */
     explicit KXToolbarItemFactory (KXCore* core = nullptr) : mCore (core) {}
 
     /** The offered ids, in the palette's order, gated by the product switches of the preferences. */
     void getAllToolbarItemIds (juce::Array<int>& ids) override;
     /** The default toolbar, gated by the product switches, ending in a flexible spacer. */
     void getDefaultItemSet (juce::Array<int>& ids) override;
-    /** A new item for `itemId` (the caller owns it), or null for an id without an item. The cable look items (17,
-        18) are not built here: this product has no cables. */
+    /** A new item for `itemId` (the caller owns it), or null for an id without an item. The transparency item starts
+        at the cable manager's level (the manager's default level without one). */
     juce::ToolbarItemComponent* createItem (int itemId) override;
 
     /** Hands out the next generic item id; it counts on past 10500, where no item can be made any more. */

@@ -89,19 +89,21 @@ juce::Image ColorPicker::MakePalette()
     return palette;
 }
 
-void ColorPicker::DoColorPicker (juce::Component* target, juce::Point<int> p)
+juce::Component* ColorPicker::FloatingHostFor (juce::Component* target)
 {
     if (target == nullptr)
-        return;
-    juce::Component* host = nullptr;
+        return nullptr;
     for (auto* c = target; c != nullptr; c = c->getParentComponent())
         if (dynamic_cast<KXInstanceView*> (c) != nullptr)
-        {
-            host = c;
-            break;
-        }
+            return c;
+    return target->getTopLevelComponent();
+}
+
+void ColorPicker::DoColorPicker (juce::Component* target, juce::Point<int> p)
+{
+    auto* host = FloatingHostFor (target);
     if (host == nullptr)
-        host = target->getTopLevelComponent();
+        return;
 
     mPicked = false;
     if (! listening)

@@ -21,6 +21,10 @@ public:
     /** Opens the picker below `target` at `p` (in `target`'s coordinates), on top of the editor's root component. */
     void DoColorPicker (juce::Component* target, juce::Point<int> p);
 
+    /** Where a floating panel opened for `target` goes: the nearest editor root component from `target` up, else
+        `target`'s top-level component; null for no target. */
+    static juce::Component* FloatingHostFor (juce::Component* target);
+
     void mouseDown (const juce::MouseEvent& e) override;
     void buttonClicked (juce::Button* button) override;
 

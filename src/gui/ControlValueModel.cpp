@@ -35,6 +35,26 @@ double ControlValueModel::ToValue (double normalized) const
     return value;
 }
 
+double ControlValueModel::Constrain (double value) const
+{
+    const double low = minimum.load(), high = maximum.load();
+    if (! std::isfinite (value))
+        return low;
+
+    switch (mapping.load())
+    {
+        case Mapping::binary:  return value < 0.5 ? 0.0 : 1.0;
+        case Mapping::stepped: return std::clamp (std::nearbyint (value), low, high);
+        case Mapping::continuous: break;
+    }
+
+    value = std::clamp (value, low, high);
+    const double step = interval.load();
+    if (step > 0.0)
+        value = std::clamp (low + step * std::nearbyint ((value - low) / step), low, high);
+    return value;
+}
+
 double ControlValueModel::ToNormalized (double value) const
 {
     const double low = minimum.load(), span = maximum.load() - low;
@@ -57,6 +77,9 @@ double ControlValueModel::ToNormalized (double value) const
 
 void ControlValueModel::Post (double normalized, bool notifyWidget)
 {
+    // A radio member's settled value follows its widget, which keeps the group to one member on.
+    if (! offOnlyByOthers.load())
+        value.store (ToValue (normalized));
     postedValue.store (normalized);
     postedNotifies.store (notifyWidget);
     posted.fetch_add (1);
@@ -71,4 +94,19 @@ bool ControlValueModel::TakePosted (double& normalized, bool& notifyWidget)
     notifyWidget = postedNotifies.load();
     applied.store (count);
     return true;
+}
+
+//==============================================================================
+AttachedValueSource::AttachedValueSource (ControlValueModel& m, const juce::var& initial) : model (m), shown (initial)
+{
+    model.SetValue ((double) initial);
+}
+
+void AttachedValueSource::setValue (const juce::var& newValue)
+{
+    if (newValue.equalsWithSameType (shown))
+        return;
+    shown = newValue;
+    model.SetValue ((double) newValue);
+    sendChangeMessage (false);
 }

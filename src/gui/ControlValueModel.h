@@ -1,12 +1,16 @@
 #pragma once
 
+#include <juce_data_structures/juce_data_structures.h>
+
 #include <atomic>
 #include <cstdint>
 
-/** Where a control's value meets the threads. Host automation, mapped MIDI and MPE post a normalised value here
-    from any thread, lock-free and without allocating; the widget takes the latest posted value on the message
-    thread at the deferred queue's next tick. The control keeps a copy of its range here so that other threads can
-    turn a normalised value into the control's own units without reading the widget.
+/** A control's value. The settled value lives here, not in the widget: host automation, mapped MIDI, MPE and a
+    host state restore write it from any thread, lock-free and without allocating, and the state, the mappings and
+    the parameters read it here. The widget follows: it takes the latest posted value on the message thread at the
+    deferred queue's next tick, and every change of the widget's own value is written back through
+    `AttachedValueSource`. The control keeps a copy of its range here so that other threads can turn a normalised
+    value into the control's own units without reading the widget.
 
     Every field is an atomic: a range change on the message thread may meet a conversion on another thread, which
     then sees the old or the new value of each field, never a torn one. */
@@ -21,6 +25,33 @@ public:
         binary        ///< 0 below one half, else 1
     };
 
+    /** How the control's value goes into a preset tree: not at all, as a number, or as on/off. */
+    enum class Kind : std::uint8_t
+    {
+        none,
+        number,
+        flag
+    };
+
+    //==============================================================================
+    /** The settled value in the control's units. Any thread. */
+    double Value() const { return value.load(); }
+
+    /** Sets the settled value in the control's units. Any thread; lock-free. */
+    void SetValue (double newValue) { value.store (newValue); }
+
+    /** The settled value, normalised to 0..1. Any thread. */
+    double Normalized() const { return ToNormalized (Value()); }
+
+    /** Set once by the control that saves its value in presets. */
+    void SetKind (Kind newKind) { kind.store (newKind); }
+    Kind GetKind() const { return kind.load(); }
+
+    /** A radio member is switched off only by switching another one on: its settled value follows its widget, which
+        keeps the group to one member on, and values posted from other threads leave it alone. */
+    void SetSwitchedOffOnlyByOthers (bool onlyByOthers) { offOnlyByOthers.store (onlyByOthers); }
+    bool IsSwitchedOffOnlyByOthers() const { return offOnlyByOthers.load(); }
+
     //==============================================================================
     /** Message thread, whenever the widget's range changes. A skew of 1 is linear; `symmetricSkew` maps linearly. */
     void SetRange (double minimum, double maximum, double interval, double skew, bool symmetricSkew,
@@ -29,12 +60,15 @@ public:
     /** The control's value for normalised `n` (clamped to 0..1). Any thread. */
     double ToValue (double normalized) const;
 
+    /** `value` held to the control's range and steps, as the widget would take it. Any thread. */
+    double Constrain (double value) const;
+
     /** The normalised form of `value` in the control's units. Any thread. */
     double ToNormalized (double value) const;
 
     //==============================================================================
-    /** Posts a normalised value for the widget; `notifyWidget` asks for the widget's change handling (reports to
-        the host). Any thread; lock-free. */
+    /** Posts a normalised value for the widget and makes it the settled value; `notifyWidget` asks for the widget's
+        change handling (reports to the host). Any thread; lock-free. */
     void Post (double normalized, bool notifyWidget);
 
     /** Takes the posted value once: true with it in `normalized` when one is waiting. Message thread. */
@@ -61,4 +95,24 @@ private:
     std::atomic<bool> postedNotifies { false };
     std::atomic<std::uint32_t> posted { 0 }, applied { 0 };
     std::atomic<bool> acceptsValues { true };
+
+    std::atomic<double> value { 0.0 };
+    std::atomic<Kind> kind { Kind::none };
+    std::atomic<bool> offOnlyByOthers { false };
+};
+
+/** The value source a widget's `juce::Value` (a slider's value, a button's toggle state) refers to once it is
+    attached to a control's model: the widget keeps its own copy, so it knows what it shows, and every change of it
+    on the message thread is written to the model's settled value. */
+class AttachedValueSource : public juce::Value::ValueSource
+{
+public:
+    AttachedValueSource (ControlValueModel& model, const juce::var& initial);
+
+    juce::var getValue() const override { return shown; }
+    void setValue (const juce::var& newValue) override;
+
+private:
+    ControlValueModel& model;
+    juce::var shown;
 };

@@ -5,6 +5,7 @@
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/ThreadRules.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
 #include "gui/ResourceManager.h"
@@ -57,6 +58,7 @@ KXComponent::KXComponent (KXCore* c, juce::Component* w)
 
     if (widget != nullptr)
     {
+        ThreadRules::CheckComponentAccess ("KXComponent::KXComponent");
         widget->setWantsKeyboardFocus (false);
         widget->setComponentID (juce::String (id));
     }
@@ -137,7 +139,10 @@ void KXComponent::SetName (const juce::String& newName)
 {
     name = newName;
     if (widget != nullptr)
+    {
+        ThreadRules::CheckComponentAccess ("KXComponent::SetName");
         widget->setName (newName);
+    }
 }
 
 void KXComponent::SetDisplayName (const juce::String& newDisplayName)
@@ -167,6 +172,7 @@ void KXComponent::UserEditComponentValue (double value, const juce::String& type
 //==============================================================================
 void KXComponent::SetSize (int width, int height)
 {
+    ThreadRules::CheckComponentAccess ("KXComponent::SetSize");
     if (widget != nullptr)
         widget->setSize (width, height);
 }
@@ -178,6 +184,7 @@ void KXComponent::SetPosition (int x, int y)
         QueueDeferred (std::make_unique<TSSetPosition> (this, x, y));
         return;
     }
+    ThreadRules::CheckComponentAccess ("KXComponent::SetPosition");
     if (widget != nullptr)
         widget->setTopLeftPosition (x, y);
 }
@@ -186,6 +193,7 @@ bool KXComponent::AddChildComponent (KXComponent* child)
 {
     if (widget == nullptr || child == nullptr || child->widget == nullptr)
         return false;
+    ThreadRules::CheckComponentAccess ("KXComponent::AddChildComponent");
     widget->addChildComponent (child->widget);
     return true;
 }
@@ -194,6 +202,7 @@ bool KXComponent::RemoveChildComponent (KXComponent* child)
 {
     if (widget == nullptr || child == nullptr || child->widget == nullptr)
         return false;
+    ThreadRules::CheckComponentAccess ("KXComponent::RemoveChildComponent");
     widget->removeChildComponent (child->widget);
     return true;
 }
@@ -213,6 +222,7 @@ void KXComponent::thread_safe_repaint (juce::Rectangle<int> area, bool forceDefe
 
     if (IsMessageThread() && ! forceDeferred)
     {
+        ThreadRules::CheckComponentAccess ("KXComponent::thread_safe_repaint");
         if (widget != nullptr && widget->isShowing())
         {
             const auto local = widget->getLocalBounds();
@@ -237,7 +247,10 @@ void KXComponent::thread_safe_SetComponentNormalizedValue (double normalizedValu
     {
         // A value posted earlier from another thread must not overwrite this newer one at the next tick.
         if (updateWidget)
+        {
+            ThreadRules::CheckComponentAccess ("KXComponent::thread_safe_SetComponentNormalizedValue");
             valueModel.Supersede();
+        }
         SetComponentNormalized (normalizedValue, updateWidget, notifyModule, thirdFlag);
         return;
     }
@@ -258,13 +271,18 @@ void KXComponent::thread_safe_SetComponentValue (double value, bool updateWidget
 {
     if (IsMessageThread())
     {
+        if (updateWidget)
+            ThreadRules::CheckComponentAccess ("KXComponent::thread_safe_SetComponentValue");
         SetComponentValue (value, updateWidget, notifyModule, thirdFlag);
         return;
     }
     if (notifyModule)
         SetComponentValue (value, false, true, thirdFlag);
-    // The queued value is newer than any value posted before it.
+    // The queued value is newer than any value posted before it, and it is the settled value from now on.
     valueModel.Supersede();
+    if (updateWidget && valueModel.GetKind() != ControlValueModel::Kind::none
+        && ! valueModel.IsSwitchedOffOnlyByOthers() && TakesValuesFromOtherThreads())
+        valueModel.SetValue (valueModel.Constrain (value));
     QueueDeferred (std::make_unique<TSSetValue> (this, value, updateWidget));
 }
 
@@ -279,7 +297,11 @@ void KXComponent::ApplyPostedValue()
     double normalized = 0.0;
     bool notifyWidget = false;
     if (valueModel.TakePosted (normalized, notifyWidget))
+    {
+        ThreadRules::CheckComponentAccess ("KXComponent::ApplyPostedValue");
         SetComponentNormalized (normalized, true, false, notifyWidget);
+        SettleValueFromWidget();
+    }
 }
 
 void KXComponent::thread_safe_SetDoublePropertyValue (double value, const juce::String& propertyName,
@@ -287,6 +309,8 @@ void KXComponent::thread_safe_SetDoublePropertyValue (double value, const juce::
 {
     if (IsMessageThread())
     {
+        if (updateWidget)
+            ThreadRules::CheckComponentAccess ("KXComponent::thread_safe_SetDoublePropertyValue");
         SetDoublePropertyValue (value, propertyName, updateWidget, notifyModule);
         return;
     }
@@ -337,7 +361,10 @@ void KXComponent::SetID (juce::int64 newId, bool setWidgetId, bool)
     else
         id = newId;
     if (widget != nullptr && setWidgetId)
+    {
+        ThreadRules::CheckComponentAccess ("KXComponent::SetID");
         widget->setComponentID (juce::String (newId));
+    }
     RaiseIdGenerator (newId + 1);
 }
 
@@ -357,6 +384,7 @@ void KXComponent::SetVisible (bool shouldBeVisible)
         QueueDeferred (std::make_unique<TSSetVisible> (this, shouldBeVisible));
         return;
     }
+    ThreadRules::CheckComponentAccess ("KXComponent::SetVisible");
     if (widget != nullptr)
         widget->setVisible (shouldBeVisible);
 }
@@ -368,6 +396,7 @@ void KXComponent::SetEnabled (bool shouldBeEnabled)
         QueueDeferred (std::make_unique<TSEnable> (this, shouldBeEnabled));
         return;
     }
+    ThreadRules::CheckComponentAccess ("KXComponent::SetEnabled");
     if (widget != nullptr)
         widget->setEnabled (shouldBeEnabled);
     valueModel.SetAcceptsValues (shouldBeEnabled);
@@ -397,6 +426,7 @@ bool KXComponent::LoadSkin (const juce::Uuid& skinId)
         QueueDeferred (std::make_unique<TSUpdateSkin> (this, skinId));
         return true;
     }
+    ThreadRules::CheckComponentAccess ("KXComponent::LoadSkin");
 
     if (skinId == skin.GetSkinID())
         return true;
@@ -457,6 +487,7 @@ void KXComponent::NotifyHostOfParameterChange (bool withGesture)
 {
     if (autoParameter == nullptr)
         return;
+    ThreadRules::CheckComponentAccess ("KXComponent::NotifyHostOfParameterChange");
 
     const auto normalized = (float) GetComponentNormalizedValue();
     if (normalized == autoParameter->getValue())

@@ -189,6 +189,10 @@ public:
     /** Gives the widget the latest value posted to the value model, if any. Message thread. */
     virtual void ApplyPostedValue();
 
+    /** Makes what the widget shows the settled value again: after a posted value the widget did not take as it
+        was (a dropped or superseded one, a value the widget snapped). Message thread. */
+    virtual void SettleValueFromWidget() {}
+
     /** Reports the current normalised value to the automation parameter when it changed. Message thread. No
         gesture reaches the host while the instance restores a host state. */
     void NotifyHostOfParameterChange (bool withGesture);

@@ -8,13 +8,15 @@ plinkett_sources(
     gui/KXLookAndFeel.cpp
     gui/KXOpenGL.cpp
     gui/KXTooltip.cpp
+    gui/MessageThreadHandOver.cpp
     gui/ModuleTypeface.cpp
     gui/SafeDialog.cpp
     gui/SafeDialogManager.cpp
     gui/SafeMsgDialog.cpp
     gui/StateImage.cpp
     gui/SVNCache.cpp
-    gui/ThreadSafeOperations.cpp)
+    gui/ThreadSafeOperations.cpp
+    gui/TSChangeComponent.cpp)
 plinkett_sources(
     gui/ColorPicker.cpp
     gui/KXComponentContainer.cpp

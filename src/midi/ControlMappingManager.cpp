@@ -1,11 +1,11 @@
 #include "midi/ControlMappingManager.h"
 
-#include "controls/KXToggle.h"
 #include "core/AutomationParam.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/CheckedNumber.h"
+#include "core/base/WholeFile.h"
 #include "core/interface/KXModule.h"
 #include "gui/KXComponent.h"
 #include "prefs/KXPrefs.h"
@@ -83,8 +83,9 @@ bool SameName (const juce::String& a, const juce::String& b)
 
 bool IsToggleRule (const KXComponent& control)
 {
-    auto* toggle = dynamic_cast<const KXToggle*> (&control);
-    return toggle != nullptr && toggle->getRadioGroupId() == 0;
+    // A toggle outside a radio group; read from the model, since the audio thread asks.
+    return control.valueModel.GetKind() == ControlValueModel::Kind::flag
+           && ! control.valueModel.IsSwitchedOffOnlyByOthers();
 }
 } // namespace
 
@@ -352,8 +353,8 @@ void ControlMappingManager::ApplyToControl (CorvaneMapping& mapping, KXComponent
         mapping.ruleCheckedFor = control.id;
     }
     const bool toggleRule = mapping.takesToggleRule;
-    auto* toggle = toggleRule ? static_cast<KXToggle*> (&control) : nullptr;
-    const auto flipped = [toggle] { return toggle->getToggleState() ? 0.0 : 1.0; };
+    // The settled value, not the widget's: a flip on the audio thread follows the flip just before it.
+    const auto flipped = [&control] { return control.valueModel.Value() >= 0.5 ? 0.0 : 1.0; };
 
     double v = 0.0;
     bool apply = true;
@@ -592,7 +593,7 @@ bool ControlMappingManager::OnKeyboardMessage (int keyCode, bool isKeyDown)
         {
             if (! isKeyDown)
                 continue;
-            v = static_cast<KXToggle*> (control)->getToggleState() ? 0.0 : 1.0;
+            v = control->valueModel.Value() >= 0.5 ? 0.0 : 1.0;
         }
         control->thread_safe_SetComponentNormalizedValue (drive.min + v * (drive.max - drive.min), true, true, true);
     }
@@ -928,9 +929,8 @@ void ControlMappingManager::SaveGlobalMappings()
     juce::MemoryOutputStream bytes;
     tree.writeToStream (bytes);
 
-    // Written whole: a reader never sees a partly written tree.
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getDataSize()) || ! temp.overwriteTargetFileWithTemporary())
+    // Written whole: a reader never sees a partly written tree. Mappings read back unchanged are not written again.
+    if (WholeFile::Write (file, bytes.getData(), bytes.getDataSize()) == WholeFile::Outcome::failed)
         juce::Logger::writeToLog ("ControlMappingManager::SaveGlobalMappings: cannot write " + file.getFullPathName());
 }
 

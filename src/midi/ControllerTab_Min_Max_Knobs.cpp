@@ -2,6 +2,7 @@
 
 #include "core/KXCore.h"
 #include "midi/CellContainer.h"
+#include "presets/PresetManager.h"
 
 namespace
 {
@@ -63,6 +64,9 @@ void ControllerMinMaxKnob::MarkPresetModified()
 {
     auto* view = core != nullptr ? core->GetView() : nullptr;
     if (view == nullptr)
+        return;
+    // Values a preset brings are no edit of it.
+    if (auto* presets = core->GetPresetManager(); presets != nullptr && presets->bLoadingPreset)
         return;
     core->mSkipNextUndoChange = false;
     if (! core->mPresetModified)

@@ -6,8 +6,10 @@
 
 // The keyboard family. The visual notes, the MIDI display, the note query, all-notes-off and the MIDI channel may
 // come from any thread, the module's audio thread among them: the control is reached under the registry lock, so
-// it cannot be freed meanwhile, and those operations only append to its fixed-size list. The others change the
-// keys directly and belong to the message thread: called from another thread they log the misuse and do nothing.
+// it cannot be freed meanwhile, and those operations only append to its fixed-size list. On the message thread
+// all-notes-off and the MIDI channel act at once and end notes (MIDI, notification 40, repaints): they run after the
+// lock is released. The others change the keys directly and belong to the message thread: called from another
+// thread they log the misuse and do nothing.
 
 using namespace KXHostLookup;
 
@@ -21,6 +23,26 @@ MyMidiKeyboardComponent::Orientation OrientationOf (int value)
         case KEYBOARD_VERTICAL_FACING_RIGHT: return MyMidiKeyboardComponent::verticalKeyboardFacingRight;
         default: return MyMidiKeyboardComponent::horizontalKeyboard;
     }
+}
+
+/** Runs `action` with the keyboard of that handle. Off the message thread the action only posts to the keyboard's
+    list, under the registry lock so that the keyboard cannot be freed meanwhile. On the message thread it reaches
+    the module, which may call back into the host, so it runs after the lock is released: components are freed on
+    the message thread only, and the weak reference, checked first, says whether the keyboard is still there. */
+template <typename Action>
+void WithKeyboardOutsideLock (KXCore* core, KXHandle handle, Action&& action)
+{
+    if (! OnMessageThread())
+    {
+        WithControl<KXKeyboard> (core, handle, std::forward<Action> (action));
+        return;
+    }
+    auto* container = ContainerOf (core);
+    if (container == nullptr)
+        return;
+    const auto found = container->GetKXComponent (handle);
+    if (auto* keyboard = dynamic_cast<KXKeyboard*> (found.get()))
+        action (*keyboard);
 }
 } // namespace
 
@@ -78,7 +100,7 @@ void KXHostImpl::ModuleKeyboard_SetVelocity (KXHandle h, float velocity, bool fr
 
 void KXHostImpl::ModuleKeyboard_SetMidiChannel (KXHandle h, int channel)
 {
-    WithControl<KXKeyboard> (owner, h, [channel] (KXKeyboard& keyboard) { keyboard.RequestMidiChannel (channel); });
+    WithKeyboardOutsideLock (owner, h, [channel] (KXKeyboard& keyboard) { keyboard.RequestMidiChannel (channel); });
 }
 
 bool KXHostImpl::ModuleKeyboard_IsNoteOn (KXHandle h, int channel, int note)
@@ -106,7 +128,7 @@ void KXHostImpl::ModuleKeyboard_SetNoteOff (KXHandle h, int channel, int note, f
 
 void KXHostImpl::ModuleKeyboard_SetAllNotesOff (KXHandle h, int channel)
 {
-    WithControl<KXKeyboard> (owner, h, [channel] (KXKeyboard& keyboard) { keyboard.RequestAllNotesOff (channel); });
+    WithKeyboardOutsideLock (owner, h, [channel] (KXKeyboard& keyboard) { keyboard.RequestAllNotesOff (channel); });
 }
 
 void KXHostImpl::ModuleKeyboard_SetNoteText (KXHandle h, int note, const char* text)

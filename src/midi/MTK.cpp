@@ -321,6 +321,7 @@ void MTK::StartListening()
         auto* root = core->GetEditorComponent();
         root->removeKeyListener (this);
         root->addKeyListener (this);
+        juce::Desktop::getInstance().addFocusChangeListener (this);
     }
     if (auto* presets = core != nullptr ? core->GetPresetManager() : nullptr)
     {
@@ -337,6 +338,7 @@ void MTK::StopListening()
             actions->removeActionListener (this);
         core->GetEditorComponent()->removeKeyListener (this);
     }
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     if (auto* presets = core != nullptr ? core->GetPresetManager() : nullptr)
         presets->removeActionListener (this);
 }
@@ -782,6 +784,25 @@ bool MTK::keyStateChanged (bool isKeyDown, juce::Component*)
         OnWatchedKeyChanged (i, down);
     }
     return used;
+}
+
+void MTK::globalFocusChanged (juce::Component* focusedComponent)
+{
+    auto* root = GetRoot();
+    if (root == nullptr || (focusedComponent != nullptr && (focusedComponent == root || root->isParentOf (focusedComponent))))
+        return;
+    ReleaseHeldKeys();
+}
+
+void MTK::ReleaseHeldKeys()
+{
+    keyboard->GetKeyboard().resetAnyKeysInUse();
+    for (int i = keyStates.size(); --i >= 0;)
+        if (keyStates.getUnchecked (i))
+        {
+            keyStates.set (i, false);
+            OnWatchedKeyChanged (i, false);
+        }
 }
 
 void MTK::OnWatchedKeyChanged (int index, bool isDown)

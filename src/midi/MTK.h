@@ -37,6 +37,7 @@ class MTK : public juce::Component,
             public juce::ActionListener,
             public juce::KeyListener,
             public juce::ScrollBar::Listener,
+            public juce::FocusChangeListener,
             public juce::Timer
 {
 public:
@@ -134,6 +135,12 @@ public:
     void scrollBarMoved (juce::ScrollBar* bar, double newRangeStart) override;
     bool keyPressed (const juce::KeyPress& key, juce::Component* originator) override;
     bool keyStateChanged (bool isKeyDown, juce::Component* originator) override;
+    /** While shown: the keyboard focus left the editor (its window lost the focus, or another window took it), so
+        the keys held now will not be seen going up: they are released. */
+    void globalFocusChanged (juce::Component* focusedComponent) override;
+    /** Ends the notes of held keys and treats every watched key recorded down as released (the bend returns to the
+        centre, a held Tab ends its sustain). Sustain switched on with Shift+Tab stays. */
+    void ReleaseHeldKeys();
     void timerCallback() override;
     bool CanResizeVertically() override { return false; }
     bool CanResizeHorizontally() override { return true; }

@@ -24,10 +24,10 @@ MyCurveControl* MyCurveControl::MakeTableCell (KXCore* core, juce::ChangeListene
     cell->startValue = 0.0f;
     cell->endValue = 1.0f;
     cell->controlPoint1EditType = CURVE_EDIT_ANTIDIAGONAL_Y;
-    cell->backgroundColours.fill (juce::Colour (CELL_BACKGROUND));
-    cell->borderColours.fill (juce::Colour (CELL_BORDER));
-    cell->dottedLineColours.fill (juce::Colour (CELL_DOTTED_LINE));
-    cell->curveColours.fill (juce::Colour (CURVE_NEAR));
+    SetStateColour (cell->backgroundColours, juce::Colour (CELL_BACKGROUND), CURVE_ALL_STATES);
+    SetStateColour (cell->borderColours, juce::Colour (CELL_BORDER), CURVE_ALL_STATES);
+    SetStateColour (cell->dottedLineColours, juce::Colour (CELL_DOTTED_LINE), CURVE_ALL_STATES);
+    SetStateColour (cell->curveColours, juce::Colour (CURVE_NEAR), CURVE_ALL_STATES);
     cell->curveColours[CURVE_NORMAL] = juce::Colour (CURVE_AWAY);
     cell->borderSize = 1.0f;
     if (listener != nullptr)

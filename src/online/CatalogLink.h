@@ -19,6 +19,10 @@ public:
     /** The catalog itself, for the layers that know it. */
     virtual Catalog& AsCatalog() = 0;
 
+    /** Fills the catalog's folder members for the area in use and creates the folders; a folder that cannot be made
+        is logged and shows up later as a failed write. Made by the client's constructor, and again by every start. */
+    virtual void PrepareFolders() = 0;
+
     /** The account whose library the catalog holds; takes the catalog's lock. */
     virtual juce::String GetCatalogEmail() = 0;
     virtual void SetCatalogEmail (const juce::String& email) = 0;

@@ -69,6 +69,9 @@ KXInternet::KXInternet()
                  + "Content-Type: application/json\r\n"
                  + "Accept: application/json\r\n";
 
+    // The catalog's folders exist from the start: images and downloads arrive before any instance asks for them.
+    catalogLink->PrepareFolders();
+
     auto* prefs = KXPrefs::get();
     clientSecret = prefs->mClientSecret;
     authCode = prefs->mAuthCode;
@@ -596,7 +599,8 @@ void KXInternet::UpdateUserStoreView (juce::WeakReference<juce::Component> reque
                            + KXPrefs::get()->mEcosystemID + "&server_api=2&page=1");
         address = storeViewRequest.url.toString (true);
     }
-    if (bUseTestServer)
+    // On the test server, and for users whose role asks for it, the address goes to the log.
+    if (DebugOutputWanted())
         Log (address);
 }
 
@@ -652,6 +656,7 @@ void KXInternet::DownloadImage (const juce::String& imageId)
     waiting.remove (0);
     current.data.reset();
     current.bytesReceived = 0;
+    ++imageRequest.generation;
     imageRequest.headers = BearerHeaders();
 }
 

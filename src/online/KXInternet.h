@@ -107,6 +107,9 @@ public:
     {
         juce::StringArray waitingIds;
         TCorvaneDownload currentDownloadData;
+        /** Changes whenever the record is cancelled or given another image, so that a worker that read without the
+            lock sees that its image is gone and leaves the record, and its data, alone. */
+        juce::uint32 generation = 0;
     };
 
     /** One product download slot. A slot in state 1 starts no sooner than after `retryTime` (ms since 1970). */
@@ -335,10 +338,10 @@ public:
     /** The sign-in window of the process, made by the first `DoLoginWindow`; message thread only. */
     std::unique_ptr<LoginWindowLink> loginWindow;
 
-    /** `Start`'s flags of its last call. */
-    bool fetchUserProducts = true;
-    bool fetchCatalog = true;
-    bool checkAccessToken = true;
+    /** `Start`'s flags of its last call; written by `Start` on either thread, read by the clear-cache action. */
+    std::atomic<bool> fetchUserProducts { true };
+    std::atomic<bool> fetchCatalog { true };
+    std::atomic<bool> checkAccessToken { true };
 
     /** How long a request waits for its connection and its answer's headers, and a body for its next bytes. */
     std::atomic<int> requestTimeoutMs { KXWebStream::DEFAULT_TIMEOUT_MS };
@@ -403,10 +406,22 @@ private:
     juce::String PageAddress (PagedFetch fetch, int page) const;
 
     void Thread_Handle_Images();
-    /** Reads one chunk of the image in progress; true when the image has ended, whether received whole or not. */
-    bool ReadImageChunk (KXWebStream& stream);
-    /** Ends the image in progress and starts the next queued one; false when the queue is empty. */
-    bool NextImage();
+    /** Whether a product download is queued, running or waiting to be installed. Caller holds `mLock`. */
+    bool ProductDownloadsGoingOn() const;
+    /** Opens the request of the image of record generation `generation`, outside the lock; an answer that arrives
+        after the record was cancelled or restarted is dropped. */
+    void OpenImageRequest (juce::uint32 generation);
+    enum class ImageChunk
+    {
+        goesOn,    // more chunks to come
+        ended,     // received whole (and handed over) or failed
+        superseded // the record was cancelled or restarted meanwhile: it is no longer this worker's
+    };
+    /** Reads one chunk of the image of record generation `generation` into the record. */
+    ImageChunk ReadImageChunk (KXWebStream& stream, juce::uint32 generation);
+    /** Ends the image of generation `generation` and starts the next queued one; false when the queue is empty or
+        the record serves another request by now. */
+    bool NextImage (juce::uint32 generation);
     /** Saves the finished images and installs the finished products of the pass, sends their messages, and ends
         the batch once nothing is left to download. */
     void HandOverFinishedDownloads();

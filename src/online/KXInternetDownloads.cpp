@@ -229,6 +229,7 @@ void KXInternet::CancelDownloads()
 
         imageRequest.waitingIds.clear();
         imageRequest.state = 0;
+        ++imageRequest.generation;
         retire (imageRequest);
 
         downloadsInBatch = 0;

@@ -271,21 +271,30 @@ void KXInternet::Thread_Handle_GetUserStoreView()
 //==============================================================================
 void KXInternet::Thread_Handle_Images()
 {
-    // One image ends and the next queued one starts in the same pass.
+    // One image ends and the next queued one starts in the same pass. The record may be cancelled and restarted on
+    // the message thread at any time: the worker touches it only while its generation is the one it read.
     for (;;)
     {
-        int state;
+        int state, status;
         juce::String id;
+        juce::uint32 generation;
+        KXWebStream* stream;
+        juce::WeakReference<juce::Component> requester;
         {
             const juce::ScopedLock sl (mLock);
             state = imageRequest.state;
             id = imageRequest.currentDownloadData.id;
+            generation = imageRequest.generation;
+            // The record's stream is the worker's while the record is busy; a cancel only retires it.
+            stream = imageRequest.stream.get();
+            status = imageRequest.statusCode;
+            requester = imageRequest.requester;
             if (state == 0)
                 return;
             if (state == 1)
             {
                 imageRequest.state = 2;
-                if (finishedDownloads.isEmpty())
+                if (! ProductDownloadsGoingOn())
                     AddMessage (CW_DOWNLOADING_IMAGE);
                 imageRequest.url = juce::URL::createWithoutParsing (GetServerBaseAddress() + "/api/images/"
                                                                    + juce::URL::addEscapeChars (id, false));
@@ -295,23 +304,10 @@ void KXInternet::Thread_Handle_Images()
         if (state == 1)
         {
             Log ("Start Download for image " + id);
-            if (! OpenRecord (imageRequest))
-            {
-                const juce::ScopedLock sl (mLock);
-                imageRequest.state = 0;
-                imageRequest.waitingIds.clear();
-            }
+            OpenImageRequest (generation);
             return;
         }
 
-        // The record's stream is the worker's while the record is busy.
-        KXWebStream* stream;
-        int status;
-        {
-            const juce::ScopedLock sl (mLock);
-            stream = imageRequest.stream.get();
-            status = imageRequest.statusCode;
-        }
         if (stream == nullptr || status == 0)
             return;
 
@@ -323,7 +319,8 @@ void KXInternet::Thread_Handle_Images()
                 accepted = accepted || type == imageType;
             if (accepted)
             {
-                if (! ReadImageChunk (*stream))
+                const auto chunk = ReadImageChunk (*stream, generation);
+                if (chunk == ImageChunk::goesOn || chunk == ImageChunk::superseded)
                     return;
             }
             else
@@ -338,56 +335,120 @@ void KXInternet::Thread_Handle_Images()
         }
 
         if (status == 401)
-            OnBadAccessToken (imageRequest.requester);
-        if (! NextImage())
+            OnBadAccessToken (requester);
+        if (! NextImage (generation))
             return;
     }
 }
 
-bool KXInternet::ReadImageChunk (KXWebStream& stream)
+bool KXInternet::ProductDownloadsGoingOn() const
 {
-    auto& current = imageRequest.currentDownloadData;
+    if (! downloadPool.queue.isEmpty() || ! finishedDownloads.isEmpty())
+        return true;
+    for (const auto* slot : downloadPool.slots)
+        if (slot->state != 0)
+            return true;
+    return false;
+}
+
+void KXInternet::OpenImageRequest (juce::uint32 generation)
+{
+    std::unique_ptr<KXWebStream> previous;
+    juce::URL url;
+    juce::String headers;
+    {
+        const juce::ScopedLock sl (mLock);
+        if (imageRequest.generation != generation)
+            return;
+        previous = std::move (imageRequest.stream);
+        url = imageRequest.url;
+        headers = imageRequest.headers;
+    }
+    previous.reset();
+
+    juce::StringPairArray responseHeaders;
+    int statusCode = 0;
+    auto stream = MyCreateInputStream (url, false, &KXInternet::GenericInternetCallback, this, headers, 0,
+                                       &responseHeaders, &statusCode, REDIRECTS, {});
+
+    const juce::ScopedLock sl (mLock);
+    // Cancelled or restarted while the request was opened: the answer belongs to nobody and goes with `stream`.
+    if (imageRequest.generation != generation)
+        return;
+    imageRequest.statusCode = statusCode;
+    imageRequest.responseHeaders = responseHeaders;
+    if (stream == nullptr)
+    {
+        imageRequest.state = 0;
+        imageRequest.waitingIds.clear();
+        return;
+    }
+    imageRequest.stream = std::move (stream);
+}
+
+KXInternet::ImageChunk KXInternet::ReadImageChunk (KXWebStream& stream, juce::uint32 generation)
+{
+    juce::String id;
+    juce::int64 received;
+    {
+        const juce::ScopedLock sl (mLock);
+        if (imageRequest.generation != generation)
+            return ImageChunk::superseded;
+        id = imageRequest.currentDownloadData.id;
+        received = imageRequest.currentDownloadData.bytesReceived;
+    }
+
     const auto total = stream.getTotalLength();
     if (total <= 0 || total > StoreAnswers::MAX_IMAGE_BYTES)
     {
-        Log ("Download image failed. ID " + current.id + " . Length " + juce::String (total) + " outside 1 to "
+        Log ("Download image failed. ID " + id + " . Length " + juce::String (total) + " outside 1 to "
              + juce::String (StoreAnswers::MAX_IMAGE_BYTES) + " bytes");
-        return true;
+        return ImageChunk::ended;
     }
-    if (current.data.isEmpty())
-        current.data.setSize ((size_t) total);
 
-    const auto wanted = (int) juce::jmin ((juce::int64) IMAGE_CHUNK_BYTES, total - current.bytesReceived);
-    int received = 0;
-    while (received < wanted)
+    // Read without the lock into the worker's own buffer; the record's data is changed only under the lock.
+    const auto wanted = (int) juce::jlimit ((juce::int64) 0, (juce::int64) IMAGE_CHUNK_BYTES, total - received);
+    juce::HeapBlock<char> chunk ((size_t) juce::jmax (1, wanted));
+    int got = 0;
+    while (got < wanted)
     {
-        auto* target = static_cast<char*> (current.data.getData()) + current.bytesReceived + received;
-        const int count = stream.read (target, wanted - received);
+        const int count = stream.read (chunk.get() + got, wanted - got);
         if (count <= 0)
             break;
-        received += count;
+        got += count;
     }
-    current.bytesReceived += received;
 
-    if (received < wanted)
+    const juce::ScopedLock sl (mLock);
+    if (imageRequest.generation != generation)
+        return ImageChunk::superseded;
+    auto& current = imageRequest.currentDownloadData;
+    if (current.data.getSize() != (size_t) total)
+        current.data.setSize ((size_t) total);
+    current.data.copyFrom (chunk.get(), (size_t) current.bytesReceived, (size_t) got);
+    current.bytesReceived += got;
+
+    if (got < wanted)
     {
-        Log ("Download image failed. ID " + current.id + " . Cut short after " + juce::String (current.bytesReceived)
+        Log ("Download image failed. ID " + id + " . Cut short after " + juce::String (current.bytesReceived)
              + " of " + juce::String (total) + " bytes");
-        return true;
+        return ImageChunk::ended;
     }
     if (current.bytesReceived < total)
-        return false;
+        return ImageChunk::goesOn;
 
-    Log ("Finished Download for image " + current.id);
-    const juce::ScopedLock sl (mLock);
+    Log ("Finished Download for image " + id);
     finishedDownloads.add (current);
-    return true;
+    return ImageChunk::ended;
 }
 
-bool KXInternet::NextImage()
+bool KXInternet::NextImage (juce::uint32 generation)
 {
+    std::unique_ptr<KXWebStream> previous;
     const juce::ScopedLock sl (mLock);
-    imageRequest.stream.reset();
+    // A record cancelled or restarted meanwhile serves another request: it is left as it is.
+    if (imageRequest.generation != generation)
+        return false;
+    previous = std::move (imageRequest.stream);
     auto& current = imageRequest.currentDownloadData;
     current.data.reset();
     current.bytesReceived = 0;
@@ -404,6 +465,7 @@ bool KXInternet::NextImage()
     imageRequest.statusCode = 0;
     imageRequest.responseHeaders.clear();
     imageRequest.state = 1;
+    ++imageRequest.generation;
     return true;
 }
 

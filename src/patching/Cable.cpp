@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -42,6 +43,70 @@ juce::Rectangle<int> GrownBounds (const juce::Path& path, float thickness)
 juce::PathStrokeType CableStroke (float width)
 {
     return { width, juce::PathStrokeType::mitered, juce::PathStrokeType::butt };
+}
+
+/** Longest straight piece a stroked curve is cut into, in pixels; the pieces stay well within a tenth of a pixel of
+    the curve at the cables' bends. */
+constexpr float STROKE_PIECE_LENGTH = 6.0f;
+constexpr int MAX_STROKE_PIECES = 256;
+
+/** The start, control and end point of a path that is exactly one quadratic curve; false for any other path. */
+bool QuadraticOf (const juce::Path& path, juce::Point<float>& start, juce::Point<float>& control, juce::Point<float>& end)
+{
+    juce::Path::Iterator it (path);
+    if (! it.next() || it.elementType != juce::Path::Iterator::startNewSubPath)
+        return false;
+    start = { it.x1, it.y1 };
+    if (! it.next() || it.elementType != juce::Path::Iterator::quadraticTo)
+        return false;
+    control = { it.x1, it.y1 };
+    end = { it.x2, it.y2 };
+    return ! it.next();
+}
+
+/** The butt-ended outline of a stroke of `width` along `curve`. A cable's curve is one quadratic: it is cut into
+    straight pieces and each side offset by half the width along the curve's normal, a small polygon whose scan
+    conversion is cheap. That is the general stroker's mitred outline without its cost, which is most of the cost of
+    a moving cable. Any other path takes the general stroker. */
+juce::Path StrokeOutline (const juce::Path& curve, float width)
+{
+    juce::Point<float> s, c, e;
+    const float reach = QuadraticOf (curve, s, c, e) ? s.getDistanceFrom (c) + c.getDistanceFrom (e) : 0.0f;
+    juce::Path outline;
+    if (! (reach > 1.0f) || ! std::isfinite (reach))
+    {
+        CableStroke (width).createStrokedPath (outline, curve);
+        return outline;
+    }
+
+    const int pieces = juce::jlimit (2, MAX_STROKE_PIECES, (int) std::ceil (reach / STROKE_PIECE_LENGTH));
+    const float half = width * 0.5f;
+    // Along the chord where the curve's direction vanishes (a control point on an end).
+    const auto chord = e - s;
+    std::vector<juce::Point<float>> right ((size_t) pieces + 1);
+    outline.preallocateSpace (3 * (2 * pieces + 4));
+    for (int i = 0; i <= pieces; ++i)
+    {
+        const float t = (float) i / (float) pieces, u = 1.0f - t;
+        const auto p = s * (u * u) + c * (2.0f * u * t) + e * (t * t);
+        auto d = (c - s) * u + (e - c) * t;
+        float size = d.getDistanceFromOrigin();
+        if (size < 1.0e-4f)
+        {
+            d = chord;
+            size = d.getDistanceFromOrigin();
+        }
+        const auto normal = size > 0.0f ? juce::Point<float> (-d.y, d.x) * (half / size) : juce::Point<float>();
+        if (i == 0)
+            outline.startNewSubPath (p + normal);
+        else
+            outline.lineTo (p + normal);
+        right[(size_t) i] = p - normal;
+    }
+    for (int i = pieces; i >= 0; --i)
+        outline.lineTo (right[(size_t) i]);
+    outline.closeSubPath();
+    return outline;
 }
 } // namespace
 
@@ -332,9 +397,9 @@ void Cable::Invalidate()
     if (owner.PlugImageFor (type) != nullptr)
     {
         const int w = CableMgr::PlugSize (type), h = w;
-        for (const float distance : { 0.0f, length })
+        // The curve's two ends; its end is where the path stops, without walking along it.
+        for (const auto p : { PointAlongMain (0.0f), mainCurve.getCurrentPosition() })
         {
-            const auto p = PointAlongMain (distance);
             InvalidateArea ({ (int) (p.x - (float) (w / 2) - 1.0f), (int) (p.y - (float) (h / 2) - 1.0f), w + 2, h + 2 });
         }
     }
@@ -387,11 +452,7 @@ Cable::Outlines& Cable::OutlinesNow()
         && outlines.shadows == prefs.CableShadows)
         return outlines;
 
-    auto stroke = [] (float width, const juce::Path& curve) {
-        juce::Path outline;
-        CableStroke (width).createStrokedPath (outline, curve);
-        return CachedFill (std::move (outline));
-    };
+    auto stroke = [] (float width, const juce::Path& curve) { return CachedFill (StrokeOutline (curve, width)); };
     outlines = {};
     if (prefs.CableShadows && ! shadowCurve.isEmpty())
         outlines.shadow = stroke (thickness, shadowCurve);
@@ -411,6 +472,29 @@ Cable::Outlines& Cable::OutlinesNow()
     outlines.threeD = prefs.b3DCables;
     outlines.shadows = prefs.CableShadows;
     return outlines;
+}
+
+bool Cable::NeedsPreparing (const juce::AffineTransform& deviceTransform) const
+{
+    const auto& prefs = owner.Prefs();
+    if (mainCurve.isEmpty())
+        return false;
+    if (outlines.curvesVersion != curvesVersion || outlines.thickness != thickness || outlines.threeD != prefs.b3DCables
+        || outlines.shadows != prefs.CableShadows)
+        return true;
+    for (const auto* fill : { &outlines.shadow, &outlines.underStroke, &outlines.main })
+        if (fill->NeedsPreparing (deviceTransform))
+            return true;
+    return false;
+}
+
+void Cable::PrepareOutlines (const juce::AffineTransform& deviceTransform)
+{
+    if (mainCurve.isEmpty())
+        return;
+    auto& strokes = OutlinesNow();
+    for (auto* fill : { &strokes.shadow, &strokes.underStroke, &strokes.main })
+        fill->Prepare (deviceTransform);
 }
 
 void Cable::mypaint (juce::Graphics& g, float opacity)

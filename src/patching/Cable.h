@@ -70,6 +70,13 @@ public:
 
     /** Strokes shadow, under-stroke and cable at `opacity`. */
     void mypaint (juce::Graphics& g, float opacity);
+    /** Whether the outlines must be stroked or scanned again before a software-rendered paint under
+        `deviceTransform`. */
+    bool NeedsPreparing (const juce::AffineTransform& deviceTransform) const;
+    /** Strokes and scans the outlines for a software-rendered paint under `deviceTransform`. Touches only this
+        cable's outlines (reads the settings): cables may be prepared on several threads while the message thread
+        waits. */
+    void PrepareOutlines (const juce::AffineTransform& deviceTransform);
     /** Draws the plugs of the chosen ends; `inJackSpace` draws in the jack's own coordinates. */
     void paintPlugEnds (juce::Graphics& g, bool end1, bool end2, bool inJackSpace);
 

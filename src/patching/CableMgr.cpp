@@ -237,6 +237,15 @@ void CableMgr::SetNewCableColour (juce::Colour colour, bool random)
             view->UpdateToolbar();
 }
 
+void CableMgr::SetTransparencyLevel (double level)
+{
+    transparencyLevel = std::isnan (level) ? 0.0f : (float) juce::jlimit (0.0, 1.0, level);
+    SetCableLayerCached (false);
+    SetCableLayerCached (true);
+    UpdateOtherCablesIfNecessary();
+    repaint();
+}
+
 void CableMgr::ShowCables (bool show)
 {
     if (show == showCables)

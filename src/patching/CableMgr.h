@@ -30,6 +30,7 @@ public:
     static constexpr int FAST_ANIMATION_PERIOD_MS = 20;
     static constexpr int NO_JACK_TYPE = 6;
     static constexpr juce::uint32 DEFAULT_CABLE_COLOUR = 0xFFF0EB26;
+    static constexpr float DEFAULT_TRANSPARENCY_LEVEL = 0.8f;
 
     explicit CableMgr (KXCore* core);
     ~CableMgr() override;
@@ -49,6 +50,8 @@ public:
     juce::Colour CableColor();
     /** Takes the colour (or random colours) for new cables and has the toolbar show it. */
     void SetNewCableColour (juce::Colour colour, bool random);
+    /** Takes the cable layer's opacity (limited to 0..1) and draws every cable again with it. */
+    void SetTransparencyLevel (double level);
     void ShowCables (bool show);
     /** Recomputes every cable from its jacks. */
     void UpdateOtherCablesIfNecessary (bool unused = false);
@@ -109,7 +112,7 @@ public:
 
     //==============================================================================
     KXCore* core;
-    float transparencyLevel = 0.8f;
+    float transparencyLevel = DEFAULT_TRANSPARENCY_LEVEL;
     bool randomColour = true;
     juce::Colour cableColour { DEFAULT_CABLE_COLOUR };
     bool showCables = true;

@@ -6,6 +6,36 @@
 #include "patching/KXMultiJack.h"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+/** Below this many cables to stroke and scan, helper threads cost more than they save. */
+constexpr int MIN_CABLES_FOR_HELPERS = 8;
+constexpr int MAX_HELPER_THREADS = 4;
+
+/** Strokes and scans the outlines of `cables` for a paint under `transform`, spread over a few threads while the
+    caller waits: that is most of the cost of a frame in which many cables changed, and each cable's outlines are its
+    own. The fills themselves follow in list order on the caller's thread. */
+void PrepareCables (const std::vector<Cable*>& cables, const juce::AffineTransform& transform)
+{
+    const int helpers = juce::jmin (MAX_HELPER_THREADS, juce::SystemStats::getNumCpus() - 1,
+                                    (int) cables.size() / MIN_CABLES_FOR_HELPERS);
+    std::atomic<size_t> next { 0 };
+    auto work = [&] {
+        for (size_t i = next++; i < cables.size(); i = next++)
+            cables[i]->PrepareOutlines (transform);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < helpers; ++i)
+        threads.emplace_back (work);
+    work();
+    for (auto& thread : threads)
+        thread.join();
+}
+} // namespace
 
 //==============================================================================
 CableMgrCableDrawer::CableMgrCableDrawer (CableMgr& owner)
@@ -54,6 +84,18 @@ void CableMgrCableDrawer::paintlayer (juce::Graphics& g, CableMgr& owner, float 
 {
     // Cables on the drag layer follow the mouse there; drawn here too they would leave a stale copy behind.
     const auto& dragged = owner.GetDragLayer().cables;
+    juce::AffineTransform transform;
+    if (CachedFill::DeviceTransformOf (g, transform))
+    {
+        std::vector<Cable*> changed;
+        const auto clip = g.getClipBounds();
+        for (auto* cable : owner.GetCables())
+            if (clip.intersects (cable->bounds) && cable->NeedsPreparing (transform)
+                && (dragged.isEmpty() || ! dragged.contains (cable)))
+                changed.push_back (cable);
+        if ((int) changed.size() >= MIN_CABLES_FOR_HELPERS)
+            PrepareCables (changed, transform);
+    }
     for (auto* cable : owner.GetCables())
         if (dragged.isEmpty() || ! dragged.contains (cable))
             cable->mypaint (g, opacity);
@@ -75,6 +117,7 @@ CableMgrSignalDrawer::CableMgrSignalDrawer (CableMgr& owner)
 
 void CableMgrSignalDrawer::paint (juce::Graphics& g)
 {
+    ++numPaints;
     if (! manager.Prefs().bSignalAnimationOn)
         return;
 

@@ -38,6 +38,9 @@ public:
     void paint (juce::Graphics& g) override;
     void resized() override {}
 
+    /** Paint passes so far. */
+    int numPaints = 0;
+
 private:
     CableMgr& manager;
 

@@ -123,6 +123,30 @@ void CachedFill::Scan()
     isScanned = true;
 }
 
+void CachedFill::Prepare (const juce::AffineTransform& deviceTransform)
+{
+    if (path.isEmpty() || ! NeedsPreparing (deviceTransform))
+        return;
+    hasFilled = true;
+    transform = deviceTransform;
+    area = ScanArea (deviceTransform);
+    Scan();
+}
+
+bool CachedFill::NeedsPreparing (const juce::AffineTransform& deviceTransform) const
+{
+    return ! path.isEmpty() && (! hasFilled || ! isScanned || deviceTransform != transform);
+}
+
+bool CachedFill::DeviceTransformOf (juce::Graphics& g, juce::AffineTransform& deviceTransform)
+{
+    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    if (renderer == nullptr)
+        return false;
+    deviceTransform = SoftwareRendererAccess::CurrentState (*renderer).transform.getTransform();
+    return true;
+}
+
 void CachedFill::Fill (juce::Graphics& g)
 {
     if (path.isEmpty())

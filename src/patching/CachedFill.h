@@ -22,6 +22,15 @@ public:
     /** Fills the outline with the context's current fill. */
     void Fill (juce::Graphics& g);
 
+    /** Keeps the scan lines of the outline under `deviceTransform` now, so that the next fill under it replays them.
+        Touches nothing but this object: fills of different objects may be prepared on different threads. */
+    void Prepare (const juce::AffineTransform& deviceTransform);
+    /** Whether `Prepare` would scan the outline again for `deviceTransform`. */
+    bool NeedsPreparing (const juce::AffineTransform& deviceTransform) const;
+
+    /** The device transform of a software renderer's context; false for any other context. */
+    static bool DeviceTransformOf (juce::Graphics& g, juce::AffineTransform& deviceTransform);
+
 private:
     /** One call of the scan converter to its filler: a pixel or a run of pixels at one coverage level. */
     struct Span

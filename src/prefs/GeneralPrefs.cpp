@@ -5,6 +5,8 @@
 #include "prefs/PrefsPageHost.h"
 #include "prefs/PrefsPageWidgets.h"
 
+#include <utility>
+
 namespace
 {
 constexpr juce::uint32 FOLDER_OUTLINE = 0xff948a8a;
@@ -60,6 +62,10 @@ GeneralPrefs::GeneralPrefs (PrefsPageHost& host) : mHost (host)
 
 GeneralPrefs::~GeneralPrefs()
 {
+    // A chooser still open goes with the page without answering: the editor must not wait for it.
+    if (std::exchange (chooserOpen, false))
+        mHost.SetFileChooserOpen (false);
+    mChooser.reset();
     presetGroup.reset();
     undoToggle.reset();
     clearCacheButton.reset();
@@ -146,6 +152,7 @@ void GeneralPrefs::ClearCache()
 void GeneralPrefs::ChooseFolder()
 {
     mHost.SetFileChooserOpen (true);
+    chooserOpen = true;
     mChooser = std::make_unique<juce::FileChooser> ("Choose Preset Folder...", juce::File (CurrentPresetFolder()),
                                                     juce::String(), true, false, this);
     const juce::Component::SafePointer<GeneralPrefs> alive (this);
@@ -156,6 +163,7 @@ void GeneralPrefs::ChooseFolder()
                                host->SetFileChooserOpen (false);
                                if (alive == nullptr)
                                    return;
+                               alive->chooserOpen = false;
                                const auto result = chooser.getResult();
                                const auto path = result.getFullPathName();
                                if (path.isEmpty() || ! result.isDirectory())

@@ -56,6 +56,8 @@ private:
     void ShowFolderError();
     PrefsPageHost& mHost;
     std::unique_ptr<juce::FileChooser> mChooser;
+    /** The folder chooser is open: the editor holds the module's boxes back meanwhile. */
+    bool chooserOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GeneralPrefs)
 };

@@ -48,7 +48,12 @@ void SetOwnerOnly (const juce::File& file, bool isFolder)
                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | (isFolder ? O_DIRECTORY : 0));
     if (fd < 0)
         return;
-    fchmod (fd, isFolder ? OWNER_ONLY_FOLDER : OWNER_ONLY_FILE);
+    // A mode already in place is left alone: every start opens the settings, and a start that changes nothing
+    // touches nothing.
+    const mode_t wanted = isFolder ? OWNER_ONLY_FOLDER : OWNER_ONLY_FILE;
+    struct stat status {};
+    if (fstat (fd, &status) != 0 || (status.st_mode & 07777) != wanted)
+        fchmod (fd, wanted);
     close (fd);
 }
 

@@ -383,8 +383,8 @@ void KXPrefs::SaveAppProps()
         s.setValue ("bDisplayMPEWarning", mSettings.bDisplayMPEWarning);
     }
     s.setValue ("bAskToSave", mSettings.bAskToSave);
-    s.setValue ("bLocalWantsNotifications", mSettings.bLocalWantsNotifications);
-    s.setValue ("bAwaitingMessageFromServer", mSettings.bAwaitingMessageFromServer);
+    s.setValue ("bLocalWantsNotifications", mSettings.bLocalWantsNotifications.load());
+    s.setValue ("bAwaitingMessageFromServer", mSettings.bAwaitingMessageFromServer.load());
     s.setValue ("bShowTooltipsWhenAdjustingAControl", mSettings.bShowTooltipsWhenAdjustingAControl);
     s.setValue ("bAllowDraggingOfModulesFromAnySpot", mSettings.bAllowDraggingOfModulesFromAnySpot);
     s.setValue ("bShowTooltipsOnMouseDown", mSettings.bShowTooltipsOnMouseDown);

@@ -92,8 +92,8 @@ struct PrefSettings
     TCorvWebVars mWebVars;
     double lastPluginZoom = 1.0;
     bool bRememberLastPluginControllerInfo = true;
-    bool bLocalWantsNotifications = true;   // also written by the store client's worker thread
-    bool bAwaitingMessageFromServer = false; // also written by the store client's worker thread
+    std::atomic<bool> bLocalWantsNotifications { true };    // also written by the store client's worker thread
+    std::atomic<bool> bAwaitingMessageFromServer { false }; // also written by the store client's worker thread
     int UpdateMode = 0;
     bool bShouldShowUpdatesOnToolbar = true;
     int lastPluginBuildNumWeAskedAbout = -1;

@@ -15,19 +15,7 @@ constexpr float STILL_TOUCH_DISTANCE = 0.5f;
 
 /** The category menu's text table; an empty entry stands for the separator. */
 const char* const CATEGORY_MENU_TEXTS[] = { "Delete Category", "", "Restore All Factory Presets" };
-
-int RunMenu (const juce::PopupMenu& menu, juce::Point<int> screenPosition)
-{
-#if JUCE_MODAL_LOOPS_PERMITTED
-    return menu.showMenu (juce::PopupMenu::Options().withTargetScreenArea ({ screenPosition.x, screenPosition.y, 1, 1 }));
-#else
-    juce::ignoreUnused (menu, screenPosition);
-    return 0;
-#endif
-}
 } // namespace
-
-std::function<int (const juce::PopupMenu&, juce::Point<int>)> CategoryListBoxModel::menuRunner = RunMenu;
 
 bool IsContextMenuClick (const juce::MouseEvent& e)
 {
@@ -138,9 +126,17 @@ void CategoryListBoxModel::listBoxItemClicked (int row, const juce::MouseEvent& 
     if (listBox != nullptr)
         listBox->SetHoverRow (row);
     manager.bShowingPresetMenu = true;
-    const int choice = menuRunner != nullptr ? menuRunner (MakeCategoryMenu (name), e.getScreenPosition()) : 0;
-    OnCategoryMenuChoice (choice, name);
-    manager.bShowingPresetMenu = false;
+    // Without modal loops the menu answers later: the choice acts on the name of the row clicked, if the manager
+    // (and with it this model, which its browser owns) is still there.
+    const auto at = e.getScreenPosition();
+    juce::WeakReference<PresetManager> alive (&manager);
+    MakeCategoryMenu (name).showMenuAsync (juce::PopupMenu::Options().withTargetScreenArea ({ at.x, at.y, 1, 1 }),
+                                           [this, alive, name] (int choice) {
+                                               if (alive.get() == nullptr)
+                                                   return;
+                                               OnCategoryMenuChoice (choice, name);
+                                               manager.bShowingPresetMenu = false;
+                                           });
 }
 
 //==============================================================================

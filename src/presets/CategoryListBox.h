@@ -35,9 +35,6 @@ public:
     /** Acts on the category menu's choice for `name` (0: dismissed). */
     void OnCategoryMenuChoice (int choice, const juce::String& name);
 
-    /** Shows the category menu and returns the choice; tests replace it. */
-    static std::function<int (const juce::PopupMenu&, juce::Point<int> screenPosition)> menuRunner;
-
 private:
     juce::String NameOfRow (int row) const;
     void SelectCategory (int row);

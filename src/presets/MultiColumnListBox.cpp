@@ -47,7 +47,8 @@ juce::String LimitedListModel::getTooltipForRow (int row)
 MultiColumnListBox::MultiColumnListBox (juce::ListBoxModel& model) : fullModel (model)
 {
     viewport.setViewedComponent (&content, false);
-    viewport.setScrollBarsShown (false, false, true, true);
+    // The horizontal scrollbar shows when the columns are wider than the list (the layout leaves room for it).
+    viewport.setScrollBarsShown (true, true, false, false);
     viewport.setSingleStepSizes (DEFAULT_COLUMN_WIDTH, 1);
     addAndMakeVisible (viewport);
     setWantsKeyboardFocus (true);
@@ -58,7 +59,7 @@ MultiColumnListBox::~MultiColumnListBox()
 {
     viewport.onVisibleAreaChanged = nullptr;
     if (listeningGlobally)
-        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+        juce::Desktop::getInstance().removeGlobalMouseListener (&desktopListener);
     columnBoxes.clear();
     columnModels.clear();
 }
@@ -226,7 +227,11 @@ void MultiColumnListBox::mouseMove (const juce::MouseEvent& e)
     hoveredList = list;
 }
 
-void MultiColumnListBox::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void MultiColumnListBox::mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&)
+{
+}
+
+void MultiColumnListBox::ScrollByWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     if (e.originalComponent == nullptr || ! (e.originalComponent == this || isParentOf (e.originalComponent)))
         return;
@@ -245,9 +250,9 @@ void MultiColumnListBox::parentHierarchyChanged()
     if (showing == listeningGlobally)
         return;
     if (showing)
-        juce::Desktop::getInstance().addGlobalMouseListener (this);
+        juce::Desktop::getInstance().addGlobalMouseListener (&desktopListener);
     else
-        juce::Desktop::getInstance().removeGlobalMouseListener (this);
+        juce::Desktop::getInstance().removeGlobalMouseListener (&desktopListener);
     listeningGlobally = showing;
 }
 

@@ -31,11 +31,13 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LimitedListModel)
 };
 
-/** A viewport that never consumes a key, so arrow keys reach the list instead of scrolling. */
+/** A viewport that never consumes a key, so arrow keys reach the list instead of scrolling, and never scrolls by
+    the wheel itself: the list moves a whole column per notch. */
 class NoKeyViewPort : public juce::Viewport
 {
 public:
     bool keyPressed (const juce::KeyPress&) override { return false; }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override {}
     void visibleAreaChanged (const juce::Rectangle<int>&) override
     {
         if (onVisibleAreaChanged != nullptr)
@@ -96,7 +98,12 @@ public:
 
     //==============================================================================
     void mouseMove (const juce::MouseEvent& e) override;
+    /** Reached from its columns (as their mouse listener and as their parent): the wheel is taken once per event,
+        from the desktop, where every wheel event arrives exactly once while the list shows. */
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    /** One wheel event: the view moves one column, left for a positive vertical delta, aligned to a column. Events
+        that did not start on the list or inside it are ignored. */
+    void ScrollByWheel (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel);
     void parentHierarchyChanged() override;
     void paint (juce::Graphics& g) override;
     /** Arrow keys move the selection (loading through the full model's return key) while keyboard navigation is on.
@@ -110,7 +117,20 @@ private:
     /** Makes the list boxes of the columns in view and of one column either side. */
     void MakeVisibleColumns();
 
+    /** The list's own listener on the desktop: mouse moves for the hover row, and the wheel. */
+    struct DesktopListener : juce::MouseListener
+    {
+        explicit DesktopListener (MultiColumnListBox& o) : owner (o) {}
+        void mouseMove (const juce::MouseEvent& e) override { owner.mouseMove (e); }
+        void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override
+        {
+            owner.ScrollByWheel (e, wheel);
+        }
+        MultiColumnListBox& owner;
+    };
+
     juce::ListBoxModel& fullModel;
+    DesktopListener desktopListener { *this };
     NoKeyViewPort viewport;
     juce::Component content;
     juce::OwnedArray<juce::ListBox> columnBoxes;

@@ -1,5 +1,7 @@
 #include "presets/PresetDB.h"
 
+#include "presets/PresetCacheWriter.h"
+
 #include "core/base/MessageConstants.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
@@ -32,7 +34,8 @@ PresetDB::PresetDB()
       presetExtension ("." + PresetExtensionWord()),
       extensionWord (PresetExtensionWord()),
       excludedFolders (PD_MODULE_PRESET_FOLDER_NAME),
-      userPresetFolder (GetDefaultPresetFolder())
+      userPresetFolder (GetDefaultPresetFolder()),
+      cacheWriter (std::make_unique<PresetCacheWriter> ([this] { WriteCollectionCaches(); }))
 {
 }
 
@@ -45,6 +48,8 @@ PresetDB::~PresetDB()
         juce::Logger::writeToLog ("~PresetDB: waiting for the Preset Scanner to stop");
         waitForThreadToExit (-1);
     }
+    // The writer ends its requested write first, while everything it reads is still here.
+    cacheWriter.reset();
 }
 
 PresetDB* PresetDB::Attach (juce::ActionListener* listener)
@@ -331,6 +336,8 @@ bool PresetDB::GetPresetByID (const juce::String& id, TPresetStruct& preset) con
 {
     if (id.isEmpty())
         return false;
+    // Made once per search, not once per entry: making an identifier looks its text up in the global string pool.
+    const juce::Identifier idKey ("id");
     const juce::ScopedLock sl (mLock);
     for (int c = 0; c < collections.size(); ++c)
     {
@@ -339,7 +346,8 @@ bool PresetDB::GetPresetByID (const juce::String& id, TPresetStruct& preset) con
         {
             const auto category = tree.getChild (k);
             for (int p = 0; p < category.getNumChildren(); ++p)
-                if (category.getChild (p).getProperty ("id").toString() == id)
+                if (const auto* value = category.getChild (p).getPropertyPointer (idKey);
+                    value != nullptr && value->toString() == id)
                     return GetPresetInfo (c, k, p, preset);
         }
     }
@@ -447,9 +455,10 @@ void PresetDB::AddRecentPreset (const juce::String& id, bool announce)
         recents.insert (0, item);
         if (recents.size() > MAX_RECENTS)
             recents.removeRange (MAX_RECENTS, recents.size() - MAX_RECENTS);
-    }
 
-    Save (true, true);
+        // Under the same lock as the edit, as for the favourites; the caches go to the writer's thread.
+        Save (true, true);
+    }
     if (announce)
         sendActionMessage (PDB_UPDATE_RECENT);
 }
@@ -466,21 +475,36 @@ bool PresetDB::IsFavorite (const juce::String& id) const
 void PresetDB::SetFavorite (const juce::String& id, bool on)
 {
     {
+        // The edit and the file written from it are one step under the lock: a reload of the file (the scanner's,
+        // at the end of a run) comes wholly before or wholly after it, so no favourite is lost between the two.
         const juce::ScopedLock sl (mLock);
+        bool changed = false;
         if (on)
         {
             TPresetStruct preset;
             if (! IsFavorite (id) && GetPresetByID (id, preset))
+            {
                 favorites.add (preset);
+                changed = true;
+            }
         }
         else
         {
-            favorites.removeIf ([&] (const TPresetStruct& favorite) { return favorite.id == id; });
+            for (int i = 0; i < favorites.size() && ! changed; ++i)
+                if (favorites.getReference (i).id == id)
+                {
+                    favorites.remove (i);
+                    changed = true;
+                }
         }
+        // Nothing to tell and nothing to write when the favourite already was as asked.
+        if (! changed)
+            return;
         SortFavorites();
+        juce::Logger::writeToLog ("PresetDB::Save : saveCollections = false saveRecentsAndFavs = true");
+        WriteFavoritesAndRecents();
+        juce::Logger::writeToLog ("PresetDB::Save() exit");
     }
-
-    Save (false, true);
     sendActionMessage (PDB_UPDATE_EVERYTHING);
 }
 

@@ -8,8 +8,10 @@
 
 #include <atomic>
 #include <string>
+#include <memory>
 #include <unordered_map>
 
+class PresetCacheWriter;
 class PresetDB;
 
 /** The process-wide preset database as the store client's worker reaches it; null while none exists. Other threads
@@ -92,8 +94,11 @@ public:
     void Load();
 
     /** Writes every collection's cache and/or the favourites and recents file, each whole (temporary file, then
-        rename; on failure the old file stays and the failure is logged). */
+        rename; on failure the old file stays and the failure is logged). The caches are written on the cache
+        writer's thread, in request order with the newest state last; the favourites file at once, under the lock. */
     void Save (bool saveCollections, bool saveRecentsAndFavs);
+    /** Waits until the cache writes requested so far have ended. */
+    void FlushCaches();
 
     /** Reads "Favorites-And-Recents.xml" again and resolves its items by id, then by names. Resolving by names
         finds only existing collections. A missing file changes nothing. */
@@ -262,6 +267,8 @@ private:
         std::unordered_map<std::string, Place> byId;
         std::unordered_map<std::string, Place> byNames;
         std::unordered_map<std::string, int> collectionByFolder;
+        /** Read once for the pass: finding it reads the preferences. */
+        juce::String factoryFolder;
     };
     /** The index of the collections as they are now. Caller holds mLock. */
     PresetIndex MakePresetIndex() const;
@@ -276,7 +283,13 @@ private:
                             const PresetIndex& index) const;
     juce::File FavoritesFile() const;
     void SortFavorites();
+    /** Writes "Favorites-And-Recents.xml" from the lists; the caller holds `mLock`, so no read of the file and no
+        edit of the lists falls between the lists and the file. */
     void WriteFavoritesAndRecents();
+    /** Writes every collection's cache. The cache writer's thread. */
+    void WriteCollectionCaches();
+    /** Deletes a cache file, never while a write of the caches is under way. Not with `mLock` held. */
+    void DeleteCacheFile (const juce::String& path);
 
     /** Stops a running scanner and keeps it from starting until `ReleaseScanner`; `wasRunning` tells whether it
         ran. False when it did not end within STOP_TIMEOUT_MS. Logs the stop for the import's and restore's log. */
@@ -290,6 +303,9 @@ private:
 
     // Serializes imports and restores; taken before the scanner is held, never while `mLock` is held.
     juce::CriticalSection importLock;
+    // Held by a cache write from its reading of the collections to its last file, and by a cache deletion: a cache
+    // of a collection just removed is never written back after its deletion. Taken before `mLock`, never inside it.
+    juce::CriticalSection cacheFileLock;
 
     juce::CriticalSection mLock;
     // Guarded by mLock:
@@ -311,6 +327,9 @@ private:
 
     std::atomic<int> userCount { 0 };   // attached preset managers
     std::atomic<juce::uint64> generation { 0 };
+
+    // Last member: made after, and deleted before, everything its writes read.
+    std::unique_ptr<PresetCacheWriter> cacheWriter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetDB)
 };

@@ -7,8 +7,11 @@
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
 #include "prefs/SettingsXmlCheck.h"
+#include "core/base/WholeFile.h"
+#include "presets/PresetCacheWriter.h"
 #include "presets/PresetPaths.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 #include <vector>
@@ -16,7 +19,6 @@
 namespace
 {
 const char* const FAVORITES_FILE = "Favorites-And-Recents.xml";
-constexpr int STREAM_BUFFER_BYTES = 16384;
 /** Far above any real favourites file (a few hundred bytes per item). */
 constexpr juce::int64 MAX_FAVORITES_FILE_BYTES = 8 * 1024 * 1024;
 /** The file nests three levels; JUCE's XML parser recurses once per level. */
@@ -24,33 +26,15 @@ constexpr int MAX_XML_DEPTH = 16;
 /** Far above the favourites and recents any user keeps (about 100 bytes of file each). */
 constexpr int MAX_FAVORITES_ELEMENTS = 1 << 17;
 
-/** Writes the bytes to a temporary sibling, then renames it over `target`; on failure the old file stays. The
-    sibling's name does not end in ".presetdb", so a crash mid-write leaves nothing the start-up load would read. */
+/** Writes the bytes whole (a temporary sibling renamed over `target`; on failure the old file stays), or leaves
+    `target` alone when it holds them already. The sibling's name does not end in ".presetdb", so a crash mid-write
+    leaves nothing the start-up load would read. */
 bool WriteWhole (const juce::File& target, const void* data, size_t numBytes)
 {
-    juce::TemporaryFile temp (target, target.getSiblingFile ("." + target.getFileName() + ".tmp-"
-                                                             + juce::Uuid().toString()));
-    {
-        juce::FileOutputStream out (temp.getFile(), STREAM_BUFFER_BYTES);
-        bool written = out.openedOk() && out.write (data, numBytes);
-        if (written)
-        {
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-        if (! written)
-        {
-            juce::Logger::writeToLog ("PresetDB: cannot write " + target.getFullPathName() + " ("
-                                      + out.getStatus().getErrorMessage() + ")");
-            return false;
-        }
-    }
-    if (! temp.overwriteTargetFileWithTemporary())
-    {
-        juce::Logger::writeToLog ("PresetDB: cannot replace " + target.getFullPathName());
-        return false;
-    }
-    return true;
+    if (WholeFile::Write (target, data, numBytes) != WholeFile::Outcome::failed)
+        return true;
+    juce::Logger::writeToLog ("PresetDB: cannot write " + target.getFullPathName());
+    return false;
 }
 
 /** The favourites file's caps: its own size, the three levels the writer nests and an element per item. */
@@ -145,32 +129,60 @@ void PresetDB::Save (bool saveCollections, bool saveRecentsAndFavs)
                               + " saveRecentsAndFavs = " + (saveRecentsAndFavs ? "true" : "false"));
 
     if (saveCollections)
-    {
-        // Serialised under the lock, written after it, so readers never wait for the disk.
-        std::vector<std::pair<juce::File, juce::MemoryBlock>> caches;
-        {
-            const juce::ScopedLock sl (mLock);
-            for (const auto& collection : collections)
-            {
-                juce::ValueTree root ("Collection");
-                root.setProperty ("Collection_ID", collection.id, nullptr);
-                root.setProperty ("Collection_Name", collection.name, nullptr);
-                auto tree = collection.presetTree;
-                root.appendChild (tree, nullptr);
-                juce::MemoryOutputStream out;
-                root.writeToStream (out);
-                root.removeChild (tree, nullptr);
-                caches.emplace_back (juce::File (collection.cacheFile), out.getMemoryBlock());
-            }
-        }
-        for (const auto& [file, bytes] : caches)
-            WriteWhole (file, bytes.getData(), bytes.getSize());
-    }
+        cacheWriter->Request();
 
     if (saveRecentsAndFavs)
+    {
+        const juce::ScopedLock sl (mLock);
         WriteFavoritesAndRecents();
+    }
 
     juce::Logger::writeToLog ("PresetDB::Save() exit");
+}
+
+void PresetDB::FlushCaches()
+{
+    cacheWriter->Flush();
+}
+
+void PresetDB::DeleteCacheFile (const juce::String& path)
+{
+    const juce::ScopedLock sl (cacheFileLock);
+    juce::File (path).deleteFile();
+}
+
+void PresetDB::WriteCollectionCaches()
+{
+    const juce::ScopedLock fileLock (cacheFileLock);
+    juce::StringArray ids;
+    {
+        const juce::ScopedLock sl (mLock);
+        for (const auto& collection : collections)
+            ids.add (collection.id);
+    }
+    // One collection at a time under the lock, written after it: an edit or a lookup on the message thread waits
+    // for one collection's serialising at most, never for the disk.
+    for (const auto& id : ids)
+    {
+        juce::File file;
+        juce::MemoryOutputStream out;
+        {
+            const juce::ScopedLock sl (mLock);
+            const auto* collection = std::find_if (collections.begin(), collections.end(),
+                                                   [&id] (const TCollectionStruct& c) { return c.id == id; });
+            if (collection == collections.end())
+                continue;
+            juce::ValueTree root ("Collection");
+            root.setProperty ("Collection_ID", collection->id, nullptr);
+            root.setProperty ("Collection_Name", collection->name, nullptr);
+            auto tree = collection->presetTree;
+            root.appendChild (tree, nullptr);
+            root.writeToStream (out);
+            root.removeChild (tree, nullptr);
+            file = juce::File (collection->cacheFile);
+        }
+        WriteWhole (file, out.getData(), out.getDataSize());
+    }
 }
 
 //==============================================================================
@@ -185,6 +197,7 @@ std::string NamesKey (int collectionIndex, const juce::String& category, const j
 PresetDB::PresetIndex PresetDB::MakePresetIndex() const
 {
     PresetIndex index;
+    index.factoryFolder = GetFactoryPresetFolder();
     for (int c = 0; c < collections.size(); ++c)
     {
         const auto& collection = collections.getReference (c);
@@ -218,7 +231,8 @@ bool PresetDB::GetPresetByID (const juce::String& id, TPresetStruct& preset, con
         return false;
     const auto found = index.byId.find (id.toStdString());
     return found != index.byId.end()
-           && GetPresetInfo (found->second.collection, found->second.category, found->second.preset, preset);
+           && GetPresetInfo (found->second.collection, found->second.category, found->second.preset, preset,
+                             index.factoryFolder);
 }
 
 juce::Array<TPresetStruct> PresetDB::GetPresetsByIDs (const juce::StringArray& ids) const
@@ -247,7 +261,8 @@ bool PresetDB::ResolveByNames (const juce::String& collection, const juce::Strin
         return false;
 
     TPresetStruct found;
-    if (! GetPresetInfo (place->second.collection, place->second.category, place->second.preset, found)
+    if (! GetPresetInfo (place->second.collection, place->second.category, place->second.preset, found,
+                         index.factoryFolder)
         || found.bIsDeletedFactoryPreset)
         return false;
     preset = found;
@@ -261,6 +276,7 @@ bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& co
     TPresetStruct found;
     if (GetPresetByID (id, found, index))
     {
+        found = known->second;
         if (found.bIsDeletedFactoryPreset || ! PresetPaths::ExistsAsFile (found.location))
             return false;
         preset = found;
@@ -276,11 +292,12 @@ bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& co
 
 void PresetDB::WriteFavoritesAndRecents()
 {
+    // Under the lock to the end of the write, so no edit of the lists and no read of the file falls in between.
+    const juce::ScopedLock sl (mLock);
     // The lists are walked from their ends and each element put first: appending would walk the element list each
     // time, at a cost that grows with the square of the number of items.
     juce::XmlElement root ("Stuff");
     {
-        const juce::ScopedLock sl (mLock);
         const auto index = MakePresetIndex();
 
         if (! recents.isEmpty())
@@ -324,6 +341,8 @@ void PresetDB::WriteFavoritesAndRecents()
 
 void PresetDB::LoadRecentsAndFavorites()
 {
+    // Read and applied under the lock, as the file is written: an edit and its write never fall in between.
+    const juce::ScopedLock sl (mLock);
     const auto file = FavoritesFile();
     juce::MemoryBlock bytes;
     juce::String problem;
@@ -350,7 +369,6 @@ void PresetDB::LoadRecentsAndFavorites()
     else if (length > 0)
         stuff = juce::parseXML (juce::String::fromUTF8 (start, (int) length));
 
-    const juce::ScopedLock sl (mLock);
     recents.clear();
     favorites.clear();
     if (stuff == nullptr)

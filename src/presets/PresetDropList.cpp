@@ -140,7 +140,7 @@ void PresetDropList::ShowSelection()
 {
     if (const int row = manager.categoryNames.indexOf (CurrentCategoryName (manager)); row >= 0)
         categoryListBox.scrollToEnsureRowIsOnscreen (row);
-    SelectPreset (manager.mCurrentPreset, bKeepListScroll);
+    SelectPreset (manager.mCurrentPreset, manager.bKeepListScroll);
 }
 
 void PresetDropList::SelectPreset (int index, bool noScroll)
@@ -231,7 +231,7 @@ void PresetDropList::changeListenerCallback (juce::ChangeBroadcaster* source)
     presetColumns.OnNewSize();
     presetColumns.UpdateColumnsContent();
     searchHeader.mSearch.GetEditor().grabKeyboardFocus();
-    SelectPreset (manager.GetPresetIndexFromID (manager.mCurrentPresetRecord.id), bKeepListScroll);
+    SelectPreset (manager.GetPresetIndexFromID (manager.mCurrentPresetRecord.id), manager.bKeepListScroll);
 }
 
 void PresetDropList::actionListenerCallback (const juce::String& message)

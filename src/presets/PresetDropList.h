@@ -43,7 +43,7 @@ public:
         collection choices. While closed the work waits for the next opening. */
     void RefreshAll();
     /** After the manager selected a category: the category row scrolled into view and the current preset selected
-        in the columns (scrolled to unless `bKeepListScroll`). */
+        in the columns (scrolled to unless the manager's `bKeepListScroll`). */
     void ShowSelection();
     /** Selects `index` in the preset columns (and as the model's selected row). */
     void SelectPreset (int index, bool noScroll);
@@ -70,8 +70,6 @@ public:
 
     int preferredWidth = INITIAL_PREFERRED_WIDTH;
     int preferredHeight = PREFERRED_HEIGHT;
-    /** When set, selecting the current preset does not scroll the preset columns. */
-    bool bKeepListScroll = false;
 
 private:
     /** The sorted collection names go to the header. */

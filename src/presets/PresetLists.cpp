@@ -212,7 +212,7 @@ void PresetManager::RebuildAll (const juce::String& collection)
     mBrowser->RefreshAll();
     RefindCurrentPreset();
     if (mCurrentPreset >= 0)
-        mBrowser->SelectPreset (mCurrentPreset, mBrowser->bKeepListScroll);
+        mBrowser->SelectPreset (mCurrentPreset, bKeepListScroll);
     sendChangeMessage();
 }
 
@@ -274,9 +274,15 @@ int PresetManager::GetPresetIndexFromFilePath (const juce::String& path) const
 {
     if (! juce::isPositiveAndBelow (mCurrentCategory, (int) mCategories.size()) || path.isEmpty())
         return -1;
-    // File identity follows the platform: JUCE compares paths case-sensitively where the file system does.
+    // File identity follows the platform: JUCE compares paths case-sensitively where the file system does. Listed
+    // locations are full paths already, so the text is compared first; a File is made of each only when none
+    // matches (a location spelled differently).
     const juce::File file (path);
+    const auto& fullPath = file.getFullPathName();
     const auto& presets = mCategories[(size_t) mCurrentCategory].presets;
+    for (int i = 0; i < presets.size(); ++i)
+        if (presets.getReference (i).location == fullPath)
+            return i;
     for (int i = 0; i < presets.size(); ++i)
         if (juce::File (presets.getReference (i).location) == file)
             return i;
@@ -337,6 +343,8 @@ bool PresetManager::LoadPreset (int index)
     sendChangeMessage();
     sendActionMessage (PRESET_LOADED);
     mBrowser->RefreshAll();
+    // The refresh lays the columns out anew: the loaded preset is selected again (next and previous included).
+    SelectListRow (mCurrentPreset);
     return true;
 }
 

@@ -18,6 +18,8 @@ namespace
 {
 constexpr int PRESET_FILE_VERSION = 1;
 constexpr int STREAM_BUFFER_BYTES = 16384;
+/** Random temporary names tried before a save gives up; one collision in 2^64 is already unheard of. */
+constexpr int PART_NAME_ATTEMPTS = 4;
 
 void Log (const juce::String& line)
 {
@@ -216,6 +218,7 @@ bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion)
     if (mCurrentPreset >= 0)
     {
         GetPresetInfo (mCurrentPreset, mCurrentPresetRecord);
+        SelectListRow (mCurrentPreset);
         sendChangeMessage();
     }
     return true;
@@ -244,11 +247,12 @@ juce::String PresetManager::GetFilePathForSave (const juce::String& collection, 
                                                 const juce::String& name, bool preferExisting) const
 {
     const auto base = presetDB != nullptr ? presetDB->GetUserPresetPath() : PresetDB::GetDefaultPresetFolder();
-    auto fileName = juce::File::createLegalFileName (name);
-    if (fileName.isEmpty())
+    // The name is cut to the legal length on its own; the extension comes after the cut.
+    auto fileName = PresetPaths::LegalPathComponent (name);
+    if (juce::File::createLegalFileName (name).isEmpty())
         fileName = juce::Uuid().toString();
     const auto relative = PresetPaths::LegalPathComponent (collection) + "/" + PresetPaths::LegalPathComponent (category)
-                          + "/" + PresetPaths::LegalPathComponent (fileName + mPresetExtension);
+                          + "/" + fileName + mPresetExtension;
     const auto path = PresetPaths::WithTrailingSlash (base) + relative;
     if (preferExisting && ! PresetPaths::IsRegularFile (path))
     {
@@ -278,11 +282,16 @@ bool PresetManager::WriteWhole (const juce::ValueTree& tree, const juce::File& t
         }
     }
 
-    // One fixed sibling per target: anything already there (a folder, another save's leftover) is not ours to touch.
-    const auto sibling = target.getSiblingFile ("." + target.getFileName() + ".part");
+    // A sibling of a name no one else uses: a leftover of an interrupted save (or anything else already there)
+    // is never touched and never in the way. It does not end in the preset extension, so no scan lists it.
+    juce::File sibling;
+    for (int attempt = 0; attempt < PART_NAME_ATTEMPTS && (sibling == juce::File() || sibling.exists()); ++attempt)
+        sibling = target.getSiblingFile ("." + target.getFileName() + "."
+                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
+                                         + ".part");
     if (sibling.exists())
     {
-        error = "something is in the way at " + sibling.getFullPathName();
+        error = "no free temporary name beside " + target.getFullPathName();
         return false;
     }
     {
@@ -351,8 +360,9 @@ bool PresetManager::SavePreset (TPresetStruct& preset, bool selectSaved)
             presetDB->AddPreset (preset);
             if (selectSaved)
             {
-                if (preset.collection != selectedCollection && presetDB->GetCollectionIndex (preset.collection) >= 0)
-                    selectedCollection = preset.collection;
+                // Through the collection choice, so the header's box shows the collection the lists hold.
+                if (preset.collection != selectedCollection)
+                    SetCollection (preset.collection);
                 if (preset.category != currentCategoryBefore)
                     SetCategory (preset.category);
             }
@@ -381,6 +391,14 @@ bool PresetManager::SavePreset (TPresetStruct& preset, bool selectSaved)
 
     Log ("SavePreset() EXIT");
     return written;
+}
+
+void PresetManager::ClearModifiedMarks()
+{
+    if (mInstance == nullptr)
+        return;
+    mInstance->SetIgnoreNextUndoChange (false);
+    mInstance->ClearModified();
 }
 
 bool PresetManager::IsCurrentPresetFactoryPreset() const

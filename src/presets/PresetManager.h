@@ -88,6 +88,9 @@ public:
         to the user. On success the file is registered in the database and the recents, and becomes the current
         preset, and "saved_preset" is broadcast. True when the file was written. */
     bool SavePreset (TPresetStruct& preset, bool selectSaved);
+    /** Clears the editor's "ignore the next undo change" flag and its dirty flag (refreshing the toolbar when it
+        was set): the sound is the one just saved or about to be replaced. */
+    void ClearModifiedMarks();
     /** Whether a factory preset exists at the factory twin of the current record's user path. */
     bool IsCurrentPresetFactoryPreset() const;
 
@@ -149,8 +152,6 @@ public:
 
     /** Shows the context menu of a preset row at `screenPosition` and acts on the choice when it is made. */
     void ShowPresetContextMenu (juce::Point<int> screenPosition, TPresetStruct& preset);
-    /** When set, runs the preset context menu in place of the pop-up and answers the chosen item (tests). */
-    static std::function<int (const juce::PopupMenu&, juce::Point<int> screenPosition)> presetMenuRunner;
     /** The context menu for `preset`: items 1 to 9, separators at 4 and 6. */
     juce::PopupMenu MakePresetContextMenu (const TPresetStruct& preset) const;
     /** Acts on a menu choice for `preset` (0: none), which a single factory restore changes in place. */
@@ -172,10 +173,14 @@ public:
 
     /** The list index the "load" question's Yes will load once the save window has saved; -1 for none. */
     int pendingLoadIndex = -1;
-    /** Set once an edit from the menu or a question should leave the browser's scroll position alone. */
+    /** The id of the preset at `pendingLoadIndex` when the question was answered: found again after the save. */
+    juce::String pendingLoadId;
+    /** Set once an edit from the menu or a question should leave the browser's scroll position alone; the browser
+        reads it whenever it selects the current preset. */
     bool bKeepListScroll = false;
-    /** Set by the browser: select `row` of the preset columns, scrolling to it when `scroll`. */
-    std::function<void (int row, bool scroll)> onSelectListRow;
+    /** The preset columns select `row` (and the list model takes it as its selected row), scrolling to it unless
+        `bKeepListScroll`. */
+    void SelectListRow (int row);
 
     //==============================================================================
     /** The category lists of the last rebuild (real categories and the three pseudo ones). */
@@ -238,7 +243,6 @@ private:
     /** After a database update: the current preset's index again, by id, else by display name; a change message
         when it differs from `remembered` (the index before the update) and is listed. */
     void RefindAfterUpdate (int remembered);
-    void SelectListRow (int row);
 
     /** Removes assignments and returns to the default pitch-bend settings. */
     void ResetMPE();

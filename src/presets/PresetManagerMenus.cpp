@@ -5,6 +5,7 @@
 #include "core/base/MessageConstants.h"
 #include "core/base/UtilityFunctions.h"
 #include "presets/PresetDB.h"
+#include "presets/PresetDropList.h"
 #include "presets/PresetInstance.h"
 #include "presets/PresetPaths.h"
 #include "presets/PresetSearchHeader.h"
@@ -73,9 +74,13 @@ bool PresetManager::OnSafeMsgButtonClicked (const juce::String& dialogId, int bu
         }
         else if (button == BUTTON_YES)
         {
+            // The clicked preset is remembered by its id too: the save may list a new preset before it.
+            pendingLoadIndex = (int) payload;
+            TPresetStruct waiting;
+            GetPresetInfo (pendingLoadIndex, waiting);
+            pendingLoadId = waiting.id;
             if (mInstance != nullptr)
                 mInstance->OpenSaveWindow();
-            pendingLoadIndex = (int) payload;
         }
         else
         {
@@ -147,8 +152,7 @@ void PresetManager::Ask (const juce::String& id, const juce::String& title, cons
 
 void PresetManager::SelectListRow (int row)
 {
-    if (onSelectListRow)
-        onSelectListRow (row, ! bKeepListScroll);
+    mBrowser->SelectPreset (row, bKeepListScroll);
 }
 
 void PresetManager::DeleteCategory (const juce::String& name)
@@ -196,18 +200,10 @@ juce::PopupMenu PresetManager::MakePresetContextMenu (const TPresetStruct& prese
     return menu;
 }
 
-std::function<int (const juce::PopupMenu&, juce::Point<int>)> PresetManager::presetMenuRunner;
-
 void PresetManager::ShowPresetContextMenu (juce::Point<int> screenPosition, TPresetStruct& preset)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     bShowingPresetMenu = true;
-    if (presetMenuRunner != nullptr)
-    {
-        OnPresetMenuChoice (presetMenuRunner (MakePresetContextMenu (preset), screenPosition), preset);
-        bShowingPresetMenu = false;
-        return;
-    }
     // Menus are asynchronous here: the choice acts on a copy, since the caller's record may be gone by then.
     auto chosenFor = std::make_shared<TPresetStruct> (preset);
     juce::WeakReference<PresetManager> self (this);

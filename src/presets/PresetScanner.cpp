@@ -104,17 +104,24 @@ void PresetDB::ScanPresets()
         if (threadShouldExit())
             return;
 
-        const juce::ScopedLock sl (mLock);
-        for (int i = collections.size(); --i >= 0;)
+        juce::StringArray goneCaches;
         {
-            if (! juce::isPositiveAndBelow (i, collections.size()) || seen.contains (collections.getReference (i).name))
-                continue;
-            const int first = GetCollectionIndex (collections.getReference (i).name);
-            if (first < 0)
-                continue;
-            juce::File (collections.getReference (first).cacheFile).deleteFile();
-            collections.remove (first);
+            const juce::ScopedLock sl (mLock);
+            for (int i = collections.size(); --i >= 0;)
+            {
+                if (! juce::isPositiveAndBelow (i, collections.size())
+                    || seen.contains (collections.getReference (i).name))
+                    continue;
+                const int first = GetCollectionIndex (collections.getReference (i).name);
+                if (first < 0)
+                    continue;
+                goneCaches.add (collections.getReference (first).cacheFile);
+                collections.remove (first);
+            }
         }
+        // After the collections left: a cache write under way ends first, and a later one no longer sees them.
+        for (const auto& path : goneCaches)
+            DeleteCacheFile (path);
     }
 
     ++generation;

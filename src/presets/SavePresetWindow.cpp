@@ -222,9 +222,42 @@ void SavePresetWindow::Save()
 
 void SavePresetWindow::SavePresetInternal()
 {
+    // A preset waiting behind the "load" question: the browser stays where it was, and that preset loads after.
+    const int pendingIndex = manager.pendingLoadIndex;
+    const auto pendingId = manager.pendingLoadId;
+    manager.pendingLoadIndex = -1;
+    manager.pendingLoadId.clear();
+
     auto record = recordToSave;
-    manager.SavePreset (record, true);
+    const bool saved = manager.SavePreset (record, pendingIndex < 0);
     Close();
+    if (! saved)
+        return;
+
+    manager.ClearModifiedMarks();
+    if (pendingIndex < 0)
+    {
+        manager.mCurrentPresetRecord = record;
+        manager.mCurrentPreset = manager.GetPresetIndexFromID (record.id);
+        manager.sendChangeMessage();
+        return;
+    }
+    // Found again by its id: the saved preset may now be listed before it. Without an id, the index as asked.
+    const int found = manager.GetPresetIndexFromID (pendingId);
+    manager.LoadPreset (found >= 0 ? found : pendingIndex);
+}
+
+bool SavePresetWindow::OnDialogClose (juce::String dialogId)
+{
+    if (dialogId == DIALOG_ID)
+        ClearPendingLoad();
+    return true;
+}
+
+void SavePresetWindow::ClearPendingLoad()
+{
+    manager.pendingLoadIndex = -1;
+    manager.pendingLoadId.clear();
 }
 
 bool SavePresetWindow::OnSafeMsgButtonClicked (const juce::String& dialogId, int button, const juce::var&)
@@ -269,7 +302,12 @@ void SavePresetWindow::comboBoxChanged (juce::ComboBox* combo)
 void SavePresetWindow::buttonClicked (juce::Button* button)
 {
     if (button == &mSave)
+    {
         Save();
+    }
     else if (button == &mCancel)
+    {
+        ClearPendingLoad();
         Close();
+    }
 }

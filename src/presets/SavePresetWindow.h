@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/base/SafeDialogListener.h"
 #include "core/base/TPresetStruct.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,6 +24,7 @@ public:
     overwrite question belong to the editor, reached through `onClose` and `onAskOverwrite`; the question's answer
     comes back through `OnSafeMsgButtonClicked`. Message thread. */
 class SavePresetWindow : public juce::Component,
+                         public SafeDialogListener,
                          private juce::AsyncUpdater,
                          private juce::ComboBox::Listener,
                          private juce::Button::Listener
@@ -52,6 +54,8 @@ public:
     void Save();
     /** The overwrite question's answer: Yes (3) saves and closes; anything else leaves the window open. */
     bool OnSafeMsgButtonClicked (const juce::String& dialogId, int button, const juce::var&);
+    /** The frame's close button: the window closes without a save, so no preset waits to be loaded any more. */
+    bool OnDialogClose (juce::String dialogId) override;
 
     /** Closes the frame. */
     std::function<void()> onClose;
@@ -88,6 +92,7 @@ private:
     /** Hands `recordToSave` to the manager's saving and closes the window, whatever the result. */
     void SavePresetInternal();
     void Close();
+    void ClearPendingLoad();
 
     static constexpr int PRESET_TYPE_RADIO_GROUP = 1;
 

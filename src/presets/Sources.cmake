@@ -1,5 +1,6 @@
 plinkett_sources(
     presets/PresetDB.cpp
+    presets/PresetCacheWriter.cpp
     presets/PresetDBEdits.cpp
     presets/PresetDBFiles.cpp
     presets/PresetDBImport.cpp

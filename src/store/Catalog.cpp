@@ -7,6 +7,7 @@
 #include "core/base/MessageConstants.h"
 #include "core/base/UtilityFunctions.h"
 #include "core/base/OutsideText.h"
+#include "core/base/WholeFile.h"
 #include "core/loading/ModulePackage.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
@@ -75,13 +76,18 @@ juce::String Catalog::GetProductCatalogCacheFile (bool useMachineLevelArea)
 
 void Catalog::PrepareFolders()
 {
-    productFolderName = ProductFolderName();
-    imagesFolder = juce::File (GetProductCacheFolder ("Images"));
+    // Every start prepares them again while the worker may read them: a member is written only when it changes.
+    auto assign = [] (auto& member, const auto& value) {
+        if (member != value)
+            member = value;
+    };
+    assign (productFolderName, ProductFolderName());
+    assign (imagesFolder, juce::File (GetProductCacheFolder ("Images")));
     CreateFolder (imagesFolder);
-    soundsFolder = juce::File (GetProductCacheFolder ("Sounds"));
+    assign (soundsFolder, juce::File (GetProductCacheFolder ("Sounds")));
     CreateFolder (soundsFolder);
-    pluginFile = CurrentPluginFile();
-    pluginFolder = pluginFile.getParentDirectory();
+    assign (pluginFile, CurrentPluginFile());
+    assign (pluginFolder, pluginFile.getParentDirectory());
     CreateFolder (pluginFolder);
 }
 
@@ -343,8 +349,8 @@ bool Catalog::WriteCatalog()
     root.writeToStream (bytes);
 
     CreateFolder (file.getParentDirectory());
-    juce::TemporaryFile temp (file);
-    if (! temp.getFile().replaceWithData (bytes.getData(), bytes.getDataSize()) || ! temp.overwriteTargetFileWithTemporary())
+    // A catalog that did not change since it was read or written leaves the file as it is.
+    if (WholeFile::Write (file, bytes.getData(), bytes.getDataSize()) == WholeFile::Outcome::failed)
     {
         juce::Logger::writeToLog ("Catalog::Write() failed to write " + file.getFullPathName());
         return false;
@@ -742,13 +748,10 @@ bool Catalog::DeleteProductUnfinishedDownloadFile (const TCatItem& item)
 //==============================================================================
 void Catalog::DeleteAnyUpdateFiles()
 {
+    // Quiet: the user changed the update mode, and a missing copy is the usual case.
     const auto update = GetPluginUpdateFile();
-    if (update == juce::File() || ! update.existsAsFile())
-        return;
-    if (update.deleteFile())
-        juce::Logger::writeToLog ("Catalog: deleted module update " + update.getFullPathName());
-    else
-        juce::Logger::writeToLog ("Catalog: unable to delete module update " + update.getFullPathName());
+    if (update != juce::File())
+        update.deleteFile();
 }
 
 juce::File Catalog::GetPluginUpdateFile() const
@@ -784,6 +787,14 @@ Catalog::TPluginUpdate Catalog::ReadyUpdatedPluginForLoadingIfAvailable()
     if (update == juce::File() || ! update.existsAsFile())
         return PluginUpdateNone;
 
+    juce::Logger::writeToLog ("Update found - initiating plugin replacement.");
+    if (update.getSize() <= 0)
+    {
+        juce::Logger::writeToLog ("Found update file of 0 kb.  Deleting and aborting the update.");
+        update.deleteFile();
+        return PluginUpdateRefused;
+    }
+
     juce::String why;
     if (! CheckPluginUpdate (why))
         return PluginUpdateRefused;
@@ -795,16 +806,17 @@ Catalog::TPluginUpdate Catalog::ReadyUpdatedPluginForLoadingIfAvailable()
     {
         juce::Logger::writeToLog ("Catalog: unable to keep the module data file before an update "
                                   + pluginFile.getFullPathName());
+        juce::Logger::writeToLog ("Attempted to copy the update file and failed. Aborting the update.");
         return PluginUpdateFailed;
     }
 
     if (update.moveFileTo (pluginFile))
     {
-        juce::Logger::writeToLog ("Catalog: installed module update " + pluginFile.getFullPathName());
+        juce::Logger::writeToLog ("Updated plugin successfully replaced!");
         return PluginUpdateInstalled;
     }
 
-    juce::Logger::writeToLog ("Catalog: unable to install module update " + update.getFullPathName());
+    juce::Logger::writeToLog ("Attempted to copy the update file and failed. Aborting the update.");
     if (previous.existsAsFile())
         previous.moveFileTo (pluginFile);
     return PluginUpdateFailed;

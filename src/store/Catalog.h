@@ -46,7 +46,7 @@ public:
     static juce::File CurrentPluginFile();
 
     /** Fills the folder members for the area in use and creates the folders. */
-    void PrepareFolders();
+    void PrepareFolders() override;
 
     /** The full path of the module data file, whether or not it exists; empty before the folders are set. */
     juce::String GetPluginFilePath() const;

@@ -143,15 +143,15 @@ TEST_F (CurveTest, RangeIsSortedAndClampsEveryCoordinate)
     host->ModuleCurve_SetEndValue (curve.id, -2.0f);
     host->ModuleCurve_SetControlPoint1 (curve.id, 1.5f, -0.2f, false);
     host->ModuleCurve_SetControlPoint2 (curve.id, 0.3f, 9.0f, false);
-    EXPECT_EQ (curve.startValue, 3.0f) << "setters do not clamp";
+    EXPECT_EQ (curve.startValue.load(), 3.0f) << "setters do not clamp";
 
     host->ModuleCurve_SetRange (curve.id, 1.0f, 0.0f);
-    EXPECT_EQ (curve.rangeMinimum, 0.0f);
-    EXPECT_EQ (curve.rangeMaximum, 1.0f);
-    EXPECT_EQ (curve.startValue, 1.0f);
-    EXPECT_EQ (curve.endValue, 0.0f);
-    EXPECT_EQ (curve.controlPoint1, juce::Point<float> (1.0f, 0.0f));
-    EXPECT_EQ (curve.controlPoint2, juce::Point<float> (0.3f, 1.0f));
+    EXPECT_EQ (curve.rangeMinimum.load(), 0.0f);
+    EXPECT_EQ (curve.rangeMaximum.load(), 1.0f);
+    EXPECT_EQ (curve.startValue.load(), 1.0f);
+    EXPECT_EQ (curve.endValue.load(), 0.0f);
+    EXPECT_EQ (curve.controlPoint1.load(), juce::Point<float> (1.0f, 0.0f));
+    EXPECT_EQ (curve.controlPoint2.load(), juce::Point<float> (0.3f, 1.0f));
 }
 
 TEST_F (CurveTest, ColourSettersTakeOneStateAllStatesOrNothing)
@@ -159,11 +159,11 @@ TEST_F (CurveTest, ColourSettersTakeOneStateAllStatesOrNothing)
     auto& curve = MakeCurve();
     const juce::Colour red (0xffff0000), blue (0xff0000ff);
     host->ModuleCurve_SetBackgroundColor (curve.id, red, CURVE_ALL_STATES);
-    for (auto c : curve.backgroundColours)
-        EXPECT_EQ (c, red);
+    for (const auto& c : curve.backgroundColours)
+        EXPECT_EQ (c.load(), red);
     host->ModuleCurve_SetBackgroundColor (curve.id, blue, CURVE_DOWN);
-    EXPECT_EQ (curve.backgroundColours[CURVE_DOWN], blue);
-    EXPECT_EQ (curve.backgroundColours[CURVE_OVER], red);
+    EXPECT_EQ (curve.backgroundColours[CURVE_DOWN].load(), blue);
+    EXPECT_EQ (curve.backgroundColours[CURVE_OVER].load(), red);
 
     for (const int state : { -1, 4, 6, 1000 })
     {
@@ -172,8 +172,8 @@ TEST_F (CurveTest, ColourSettersTakeOneStateAllStatesOrNothing)
         host->ModuleCurve_SetDottedLineColor (curve.id, blue, (TCurveMouseState) state);
     }
     for (size_t s = 0; s < KXCurveControl::NUM_STATES; ++s)
-        EXPECT_TRUE (curve.curveColours[s].isTransparent() && curve.borderColours[s].isTransparent()
-                     && curve.dottedLineColours[s].isTransparent());
+        EXPECT_TRUE (curve.curveColours[s].load().isTransparent() && curve.borderColours[s].load().isTransparent()
+                     && curve.dottedLineColours[s].load().isTransparent());
 }
 
 TEST_F (CurveTest, PixelAndNormalisedGettersFollowTheLayout)
@@ -221,14 +221,14 @@ TEST_F (CurveTest, DraggingAHandleMovesItsPointByTwoHundredPixelsPerUnit)
     Press (curve, handle);
     EXPECT_EQ (curve.dragHitType, CURVE_HIT_HANDLE1);
     DragTo (curve, handle + juce::Point<int> (200, 0));
-    EXPECT_EQ (curve.controlPoint1, juce::Point<float> (1.0f, 0.5f)) << "clamped at the range's end";
+    EXPECT_EQ (curve.controlPoint1.load(), juce::Point<float> (1.0f, 0.5f)) << "clamped at the range's end";
     EXPECT_EQ (Changes(), 1);
     DragTo (curve, handle + juce::Point<int> (0, -100));
-    EXPECT_EQ (curve.controlPoint1, juce::Point<float> (0.5f, 1.0f));
+    EXPECT_EQ (curve.controlPoint1.load(), juce::Point<float> (0.5f, 1.0f));
     EXPECT_EQ (Changes(), 1);
     DragTo (curve, handle + juce::Point<int> (20, -50));
-    EXPECT_FLOAT_EQ (curve.controlPoint1.x, 0.6f);
-    EXPECT_FLOAT_EQ (curve.controlPoint1.y, 0.75f);
+    EXPECT_FLOAT_EQ (curve.controlPoint1.load().x, 0.6f);
+    EXPECT_FLOAT_EQ (curve.controlPoint1.load().y, 0.75f);
     DragTo (curve, handle + juce::Point<int> (20, -50));
     EXPECT_EQ (Changes(), 1) << "a drag event that moves nothing sends nothing";
     Release (curve);
@@ -241,8 +241,8 @@ TEST_F (CurveTest, DraggingAHandleMovesItsPointByTwoHundredPixelsPerUnit)
     const auto turned = curve.HandleBounds (1).getCentre();
     Press (curve, turned);
     DragTo (curve, turned + juce::Point<int> (40, 20));
-    EXPECT_FLOAT_EQ (curve.controlPoint1.x, 0.6f);
-    EXPECT_FLOAT_EQ (curve.controlPoint1.y, 0.7f);
+    EXPECT_FLOAT_EQ (curve.controlPoint1.load().x, 0.6f);
+    EXPECT_FLOAT_EQ (curve.controlPoint1.load().y, 0.7f);
     Release (curve);
 
     // A press and release without movement: no change message.
@@ -261,8 +261,8 @@ TEST_F (CurveTest, AntiDiagonalCurveDragsFromAnywhere)
     Press (curve, { 3, 190 });
     EXPECT_EQ (curve.dragHitType, CURVE_HIT_CURVE);
     DragTo (curve, { 60, 90 });
-    EXPECT_FLOAT_EQ (curve.controlPoint1.y, 1.0f);
-    EXPECT_FLOAT_EQ (curve.controlPoint1.x + curve.controlPoint1.y, 0.0f) << "x + y = max + min";
+    EXPECT_FLOAT_EQ (curve.controlPoint1.load().y, 1.0f);
+    EXPECT_FLOAT_EQ (curve.controlPoint1.load().x + curve.controlPoint1.load().y, 0.0f) << "x + y = max + min";
     EXPECT_EQ (Changes(), 1);
     Release (curve);
     EXPECT_EQ (Changes(), 1);
@@ -270,8 +270,8 @@ TEST_F (CurveTest, AntiDiagonalCurveDragsFromAnywhere)
     host->ModuleCurve_SetControlPoint1EditType (curve.id, CURVE_EDIT_ANTIDIAGONAL_X);
     Press (curve, { 100, 100 });
     DragTo (curve, { 160, 0 });
-    EXPECT_FLOAT_EQ (curve.controlPoint1.x, -0.7f);
-    EXPECT_FLOAT_EQ (curve.controlPoint1.y, 0.7f);
+    EXPECT_FLOAT_EQ (curve.controlPoint1.load().x, -0.7f);
+    EXPECT_FLOAT_EQ (curve.controlPoint1.load().y, 0.7f);
     Release (curve);
 
     // Not editable: nothing moves.
@@ -281,7 +281,7 @@ TEST_F (CurveTest, AntiDiagonalCurveDragsFromAnywhere)
     EXPECT_FALSE (clicks || childClicks);
     Press (curve, { 100, 100 });
     DragTo (curve, { 0, 0 });
-    EXPECT_FLOAT_EQ (curve.controlPoint1.x, -0.7f);
+    EXPECT_FLOAT_EQ (curve.controlPoint1.load().x, -0.7f);
     Release (curve);
 }
 
@@ -294,13 +294,13 @@ TEST_F (CurveTest, DoubleClickResetsOrOpensValueEntry)
     const auto doubleClick = Event (curve, { 5, 5 }, { 5, 5 }, juce::ModifierKeys::leftButtonModifier, false, 2);
 
     curve.mouseDoubleClick (doubleClick);
-    EXPECT_EQ (curve.controlPoint1, juce::Point<float> (3.0f, 1.0f));
+    EXPECT_EQ (curve.controlPoint1.load(), juce::Point<float> (3.0f, 1.0f));
     EXPECT_TRUE (core->GetGuiManager()->mEditingValue);
 
     KXPrefs::get()->mSettings.DoubleClickToEdit = false;
     curve.mouseDoubleClick (doubleClick);
-    EXPECT_EQ (curve.controlPoint1, juce::Point<float> (0.5f, 0.5f)) << "the reset value, whatever the range";
-    EXPECT_EQ (curve.controlPoint2, juce::Point<float> (0.5f, 0.5f));
+    EXPECT_EQ (curve.controlPoint1.load(), juce::Point<float> (0.5f, 0.5f)) << "the reset value, whatever the range";
+    EXPECT_EQ (curve.controlPoint2.load(), juce::Point<float> (0.5f, 0.5f));
     EXPECT_EQ (Changes(), 0);
 }
 
@@ -351,26 +351,27 @@ TEST_F (CurveTest, PresetRoundTripAndMissingProperties)
     EXPECT_DOUBLE_EQ ((double) preset["vc.ctrl2.y"], 0.6f);
     EXPECT_FALSE (preset.hasProperty ("vc"));
 
-    curve.controlPoint1 = curve.controlPoint2 = { 0.5f, 0.5f };
+    curve.controlPoint1 = curve.controlPoint2 = juce::Point<float> (0.5f, 0.5f);
     Changes();
     preset.removeProperty ("vc.ctrl2.y", nullptr);
     Container().LoadFromPresetTree (preset);
-    EXPECT_EQ (curve.controlPoint1, juce::Point<float> (0.2f, 0.8f));
-    EXPECT_EQ (curve.controlPoint2, juce::Point<float> (0.4f, 0.5f));
+    EXPECT_EQ (curve.controlPoint1.load(), juce::Point<float> (0.2f, 0.8f));
+    EXPECT_EQ (curve.controlPoint2.load(), juce::Point<float> (0.4f, 0.5f));
     EXPECT_GE (Changes(), 1);
 
     // Off the message thread the four coordinates arrive through the deferred queue, none lost.
-    curve.controlPoint1 = curve.controlPoint2 = { 0.5f, 0.5f };
+    curve.controlPoint1 = curve.controlPoint2 = juce::Point<float> (0.5f, 0.5f);
     preset.setProperty ("vc.ctrl2.y", 0.9, nullptr);
     std::thread other ([&] { curve.LoadFromPresetTree (preset); });
     other.join();
-    EXPECT_EQ (curve.controlPoint1, juce::Point<float> (0.5f, 0.5f)) << "the widget is not touched off its thread";
-    ASSERT_TRUE (PumpMessagesUntil ([&] { return curve.controlPoint2.y == 0.9f; }));
-    EXPECT_EQ (curve.controlPoint1, juce::Point<float> (0.2f, 0.8f));
-    EXPECT_EQ (curve.controlPoint2, juce::Point<float> (0.4f, 0.9f));
+    EXPECT_EQ (curve.controlPoint1.load(), juce::Point<float> (0.5f, 0.5f))
+        << "the widget is not touched off its thread";
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return curve.controlPoint2.load().y == 0.9f; }));
+    EXPECT_EQ (curve.controlPoint1.load(), juce::Point<float> (0.2f, 0.8f));
+    EXPECT_EQ (curve.controlPoint2.load(), juce::Point<float> (0.4f, 0.9f));
 
     curve.SetDoublePropertyValue (0.1, "vc.ctrl1.y", true, false);
     curve.SetDoublePropertyValue (0.7, "other.ctrl1.y", true, false);
-    EXPECT_EQ (curve.controlPoint1.y, 0.1f);
+    EXPECT_EQ (curve.controlPoint1.load().y, 0.1f);
     EXPECT_EQ (curve.GetComponentValue(), 0.1f);
 }

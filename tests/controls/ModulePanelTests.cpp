@@ -7,10 +7,13 @@
 #include "controls/KXSlider.h"
 #include "controls/KXSwitch.h"
 #include "controls/KXToggle.h"
+#include "core/AutomationParam.h"
 #include "prefs/KXPrefs.h"
 #include "support/AllocationCounter.h"
 
+#include <ostream>
 #include <thread>
+#include <vector>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -123,6 +126,115 @@ TEST_F (ModulePanel, ControlsDriveTheSound)
 
 namespace
 {
+/** What a host hears of the processor's parameters: value reports and change gestures, each with the parameter's
+    index and whether it came on the message thread. */
+class HostLog : public juce::AudioProcessorListener
+{
+public:
+    struct Event
+    {
+        juce::String kind;
+        int index = -1;
+        float value = 0.0f;
+        bool onMessageThread = false;
+
+        bool operator== (const Event& other) const
+        {
+            return kind == other.kind && index == other.index && value == other.value
+                   && onMessageThread == other.onMessageThread;
+        }
+    };
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+    {
+        Add ("value", index, value);
+    }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        Add ("begin", index, 0.0f);
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        Add ("end", index, 0.0f);
+    }
+
+    std::vector<Event> Events (const juce::String& kind) const
+    {
+        const juce::ScopedLock sl (lock);
+        std::vector<Event> matching;
+        for (const auto& event : events)
+            if (event.kind == kind)
+                matching.push_back (event);
+        return matching;
+    }
+
+    void Clear()
+    {
+        const juce::ScopedLock sl (lock);
+        events.clear();
+    }
+
+private:
+    void Add (const char* kind, int index, float value)
+    {
+        const juce::ScopedLock sl (lock);
+        events.push_back ({ kind, index, value, juce::MessageManager::existsAndIsCurrentThread() });
+    }
+
+    juce::CriticalSection lock;
+    std::vector<Event> events;
+};
+
+std::ostream& operator<< (std::ostream& out, const HostLog::Event& event)
+{
+    return out << event.kind << " " << event.index << " " << event.value
+               << (event.onMessageThread ? " (message thread)" : " (other thread)");
+}
+} // namespace
+
+TEST_F (ModulePanel, HostAutomationOfARadioMemberGivesNoGestureForTheMembersItSwitchesOff)
+{
+    auto* fast = Find<KXToggle> ("attack_fast");
+    auto* medium = Find<KXToggle> ("attack_medium");
+    auto* slow = Find<KXToggle> ("attack_slow");
+    ASSERT_TRUE (fast != nullptr && medium != nullptr && slow != nullptr);
+    for (auto* member : { fast, medium, slow })
+        ASSERT_TRUE (member->autoParameter != nullptr && member->autoParameter->getParameterIndex() >= 0)
+            << "the host sees every member as a parameter";
+    const auto indexOf = [] (KXToggle* member) { return member->autoParameter->getParameterIndex(); };
+
+    HostLog host;
+    processor->addListener (&host);
+
+    // Each step as a host's automation makes it: the parameter set from a thread of the host's own.
+    std::vector<HostLog::Event> expected;
+    KXToggle* on = fast;
+    for (auto* member : { slow, medium, fast, slow })
+    {
+        std::thread ([parameter = member->autoParameter] { parameter->setValue (1.0f); }).join();
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return member->getToggleState() && ! on->getToggleState(); }));
+        expected.push_back ({ "value", indexOf (on), 0.0f, true });
+        on = member;
+    }
+    EXPECT_EQ (host.Events ("value"), expected) << "each member switched off is reported, on the message thread";
+    EXPECT_TRUE (host.Events ("begin").empty()) << "no member was touched by the user";
+    EXPECT_TRUE (host.Events ("end").empty());
+
+    // The user's click is a gesture on the member clicked, and takes the one it switches off along.
+    host.Clear();
+    Click (*medium);
+    ASSERT_TRUE (medium->getToggleState());
+    const auto begins = host.Events ("begin");
+    const auto ends = host.Events ("end");
+    EXPECT_EQ (begins, (std::vector<HostLog::Event> { { "begin", indexOf (medium), 0.0f, true },
+                                                      { "begin", indexOf (slow), 0.0f, true } }));
+    EXPECT_EQ (ends.size(), begins.size());
+    processor->removeListener (&host);
+}
+
+namespace
+{
 /** The built module with its envelope editor and velocity curve. */
 class ModuleEnvelope : public ModulePanel
 {
@@ -212,7 +324,7 @@ TEST_F (ModuleEnvelope, BentVelocityCurveLiftsSoftNotesAndSurvivesAPreset)
     curve->mouseDown (e ({ 50, 50 }, false));
     curve->mouseDrag (e ({ 50, -50 }, true));
     curve->mouseUp (e ({ 50, -50 }, true));
-    EXPECT_EQ (curve->controlPoint1, juce::Point<float> (0.0f, 1.0f));
+    EXPECT_EQ (curve->controlPoint1.load(), juce::Point<float> (0.0f, 1.0f));
     auto* host = processor->GetCore()->GetHost();
     for (const float p : { 0.0f, 0.25f, 0.5f, 0.75f, 1.0f })
     {
@@ -230,9 +342,9 @@ TEST_F (ModuleEnvelope, BentVelocityCurveLiftsSoftNotesAndSurvivesAPreset)
     KXPrefs::get()->mSettings.DoubleClickToEdit = false;
     curve->mouseDoubleClick (MakeMouseEvent (*curve, { 50, 50 }, { 50, 50 }, juce::ModifierKeys::leftButtonModifier,
                                              false, 2));
-    EXPECT_EQ (curve->controlPoint1, juce::Point<float> (0.5f, 0.5f));
+    EXPECT_EQ (curve->controlPoint1.load(), juce::Point<float> (0.5f, 0.5f));
     EXPECT_NEAR (PeakAfter (0.05, 0.25f) / loud, 0.25f, 0.02f) << "the double-click straightens the curve";
     container->LoadFromPresetTree (preset);
-    EXPECT_EQ (curve->controlPoint1, juce::Point<float> (0.0f, 1.0f));
+    EXPECT_EQ (curve->controlPoint1.load(), juce::Point<float> (0.0f, 1.0f));
     EXPECT_NEAR (PeakAfter (0.05, 0.25f) / loud, 0.75f, 0.03f) << "read again after the preset";
 }

@@ -157,7 +157,9 @@ TEST_F (PackagedModule, StateSavedAndRestoredFromThreadsWhileAutomatedAudioRunsE
     instance->getStateInformation (readBack);
     EXPECT_TRUE (juce::ValueTree::readFromData (readBack.getData(), readBack.getSize())
                      .isEquivalentTo (juce::ValueTree::readFromData (restored.getData(), restored.getSize())))
-        << "the state read back is not the state last restored";
+        << "the state read back is not the state last restored:\n"
+        << juce::ValueTree::readFromData (readBack.getData(), readBack.getSize()).toXmlString() << "\n---\n"
+        << juce::ValueTree::readFromData (restored.getData(), restored.getSize()).toXmlString();
     editor.reset();
 }
 

@@ -2,6 +2,7 @@
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "support/NullModule.h"
+#include "support/ThreadCount.h"
 #include "displays/SoundManager.h"
 #include "editor/GuiManager.h"
 #include "gui/KXLookAndFeel.h"
@@ -27,15 +28,6 @@ juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 namespace
 {
 /** Number of this process's threads whose name starts with `name` (Linux keeps 15 characters of a name). */
-int CountThreads (const juce::String& name)
-{
-    int count = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (name.startsWith (task.getChildFile ("comm").loadFileAsString().trim()))
-            ++count;
-    return count;
-}
-
 std::unique_ptr<KxpluginAudioProcessor> CreateInstance()
 {
     return std::unique_ptr<KxpluginAudioProcessor> (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
@@ -149,7 +141,11 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
         {
             instances[step.name] = CreateInstance();
             EXPECT_EQ (log.Count ("PresetDB::Load() enter"), step.startsAsFirst ? 1 : 0);
-            EXPECT_EQ (log.Count ("KXInternet::Start - enter"), step.startsAsFirst ? 1 : 0);
+            // Every instance starts the store client and reads the catalog cache again; only a lone instance has
+            // the catalog written back when the client goes.
+            EXPECT_EQ (log.Count ("KXInternet::Start - enter"), 1);
+            EXPECT_GE (log.IndexOfPrefix ("Catalog::ReadCatalog() "), 0);
+            EXPECT_EQ (KXInternet::get()->mCatalog.bWriteCatalogOnDestroy, step.liveCount == 1);
             EXPECT_EQ (log.Count ("KxpluginAudioProcessor::HandleCommandLineIfStandalone() - enter"),
                        step.startsAsFirst ? 1 : 0);
             EXPECT_EQ (log.IndexOfPrefix ("Instance type = ") >= 0, true);
@@ -190,16 +186,16 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
         EXPECT_EQ (zePresetDB.load(), PresetManager::presetDB);
         // One scanner for the process: the first instance's load starts it, it scans once and ends, and a deleted
         // database has already joined it.
-        EXPECT_LE (CountThreads ("Preset Scanner"), 1);
+        EXPECT_LE (ThreadsNamed ("Preset Scanner"), 1);
         if (alive)
         {
             EXPECT_TRUE (PresetManager::presetDB->ScannerWasStarted());
             EXPECT_TRUE (PumpMessagesUntil ([] { return ! PresetManager::presetDB->IsScanning(); }));
         }
         // An ended thread leaves the task list a moment after it returns.
-        for (int tries = 0; tries < 500 && CountThreads ("Preset Scanner") != 0; ++tries)
+        for (int tries = 0; tries < 500 && ThreadsNamed ("Preset Scanner") != 0; ++tries)
             juce::Thread::sleep (10);
-        EXPECT_EQ (CountThreads ("Preset Scanner"), 0);
+        EXPECT_EQ (ThreadsNamed ("Preset Scanner"), 0);
         if (alive)
         {
             // Linux cannot show this 16-character name, so the worker is checked through its owner.
@@ -248,8 +244,9 @@ TEST_F (ProcessorLifecycle, APendingModuleUpdateThatIsNoSignedPackageIsRefusedAn
     auto processor = CreateInstance();
 
     EXPECT_FALSE (update.exists());
+    EXPECT_GE (log.IndexOf ("Update found - initiating plugin replacement."), 0);
     EXPECT_GE (log.IndexOfPrefix ("Catalog: refusing module update"), 0);
-    EXPECT_LT (log.IndexOfPrefix ("Catalog: installed module update"), 0);
+    EXPECT_LT (log.IndexOf ("Updated plugin successfully replaced!"), 0);
     EXPECT_FALSE (KXInternet::get()->IsCurrentlyDownloading ("7426")) << "signed out";
 }
 
@@ -262,6 +259,7 @@ TEST_F (ProcessorLifecycle, AValidPendingModuleUpdateReplacesThePackageAndLoads)
     auto processor = CreateInstance();
 
     EXPECT_FALSE (update.exists());
+    EXPECT_GE (log.IndexOf ("Updated plugin successfully replaced!"), 0);
     EXPECT_TRUE (PluginFolder().getChildFile ("plugindatafile").existsAsFile());
     EXPECT_FALSE (PluginFolder().getChildFile ("plugindatafile_previous").exists()) << "nothing left behind";
     EXPECT_NE (processor->GetCore()->mModule, nullptr);

@@ -69,6 +69,33 @@ void XTestInput::Click (int x, int y)
     Sync();
 }
 
+void XTestInput::RightClick (int x, int y)
+{
+    if (display == nullptr)
+        return;
+    MoveTo (x, y);
+    XTestFakeButtonEvent (D (display), 3, True, CurrentTime);
+    Sync();
+    XTestFakeButtonEvent (D (display), 3, False, CurrentTime);
+    Sync();
+}
+
+void XTestInput::Wheel (int x, int y, int notches)
+{
+    if (display == nullptr)
+        return;
+    MoveTo (x, y);
+    // X reports each notch as a press and release of button 4 (up) or 5 (down).
+    const unsigned int button = notches > 0 ? 4 : 5;
+    for (int i = 0; i < std::abs (notches); ++i)
+    {
+        XTestFakeButtonEvent (D (display), button, True, CurrentTime);
+        Sync();
+        XTestFakeButtonEvent (D (display), button, False, CurrentTime);
+        Sync();
+    }
+}
+
 void XTestInput::ClickWithKey (int x, int y, const char* keysymName)
 {
     if (display == nullptr)
@@ -154,6 +181,8 @@ XTestInput::~XTestInput() = default;
 void XTestInput::Sync() {}
 void XTestInput::MoveTo (int, int) {}
 void XTestInput::Click (int, int) {}
+void XTestInput::RightClick (int, int) {}
+void XTestInput::Wheel (int, int, int) {}
 void XTestInput::ClickWithKey (int, int, const char*) {}
 void XTestInput::Press() {}
 void XTestInput::Release() {}

@@ -15,6 +15,10 @@ public:
     void Click (int x, int y);
     /** A left click with a key held down (a keysym name such as "Control_L"). */
     void ClickWithKey (int x, int y, const char* keysymName);
+    /** A right-button click. */
+    void RightClick (int x, int y);
+    /** Wheel notches at a point, as X sends them (buttons 4 and 5): positive `notches` turn the wheel up. */
+    void Wheel (int x, int y, int notches);
     /** The left button alone, for drags. */
     void Press();
     void Release();

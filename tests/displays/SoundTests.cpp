@@ -281,7 +281,13 @@ TEST_F (SoundClip, BadInputLeavesTheClipEmptyOrAsItWas)
     EXPECT_FALSE (host->ModuleSound_LoadFromFile (clip, home.getChildFile ("missing.wav").getFullPathName().toRawUTF8()));
     EXPECT_FALSE (host->ModuleSound_LoadFromFile (clip, "relative.wav"));
     EXPECT_FALSE (host->ModuleSound_LoadFromResource (clip, "no such sound"));
-    EXPECT_FALSE (host->ModuleSound_LoadAudioData (clip, block.data(), nullptr, 64, 0));
+    for (const int badRate : { 0, -44100 })
+    {
+        SCOPED_TRACE (badRate);
+        EXPECT_FALSE (host->ModuleSound_LoadAudioData (clip, block.data(), nullptr, 64, badRate));
+        EXPECT_GE (logger.IndexOfPrefix ("KXSound: refusing audio at " + juce::String ((double) badRate) + " Hz"), 0)
+            << "the refusal is logged";
+    }
     EXPECT_FALSE (host->ModuleSound_LoadAudioData (clip, block.data(), nullptr, -5, 48000));
 
     // Handles of nothing, or of another family, answer nothing.

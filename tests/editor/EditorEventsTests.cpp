@@ -2,6 +2,7 @@
 
 #include "controls/KXKnob.h"
 #include "core/KXContainer.h"
+#include "core/base/KXTabPages.h"
 #include "core/base/MessageConstants.h"
 #include "core/interface/KXHost.h"
 #include "editor/Toolbar.h"
@@ -12,7 +13,12 @@
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
+#include <iostream>
 
 namespace
 {
@@ -268,9 +274,10 @@ TEST_F (EditorEvents, SaveAndUndoCommandsAreDisabledByTheirState)
     const juce::KeyPress save ('S', CMD, 0), saveWithId ('S', CMD | juce::ModifierKeys::shiftModifier, 0),
         undo ('Z', CMD, 0);
 
-    core->mPresetModified = false;
+    // A cleared history is a change like any other (nothing waits to ignore it): the flag is cleared after it.
     Gui().GetUndoManager().clearUndoHistory();
     DeliverChangeMessages();
+    core->mPresetModified = false;
     EXPECT_EQ (press (save), 0);
     EXPECT_EQ (press (saveWithId), 0);
     EXPECT_EQ (press (undo), 0);
@@ -325,9 +332,12 @@ TEST_F (EditorEvents, CommandsActAsTheirTableSays)
           true, [&] { EXPECT_TRUE (juce::File (presets[1].location).existsAsFile()); } },
         { "MIDI mapping opens on page 0", GuiManager::CMD_SHOW_MIDI_MAPPING, nothing, true,
           [&] { EXPECT_EQ (Gui().GetTabPage(), 0); } },
-        { "MPE mapping switches to page 1", GuiManager::CMD_SHOW_MPE_MAPPING, nothing, true,
+        // Without MPE mode the window has no tabs: the MPE key leaves it open, the MIDI key closes it.
+        { "MPE mapping on a window without tabs asks for page 1", GuiManager::CMD_SHOW_MPE_MAPPING, nothing, true,
           [&] { EXPECT_EQ (Gui().GetTabPage(), 1); } },
-        { "MIDI mapping from the MPE page switches", GuiManager::CMD_SHOW_MIDI_MAPPING, nothing, true,
+        { "MIDI mapping on a window without tabs closes it", GuiManager::CMD_SHOW_MIDI_MAPPING, nothing, true,
+          [&] { EXPECT_EQ (Gui().GetTabPage(), -1); } },
+        { "MIDI mapping opens it again", GuiManager::CMD_SHOW_MIDI_MAPPING, nothing, true,
           [&] { EXPECT_EQ (Gui().GetTabPage(), 0); } },
         { "MIDI mapping on its own page closes", GuiManager::CMD_SHOW_MIDI_MAPPING, nothing, true,
           [&] { EXPECT_EQ (Gui().GetTabPage(), -1); } },
@@ -509,4 +519,61 @@ TEST_F (EditorEvents, ModuleItemsLeaveTheToolbarWhenAReloadStarts)
     EXPECT_EQ (Gui().GetToolbarFactory().PeekNextGenericId(), KXToolbarItemFactory::FIRST_GENERIC_ID);
     for (auto handle : moved)
         EXPECT_NE (panel.GetKXComponent (handle), nullptr) << "the components stay the container's";
+}
+
+TEST_F (EditorEvents, AReloadAfterAnInstalledUpdateRefreshesTheUpdateItem)
+{
+    // Shown while the update waited; once it is installed and loaded, nothing else waits.
+    Gui().GetToolbar()->ShowUpdateItem (true);
+    log.Clear();
+    KXInternet::get()->mCatalog.sendActionMessage (CATALOG_PLUGIN_UPDATED);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return log.IndexOfPrefix ("GuiManager::ReloadPlugin() done") >= 0; }, 15000));
+    ASSERT_NE (core->mModule, nullptr);
+    EXPECT_FALSE (Gui().HasUpdatesAvailable());
+    EXPECT_FALSE (Gui().GetToolbar()->IsShowingUpdateItem()) << "no \"Update Available!\" after the update";
+}
+
+TEST_F (EditorEvents, DefaultWidthWithTheTabWindowIsToldOnStandardError)
+{
+    /** Standard error, caught in a file while it lives. */
+    struct CaughtStandardError
+    {
+        CaughtStandardError()
+        {
+            std::fflush (stderr);
+            saved = dup (STDERR_FILENO);
+            const int fd = open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2 (fd, STDERR_FILENO);
+            close (fd);
+        }
+        ~CaughtStandardError() { Release(); }
+        juce::String Release()
+        {
+            if (saved >= 0)
+            {
+                std::cerr.flush();
+                std::fflush (stderr);
+                dup2 (saved, STDERR_FILENO);
+                close (saved);
+                saved = -1;
+            }
+            return file.loadFileAsString();
+        }
+        juce::TemporaryFile temp;
+        juce::File file { temp.getFile() };
+        int saved = -1;
+    };
+
+    const int without = Gui().GetDefaultWidth();
+    Gui().ShowTabWindow (true, TAB_MIDI, false);
+    juce::String caught;
+    int with = 0;
+    {
+        CaughtStandardError error;
+        with = Gui().GetDefaultWidth();
+        caught = error.Release();
+    }
+    EXPECT_EQ (with, without + 390);
+    EXPECT_EQ (caught, "GuiManager::GetDefaultWidth() has control tab so adding CONTROLLER_WINDOW_WIDTH\n");
+    Gui().ShowTabWindow (false, TAB_MIDI, false);
 }

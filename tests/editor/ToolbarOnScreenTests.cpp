@@ -349,3 +349,55 @@ TEST_F (PresetBrowserOnScreen, SaveWindowNamesFilesAndTypesThePreset)
     EXPECT_EQ (Presets().mCurrentPresetRecord.presetType, 2);
     EXPECT_TRUE (PumpMessagesUntil ([&] { return DisplayedPreset() == "bright"; }));
 }
+
+//==============================================================================
+TEST_F (ToolbarOnScreen, MappingKeysAndItemsFollowTheTabShown)
+{
+    auto* prefs = KXPrefs::get();
+    prefs->mSupportsMPE = true;
+    prefs->mSettings.bMPEMode = true;
+    Gui().OnEnableMPEMode (true);
+    Gui().ShowTabWindow (true, TAB_MIDI, true);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Gui().GetCurrentTab() == TAB_MIDI; }));
+
+    /** Clicks the tab `index` of the side tab window's tab bar, as the user switches pages there. */
+    const auto clickTab = [&] (int index) {
+        auto* tabs = Gui().mTabWindow->GetTabs();
+        const auto centre = tabs->getTabbedButtonBar().getTabButton (index)->getScreenBounds().getCentre();
+        input.Click (centre.x, centre.y);
+        return PumpMessagesUntil ([&] { return Gui().GetCurrentTab() == index; });
+    };
+    const auto pressWithCtrl = [&] (const char* key) {
+        Gui().grabKeyboardFocus();
+        PumpMessagesFor (50);
+        input.KeyDown ("Control_L");
+        input.PressKey (key);
+        input.KeyUp ("Control_L");
+    };
+
+    struct Case
+    {
+        const char* name;
+        int tabClicked;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        { "Ctrl+1 on the MPE tab chosen by hand", TAB_MPE, [&] { pressWithCtrl ("1"); } },
+        { "Ctrl+2 on the MIDI tab chosen by hand", TAB_MIDI, [&] { pressWithCtrl ("2"); } },
+        { "MPE item on the MPE tab chosen by hand", TAB_MPE, [&] { ClickItem (Ids::MPE_ITEM_ID); } },
+        { "MIDI item on the MIDI tab chosen by hand", TAB_MIDI, [&] { ClickItem (Ids::MIDI_ITEM_ID); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // The last page asked for is the other one: only the tab shown tells.
+        const auto other = c.tabClicked == TAB_MPE ? TAB_MIDI : TAB_MPE;
+        if (! Gui().HasTabPanel())
+            Gui().ShowTabWindow (true, other, true);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return Gui().GetCurrentTab() == other; }));
+        ASSERT_TRUE (clickTab (c.tabClicked));
+        ASSERT_EQ (Gui().GetTabPage(), (int) other);
+        c.act();
+        EXPECT_TRUE (PumpMessagesUntil ([&] { return ! Gui().HasTabPanel(); })) << "the page shown closes";
+    }
+}

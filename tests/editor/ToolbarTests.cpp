@@ -4,6 +4,7 @@
 #include "core/base/UtilityFunctions.h"
 #include "core/interface/KXHost.h"
 #include "editor/AboutBox.h"
+#include "editor/CableLookItems.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
 #include "editor/ToolbarTempoControl.h"
@@ -101,8 +102,8 @@ TEST_F (ToolbarItems, FactoryBuildsEachIdAtItsWidth)
     const Case cases[] = { { 3, 70 },   { 4, 39 },   { 5, 64 },   { 6, 275 },  { 7, 27 },  { 8, 27 },  { 9, 38 },
                            { 10, 38 },  { 11, 38 },  { 12, 38 },  { 13, 38 },  { 14, 38 }, { 15, 38 }, { 16, 139 },
                            { 19, 38 },  { 20, 38 },  { 21, 38 },  { 22, 38 },  { 23, 38 }, { 24, 131 }, { 25, 39 },
-                           { 26, 39 },  { 10000, 250 }, { 10500, 250 }, { 10501, 0 }, { 0, 0 }, { 27, 0 }, { 17, 0 },
-                           { 18, 0 } };
+                           { 26, 39 },  { 10000, 250 }, { 10500, 250 }, { 10501, 0 }, { 0, 0 }, { 27, 0 }, { 17, 38 },
+                           { 18, 40 } };
     KXToolbarItemFactory factory (core);
     for (const auto& c : cases)
     {
@@ -127,6 +128,60 @@ TEST_F (ToolbarItems, FactoryBuildsEachIdAtItsWidth)
     EXPECT_EQ (dynamic_cast<ToolbarTempoControl&> (*tempo).mLabel.getText(), "120.00");
     std::unique_ptr<juce::ToolbarItemComponent> display (factory.createItem (Ids::PRESET_DISPLAY_ID));
     EXPECT_EQ (dynamic_cast<ToolbarPresetDisplay&> (*display).DisplayText(), "<Select Preset>");
+}
+
+TEST_F (ToolbarItems, CableLookItemsShowTheirValues)
+{
+    KXToolbarItemFactory factory (core);
+    std::unique_ptr<juce::ToolbarItemComponent> item17 (factory.createItem (Ids::TRANSPARENCY_ID));
+    auto* transparency = dynamic_cast<CustomTransparencyButton*> (item17.get());
+    ASSERT_NE (transparency, nullptr);
+    auto& popup = transparency->mPopupSlider;
+    EXPECT_EQ (popup.getBounds(), juce::Rectangle<int> (0, 0, 121, 33));
+    EXPECT_EQ (popup.mSlider.getBounds(), juce::Rectangle<int> (0, 0, 121, 33));
+    EXPECT_FALSE (popup.IsOpen());
+    EXPECT_EQ (popup.mSlider.getRange(), juce::Range<double> (0.0, 1.0));
+    EXPECT_DOUBLE_EQ (popup.mSlider.getInterval(), 0.1);
+
+    const std::pair<double, const char*> tooltips[] = { { 0.7, "Transparency (70%)" }, { 0.0, "Transparency (0%)" },
+                                                        { 0.3, "Transparency (30%)" }, { 0.34, "Transparency (30%)" },
+                                                        { 1.0, "Transparency (100%)" }, { (double) 0.7f, "Transparency (70%)" } };
+    for (const auto& [value, text] : tooltips)
+    {
+        SCOPED_TRACE (value);
+        popup.mSlider.setValue (value, juce::dontSendNotification);
+        EXPECT_EQ (transparency->getTooltip(), text);
+    }
+
+    std::unique_ptr<juce::ToolbarItemComponent> item18 (factory.createItem (Ids::CABLE_COLOR_ID));
+    auto* colour = dynamic_cast<CustomToolbarColorPicker*> (item18.get());
+    ASSERT_NE (colour, nullptr);
+    colour->setSize (40, 37);
+    EXPECT_EQ (colour->mSwatch.getBounds(), juce::Rectangle<int> (11, 10, 16, 16)) << "centred, one pixel left";
+    bool clicks = true, childClicks = true;
+    colour->mSwatch.getInterceptsMouseClicks (clicks, childClicks);
+    EXPECT_FALSE (clicks) << "the item takes the clicks";
+    EXPECT_EQ (colour->mSwatch.mBorderWidth, 0);
+    EXPECT_EQ (colour->getTooltip(), "Cable Color");
+
+    // The round swatch: the colour, or the random-colour icon.
+    auto& swatch = colour->mSwatch;
+    swatch.mColour = juce::Colour (0xff0772ba);
+    swatch.mRandom = false;
+    EXPECT_EQ (swatch.createComponentSnapshot (swatch.getLocalBounds()).getPixelAt (8, 8), swatch.mColour);
+    swatch.mRandom = true;
+    EXPECT_NE (swatch.createComponentSnapshot (swatch.getLocalBounds()).getPixelAt (8, 8), swatch.mColour);
+
+    // The square swatch: a checkerboard of 5-pixel cells while random, a border in the hover colour under the mouse.
+    ColorSquare square;
+    square.setSize (20, 20);
+    square.mRandom = true;
+    auto image = square.createComponentSnapshot (square.getLocalBounds());
+    EXPECT_EQ (image.getPixelAt (6, 3), juce::Colours::black);
+    EXPECT_EQ (image.getPixelAt (6, 7), juce::Colours::white);
+    EXPECT_EQ (image.getPixelAt (0, 10), square.mBorderColour);
+    square.mHovered = true;
+    EXPECT_EQ (square.createComponentSnapshot (square.getLocalBounds()).getPixelAt (0, 10), square.mHoverBorderColour);
 }
 
 TEST_F (ToolbarItems, RefreshShowsUndoRedoZoomQualityAndTempo)

@@ -170,3 +170,40 @@ TEST_F (ControlValueTest, LearningApplyingAMappingAndMpeMidiAllocateNothingOnThe
     Tick();
     EXPECT_NEAR (knob->getValue(), 10.0 * (BLOCKS - 1) / 127.0, 1e-9) << "the mapped value did not reach the widget";
 }
+
+TEST_F (ControlValueTest, EveryWriterSetsTheSettledValueAtOnceAndTheWidgetFollows)
+{
+    const auto knobs = MakeAutomatedKnobs (1);
+    auto* knob = Knob (knobs.handles[0]);
+    struct Case
+    {
+        const char* what;
+        std::function<void()> write;
+        double expected;
+    };
+    const Case cases[] = {
+        { "host automation", [&] { knobs.parameters[0]->setValue (0.3f); }, 3.0 },
+        { "a module push", [&] { knob->thread_safe_SetComponentValue (6.5, true, true, false, false); }, 6.5 },
+        { "a mapped value", [&] { knob->thread_safe_SetComponentNormalizedValue (0.9, true, true, false); }, 9.0 },
+        { "past the range", [&] { knob->thread_safe_SetComponentValue (42.0, true, false, false, false); }, 10.0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto shown = knob->getValue();
+        std::thread (c.write).join();
+        EXPECT_NEAR (knob->valueModel.Value(), c.expected, 1e-6);
+        EXPECT_EQ (knob->getValue(), shown) << "the widget moved off the message thread";
+        juce::ValueTree panel ("pd");
+        Container().WriteSettledValues (panel);
+        EXPECT_NEAR ((double) panel.getProperty ("auto0"), c.expected, 1e-6) << "the state reads the widget";
+
+        Tick();
+        EXPECT_NEAR (knob->getValue(), c.expected, 1e-6);
+        EXPECT_NEAR (knob->valueModel.Value(), c.expected, 1e-6);
+    }
+
+    // A change of the widget itself, as a drag makes it, is the settled value at once.
+    knob->setValue (1.5, juce::sendNotificationSync);
+    EXPECT_DOUBLE_EQ (knob->valueModel.Value(), 1.5);
+}

@@ -90,6 +90,32 @@ TEST_F (LearnedControls, APlainToggleFlipsOnRisingControllerValuesWhileARadioTog
     EXPECT_EQ (attack->GetComponentNormalizedValue(), 1.0);
 }
 
+TEST_F (LearnedControls, APlainToggleFlippedTwiceOnTheAudioThreadEndsWhereTwoFlipsLeadBeforeItsWidgetFollows)
+{
+    auto* sine = dynamic_cast<KXToggle*> (Control ("sine"));
+    ASSERT_NE (sine, nullptr);
+    ASSERT_TRUE (sine->getToggleState());
+    Map ("sine", Controller (20, 0));
+
+    // One block and then block by block, the message thread running none of its ticks in between: each flip reads
+    // the flip before it, not the widget that has yet to follow.
+    RunOnAudioThread ({ Controller (20, 127), Controller (20, 0), Controller (20, 127) });
+    EXPECT_EQ (sine->valueModel.Value(), 1.0);
+    for (int value : { 0, 127, 0, 127 })
+        RunOnAudioThread ({ Controller (20, value) });
+    EXPECT_EQ (sine->valueModel.Value(), 1.0);
+    RunOnAudioThread ({ Controller (20, 0), Controller (20, 127) });
+    EXPECT_EQ (sine->valueModel.Value(), 0.0);
+
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! sine->getToggleState(); })) << "the widget follows the model";
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    const auto panel = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize())
+                           .getChildWithName ("pt")
+                           .getChildWithName ("pd");
+    EXPECT_FALSE ((bool) panel.getProperty ("sine", true)) << "the state holds the settled value";
+}
+
 TEST_F (LearnedControls, LearningMapsTheNextControllerToTheTargetAndUndoesAsOneStep)
 {
     auto* knob = Control ("gain");

@@ -4,6 +4,9 @@
 #include "midi/KXKeyboard.h"
 #include "support/AllocationCounter.h"
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +25,51 @@ public:
         return true;
     }
     std::vector<std::string> heard;
+};
+
+/** A module that, on each key-up notification (40), has a thread of its own hand the host the note to show as off,
+    a call that takes the panel's registry lock, as a module's worker may at any time. It waits for the call to
+    return with a deadline and counts the calls that returned while the notification still ran: a notification sent
+    under that lock gets none. The threads are joined after the host call, once the lock is surely free. */
+class CallBackOnKeyUp : public NotifyLog
+{
+public:
+    static constexpr juce::uint32 RETURN_DEADLINE_MS = 3000;
+
+    bool Notify (ModuleComponent* record, int code, int a, int b, int c, double d, void* p) override
+    {
+        NotifyLog::Notify (record, code, a, b, c, d, p);
+        if (code != NOTIFY_KEYBOARD_KEY_UP)
+            return true;
+
+        ++keyUps;
+        auto returned = std::make_shared<std::atomic<bool>> (false);
+        callers.emplace_back ([this, returned, note = a] {
+            host->ModuleKeyboard_SetNoteOff (handle, 1, note, 0.0f);
+            *returned = true;
+        });
+        const auto deadline = juce::Time::getMillisecondCounter() + RETURN_DEADLINE_MS;
+        while (! *returned && juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::sleep (1);
+        if (*returned)
+            ++returnedDuringNotification;
+        return true;
+    }
+
+    void JoinCallers()
+    {
+        for (auto& caller : callers)
+            caller.join();
+        callers.clear();
+    }
+
+    KXHost* host = nullptr;
+    KXHandle handle = 0;
+    int keyUps = 0;
+    int returnedDuringNotification = 0;
+
+private:
+    std::vector<std::thread> callers;
 };
 
 struct MidiLog : KXMidiMessageListener
@@ -126,6 +174,35 @@ TEST_F (KeyboardControl, AValueEndsEveryNoteThenShowsItsNote)
                                                         "41 63 1 1" }));
     EXPECT_TRUE (host->ModuleKeyboard_IsNoteOn (handle, 1, 63));
     ReleaseKeys();
+}
+
+TEST_F (KeyboardControl, NotesTheModuleEndsReachItOutsideTheRegistryLock)
+{
+    CallBackOnKeyUp probe;
+    probe.host = host;
+    probe.handle = handle;
+    core->mModule = &probe;
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> endNotes;
+    };
+    for (const auto& c : { Case { "all notes off", [&] { host->ModuleKeyboard_SetAllNotesOff (handle, 0); } },
+                           Case { "MIDI channel", [&] { host->ModuleKeyboard_SetMidiChannel (handle, 5); } } })
+    {
+        SCOPED_TRACE (c.what);
+        PressAt ({ 5, 55 }); // note 48, held
+        probe.keyUps = probe.returnedDuringNotification = 0;
+        c.endNotes();
+        probe.JoinCallers();
+        EXPECT_EQ (probe.keyUps, 1) << "the held note ends with notification 40";
+        EXPECT_EQ (probe.returnedDuringNotification, probe.keyUps) << "the module's own thread got through to the host";
+        EXPECT_TRUE (PumpMessagesUntil ([&] { return probe.heard.back().rfind ("42 48", 0) == 0; }, 2000))
+            << "the note the thread handed over is shown as off";
+        ReleaseKeys();
+    }
+    core->mModule = &notes;
 }
 
 TEST_F (KeyboardControl, TheKeyRangeKeepsAtLeastTwoKeysWithinMidi)

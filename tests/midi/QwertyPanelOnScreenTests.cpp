@@ -211,3 +211,42 @@ TEST_F (QwertyPanelOnScreen, KeysDoNothingWhileAMessageBoxIsOpen)
     input.PressKey ("a");
     EXPECT_TRUE (Heard ("on 60 90"));
 }
+
+TEST_F (QwertyPanelOnScreen, KeysHeldWhenTheFocusLeavesAreReleased)
+{
+    // Another window of the program, away from the editor, that takes the focus when clicked.
+    juce::TextEditor elsewhere;
+    const auto editorArea = editor->getScreenBounds();
+    elsewhere.setBounds (editorArea.getX(), editorArea.getBottom() + 40, 200, 40);
+    elsewhere.addToDesktop (0);
+    elsewhere.setVisible (true);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return elsewhere.isShowing(); }));
+    PumpMessagesFor (100);
+
+    input.KeyDown ("Tab");
+    input.KeyDown ("a");
+    input.KeyDown ("equal");
+    ASSERT_TRUE (Heard ("on 60 90"));
+    ASSERT_TRUE (Heard ("bend 16383"));
+    EXPECT_TRUE (panel->GetKeyboard().GetKeyboard().GetHoldNoteOffs());
+
+    const auto away = elsewhere.getScreenBounds().getCentre();
+    input.Click (away.x, away.y);
+    EXPECT_TRUE (Heard ("off 60")) << "the note does not hang: " << recorder.heard.joinIntoString (", ");
+    EXPECT_TRUE (Heard ("bend 8192")) << "the bend returns to the centre";
+    EXPECT_FALSE (panel->GetKeyboard().GetKeyboard().GetHoldNoteOffs()) << "the held Tab's sustain ends";
+
+    // The keys going up away from the editor change nothing more; back in the editor they play again.
+    input.KeyUp ("a");
+    input.KeyUp ("equal");
+    input.KeyUp ("Tab");
+    PumpMessagesFor (100);
+    recorder.heard.clear();
+    const auto grip = panel->GetDialog()->localPointToGlobal (juce::Point<int> (60, 10));
+    input.Click (grip.x, grip.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return gui->hasKeyboardFocus (true); }));
+    input.PressKey ("a");
+    EXPECT_TRUE (Heard ("on 60 90"));
+    EXPECT_TRUE (Heard ("off 60"));
+    elsewhere.removeFromDesktop();
+}

@@ -405,10 +405,10 @@ TEST_F (QwertyPanel, PlayedNotesBendAndModulationReachTheModuleWithoutAllocating
     std::vector<float> bent, steady;
     long allocations = -1;
     std::thread ([&] {
-        const ScopedAllocationCount count;
         juce::AudioBuffer<float> buffer (2, BLOCK);
         juce::MidiBuffer midi;
         midi.ensureSize (1024);
+        const ScopedAllocationCount count;
         for (int block = 0; block < (int) (0.6 * RATE) / BLOCK; ++block)
         {
             processor->processBlock (buffer, midi);

@@ -18,6 +18,7 @@
 #include "midi/MyCurveControl.h"
 #include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetManager.h"
 #include "support/CapturingLogger.h"
 #include "support/Snapshot.h"
 #include "support/TempHome.h"
@@ -430,4 +431,44 @@ TEST_F (SideTabsOnScreen, RemoveAllFromARowsMenuClearsTheAssignmentsInOneStep)
     EXPECT_EQ (MPE().NumMappings(), 2) << "one step brings every assignment back";
     EXPECT_EQ (MPE().GetPitchBendRange(), 60);
     ExpectMPETableAgrees (table);
+}
+
+TEST_F (SideTabsOnScreen, TableKnobEditsWhileAPresetIsAppliedLeaveThePresetUnmodified)
+{
+    KXPrefs::get()->mSettings.bMPEMode = false;
+    ShowTabs (TAB_MIDI);
+    auto* page = Gui().mTabWindow->GetMappingTab();
+    ASSERT_NE (page, nullptr);
+    auto& table = page->GetTable();
+    ClickOn (page->GetLearnButton());
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Mappings().IsLearning(); }));
+    auto* control = Control ("gain");
+    ASSERT_NE (control, nullptr);
+    ClickOn (*control->GetWidget());
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Mappings().GetLearnTargetID() == control->id; }));
+    Render (juce::MidiMessage::controllerEvent (1, 20, 64));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return table.getNumRows() == 1; }));
+    ClickOn (page->GetLearnButton());
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return ! Mappings().IsLearning(); }));
+    PumpMessagesFor (200);
+
+    auto* minCell = dynamic_cast<ControlKnobContainer*> (table.getCellComponent (ControlMappingManager::COLUMN_MIN, 0));
+    ASSERT_NE (minCell, nullptr);
+    auto& presets = *Core().GetPresetManager();
+    Gui().SetPresetModified (false);
+
+    // A host thread restoring a state holds the preset manager in its load while the user drags; the load has asked
+    // for its own undo-history change to be ignored.
+    presets.bLoadingPreset = true;
+    Core().mSkipNextUndoChange = true;
+    DragUp (minCell->GetKnob(), 40);
+    presets.bLoadingPreset = false;
+    CorvaneMapping::MapData edited;
+    ASSERT_TRUE (Mappings().GetMapping (0, edited));
+    EXPECT_GT (edited.min, 0.05) << "the drag still reached the mapping";
+    PumpMessagesFor (100);
+    EXPECT_FALSE (Gui().IsPresetModified()) << "values a preset brings are no edit of it";
+
+    DragUp (minCell->GetKnob(), 20);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return Gui().IsPresetModified(); })) << "outside a load the drag is an edit";
 }

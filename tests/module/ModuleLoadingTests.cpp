@@ -1,4 +1,5 @@
 #include "PackageFixture.h"
+#include "support/ThreadCount.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -354,14 +355,6 @@ int MappedModuleImages()
         if (line.contains ("/memfd:plinkett-module"))
             inodes.insert (juce::StringArray::fromTokens (line, " ", "")[4]);
     return (int) inodes.size();
-}
-
-int ThreadsNamed (const juce::String& name)
-{
-    int count = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        count += task.getChildFile ("comm").loadFileAsString().trim() == name ? 1 : 0;
-    return count;
 }
 
 /** Peak of one block of the module's output after a note-on. */

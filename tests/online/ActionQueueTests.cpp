@@ -1,5 +1,6 @@
 #include "StoreClientFixture.h"
 
+#include "core/base/UtilityFunctions.h"
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
 
@@ -103,6 +104,58 @@ TEST_F (ActionQueue, StartersBuildTheirAddressesOnTheServerInUse)
     client->UpdateCatalog (&requester, {});
     PumpMessagesFor (150);
     EXPECT_EQ (store.Requests().size(), 4u);
+}
+
+TEST_F (ActionQueue, ThePriceViewAddressIsLoggedOnlyForTheRolesThatAskForIt)
+{
+    StoreCredentials (store.email, {}, store.token);
+    const auto address = store.BaseAddress() + "/api/me/product-prices?api_version=8&ecosystem_id=49&server_api=2&page=1";
+    struct Case
+    {
+        const char* name;
+        juce::StringArray roles;
+        bool logged;
+    };
+    const Case cases[] = {
+        { "no role", {}, false },
+        { "customer", { "customer" }, false },
+        { "admin", { "customer", "admin" }, true },
+        { "logs", { "logs" }, true },
+        { "roles compare with case", { "Admin", "LOGS" }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CapturingLogger log;
+        {
+            const juce::ScopedLock sl (client->mLock);
+            client->userInfo.roles = c.roles;
+        }
+        const auto before = store.Requests().size();
+        client->UpdateUserStoreView (&requester);
+        ASSERT_TRUE (store.WaitForRequests (before + 1));
+        EXPECT_EQ (log.IndexOf (address) >= 0, c.logged);
+        ASSERT_TRUE (PumpMessagesUntil ([this] {
+            const juce::ScopedLock sl (client->mLock);
+            return client->storeViewRequest.state == 0;
+        }));
+    }
+}
+
+TEST (StoreClient, CleanComputerNameDropsAOneCharacterNumberingSuffix)
+{
+    struct Case
+    {
+        const char* name;
+        const char* clean;
+    };
+    const Case cases[] = {
+        { "abc (2)", "abc" },  { "abc(2)", "abc" },       { "  studio  ", "studio" },
+        { "abc (12)", "abc (12)" }, { "a(1)", "a(1)" },   { " a(1) ", "a(1)" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (CleanComputerName (c.name), c.clean) << c.name;
+    EXPECT_EQ (KXInternet::GetCleanComputerName(), CleanComputerName (juce::SystemStats::getComputerName()));
 }
 
 TEST_F (ActionQueue, MachineLevelAreaKeepsCatalogLibraryAndCartRequestsOff)

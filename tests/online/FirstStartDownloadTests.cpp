@@ -29,7 +29,8 @@ juce::String ProductPage (bool library)
 } // namespace
 
 /** A first start with no module data file: the user signs in through the shared file and the stand-in store offers
-    the module product in the library and serves `package` as its download. */
+    the module product in the library and serves `package` as its download, cut short after `cutAfter` bytes while
+    that is 0 or more. */
 class FirstStartDownload : public PrefsFixture
 {
 protected:
@@ -66,9 +67,16 @@ protected:
             answer.contentType = "application/octet-stream";
             answer.bytes = package;
             answer.trickleMs = 5;
+            answer.cutAfter = cutAfter;
             return true;
         });
 
+        StartInstance();
+    }
+
+    /** A new instance in the same home, as after a restart of the host. */
+    void StartInstance()
+    {
         processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
         WaitForPresetScan();
         core = processor->GetCore();
@@ -77,9 +85,25 @@ protected:
         pluginFile = juce::File (KXInternet::get()->mCatalog.GetPluginFilePath());
     }
 
+    /** Waits until the store client announces `message`, heard from the moment of the call. */
+    bool WaitForResult (const juce::String& message)
+    {
+        struct Listener : juce::ActionListener
+        {
+            void actionListenerCallback (const juce::String& heard) override { messages.add (heard); }
+            juce::StringArray messages;
+        } listener;
+        auto* client = KXInternet::get();
+        client->mResultBroadcaster.addActionListener (&listener);
+        const bool heard = PumpMessagesUntil ([&] { return listener.messages.contains (message); }, 60000);
+        client->mResultBroadcaster.removeActionListener (&listener);
+        return heard;
+    }
+
     CapturingLogger log;
     StandInStore store;
     std::atomic<int> downloadRequests { 0 };
+    std::atomic<int> cutAfter { -1 };
     std::unique_ptr<KxpluginAudioProcessor> processor;
     KXCore* core = nullptr;
     juce::File pluginFile;
@@ -127,22 +151,53 @@ TEST_F (FirstStartDownload, ATamperedPackageIsRefusedAndNothingLoads)
     ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).loadFileAsData (package));
     static_cast<char*> (package.getData())[package.getSize() / 2] ^= 0x20;
 
-    juce::StringArray heard;
-    struct Listener : juce::ActionListener
-    {
-        explicit Listener (juce::StringArray& list) : messages (list) {}
-        void actionListenerCallback (const juce::String& message) override { messages.add (message); }
-        juce::StringArray& messages;
-    } listener (heard);
-
     Start (package);
-    KXInternet::get()->mResultBroadcaster.addActionListener (&listener);
     const auto failed = CM_PRODUCT_DOWNLOAD_FAILED + juce::String (MODULE_ID);
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return heard.contains (failed); }, 60000));
-    KXInternet::get()->mResultBroadcaster.removeActionListener (&listener);
+    EXPECT_TRUE (WaitForResult (failed)) << log.Lines().joinIntoString ("\n");
 
-    EXPECT_FALSE (heard.contains (CM_PRODUCT_DOWNLOADED + juce::String (MODULE_ID)));
+    // Refused for its signature: the download itself arrived whole.
+    EXPECT_GE (log.IndexOf ("Catalog::SaveProductFromDownloadFile: refusing module package for Plinkett 72Q: "
+                            "damaged or not signed by its maker"), 0)
+        << log.Lines().joinIntoString ("\n");
+    EXPECT_GE (log.IndexOfPrefix ("Finished Download for => Plinkett 72Q"), 0);
+    EXPECT_LT (log.IndexOfPrefix ("Failed to writeInputstream to download file"), 0);
     EXPECT_FALSE (pluginFile.exists());
     EXPECT_EQ (core->mModule, nullptr);
     EXPECT_EQ (KXInternet::get()->mCatalog.GetPluginModuleInfo().revisionNumber, 0);
+}
+
+TEST_F (FirstStartDownload, APackageCutShortInstallsNothingAndTheNextStartFetchesItWhole)
+{
+    juce::MemoryBlock package;
+    ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).loadFileAsData (package));
+    cutAfter = (int) (package.getSize() * 8 / 10);
+
+    Start (package);
+    EXPECT_TRUE (WaitForResult (CM_PRODUCT_DOWNLOAD_FAILED + juce::String (MODULE_ID)))
+        << log.Lines().joinIntoString ("\n");
+
+    // The log says why, the unfinished file is gone, and nothing half-written was installed.
+    EXPECT_GE (log.IndexOfPrefix ("Failed to writeInputstream to download file for Plinkett 72Q"), 0)
+        << log.Lines().joinIntoString ("\n");
+    EXPECT_GE (log.IndexOfPrefix ("Download stream of Plinkett 72Q ended: "), 0);
+    EXPECT_LT (log.IndexOfPrefix ("Finished Download for => Plinkett 72Q"), 0);
+    auto& catalog = KXInternet::get()->mCatalog;
+    EXPECT_TRUE (juce::File (Catalog::GetProductDownloadFolder (MODULE_ID)).findChildFiles (juce::File::findFiles, true).isEmpty());
+    EXPECT_FALSE (pluginFile.exists());
+    EXPECT_FALSE (catalog.GetPluginUpdateFile().exists());
+    EXPECT_EQ (core->mModule, nullptr);
+    EXPECT_EQ (catalog.GetPluginModuleInfo().revisionNumber, 0);
+
+    // The next start of the host, with the store sending the whole body.
+    processor.reset();
+    core = nullptr;
+    cutAfter = -1;
+    StartInstance();
+    ASSERT_TRUE (PumpMessagesUntil ([this] { return core->mModule != nullptr; }, 60000))
+        << log.Lines().joinIntoString ("\n");
+    juce::MemoryBlock installed;
+    ASSERT_TRUE (pluginFile.loadFileAsData (installed));
+    EXPECT_EQ (installed, package);
+    EXPECT_GT (KXInternet::get()->mCatalog.GetPluginModuleInfo().revisionNumber, 0);
+    EXPECT_GT (PeakOfNote (*processor), 0.01f) << "a note sounds";
 }

@@ -1,7 +1,10 @@
 #include "StandInStore.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <mutex>
+
+#include <sys/socket.h>
 
 namespace
 {
@@ -23,15 +26,48 @@ juce::String Reason (int status)
     }
 }
 
-/** Sends all of `size` bytes; a socket may take fewer in one call. False once the peer is gone. */
-bool WriteAll (juce::StreamingSocket& socket, const char* data, size_t size)
+/** Sends all of `size` bytes, waiting while the reader is slow: the served socket may be non-blocking (a read
+    without blocking leaves it so), and a full send buffer is no reason to cut a body short. False when the peer has
+    gone or the server stops. Never raises SIGPIPE. */
+bool WriteAll (juce::StreamingSocket& socket, const char* data, size_t size, const std::atomic<bool>& stopping)
 {
     for (size_t sent = 0; sent < size;)
     {
-        const int count = socket.write (data + sent, (int) (size - sent));
-        if (count <= 0)
-            return false;
-        sent += (size_t) count;
+        const auto count = ::send (socket.getRawSocketHandle(), data + sent, size - sent, MSG_NOSIGNAL);
+        if (count > 0)
+        {
+            sent += (size_t) count;
+            continue;
+        }
+        if (count < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        {
+            if (stopping || socket.waitUntilReady (false, POLL_MS) < 0)
+                return false;
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+/** Ends the answer as a server does: the end of the data is signalled, then the peer is given time to read it all
+    and close its side, so that no unread bytes make the close a reset that discards what is still in flight. */
+void CloseGracefully (juce::StreamingSocket& socket, const std::atomic<bool>& stopping)
+{
+    constexpr int LINGER_MS = 10000;
+    ::shutdown (socket.getRawSocketHandle(), SHUT_WR);
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) LINGER_MS;
+    char drain[1024];
+    while (! stopping && juce::Time::getMillisecondCounter() < deadline)
+    {
+        const int ready = socket.waitUntilReady (true, POLL_MS);
+        if (ready < 0)
+            return;
+        if (ready == 0)
+            continue;
+        const auto count = ::recv (socket.getRawSocketHandle(), drain, sizeof (drain), MSG_DONTWAIT);
+        if (count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+            return;
     }
     return true;
 }
@@ -263,25 +299,20 @@ void StandInStore::Serve (std::unique_ptr<juce::StreamingSocket> socket)
              << "\r\n";
     head << "Connection: close\r\n\r\n";
     const auto whole = head.toStdString() + body;
-    if (answer.trickleMs > 0)
+    const auto headBytes = head.getNumBytesAsUTF8();
+    // Whole pieces, each waited for; a body ends short only where `cutAfter` says, or when the reader has gone.
+    const auto piece = (size_t) (answer.trickleBytes > 0 ? answer.trickleBytes : TRICKLE_BYTES);
+    bool written = WriteAll (*socket, whole.data(), answer.trickleMs > 0 ? headBytes : whole.size(), stopping);
+    for (size_t sent = headBytes; written && answer.trickleMs > 0 && sent < whole.size(); sent += piece)
     {
-        const auto headBytes = head.getNumBytesAsUTF8();
-        WriteAll (*socket, whole.data(), headBytes);
-        const auto piece = (size_t) (answer.trickleBytes > 0 ? answer.trickleBytes : TRICKLE_BYTES);
-        for (size_t sent = headBytes; sent < whole.size() && ! stopping; sent += piece)
-        {
-            juce::Thread::sleep (answer.trickleMs);
-            if (! WriteAll (*socket, whole.data() + sent, std::min (piece, whole.size() - sent)))
-                break;
-        }
+        juce::Thread::sleep (answer.trickleMs);
+        written = ! stopping && WriteAll (*socket, whole.data() + sent, std::min (piece, whole.size() - sent), stopping);
     }
-    else
-    {
-        WriteAll (*socket, whole.data(), whole.size());
-    }
-    if (answer.stallAfterCut)
+    if (written && answer.stallAfterCut)
         while (! stopping)
             juce::Thread::sleep (POLL_MS);
+    if (written)
+        CloseGracefully (*socket, stopping);
 }
 
 bool StandInStore::HasValidToken (const Request& request) const

@@ -13,7 +13,8 @@
 /** A stand-in for the maker's store server: HTTP/1.1 on 127.0.0.1 at a free port, speaking the store's web API as
     the client expects it (password sign-in, token check, the data requests), with answers that a test can script
     to misbehave (another status, a body, a stalled answer). Each connection is served on its own thread and closed
-    after one answer. */
+    after one answer. Like a real server under load, it sends every body whole to a slow reader, waiting for it;
+    a body ends short, or stalls, only when the answer says so (`cutAfter`, `stall`, `stallAfterCut`). */
 class StandInStore
 {
 public:
@@ -36,7 +37,8 @@ public:
         juce::String contentType = "application/json";
         bool stall = false; // read the request, then answer nothing until the server stops
         juce::MemoryBlock bytes;  // a binary body, sent in place of `body` when not empty
-        int cutAfter = -1;        // when 0 or more: the full length is announced, this many bytes are sent
+        int cutAfter = -1;        // when 0 or more: the full length is announced, this many bytes are sent, and
+                                  // the connection is then closed (or stalls, with `stallAfterCut`)
         bool stallAfterCut = false; // with `cutAfter`: the connection then stays open, silent, until the server stops
         bool announceLength = true; // false: no Content-Length header
         juce::String extraHeaders;  // further header lines, each ending in CR LF

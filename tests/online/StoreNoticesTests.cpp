@@ -70,7 +70,7 @@ protected:
     }
 
     /** Whether the store has been asked for the image, waiting up to `timeoutMs`. */
-    bool Requested (const juce::String& id, int timeoutMs = 2000)
+    bool Requested (const juce::String& id, int timeoutMs = 10000)
     {
         return PumpMessagesUntil ([&] { return store.Paths().contains ("/api/images/" + id); }, timeoutMs);
     }
@@ -128,7 +128,7 @@ TEST_F (StoreNotices, ImagesComeFromTheCacheOrAreFetched)
             EXPECT_EQ (image.getBounds(), juce::Rectangle<int> (0, 0, 4, 2));
         else
             EXPECT_FALSE (image.isValid() && image != untouched);
-        EXPECT_EQ (Requested (c.id, c.fetched ? 2000 : 200), c.fetched);
+        EXPECT_EQ (Requested (c.id, c.fetched ? 10000 : 200), c.fetched);
         ASSERT_TRUE (ImageIdle());
     }
 

@@ -308,6 +308,79 @@ TEST_F (StorePages, ImagesLandInTheCacheAndACutShortOneDoesNotBlockTheNext)
     EXPECT_EQ (client->mCatalog.GetImagesFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
 }
 
+TEST_F (StorePages, AnImageCancelledWhileItIsReadGivesWayToTheNextRequest)
+{
+    const auto large = PngLike (70000);
+    const auto small = PngLike (5000);
+    store.SetScript ([&] (const StandInStore::Request& request, StandInStore::Answer& answer) {
+        const auto id = request.Path().fromLastOccurrenceOf ("/", false, false);
+        answer.contentType = "image/png";
+        answer.bytes = id == "slow" ? large : small;
+        // The first chunk arrives, then the answer stalls with the rest announced.
+        if (id == "slow")
+            answer.cutAfter = 40000, answer.stallAfterCut = true;
+        return true;
+    });
+
+    client->DownloadImage ("slow");
+    ASSERT_TRUE (PumpMessagesUntil ([this] {
+        const juce::ScopedLock sl (client->mLock);
+        return client->imageRequest.currentDownloadData.bytesReceived >= 32768;
+    }));
+
+    // The worker is reading the stalled rest when the downloads are cancelled and another image is asked for.
+    const int from = received.messages.size();
+    client->CancelDownloads();
+    client->DownloadImage ("next");
+    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "next", 10000, from));
+
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (ImageFile ("next").loadFileAsData (stored));
+    EXPECT_EQ (stored, small);
+    EXPECT_FALSE (ImageFile ("slow").exists()) << "nothing of the cancelled image is kept";
+    EXPECT_FALSE (received.messages.contains (juce::String (CM_IMAGE_DOWNLOADED) + "slow"));
+    ASSERT_TRUE (PumpMessagesUntil ([this] { return RecordIdle (client->imageRequest); }));
+    const juce::ScopedLock sl (client->mLock);
+    EXPECT_TRUE (client->imageRequest.currentDownloadData.data.isEmpty());
+}
+
+TEST_F (StorePages, ImagesAreAnnouncedOnlyWhileNoProductDownloadGoesOn)
+{
+    client->bSignedIn = true;
+    store.AddImage ("during", PngLike (3000));
+    store.AddImage ("after", PngLike (3000));
+    store.SetScript ([] (const StandInStore::Request& request, StandInStore::Answer& answer) {
+        if (! request.Path().endsWith ("/download"))
+            return false;
+        // A slow product download, still running when it is cancelled; each pass waits for its piece.
+        answer.contentType = "application/octet-stream";
+        answer.bytes = PngLike (1000000);
+        answer.trickleMs = 300;
+        return true;
+    });
+    TCatItem product;
+    product.productID = "88";
+    product.name = "Product 88";
+    product.productType = "software";
+    product.compatibleBuild = 2;
+    product.bOwnedByUser = true;
+    client->mCatalog.UpdateItem (product, false);
+    ASSERT_TRUE (client->mCatalog.DownloadProduct ("88", true));
+    ASSERT_TRUE (PumpMessagesUntil ([this] { return client->PercentDownloaded ("88") > 0; }, 10000));
+
+    int from = received.messages.size();
+    client->DownloadImage ("during");
+    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "during", 5000, from));
+    EXPECT_LT (received.messages.indexOf (CW_DOWNLOADING_IMAGE, false, from), 0)
+        << "the banner keeps showing the product download";
+
+    client->CancelDownloads();
+    from = received.messages.size();
+    client->DownloadImage ("after");
+    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "after", 5000, from));
+    EXPECT_GE (received.messages.indexOf (CW_DOWNLOADING_IMAGE, false, from), 0);
+}
+
 TEST_F (StorePages, ImageRequestThatCannotOpenDropsTheQueuedIds)
 {
     store.SetScript ([] (const StandInStore::Request&, StandInStore::Answer& answer) {

@@ -149,3 +149,70 @@ TEST_F (PatchingTest, CableLayerRedrawsAMovedCable)
     EXPECT_EQ (CountDifferentPixels (plain, after, size), 0);
     Cables().Prefs().AnimateCables = true;
 }
+
+// What the cable layer draws, by the display settings and the jack under the mouse: every cable at the manager's
+// level, the hovered jack's cable again fully opaque (only while "TransButCurJack" is on), nothing while cables are
+// hidden (but the hovered jack's cable with "TransButCurJack"), and nothing at all when "TransButCurJack" is off and
+// the preference "TransparencyLevel" is 0.
+TEST_F (PatchingTest, CableLayerDrawsByTheTransparencyRules)
+{
+    Cables().Prefs().AnimateCables = false;
+    Cables().Prefs().b3DCables = false;
+    Cables().Prefs().CableShadows = false;
+    KXJack* ins[3] = {};
+    for (int i = 0; i < 3; ++i)
+    {
+        auto* out = MakeJack ("out" + std::to_string (i), JACK_SIGNAL_PARTNER, 40, 40 + 80 * i);
+        ins[i] = MakeJack ("in" + std::to_string (i), JACK_SIGNAL, 340, 40 + 80 * i);
+        ASSERT_NE (Cables().AddAndConnectCable (out->id, ins[i]->id, false, juce::Colours::white), nullptr);
+    }
+    auto& layer = Cables().GetCableLayer();
+    const auto size = juce::Rectangle<int> (400, 300);
+
+    struct Case
+    {
+        const char* name;
+        bool allButHoveredJack;
+        float preferenceLevel;
+        float level;
+        bool shown;
+        bool hoverFirst;
+        int alpha[3]; // at each cable's middle; -1: the manager's level
+    };
+    const Case cases[] = {
+        { "every cable at the level", true, 0.3f, 0.5f, true, false, { -1, -1, -1 } },
+        { "the hovered jack's cable opaque", true, 0.3f, 0.5f, true, true, { 255, -1, -1 } },
+        { "hidden cables but the hovered one", true, 0.3f, 0.5f, false, true, { 255, 0, 0 } },
+        { "hidden cables", true, 0.3f, 0.5f, false, false, { 0, 0, 0 } },
+        { "level 1: all opaque, once", true, 0.3f, 1.0f, true, true, { 255, 255, 255 } },
+        { "level 0: only the hovered one", true, 0.3f, 0.0f, true, true, { 255, 0, 0 } },
+        { "all alike: hovering changes nothing", false, 0.3f, 0.5f, true, true, { -1, -1, -1 } },
+        { "all alike, preference level 0: nothing", false, 0.0f, 0.5f, true, true, { 0, 0, 0 } },
+        { "all alike, hidden: nothing", false, 0.3f, 0.5f, false, true, { 0, 0, 0 } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Cables().Prefs().TransButCurJack = c.allButHoveredJack;
+        Cables().Prefs().TransparencyLevel = c.preferenceLevel;
+        Cables().transparencyLevel = c.level;
+        Cables().showCables = c.shown;
+        Cables().hoverJackId = c.hoverFirst ? ins[0]->id : 0;
+
+        juce::Image image (juce::Image::ARGB, size.getWidth(), size.getHeight(), true);
+        {
+            juce::Graphics g (image);
+            layer.paint (g);
+        }
+        for (int i = 0; i < 3; ++i)
+        {
+            auto* cable = ins[i]->GetCable();
+            ASSERT_NE (cable, nullptr);
+            const auto middle = cable->PointAlongMain (cable->length * 0.5f).roundToInt();
+            const int expected = c.alpha[i] >= 0 ? c.alpha[i] : juce::roundToInt (c.level * 255.0f);
+            EXPECT_NEAR (image.getPixelAt (middle.x, middle.y).getAlpha(), expected, 2) << "cable " << i;
+        }
+    }
+    Cables().hoverJackId = 0;
+    Cables().showCables = true;
+}

@@ -497,3 +497,50 @@ TEST_F (MultiJackTest, PlatterOpensAndClosesOverItsAnimation)
     EXPECT_GE (listener.seen.size(), 2);
     outs->removeComponentListener (&listener);
 }
+
+// Hovering a jack of a closed multi-jack draws every cable of that multi-jack opaque; with the platter open only the
+// hovered jack's cable.
+TEST_F (MultiJackTest, HoveredMultiJackDrawsItsCablesOpaque)
+{
+    Cables().Prefs().AnimateCables = false;
+    Cables().Prefs().b3DCables = false;
+    Cables().Prefs().CableShadows = false;
+    Cables().Prefs().TransButCurJack = true;
+    Cables().transparencyLevel = 0.4f;
+    auto* ins = MakeMultiJack ("ins", JACK_SIGNAL, 300, 60, 2);
+    std::vector<Cable*> plugged;
+    for (int i = 0; i < 2; ++i)
+    {
+        auto* out = MakeJack ("out" + std::to_string (i), JACK_SIGNAL_PARTNER, 40, 200 + 60 * i);
+        plugged.push_back (Plug (*ins, *out));
+        ASSERT_NE (plugged.back(), nullptr);
+    }
+    auto* other = Cables().AddAndConnectCable (MakeJack ("lone out", JACK_SIGNAL_PARTNER, 40, 40)->id,
+                                               MakeJack ("lone in", JACK_SIGNAL, 200, 40)->id, false);
+    ASSERT_NE (other, nullptr);
+    auto* hovered = plugged[0]->getJack1 (false)->jackType == JACK_SIGNAL ? plugged[0]->getJack1 (false)
+                                                                            : plugged[0]->getJack2 (false);
+    ASSERT_NE (KXMultiJack::Of (hovered), nullptr);
+    Cables().hoverJackId = hovered->id;
+
+    const auto alphaAtMiddle = [] (const juce::Image& image, Cable& cable) {
+        const auto middle = cable.PointAlongMain (cable.length * 0.5f).roundToInt();
+        return image.getPixelAt (middle.x, middle.y).getAlpha();
+    };
+    const int level = juce::roundToInt (0.4f * 255.0f);
+    for (const bool open : { false, true })
+    {
+        SCOPED_TRACE (open ? "platter open" : "platter closed");
+        ins->platterOpen = open;
+        juce::Image image (juce::Image::ARGB, 500, 400, true);
+        {
+            juce::Graphics g (image);
+            Cables().GetCableLayer().paint (g);
+        }
+        EXPECT_NEAR (alphaAtMiddle (image, *plugged[0]), 255, 2) << "the hovered jack's own cable";
+        EXPECT_NEAR (alphaAtMiddle (image, *plugged[1]), open ? level : 255, 2) << "its neighbour in the multi-jack";
+        EXPECT_NEAR (alphaAtMiddle (image, *other), level, 2) << "a cable of elsewhere";
+    }
+    ins->platterOpen = false;
+    Cables().hoverJackId = 0;
+}

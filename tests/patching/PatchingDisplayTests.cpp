@@ -2,6 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/interface/KXHost.h"
 #include "core/PluginProcessor.h"
 #include "patching/CableMgr.h"
 #include "patching/KXJack.h"
@@ -141,4 +142,81 @@ TEST_F (PatchingDisplay, HostStateKeepsCableDisplaySettings)
     EXPECT_FLOAT_EQ (manager->transparencyLevel, 0.55f);
     EXPECT_FALSE (manager->randomColour);
     EXPECT_EQ (manager->cableColour, juce::Colour (0xff0772ba));
+}
+
+// With "CablesMoveAway" on, the real mouse coming near a cable pushes it aside by the cable's slope: a shallow cable
+// lifts 100 pixels above its first end, a slanted one mirrors its sag above itself, a steep one moves 100 pixels to
+// the side away from the mouse. Leaving it lets it fall back to rest.
+TEST_F (PatchingDisplay, CablesMoveAsideFromTheMouseByTheirSlope)
+{
+    auto& prefs = manager->Prefs();
+    prefs.CablesMoveAway = true;
+    prefs.AnimateCables = true;
+    auto* host = processor->GetCore()->GetHost();
+    auto& container = *processor->GetCore()->GetContainer();
+    ASSERT_NE (manager->AddAndConnectCable (out->id, in->id, false), nullptr);
+    auto* cable = manager->GetCables()[0];
+    const juce::Point<int> outAt (40, 60);
+    host->ModuleComponent_SetPosition (out->id, outAt.x, outAt.y);
+
+    enum class Push
+    {
+        lift,
+        mirror,
+        side
+    };
+    struct Case
+    {
+        const char* name;
+        juce::Point<int> inOffset; // from the output jack
+        Push push;
+    };
+    const Case cases[] = {
+        { "shallow", { 300, 20 }, Push::lift },
+        { "slanted", { 200, 200 }, Push::mirror },
+        { "steep", { 4, 260 }, Push::side },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto inAt = outAt + c.inOffset;
+        ASSERT_TRUE (container.getLocalBounds().contains (inAt + juce::Point<int> (in->getWidth(), in->getHeight())));
+        host->ModuleComponent_SetPosition (in->id, inAt.x, inAt.y);
+        cable->Update (true, false);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return cable->shownControl == cable->targetControl && ! cable->movedAside; }));
+
+        // Onto the middle of the cable (for the steep one a little left of it, so it goes right).
+        const auto middle = cable->restCurve.getPointAlongPath (cable->restCurve.getLength() * 0.5f);
+        const auto mouse = middle.roundToInt() - juce::Point<int> (c.push == Push::side ? 6 : 0, 0);
+        const auto screen = manager->localPointToGlobal (mouse);
+        input.MoveTo (screen.x - 3, screen.y);
+        input.MoveTo (screen.x, screen.y);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return cable->movedAside; }));
+
+        const auto e1 = cable->endPoint1, e2 = cable->endPoint2, q = cable->nearestRestPoint;
+        EXPECT_LT (q.getDistanceFrom (middle), 8.0f);
+        switch (c.push)
+        {
+            case Push::lift:
+                EXPECT_EQ (cable->targetControl, juce::Point<float> (q.x, e1.y - 100.0f));
+                break;
+            case Push::mirror:
+                EXPECT_EQ (cable->targetControl, juce::Point<float> (q.x, e1.y - cable->restControl.y + e2.y));
+                break;
+            case Push::side:
+                EXPECT_TRUE (cable->pushedRight) << "away from the mouse on its left";
+                EXPECT_EQ (cable->targetControl, juce::Point<float> (e1.x + 100.0f, q.y));
+                break;
+        }
+        // It waits ten ticks, then eases over.
+        EXPECT_TRUE (PumpMessagesUntil ([&] { return cable->shownControl.getDistanceFrom (cable->targetControl) < 3.0f; }));
+
+        // Far from it: back to rest.
+        const auto away = manager->localPointToGlobal (juce::Point<int> (10, 10));
+        input.MoveTo (away.x + 5, away.y);
+        input.MoveTo (away.x, away.y);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return ! cable->movedAside; }));
+        EXPECT_EQ (cable->targetControl, cable->restControl);
+        EXPECT_TRUE (PumpMessagesUntil ([&] { return cable->shownControl == cable->restControl; }));
+    }
 }

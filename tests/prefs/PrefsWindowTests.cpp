@@ -7,9 +7,12 @@
 #include "displays/SoundManager.h"
 #include "editor/GuiManager.h"
 #include "editor/GuiManagerPrefsHost.h"
+#include "editor/Toolbar.h"
+#include "editor/ToolbarFactory.h"
 #include "gui/SafeDialog.h"
 #include "gui/SafeDialogManager.h"
 #include "gui/SafeMsgDialog.h"
+#include "midi/TabbedPanel.h"
 #include "online/KXInternet.h"
 #include "patching/CableMgr.h"
 #include "prefs/CablePrefPage.h"
@@ -506,4 +509,78 @@ TEST_F (PrefsWindow, CablesPageDrivesTheCableManagerAtOnce)
     page->showSignalToggle->setToggleState (false, juce::sendNotificationSync);
     EXPECT_EQ (cables->Prefs().Antensity, 0.0);
     EXPECT_FALSE (cables->Prefs().bSignalAnimationOn) << "the dots stop without waiting for the window to close";
+}
+
+TEST_F (PrefsWindow, CablesPageSignalSpeedRepaintsTheCables)
+{
+    DeleteInstance();
+    KxpluginAudioProcessor::Configuration().hasCables = true;
+    MakeInstance();
+    KxpluginAudioProcessor::Configuration() = {};
+    auto* cables = CableMgr::Of (processor->GetCore());
+    ASSERT_NE (cables, nullptr);
+    KXPrefs::get()->mSettings.CableSettings.Antensity = 0.5;
+
+    OpenWindow();
+    auto* page = dynamic_cast<CablePrefPage*> (SwitchTo ("Cables"));
+    ASSERT_NE (page, nullptr);
+    ASSERT_TRUE (page->signalSlider->isEnabled());
+    PumpMessagesFor (200);
+    auto& slider = *page->signalSlider;
+    const int paints = cables->GetSignalLayer().numPaints;
+    const auto at = slider.localPointToGlobal (juce::Point<int> ((int) slider.getPositionOfValue (0.9), slider.getHeight() / 2));
+    input.Click (at.x, at.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return cables->Prefs().Antensity > 0.85; }));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return cables->GetSignalLayer().numPaints > paints; }))
+        << "the cables are drawn again at the new speed";
+}
+
+TEST_F (PrefsWindow, EnablingMPEModeShowsTheMPETabAtOnce)
+{
+    auto* prefs = KXPrefs::get();
+    prefs->mSupportsMPE = true;
+    prefs->mSettings.bMPEMode = false;
+    prefs->mSettings.bDisplayMPEWarning = false;
+    gui->OnEnableMPEMode (false);
+    gui->ShowTabWindow (true, TAB_MIDI, true);
+    ASSERT_TRUE (gui->mTabWindow->IsMappingOnly());
+    auto& toolbar = *gui->GetToolbar();
+    ASSERT_LT (toolbar.IndexOfItem (KXToolbarItemFactory::MPE_ITEM_ID), 0);
+
+    OpenWindow();
+    auto* page = dynamic_cast<InterfacePrefs*> (SwitchTo ("Interface"));
+    ASSERT_NE (page, nullptr);
+    ASSERT_TRUE (ShownInEditor (*page->mpeToggle));
+    ClickOn (*page->mpeToggle);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return prefs->mSettings.bMPEMode; }));
+    EXPECT_TRUE (PumpMessagesUntil ([&] {
+        auto* tabs = gui->mTabWindow != nullptr ? gui->mTabWindow->GetTabs() : nullptr;
+        return tabs != nullptr && tabs->getNumTabs() == 2 && tabs->getCurrentTabIndex() == TAB_MPE;
+    })) << "the side tab window shows its MPE tab without a reload";
+    EXPECT_EQ (toolbar.IndexOfItem (KXToolbarItemFactory::MPE_ITEM_ID),
+               toolbar.IndexOfItem (KXToolbarItemFactory::MIDI_ITEM_ID) + 1);
+    EXPECT_TRUE (processor->GetCore()->mUsingMPEInPreset);
+
+    ClickOn (*page->mpeToggle);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return ! prefs->mSettings.bMPEMode; }));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return gui->mTabWindow != nullptr && gui->mTabWindow->IsMappingOnly(); }));
+    EXPECT_LT (toolbar.IndexOfItem (KXToolbarItemFactory::MPE_ITEM_ID), 0);
+}
+
+TEST_F (PrefsWindow, FolderChooserGoingWithItsPageFreesTheEditor)
+{
+    OpenWindow();
+    auto* page = dynamic_cast<GeneralPrefs*> (SwitchTo ("General"));
+    ASSERT_NE (page, nullptr);
+    ClickOn (*page->chooseFolderButton);
+    ASSERT_TRUE (PumpMessagesUntil ([&] {
+        return gui->IsFileChooserOpen() && juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+    }));
+
+    // The chooser holds the window's other pages back; another page taking its place deletes the General page.
+    panel->setCurrentPage ("Interface");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { auto* current = panel->GetCurrentPage(); return current != nullptr && current->getName() == "Interface"; }));
+    EXPECT_FALSE (gui->IsFileChooserOpen()) << "the module's boxes and control gestures are not held back any more";
+    EXPECT_TRUE (PumpMessagesUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }))
+        << "the chooser went with its page";
 }

@@ -185,19 +185,24 @@ TEST (MultiColumnListBox, WheelNotchesMoveOneAlignedColumn)
 
     juce::MouseWheelDetails down {};
     down.deltaY = -0.1f;
-    list.mouseWheelMove (MouseAt (list, { 10.0f, 10.0f }), down);
+    list.ScrollByWheel (MouseAt (list, { 10.0f, 10.0f }), down);
     EXPECT_EQ (view.getViewPositionX(), column) << "snapped to the nearest column boundary";
-    list.mouseWheelMove (MouseAt (list, { 10.0f, 10.0f }), down);
+    list.ScrollByWheel (MouseAt (list, { 10.0f, 10.0f }), down);
     EXPECT_EQ (view.getViewPositionX(), 2 * column);
 
     juce::MouseWheelDetails up {};
     up.deltaY = 0.3f;
+    list.ScrollByWheel (MouseAt (list, { 10.0f, 10.0f }), up);
+    EXPECT_EQ (view.getViewPositionX(), column);
+
+    // Reached as its columns' listener or their parent, the same event moves nothing more: the desktop's delivery
+    // (the path above) is the one that counts, so a notch is one column.
     list.mouseWheelMove (MouseAt (list, { 10.0f, 10.0f }), up);
     EXPECT_EQ (view.getViewPositionX(), column);
 
     juce::MouseWheelDetails sideways {};
     sideways.deltaX = 1.0f;
-    list.mouseWheelMove (MouseAt (list, { 10.0f, 10.0f }), sideways);
+    list.ScrollByWheel (MouseAt (list, { 10.0f, 10.0f }), sideways);
     EXPECT_EQ (view.getViewPositionX(), column);
 }
 

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <map>
+
 namespace
 {
 const juce::String EXT (".qz731preset");
@@ -285,4 +287,92 @@ TEST_F (Favorites, DamagedFilesAreRefusedWholeWithALogLine)
     ASSERT_TRUE (File().replaceWithText (good));
     db->LoadRecentsAndFavorites();
     EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("Pad 1"));
+TEST_F (Favorites, NoneAreLostWhileRescansReloadTheFile)
+{
+    constexpr int PRESETS = 60, STEPS = 1000;
+    for (int i = 0; i < PRESETS; ++i)
+        WritePreset (UserFolder().getChildFile ("Bank/Keys").getChildFile ("Key " + juce::String (i) + EXT),
+                     "Key " + juce::String (i));
+    Open();
+    juce::StringArray ids;
+    {
+        const int collection = db->GetCollectionIndex ("Bank");
+        const int category = db->GetCategoryIndex (collection, "Keys", false);
+        for (int i = 0; i < PRESETS; ++i)
+        {
+            TPresetStruct preset;
+            ASSERT_TRUE (db->GetPresetInfo (collection, category,
+                                            db->GetPresetIndex (collection, category, "Key " + juce::String (i)), preset));
+            ids.add (preset.id);
+        }
+    }
+
+    // Every step changes the favourites or brings a preset new to the recents, while scans keep running; each scan
+    // run ends by reading the file again. The lists must end as the steps left them, in memory and in the file.
+    std::map<juce::String, bool> favourite;
+    juce::StringArray recents;
+    for (int step = 0; step < STEPS; ++step)
+    {
+        db->RequestScan();
+        const auto& id = ids[step % PRESETS];
+        if (step % 2 == 0)
+        {
+            const bool on = (step / PRESETS) % 2 == 0;
+            db->SetFavorite (id, on);
+            favourite[id] = on;
+        }
+        else
+        {
+            db->AddRecentPreset (id, false);
+            recents.removeString (id);
+            recents.insert (0, id);
+            recents.removeRange (PresetDB::MAX_RECENTS, recents.size());
+        }
+        if (step % 50 == 0)
+            PumpMessagesFor (1);
+    }
+    ASSERT_TRUE (WaitForScan());
+
+    juce::StringArray expectedFavourites;
+    for (const auto& [id, on] : favourite)
+        if (on)
+            expectedFavourites.add (id);
+    expectedFavourites.sort (false);
+    const auto state = [&] {
+        juce::StringArray favourites, recentIds;
+        for (const auto& preset : db->GetFavorites())
+            favourites.add (preset.id);
+        favourites.sort (false);
+        for (const auto& item : db->GetRecents())
+            recentIds.add (item.presetID);
+        return std::pair { favourites, recentIds };
+    };
+    EXPECT_EQ (state().first, expectedFavourites);
+    EXPECT_EQ (state().second, recents);
+    db->LoadRecentsAndFavorites();
+    EXPECT_EQ (state().first, expectedFavourites) << "the file holds every favourite";
+    EXPECT_EQ (state().second, recents) << "the file holds every recent";
+}
+
+TEST_F (Favorites, SettingTheStateAlreadySetWritesAndSendsNothing)
+{
+    Open();
+    const auto id = IdOf (*db, "Pad 1");
+    db->SetFavorite (id, true);
+    ASSERT_TRUE (File().existsAsFile());
+    ASSERT_TRUE (File().deleteFile());
+    PumpMessagesFor (20);
+    listeners.back()->messages.clear();
+
+    for (const bool on : { true, false, false })
+    {
+        db->SetFavorite (id, on);
+        PumpMessagesFor (20);
+    }
+    // Only the change (off) was written and announced; setting it on again and off twice changed nothing.
+    EXPECT_TRUE (File().existsAsFile());
+    EXPECT_EQ (listeners.back()->messages, juce::StringArray (PDB_UPDATE_EVERYTHING));
+    ASSERT_TRUE (File().deleteFile());
+    db->SetFavorite (IdOf (*db, "Pad 10"), false);
+    EXPECT_FALSE (File().exists()) << "unfavouriting what is no favourite writes nothing";
 }

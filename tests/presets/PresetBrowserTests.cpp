@@ -269,44 +269,15 @@ TEST_F (PresetBrowser, LoadingFromTheListClosesItUnlessPinned)
     EXPECT_TRUE (PumpMessagesUntil ([&] { return ! prefs.bPinPresetDrop; }));
 }
 
-TEST_F (PresetBrowser, RightClicksOpenMenusWithoutLoading)
+TEST_F (PresetBrowser, CategoryMenuOffersDeletionOnlyForRealCategories)
 {
     WriteUserPreset ("Pads", "Alpha");
     WriteUserPreset ("Pads", "Beta");
     StartManager();
     manager->ShowPresetDropDown (&parent, { 0, 0 });
-    auto& browser = Browser();
 
-    auto* column = browser.presetColumns.GetColumn (0);
-    int presetMenus = 0;
-    PresetManager::presetMenuRunner = [&] (const juce::PopupMenu&, juce::Point<int>) { return ++presetMenus, 0; };
-    for (const auto mods : { RIGHT, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier) })
-    {
-        browser.presetColumns.SetHoverRow (-1);
-        browser.presetColumns.GetColumnModel (0)->listBoxItemClicked (1, MouseAt (*column, {}, mods));
-        EXPECT_EQ (browser.presetColumns.GetHoverRow(), 1);
-        EXPECT_TRUE (manager->mCurrentPresetRecord.displayName.isEmpty()) << "nothing loaded";
-    }
-    PresetManager::presetMenuRunner = nullptr;
-    EXPECT_EQ (presetMenus, 2);
-
-    // The category menu: shown for the clicked row, the flag up meanwhile, nothing chosen.
-    juce::PopupMenu shown;
-    bool flagWhileOpen = false;
-    CategoryListBoxModel::menuRunner = [&] (const juce::PopupMenu& menu, juce::Point<int>) {
-        shown = menu;
-        flagWhileOpen = manager->bShowingPresetMenu;
-        return 0;
-    };
-    const int pads = manager->categoryNames.indexOf ("Pads");
-    const auto currentBefore = CurrentCategoryName (*manager);
-    browser.categoryModel.listBoxItemClicked (pads, MouseAt (browser.categoryListBox, {}, RIGHT));
-    EXPECT_TRUE (flagWhileOpen);
-    EXPECT_FALSE (manager->bShowingPresetMenu);
-    EXPECT_EQ (browser.categoryListBox.hoverRow, pads);
-    EXPECT_EQ (CurrentCategoryName (*manager), currentBefore) << "no category chosen";
-    CategoryListBoxModel::menuRunner = nullptr;
-
+    // The menus themselves are the framework's pop-ups on the desktop: the editor's on-screen tests right-click
+    // the rows with real input. Here: what the category menu offers for each kind of category.
     struct Case
     {
         const char* category;
@@ -508,4 +479,26 @@ TEST_F (SaveWindow, AFactoryPresetSavedAgainBecomesAUserCopyWithItsId)
     w.DoSaveWindow();
     w.Save();
     EXPECT_EQ (questions, 1) << "the copy exists now";
+}
+
+TEST_F (PresetBrowser, SavingChoosesTheSavedCollectionInTheHeader)
+{
+    WriteUserPreset ("Pads", "Alpha");
+    StartManager();
+    ASSERT_TRUE (manager->selectedCollection.isEmpty() || manager->selectedCollection == COLLECTION_ALL);
+
+    TPresetStruct record;
+    record.collection = PD_USER_PRESET_FOLDER;
+    record.category = "Pads";
+    record.name = record.displayName = "Beta";
+    record.presetType = 2;
+    record.location = manager->GetFilePathForSave (record.collection, record.category, record.name, false);
+    ASSERT_TRUE (manager->SavePreset (record, true));
+
+    // The lists hold the saved collection, and the header's box says so once it shows.
+    EXPECT_EQ (manager->selectedCollection, PD_USER_PRESET_FOLDER);
+    EXPECT_EQ (Header().pendingCollection, PD_USER_PRESET_FOLDER);
+    manager->ShowPresetDropDown (&parent, { 0, 0 });
+    EXPECT_EQ (Header().mCollections.getText(), PD_USER_PRESET_FOLDER);
+    EXPECT_TRUE (Rows().contains ("Beta"));
 }

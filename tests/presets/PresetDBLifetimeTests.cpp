@@ -1,4 +1,5 @@
 #include "PresetFixture.h"
+#include "support/ThreadCount.h"
 
 #include "core/base/MessageConstants.h"
 #include "core/base/BoundedValueTreeReader.h"
@@ -10,19 +11,10 @@ namespace
 {
 const juce::String EXT (".qz731preset");
 
-int CountThreads (const juce::String& name)
-{
-    int count = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (name.startsWith (task.getChildFile ("comm").loadFileAsString().trim()) && name.isNotEmpty())
-            ++count;
-    return count;
-}
-
 bool NoScannerThreadWithin (int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (CountThreads ("Preset Scanner") != 0)
+    while (ThreadsNamed ("Preset Scanner") != 0)
     {
         if (juce::Time::getMillisecondCounter() > deadline)
             return false;

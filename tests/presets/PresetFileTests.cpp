@@ -103,11 +103,6 @@ TEST_F (PresetFile, BlockedSaveKeepsTheOldFileAndTheDatabaseAndTellsTheUser)
         std::function<TPresetStruct()> block;
     };
     const Case cases[] = {
-        { "a folder where the temporary sibling goes",
-          [&] {
-              target.getSiblingFile ("." + target.getFileName() + ".part").getChildFile ("x").create();
-              return record;
-          } },
         { "a folder holding files where the target goes",
           [&] {
               auto other = NewRecord ("Blocked", "Folder");
@@ -145,6 +140,18 @@ TEST_F (PresetFile, BlockedSaveKeepsTheOldFileAndTheDatabaseAndTellsTheUser)
         EXPECT_EQ (dialog->GetDialogID(), "presetSaveFailed") << "the user is told";
         EXPECT_TRUE (Logged ("PresetManager::SavePreset: cannot write")) << log.Lines().joinIntoString ("\n");
     }
+
+    // Leftovers of an interrupted save beside the target (a file, a folder) are in no save's way and stay as found.
+    const auto leftoverFile = target.getSiblingFile ("." + target.getFileName() + ".part");
+    const auto leftoverFolder = target.getSiblingFile ("." + target.getFileName() + ".1234.part");
+    ASSERT_TRUE (leftoverFile.replaceWithText ("half a preset"));
+    ASSERT_TRUE (leftoverFolder.getChildFile ("x").create());
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE (Presets().SavePreset (record, true));
+    EXPECT_EQ (leftoverFile.loadFileAsString(), "half a preset");
+    EXPECT_TRUE (leftoverFolder.getChildFile ("x").existsAsFile());
+    EXPECT_EQ (target.getParentDirectory().findChildFiles (juce::File::findFilesAndDirectories, false, "*.part").size(), 2)
+        << "no temporary file of the saves is left";
 }
 
 TEST_F (PresetFile, CraftedFilesAreRefusedAndChangeNothing)
@@ -312,7 +319,9 @@ TEST_F (PresetFile, SavePathsAreLegalAndPreferAnExistingFactoryFile)
     const auto user = Database().GetUserPresetPath();
     EXPECT_EQ (Presets().GetFilePathForSave ("A/B", "C:D", "E/F:G", false), user + "AB/CD/EFG.qz731preset");
     const auto longName = juce::String::repeatedString ("x", 200);
-    EXPECT_EQ (juce::File (Presets().GetFilePathForSave ("c", "k", longName, false)).getFileName().length(), 128);
+    // The name is cut to 128 characters; the extension follows the cut.
+    const juce::File longFile (Presets().GetFilePathForSave ("c", "k", longName, false));
+    EXPECT_EQ (longFile.getFileName(), juce::String::repeatedString ("x", 128) + ".qz731preset");
     const juce::File unnamed (Presets().GetFilePathForSave ("..", ".", "?", false));
     EXPECT_EQ (unnamed.getParentDirectory().getFullPathName(), user + "__/_") << "never the base or its parent";
     EXPECT_EQ (unnamed.getFileNameWithoutExtension().length(), 32) << "a name without legal characters is a Uuid";

@@ -46,6 +46,8 @@ void PresetFolders::Close()
 bool PresetFolders::WaitForScan()
 {
     const bool ended = PumpMessagesUntil ([this] { return ! db->IsScanning(); }, 20000);
+    // A run ends by asking for its caches; they are written on the cache writer's thread.
+    db->FlushCaches();
     PumpMessagesFor (20);
     return ended;
 }

@@ -297,10 +297,16 @@ TEST_F (PresetImport, DeletingACategoryKeepsFactoryPresetsAsHiddenEntries)
 
 TEST_F (PresetImport, ImportStopsARunningScanAndScansAfterwards)
 {
-    // Enough presets that the scan asked for below is still running when the import begins.
+    // Enough presets that the scan asked for below is still running when the import begins: each has changed
+    // since the start's scan, so the rescan reads every file again (a scan that finds nothing changed is quick).
+    juce::Array<juce::File> files;
     for (int i = 0; i < 300; ++i)
-        WritePreset (FactoryFile ("Big/Cat/Preset " + juce::String (i) + ".qz731preset"), "Preset " + juce::String (i));
+        files.add (WritePreset (FactoryFile ("Big/Cat/Preset " + juce::String (i) + ".qz731preset"),
+                                "Preset " + juce::String (i)));
     Open();
+    const auto later = juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1);
+    for (const auto& file : files)
+        file.setLastModificationTime (later);
     log.Clear();
 
     db->RequestScan();

@@ -4,6 +4,7 @@
 #include "gui/SafeDialog.h"
 #include "gui/SafeMsgDialog.h"
 #include "prefs/KXPrefs.h"
+#include "presets/PresetDropList.h"
 #include "presets/PresetSearchHeader.h"
 
 /** The preset manager's questions, answers and context menu on a real instance with the factory presets. */
@@ -115,12 +116,11 @@ TEST_F (PresetManagerMenus, MenuChoicesActOnTheChosenPreset)
     EXPECT_FALSE (Database().IsFavorite (pad.id)) << "choosing a ticked favourite removes it";
 
     // From a pseudo category the preset's own category is selected and its row highlighted.
-    juce::Array<int> selectedRows;
-    Presets().onSelectListRow = [&] (int row, bool) { selectedRows.add (row); };
     Presets().SetCategory (RECENT_CATEGORY);
     Presets().OnPresetMenuChoice (2, pad);
     EXPECT_EQ (Presets().mCategories[(size_t) Presets().mCurrentCategory].name, "Pads");
-    EXPECT_EQ (selectedRows, juce::Array<int> { Presets().GetPresetIndexFromName ("Warm Pad") });
+    EXPECT_EQ (Presets().GetBrowser().presetListModel.selectedRow, Presets().GetPresetIndexFromName ("Warm Pad"))
+        << "the browser's own list highlights it";
 
     // Delete asks on the manager's own box with the factory text; Yes hides the factory preset.
     Presets().OnPresetMenuChoice (5, pad);
@@ -173,8 +173,7 @@ TEST_F (PresetManagerMenus, LoadQuestionAnswers)
     ASSERT_TRUE (Presets().LoadPreset (0));
     Deliver();
     const auto first = Presets().mCurrentPresetRecord.name;
-    juce::Array<int> selectedRows;
-    Presets().onSelectListRow = [&] (int row, bool) { selectedRows.add (row); };
+    auto& selectedRow = Presets().GetBrowser().presetListModel.selectedRow;
 
     struct Case
     {
@@ -192,7 +191,7 @@ TEST_F (PresetManagerMenus, LoadQuestionAnswers)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        selectedRows.clear();
+        selectedRow = -1;
         Core().mPresetModified = true;
         EXPECT_FALSE (Presets().LoadPreset (2));
 
@@ -211,7 +210,7 @@ TEST_F (PresetManagerMenus, LoadQuestionAnswers)
                    c.saveWindow);
         if (c.button == SafeMsgDialog::RESULT_CANCEL)
         {
-            EXPECT_EQ (selectedRows, juce::Array<int> { Presets().mCurrentPreset });
+            EXPECT_EQ (selectedRow, Presets().mCurrentPreset);
         }
         if (auto* frame = dynamic_cast<SafeDialog*> (saveWindow))
             frame->CloseDialog();

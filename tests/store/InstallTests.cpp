@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -325,4 +326,130 @@ TEST_F (ProductInstall, PartialFilesAreNamedByIdAndBuildAndTheirFolderGoesWhenEm
     item.productID = "../../x";
     EXPECT_TRUE (juce::File (catalog->GetProductUnfinishedDownloadFile (item, false))
                      .isAChildOf (ProductFolder().getChildFile ("Cache/Downloads")));
+}
+
+TEST_F (ProductInstall, AZippedModuleEntryUnpacksNoFurtherThanItSaysAndNeverPastTheLargestPackage)
+{
+    const auto good = SignedPackage (7);
+    struct Case
+    {
+        const char* name;
+        juce::uint32 declared;
+    };
+    const Case cases[] = {
+        { "holds more than it says", 1000 },
+        { "holds less than it says", (juce::uint32) good.getSize() + 10 },
+        { "says more than any package may hold", 0x7ff00000u },
+    };
+
+    const juce::File working (catalog->GetPluginFilePath());
+    const juce::File unpacked (juce::File (Catalog::GetProductCacheFolder ("Plugins")).getChildFile ("plugindatafile"));
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        log.Clear();
+        ASSERT_TRUE (working.replaceWithText ("the working module"));
+        const auto item = Product (MODULE_ID, "plugins", 0, 9);
+        const auto zip = ZipWriter().Add ("plugindatafile", good).DeclareSize (c.declared).Bytes();
+        const auto partial = Downloaded (item, zip);
+
+        EXPECT_FALSE (Install (item, true, {}, (juce::int64) zip.getSize()));
+
+        EXPECT_GE (log.IndexOfPrefix ("Failed to unzip module to : "), 0);
+        EXPECT_EQ (working.loadFileAsString(), "the working module");
+        EXPECT_FALSE (unpacked.exists());
+        EXPECT_EQ (unpacked.getParentDirectory().getNumberOfChildFiles (juce::File::findFiles), 0)
+            << "no temporary file is left behind";
+        EXPECT_EQ (Held (MODULE_ID).revisionNumber, 0);
+        partial.deleteFile();
+    }
+}
+
+TEST_F (ProductInstall, AWaitingUpdateCopyIsPutInPlaceOrDroppedWithItsLogLines)
+{
+    const auto good = SignedPackage (8);
+    const juce::File working (catalog->GetPluginFilePath());
+    const auto update = catalog->GetPluginUpdateFile();
+    const char* const found = "Update found - initiating plugin replacement.";
+    const char* const empty = "Found update file of 0 kb.  Deleting and aborting the update.";
+    const char* const replaced = "Updated plugin successfully replaced!";
+    const char* const failed = "Attempted to copy the update file and failed. Aborting the update.";
+
+    struct Case
+    {
+        const char* name;
+        const char* updateBytes; // null: no update copy; "good": the signed package
+        bool workingIsFolder;    // the module data file's place is taken by a folder that cannot be replaced
+        Catalog::TPluginUpdate result;
+        std::vector<const char*> lines;
+        bool updateStays;
+    };
+    const Case cases[] = {
+        { "no update", nullptr, false, Catalog::PluginUpdateNone, {}, false },
+        { "empty update", "", false, Catalog::PluginUpdateRefused, { found, empty }, false },
+        { "signed update", "good", false, Catalog::PluginUpdateInstalled, { found, replaced }, false },
+        { "cannot be put in place", "good", true, Catalog::PluginUpdateFailed, { found, failed }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        log.Clear();
+        working.deleteRecursively();
+        catalog->DiscardPreviousPlugin();
+        if (c.workingIsFolder)
+            ASSERT_TRUE (working.getChildFile ("inside").create().wasOk());
+        else
+            ASSERT_TRUE (working.replaceWithText ("the working module"));
+        update.deleteFile();
+        if (c.updateBytes != nullptr)
+        {
+            const auto bytes = juce::String (c.updateBytes) == "good" ? good : Text (c.updateBytes);
+            // JUCE deletes a file replaced with no bytes: an empty one is created instead.
+            ASSERT_TRUE (bytes.isEmpty() ? update.create().wasOk() : update.replaceWithData (bytes.getData(), bytes.getSize()));
+        }
+
+        EXPECT_EQ (catalog->ReadyUpdatedPluginForLoadingIfAvailable(), c.result);
+
+        EXPECT_EQ (log.Count (found), c.updateBytes != nullptr ? 1 : 0);
+        int at = 0;
+        for (const auto* line : c.lines)
+        {
+            const int index = log.IndexOf (line, at);
+            EXPECT_GE (index, at) << line;
+            at = index + 1;
+        }
+        for (const auto* line : { empty, replaced, failed })
+        {
+            if (std::find (c.lines.begin(), c.lines.end(), line) == c.lines.end())
+            {
+                EXPECT_LT (log.IndexOf (line), 0) << line;
+            }
+        }
+        EXPECT_EQ (update.existsAsFile(), c.updateStays);
+        juce::MemoryBlock inPlace;
+        working.loadFileAsData (inPlace);
+        if (c.result == Catalog::PluginUpdateInstalled)
+        {
+            EXPECT_EQ (inPlace, good);
+        }
+        else if (! c.workingIsFolder)
+        {
+            EXPECT_EQ (inPlace.toString(), "the working module");
+        }
+    }
+    working.deleteRecursively();
+}
+
+TEST_F (ProductInstall, DiscardingTheUpdateCopyIsQuiet)
+{
+    const auto update = catalog->GetPluginUpdateFile();
+    for (const bool present : { true, false })
+    {
+        SCOPED_TRACE (present ? "an update waits" : "none waits");
+        log.Clear();
+        ASSERT_TRUE (! present || update.replaceWithText ("an update"));
+        catalog->DeleteAnyUpdateFiles();
+        EXPECT_FALSE (update.exists());
+        EXPECT_TRUE (log.Lines().isEmpty()) << log.Lines().joinIntoString ("\n");
+    }
 }

@@ -37,6 +37,14 @@ public:
         return *this;
     }
 
+    /** Makes the last entry's headers claim `size` uncompressed bytes, whatever it holds: an entry that lies. */
+    ZipWriter& DeclareSize (juce::uint32 size)
+    {
+        if (! entries.empty())
+            entries.back().declaredSize = size;
+        return *this;
+    }
+
     juce::MemoryBlock Bytes() const
     {
         juce::MemoryOutputStream out, directory;

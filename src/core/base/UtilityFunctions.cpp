@@ -141,7 +141,11 @@ bool OpenWebAddress (const juce::String& address)
 
 juce::String CleanComputerName()
 {
-    auto name = juce::SystemStats::getComputerName();
+    return CleanComputerName (juce::SystemStats::getComputerName());
+}
+
+juce::String CleanComputerName (juce::String name)
+{
     // A trailing "(n)" marks a name the network made unique; it is not the user's name for the machine.
     if (name.length() >= 5 && name.getLastCharacters (3).matchesWildcard ("(?)", false))
         name = name.dropLastCharacters (3);

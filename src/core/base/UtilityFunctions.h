@@ -16,6 +16,9 @@ juce::String DecryptTextFromBase64String (const juce::String& text, const juce::
 
 /** The computer's name without a trailing "(n)" that the network added to make it unique, trimmed. Any thread. */
 juce::String CleanComputerName();
+/** `name` as CleanComputerName gives it: a one-character "(n)" at the end of a name of at least five characters is
+    dropped, then blanks are trimmed from both ends. */
+juce::String CleanComputerName (juce::String name);
 
 /** Key descriptions as menus show them: glyphs on macOS, the text unchanged on other systems. */
 juce::String ReplaceWithNiceMenuChars (const juce::String& text);

@@ -1,0 +1,57 @@
+#include "core/base/WholeFile.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace
+{
+constexpr int COMPARE_CHUNK_BYTES = 65536;
+constexpr int WRITE_BUFFER_BYTES = 65536;
+} // namespace
+
+namespace WholeFile
+{
+bool Holds (const juce::File& file, const void* data, size_t numBytes)
+{
+    if (! file.existsAsFile() || file.getSize() != (juce::int64) numBytes)
+        return false;
+
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
+
+    juce::HeapBlock<char> chunk (COMPARE_CHUNK_BYTES);
+    const auto* expected = static_cast<const char*> (data);
+    size_t compared = 0;
+    while (compared < numBytes)
+    {
+        const int wanted = (int) std::min ((size_t) COMPARE_CHUNK_BYTES, numBytes - compared);
+        if (in.read (chunk.get(), wanted) != wanted || std::memcmp (chunk.get(), expected + compared, (size_t) wanted) != 0)
+            return false;
+        compared += (size_t) wanted;
+    }
+    // The file grew while it was read: it no longer holds the bytes.
+    return in.isExhausted();
+}
+
+Outcome Write (const juce::File& target, const void* data, size_t numBytes)
+{
+    if (Holds (target, data, numBytes))
+        return Outcome::unchanged;
+
+    juce::TemporaryFile temp (target, target.getSiblingFile ("." + target.getFileName() + ".tmp-"
+                                                             + juce::Uuid().toString()));
+    {
+        juce::FileOutputStream out (temp.getFile(), WRITE_BUFFER_BYTES);
+        if (! out.openedOk())
+            return Outcome::failed;
+        // JUCE's file stream flushes through to the disk (fsync), so the rename never exposes unwritten blocks.
+        if (numBytes > 0 && ! out.write (data, numBytes))
+            return Outcome::failed;
+        out.flush();
+        if (out.getStatus().failed())
+            return Outcome::failed;
+    }
+    return temp.overwriteTargetFileWithTemporary() ? Outcome::written : Outcome::failed;
+}
+} // namespace WholeFile

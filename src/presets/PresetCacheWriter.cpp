@@ -1,0 +1,56 @@
+#include "presets/PresetCacheWriter.h"
+
+PresetCacheWriter::PresetCacheWriter (std::function<void()> write)
+    : juce::Thread ("Preset Caches"), writeAll (std::move (write)), written (false)
+{
+}
+
+PresetCacheWriter::~PresetCacheWriter()
+{
+    // The run serves what was requested before it looks at the exit flag, so nothing asked for is dropped.
+    signalThreadShouldExit();
+    notify();
+    stopThread (-1);
+}
+
+void PresetCacheWriter::Request()
+{
+    ++requested;
+    const juce::ScopedLock sl (startLock);
+    if (! isThreadRunning())
+        startThread();
+    notify();
+}
+
+void PresetCacheWriter::Flush()
+{
+    const auto target = requested.load();
+    while (completed.load() < target)
+    {
+        {
+            const juce::ScopedLock sl (startLock);
+            if (! isThreadRunning())
+                startThread();
+        }
+        notify();
+        written.wait (10);
+    }
+}
+
+void PresetCacheWriter::run()
+{
+    for (;;)
+    {
+        const auto target = requested.load();
+        if (completed.load() < target)
+        {
+            writeAll();
+            completed = target;
+            written.signal();
+            continue;
+        }
+        if (threadShouldExit())
+            return;
+        wait (-1);
+    }
+}
