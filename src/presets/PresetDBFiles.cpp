@@ -276,7 +276,6 @@ bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& co
     TPresetStruct found;
     if (GetPresetByID (id, found, index))
     {
-        found = known->second;
         if (found.bIsDeletedFactoryPreset || ! PresetPaths::ExistsAsFile (found.location))
             return false;
         preset = found;

@@ -69,7 +69,6 @@ void CloseGracefully (juce::StreamingSocket& socket, const std::atomic<bool>& st
         if (count == 0 || (count < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
             return;
     }
-    return true;
 }
 
 juce::String PageBody()

@@ -287,6 +287,8 @@ TEST_F (Favorites, DamagedFilesAreRefusedWholeWithALogLine)
     ASSERT_TRUE (File().replaceWithText (good));
     db->LoadRecentsAndFavorites();
     EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("Pad 1"));
+}
+
 TEST_F (Favorites, NoneAreLostWhileRescansReloadTheFile)
 {
     constexpr int PRESETS = 60, STEPS = 1000;
