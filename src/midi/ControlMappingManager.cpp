@@ -47,6 +47,21 @@ bool RemembersGlobalMappings()
     return prefs != nullptr && prefs->mSettings.bRememberLastPluginControllerInfo;
 }
 
+/** The properties of a saved mapping, each name made once: making an identifier looks its text up in the
+    process-wide name pool, once per property of each of tens of thousands of mappings otherwise. */
+struct MappingProperties
+{
+    const juce::Identifier controlName { "controlName" }, min { "controller_min" }, max { "controller_max" },
+        controlType { "controlType" }, curve { "curve" }, isGlobal { "isGlobal" },
+        perfControllerName { "perfControllerName" }, keycode { "keycode" }, data { "data" };
+};
+
+const MappingProperties& Names()
+{
+    static const MappingProperties names;
+    return names;
+}
+
 /** A finite number read from a tree, or the fallback. */
 double ReadNumber (const juce::ValueTree& tree, const juce::Identifier& name, double fallback)
 {
@@ -58,7 +73,13 @@ double ReadNumber (const juce::ValueTree& tree, const juce::Identifier& name, do
     the same. */
 std::string SourceAndControlKey (const CorvaneMapping::MapData& data)
 {
-    std::string key = std::to_string (data.controlType) + '\0' + data.controlName.toStdString() + '\0';
+    const auto name = data.controlName.toRawUTF8();
+    const auto nameBytes = strlen (name);
+    std::string key;
+    key.reserve (nameBytes + 24);
+    key.append (reinterpret_cast<const char*> (&data.controlType), sizeof (data.controlType));
+    key.append (name, nameBytes);
+    key.push_back ('\0');
     switch (data.controlType)
     {
         case MAP_TYPE_MIDI:
@@ -68,8 +89,8 @@ std::string SourceAndControlKey (const CorvaneMapping::MapData& data)
             else
                 key += "none";
             break;
-        case MAP_TYPE_KEYBOARD: key += std::to_string (data.keycode); break;
-        case MAP_TYPE_PERFORM:  key += data.perfControllerName.toStdString(); break;
+        case MAP_TYPE_KEYBOARD: key.append (reinterpret_cast<const char*> (&data.keycode), sizeof (data.keycode)); break;
+        case MAP_TYPE_PERFORM:  key += data.perfControllerName.toRawUTF8(); break;
         default:                break;
     }
     return key;
@@ -454,6 +475,7 @@ void ControlMappingManager::PrepareForLearning()
     // A learn adds at most one mapping.
     mappingList.reserve (mappingList.size() + 1);
     const size_t slots = std::max (MIN_LEARN_STEP_SLOTS, 2 * (mappingList.size() + 1));
+    learnSteps.reserve (slots);
     while (learnSteps.size() < slots)
     {
         learnSteps.emplace_back();
@@ -820,21 +842,26 @@ void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
         }
     }
 
+    const auto& names = Names();
+    const std::lock_guard<std::mutex> typeLock (childTypeLock);
     for (const auto& [index, data] : chosen)
     {
-        juce::ValueTree child ("c_" + juce::String ((juce::int64) index));
-        child.setProperty ("controlName", data.controlName, nullptr);
-        child.setProperty ("controller_min", data.min, nullptr);
-        child.setProperty ("controller_max", data.max, nullptr);
-        child.setProperty ("controlType", data.controlType, nullptr);
-        child.setProperty ("curve", data.curve, nullptr);
-        child.setProperty ("isGlobal", data.isGlobal, nullptr);
+        while (childTypes.size() <= index)
+            childTypes.emplace_back ("c_" + juce::String ((juce::int64) childTypes.size()));
+        // Made with its properties at once, in the order the file has always had them.
+        juce::ValueTree child (childTypes[index], { { names.controlName, data.controlName },
+                                                    { names.min, data.min },
+                                                    { names.max, data.max },
+                                                    { names.controlType, data.controlType },
+                                                    { names.curve, data.curve },
+                                                    { names.isGlobal, data.isGlobal } });
         if (data.controlType == MAP_TYPE_PERFORM)
-            child.setProperty ("perfControllerName", data.perfControllerName, nullptr);
+            child.setProperty (names.perfControllerName, data.perfControllerName, nullptr);
         if (data.controlType == MAP_TYPE_KEYBOARD)
-            child.setProperty ("keycode", data.keycode, nullptr);
+            child.setProperty (names.keycode, data.keycode, nullptr);
         if (data.controlType == MAP_TYPE_MIDI && data.message != nullptr)
-            child.setProperty ("data", juce::MemoryBlock (data.message->getRawData(), (size_t) data.message->getRawDataSize()),
+            child.setProperty (names.data,
+                               juce::MemoryBlock (data.message->getRawData(), (size_t) data.message->getRawDataSize()),
                                nullptr);
         tree.appendChild (child, nullptr);
     }
@@ -844,27 +871,28 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
 {
     auto mapping = std::make_unique<CorvaneMapping> (mCore);
     auto& data = mapping->data;
-    data.controlName = child.getProperty ("controlName").toString();
+    const auto& names = Names();
+    data.controlName = child.getProperty (names.controlName).toString();
     auto* control = FindControlByName (data.controlName);
     if (control == nullptr)
         return mapping;
 
     data.controlID = control->id;
-    data.min = ReadNumber (child, "controller_min", 0.0);
+    data.min = ReadNumber (child, names.min, 0.0);
     if (data.min > 1.0)
         data.min = 0.0;
-    data.max = ReadNumber (child, "controller_max", 1.0);
+    data.max = ReadNumber (child, names.max, 1.0);
     if (data.max > 1.0)
         data.max = 1.0;
-    data.curve = ReadNumber (child, "curve", 0.0);
-    data.controlType = CheckedNumber::FromVar (child.getProperty ("controlType", (int) MAP_TYPE_NONE),
+    data.curve = ReadNumber (child, names.curve, 0.0);
+    data.controlType = CheckedNumber::FromVar (child.getProperty (names.controlType, (int) MAP_TYPE_NONE),
                                                (int) MAP_TYPE_NONE);
     if (data.controlType == MAP_TYPE_PERFORM)
-        data.perfControllerName = child.getProperty ("perfControllerName").toString();
+        data.perfControllerName = child.getProperty (names.perfControllerName).toString();
     else if (data.controlType == MAP_TYPE_KEYBOARD)
-        data.keycode = CheckedNumber::FromVar (child.getProperty ("keycode"), 0);
+        data.keycode = CheckedNumber::FromVar (child.getProperty (names.keycode), 0);
     else if (data.controlType == MAP_TYPE_MIDI)
-        if (const auto* bytes = child.getProperty ("data").getBinaryData())
+        if (const auto* bytes = child.getProperty (names.data).getBinaryData())
         {
             juce::MidiMessage source;
             if (MappingSources::MakeSourceMessage (static_cast<const juce::uint8*> (bytes->getData()),
@@ -872,7 +900,7 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
                                                    true, source))
                 mapping->SetMessage (&source);
         }
-    data.isGlobal = child.getProperty ("isGlobal", true);
+    data.isGlobal = child.getProperty (names.isGlobal, true);
     mapping->RefreshSourceKey();
     return mapping;
 }

@@ -9,6 +9,8 @@
 #include "presets/PresetManager.h"
 #include "presets/PresetPaths.h"
 
+#include <algorithm>
+
 std::atomic<PresetDB*> zePresetDB { nullptr };
 
 namespace
@@ -289,7 +291,7 @@ bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int preset
 }
 
 bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset,
-                              const juce::String& factoryFolder) const
+                              const juce::String& factoryFolder, PresetPaths::FolderListings* files) const
 {
     const juce::ScopedLock sl (mLock);
     if (! juce::isPositiveAndBelow (collectionIndex, collections.size()))
@@ -312,22 +314,24 @@ bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int preset
     preset.displayName = preset.name;
     preset.location = entry.getProperty ("location").toString();
 
-    if (! PresetPaths::ExistsAsFile (preset.location))
+    const auto existsAsFile = [files] (const juce::String& path) {
+        return files != nullptr ? files->ExistsAsFile (path) : PresetPaths::ExistsAsFile (path);
+    };
+    if (! existsAsFile (preset.location))
     {
         const auto candidate = juce::File (GetCategoryFolder (collectionIndex, categoryIndex))
                                    .getChildFile (PresetPaths::LegalPathComponent (preset.name + presetExtension))
                                    .getFullPathName();
-        preset.location = PresetPaths::ExistsAsFile (candidate) ? candidate
-                                                                 : GetFactoryPresetPath (candidate, factoryFolder);
+        preset.location = existsAsFile (candidate) ? candidate : GetFactoryPresetPath (candidate, factoryFolder, files);
     }
 
     preset.id = entry.getProperty ("id").toString();
     preset.presetType = (int) entry.getProperty ("presetType", 0);
     if (preset.presetType == 0)
         preset.presetType = 2;
-    preset.bIsEditedFactoryPreset = IsFactoryPreset (preset.location)
+    preset.bIsEditedFactoryPreset = IsFactoryPreset (preset.location, files)
                                         ? false
-                                        : GetFactoryPresetPath (preset.location, factoryFolder).isNotEmpty();
+                                        : GetFactoryPresetPath (preset.location, factoryFolder, files).isNotEmpty();
     preset.bIsDeletedFactoryPreset = (bool) entry.getProperty ("bFakeDeleted", false);
     return true;
 }
@@ -400,10 +404,25 @@ juce::String PresetDB::GetFactoryPresetFolder()
     return prefs->GetUserApplicationFolder (FACTORY_PRESET_FOLDER, prefs->ShouldUseCommonMachineLevelArea()) + "/";
 }
 
-bool PresetDB::IsFactoryPreset (const juce::String& path)
+namespace
+{
+enum DerivedFolder
+{
+    factoryTwinFolder,
+    isFactoryCollectionFile
+};
+} // namespace
+
+bool PresetDB::IsFactoryPreset (const juce::String& path, PresetPaths::FolderListings* files)
 {
     if (path.isEmpty())
         return false;
+    // In a pass the answer is kept for each folder: it depends on the folder alone.
+    std::string_view folder, name;
+    if (files != nullptr && PresetPaths::FolderListings::SplitPlainPath (path, folder, name))
+        return files->Derived (isFactoryCollectionFile, folder, [&path] {
+                   return juce::String (IsFactoryPreset (path) ? "1" : "");
+               }).isNotEmpty();
     const auto collectionsFolder = juce::File (path).getParentDirectory().getParentDirectory().getParentDirectory();
     return collectionsFolder.getFullPathName().isNotEmpty() && collectionsFolder.isDirectory()
            && collectionsFolder.getFileName() == FACTORY_PRESET_FOLDER;
@@ -414,17 +433,32 @@ juce::String PresetDB::GetFactoryPresetPath (const juce::String& path)
     return path.isEmpty() ? juce::String() : GetFactoryPresetPath (path, GetFactoryPresetFolder());
 }
 
-juce::String PresetDB::GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder)
+juce::String PresetDB::GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder,
+                                             PresetPaths::FolderListings* files)
 {
     if (path.isEmpty())
         return {};
+    const auto twinFolderOf = [&factoryFolder] (const juce::File& categoryFolder) {
+        const auto collectionFolder = categoryFolder.getParentDirectory();
+        return juce::File (factoryFolder)
+            .getChildFile (collectionFolder.getFileName())
+            .getChildFile (categoryFolder.getFileName());
+    };
+    // In a pass the twin's folder is made once for each folder, and the twin looked for in its listing.
+    std::string_view folder, name;
+    if (files != nullptr && PresetPaths::FolderListings::SplitPlainPath (path, folder, name))
+    {
+        const auto& twinFolder = files->Derived (factoryTwinFolder, folder, [&] {
+            return twinFolderOf (juce::File (path).getParentDirectory()).getFullPathName();
+        });
+        const auto twin = twinFolder.endsWithChar ('/')
+                              ? juce::File (twinFolder).getChildFile (juce::String::fromUTF8 (name.data(), (int) name.size()))
+                                    .getFullPathName()
+                              : twinFolder + "/" + juce::String::fromUTF8 (name.data(), (int) name.size());
+        return files->ExistsAsFile (twin) ? twin : juce::String();
+    }
     const juce::File file (path);
-    const auto categoryFolder = file.getParentDirectory();
-    const auto collectionFolder = categoryFolder.getParentDirectory();
-    const auto twin = juce::File (factoryFolder)
-                          .getChildFile (collectionFolder.getFileName())
-                          .getChildFile (categoryFolder.getFileName())
-                          .getChildFile (file.getFileName());
+    const auto twin = twinFolderOf (file.getParentDirectory()).getChildFile (file.getFileName());
     return twin.existsAsFile() ? twin.getFullPathName() : juce::String();
 }
 
@@ -527,7 +561,11 @@ void PresetDB::SortFavorites()
         int compareElements (const TPresetStruct& a, const TPresetStruct& b) const { return FavoriteSorterAtoZ (a, b); }
     } order;
     const juce::ScopedLock sl (mLock);
-    favorites.sort (order);
+    // The file keeps them in this order: a check in one pass spares the sort's many comparisons of names.
+    if (! std::is_sorted (favorites.begin(), favorites.end(), [] (const TPresetStruct& a, const TPresetStruct& b) {
+            return FavoriteSorterAtoZ (a, b) < 0;
+        }))
+        favorites.sort (order);
 }
 
 int FavoriteSorterAtoZ (const TPresetStruct& a, const TPresetStruct& b)

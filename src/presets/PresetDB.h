@@ -1,14 +1,15 @@
 #pragma once
 
 #include "core/base/TPresetStruct.h"
+#include "presets/PresetPaths.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_events/juce_events.h>
 
 #include <atomic>
-#include <string>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 class PresetCacheWriter;
@@ -144,7 +145,7 @@ public:
     bool GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset) const;
     /** The same with the factory folder passed in, for callers that read many entries in a row. */
     bool GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset,
-                        const juce::String& factoryFolder) const;
+                        const juce::String& factoryFolder, PresetPaths::FolderListings* files = nullptr) const;
 
     /** Goes up whenever a collection, category or entry may have changed (load, scan passes, edits), so a reader
         can tell whether what it copied out is still current. Any thread. */
@@ -171,11 +172,12 @@ public:
     /** The factory folder, ending with "/"; in the machine-level area when that replaces the user area. */
     static juce::String GetFactoryPresetFolder();
     /** True when the path's third parent is an existing folder named "Factory Presets". */
-    static bool IsFactoryPreset (const juce::String& path);
+    static bool IsFactoryPreset (const juce::String& path, PresetPaths::FolderListings* files = nullptr);
     /** The factory twin of a preset path when it exists as a file, else the empty text. */
     static juce::String GetFactoryPresetPath (const juce::String& path);
     /** The factory twin of `path` below `factoryFolder` when it exists as a file, else the empty text. */
-    static juce::String GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder);
+    static juce::String GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder,
+                                              PresetPaths::FolderListings* files = nullptr);
     static bool HasFactoryPreset (const juce::String& path);
 
     //==============================================================================
@@ -269,6 +271,8 @@ private:
         std::unordered_map<std::string, int> collectionByFolder;
         /** Read once for the pass: finding it reads the preferences. */
         juce::String factoryFolder;
+        /** The files the pass looks for, answered from a listing of each folder (see FolderListings). */
+        std::unique_ptr<PresetPaths::FolderListings> files;
     };
     /** The index of the collections as they are now. Caller holds mLock. */
     PresetIndex MakePresetIndex() const;

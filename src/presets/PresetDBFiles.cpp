@@ -198,6 +198,7 @@ PresetDB::PresetIndex PresetDB::MakePresetIndex() const
 {
     PresetIndex index;
     index.factoryFolder = GetFactoryPresetFolder();
+    index.files = std::make_unique<PresetPaths::FolderListings>();
     for (int c = 0; c < collections.size(); ++c)
     {
         const auto& collection = collections.getReference (c);
@@ -232,7 +233,7 @@ bool PresetDB::GetPresetByID (const juce::String& id, TPresetStruct& preset, con
     const auto found = index.byId.find (id.toStdString());
     return found != index.byId.end()
            && GetPresetInfo (found->second.collection, found->second.category, found->second.preset, preset,
-                             index.factoryFolder);
+                             index.factoryFolder, index.files.get());
 }
 
 juce::Array<TPresetStruct> PresetDB::GetPresetsByIDs (const juce::StringArray& ids) const
@@ -262,7 +263,7 @@ bool PresetDB::ResolveByNames (const juce::String& collection, const juce::Strin
 
     TPresetStruct found;
     if (! GetPresetInfo (place->second.collection, place->second.category, place->second.preset, found,
-                         index.factoryFolder)
+                         index.factoryFolder, index.files.get())
         || found.bIsDeletedFactoryPreset)
         return false;
     preset = found;
@@ -276,7 +277,7 @@ bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& co
     TPresetStruct found;
     if (GetPresetByID (id, found, index))
     {
-        if (found.bIsDeletedFactoryPreset || ! PresetPaths::ExistsAsFile (found.location))
+        if (found.bIsDeletedFactoryPreset || ! index.files->ExistsAsFile (found.location))
             return false;
         preset = found;
         writtenId = id;

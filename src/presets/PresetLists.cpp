@@ -113,6 +113,7 @@ void PresetManager::UpdateListEntries (const juce::String& collection)
 
     static const juce::Identifier fakeDeleted ("bFakeDeleted");
     const auto factoryFolder = PresetDB::GetFactoryPresetFolder();
+    PresetPaths::FolderListings files;
     for (int c = first; c < last; ++c)
     {
         const auto tree = presetDB->GetCollection (c).presetTree;
@@ -125,7 +126,7 @@ void PresetManager::UpdateListEntries (const juce::String& collection)
                 if ((bool) categoryNode.getChild (p).getProperty (fakeDeleted, false))
                     continue;
                 ListEntry entry;
-                if (! presetDB->GetPresetInfo (c, k, p, entry.record, factoryFolder)
+                if (! presetDB->GetPresetInfo (c, k, p, entry.record, factoryFolder, &files)
                     || entry.record.location.isEmpty() || entry.record.bIsDeletedFactoryPreset)
                     continue;
                 entry.category = entry.record.category.toLowerCase();
