@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 
 namespace
@@ -69,31 +69,22 @@ double ReadNumber (const juce::ValueTree& tree, const juce::Identifier& name, do
     return std::isfinite (value) ? value : fallback;
 }
 
-/** What MapData::HasSameSourceAndControl compares, as one string: equal keys for exactly the pairs it calls
-    the same. */
-std::string SourceAndControlKey (const CorvaneMapping::MapData& data)
+/** A hash of what MapData::HasSameSourceAndControl compares: equal for every pair it calls the same. */
+size_t SourceAndControlHash (const CorvaneMapping::MapData& data)
 {
-    const auto name = data.controlName.toRawUTF8();
-    const auto nameBytes = strlen (name);
-    std::string key;
-    key.reserve (nameBytes + 24);
-    key.append (reinterpret_cast<const char*> (&data.controlType), sizeof (data.controlType));
-    key.append (name, nameBytes);
-    key.push_back ('\0');
+    auto hash = (size_t) data.controlName.hashCode64() * 31 + (size_t) data.controlType;
     switch (data.controlType)
     {
         case MAP_TYPE_MIDI:
             if (data.message != nullptr)
-                key.append (reinterpret_cast<const char*> (data.message->getRawData()),
-                            (size_t) data.message->getRawDataSize());
-            else
-                key += "none";
+                for (int i = 0; i < data.message->getRawDataSize(); ++i)
+                    hash = hash * 131 + data.message->getRawData()[i];
             break;
-        case MAP_TYPE_KEYBOARD: key.append (reinterpret_cast<const char*> (&data.keycode), sizeof (data.keycode)); break;
-        case MAP_TYPE_PERFORM:  key += data.perfControllerName.toRawUTF8(); break;
+        case MAP_TYPE_KEYBOARD: hash = hash * 131 + (size_t) data.keycode; break;
+        case MAP_TYPE_PERFORM:  hash = hash * 131 + (size_t) data.perfControllerName.hashCode64(); break;
         default:                break;
     }
-    return key;
+    return hash;
 }
 
 /** Names shared from the learn target compare by pointer first. */
@@ -916,20 +907,25 @@ void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetM
     {
         const juce::ScopedLock sl (mLock);
         mappingList.reserve (mappingList.size() + read.size() + 1);
-        // Source and control of every mapping present, so each check is one look-up, not a walk of the list.
-        std::unordered_set<std::string> present;
+        // Every mapping present by the hash of its source and control, so each check compares only the few of
+        // the same hash, not the whole list.
+        std::unordered_multimap<size_t, const CorvaneMapping::MapData*> present;
         present.reserve (mappingList.size() + read.size());
         for (const auto& mapping : mappingList)
-            present.insert (SourceAndControlKey (mapping->data));
+            present.emplace (SourceAndControlHash (mapping->data), &mapping->data);
         for (auto& mapping : read)
         {
-            auto key = SourceAndControlKey (mapping->data);
+            const auto hash = SourceAndControlHash (mapping->data);
+            const auto [first, last] = present.equal_range (hash);
+            const bool there = std::any_of (first, last, [&mapping] (const auto& entry) {
+                return entry.second->HasSameSourceAndControl (mapping->data);
+            });
             // A restore or preset load never doubles a global mapping that is already there.
-            if (mapping->data.isGlobal && present.count (key) != 0)
+            if (mapping->data.isGlobal && there)
                 skipped.push_back (std::move (mapping));
             else
             {
-                present.insert (std::move (key));
+                present.emplace (hash, &mapping->data);
                 mappingList.push_back (std::move (mapping));
             }
         }
