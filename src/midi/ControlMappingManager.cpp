@@ -12,10 +12,11 @@
 #include "prefs/RealtimeLog.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
-#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -86,6 +87,62 @@ size_t SourceAndControlHash (const CorvaneMapping::MapData& data)
     }
     return hash;
 }
+
+/** Mappings by the hash of their source and control, for the check of a large restore: a table of places, so that
+    adding a mapping allocates nothing but the table's growth. */
+class SourceIndex
+{
+public:
+    explicit SourceIndex (size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        places.assign (capacity, 0);
+        entries.reserve (expected);
+    }
+
+    bool Contains (size_t hash, const CorvaneMapping::MapData& data) const
+    {
+        for (auto i = Home (hash); places[i] != 0; i = (i + 1) & (places.size() - 1))
+        {
+            const auto& entry = entries[places[i] - 1];
+            if (entry.first == hash && entry.second->HasSameSourceAndControl (data))
+                return true;
+        }
+        return false;
+    }
+
+    void Add (size_t hash, const CorvaneMapping::MapData* data)
+    {
+        if ((entries.size() + 1) * 2 > places.size())
+        {
+            places.assign (places.size() * 2, 0);
+            for (size_t e = 0; e < entries.size(); ++e)
+                Place (entries[e].first, e + 1);
+        }
+        entries.emplace_back (hash, data);
+        Place (hash, entries.size());
+    }
+
+private:
+    size_t Home (size_t hash) const
+    {
+        // The high bits of a multiplicative mix: the low bits of the hash alone follow the last message byte.
+        return (size_t) (((juce::uint64) hash * 0x9e3779b97f4a7c15ull) >> 32) & (places.size() - 1);
+    }
+
+    void Place (size_t hash, size_t number)
+    {
+        auto i = Home (hash);
+        while (places[i] != 0)
+            i = (i + 1) & (places.size() - 1);
+        places[i] = number;
+    }
+
+    std::vector<size_t> places; // 0 for free, else the entry's number plus one
+    std::vector<std::pair<size_t, const CorvaneMapping::MapData*>> entries;
+};
 
 /** Names shared from the learn target compare by pointer first. */
 bool SameName (const juce::String& a, const juce::String& b)
@@ -820,40 +877,73 @@ juce::String ControlMappingManager::DescribeNewestMappingOf (juce::int64 control
 //==============================================================================
 void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
 {
-    std::vector<std::pair<size_t, CorvaneMapping::MapData>> chosen;
+    /** What a save writes of one mapping, copied out under the lock; a short message's bytes in place. */
+    struct Saved
+    {
+        size_t index = 0;
+        juce::String controlName, perfControllerName;
+        double min = 0.0, max = 1.0, curve = 0.0;
+        int controlType = MAP_TYPE_NONE, keycode = 0;
+        bool isGlobal = true;
+        int numBytes = -1; // -1 without a message
+        std::array<juce::uint8, 16> shortBytes {};
+        std::vector<juce::uint8> longBytes;
+
+        const juce::uint8* Bytes() const { return longBytes.empty() ? shortBytes.data() : longBytes.data(); }
+    };
+
+    std::vector<Saved> chosen;
     {
         const juce::ScopedLock sl (mLock);
+        chosen.reserve (mappingList.size());
         for (size_t i = 0; i < mappingList.size(); ++i)
         {
             const auto& data = mappingList[i]->data;
             const bool wanted = mode == SAVE_ALL || (mode == SAVE_GLOBAL && data.isGlobal)
                                 || (mode == SAVE_NON_GLOBAL && ! data.isGlobal);
-            if (data.controlType != MAP_TYPE_NONE && wanted)
-                chosen.emplace_back (i, data);
+            if (data.controlType == MAP_TYPE_NONE || ! wanted)
+                continue;
+            auto& saved = chosen.emplace_back();
+            saved.index = i;
+            saved.controlName = data.controlName;
+            saved.perfControllerName = data.perfControllerName;
+            saved.min = data.min;
+            saved.max = data.max;
+            saved.curve = data.curve;
+            saved.controlType = data.controlType;
+            saved.keycode = data.keycode;
+            saved.isGlobal = data.isGlobal;
+            if (data.message != nullptr)
+            {
+                const auto* raw = data.message->getRawData();
+                saved.numBytes = data.message->getRawDataSize();
+                if ((size_t) saved.numBytes <= saved.shortBytes.size())
+                    std::copy (raw, raw + saved.numBytes, saved.shortBytes.begin());
+                else
+                    saved.longBytes.assign (raw, raw + saved.numBytes);
+            }
         }
     }
 
     const auto& names = Names();
     const std::lock_guard<std::mutex> typeLock (childTypeLock);
-    for (const auto& [index, data] : chosen)
+    for (const auto& data : chosen)
     {
-        while (childTypes.size() <= index)
+        while (childTypes.size() <= data.index)
             childTypes.emplace_back ("c_" + juce::String ((juce::int64) childTypes.size()));
         // Made with its properties at once, in the order the file has always had them.
-        juce::ValueTree child (childTypes[index], { { names.controlName, data.controlName },
-                                                    { names.min, data.min },
-                                                    { names.max, data.max },
-                                                    { names.controlType, data.controlType },
-                                                    { names.curve, data.curve },
-                                                    { names.isGlobal, data.isGlobal } });
+        juce::ValueTree child (childTypes[data.index], { { names.controlName, data.controlName },
+                                                         { names.min, data.min },
+                                                         { names.max, data.max },
+                                                         { names.controlType, data.controlType },
+                                                         { names.curve, data.curve },
+                                                         { names.isGlobal, data.isGlobal } });
         if (data.controlType == MAP_TYPE_PERFORM)
             child.setProperty (names.perfControllerName, data.perfControllerName, nullptr);
         if (data.controlType == MAP_TYPE_KEYBOARD)
             child.setProperty (names.keycode, data.keycode, nullptr);
-        if (data.controlType == MAP_TYPE_MIDI && data.message != nullptr)
-            child.setProperty (names.data,
-                               juce::MemoryBlock (data.message->getRawData(), (size_t) data.message->getRawDataSize()),
-                               nullptr);
+        if (data.controlType == MAP_TYPE_MIDI && data.numBytes >= 0)
+            child.setProperty (names.data, juce::var (data.Bytes(), (size_t) data.numBytes), nullptr);
         tree.appendChild (child, nullptr);
     }
 }
@@ -909,23 +999,18 @@ void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetM
         mappingList.reserve (mappingList.size() + read.size() + 1);
         // Every mapping present by the hash of its source and control, so each check compares only the few of
         // the same hash, not the whole list.
-        std::unordered_multimap<size_t, const CorvaneMapping::MapData*> present;
-        present.reserve (mappingList.size() + read.size());
+        SourceIndex present (mappingList.size() + read.size());
         for (const auto& mapping : mappingList)
-            present.emplace (SourceAndControlHash (mapping->data), &mapping->data);
+            present.Add (SourceAndControlHash (mapping->data), &mapping->data);
         for (auto& mapping : read)
         {
             const auto hash = SourceAndControlHash (mapping->data);
-            const auto [first, last] = present.equal_range (hash);
-            const bool there = std::any_of (first, last, [&mapping] (const auto& entry) {
-                return entry.second->HasSameSourceAndControl (mapping->data);
-            });
             // A restore or preset load never doubles a global mapping that is already there.
-            if (mapping->data.isGlobal && there)
+            if (mapping->data.isGlobal && present.Contains (hash, mapping->data))
                 skipped.push_back (std::move (mapping));
             else
             {
-                present.emplace (hash, &mapping->data);
+                present.Add (hash, &mapping->data);
                 mappingList.push_back (std::move (mapping));
             }
         }
