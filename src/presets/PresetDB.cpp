@@ -10,8 +10,20 @@
 #include "presets/PresetPaths.h"
 
 #include <algorithm>
+#include <string>
 
 std::atomic<PresetDB*> zePresetDB { nullptr };
+
+namespace
+{
+/** What a pass keeps for each folder it meets (FolderListings::Derived). */
+enum DerivedFolder
+{
+    factoryTwinFolder,
+    isFactoryCollectionFile,
+    categoryFolderOf
+};
+} // namespace
 
 namespace
 {
@@ -319,7 +331,14 @@ bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int preset
     };
     if (! existsAsFile (preset.location))
     {
-        const auto candidate = juce::File (GetCategoryFolder (collectionIndex, categoryIndex))
+        // In a pass the category's folder is made once, as long as no edit changes the database.
+        const auto key = std::to_string (generation.load()) + "/" + std::to_string (collectionIndex) + "/"
+                         + std::to_string (categoryIndex);
+        const auto folder = files != nullptr ? files->Derived (categoryFolderOf, key, [&] {
+                                                   return GetCategoryFolder (collectionIndex, categoryIndex);
+                                               })
+                                             : GetCategoryFolder (collectionIndex, categoryIndex);
+        const auto candidate = juce::File (folder)
                                    .getChildFile (PresetPaths::LegalPathComponent (preset.name + presetExtension))
                                    .getFullPathName();
         preset.location = existsAsFile (candidate) ? candidate : GetFactoryPresetPath (candidate, factoryFolder, files);
@@ -403,15 +422,6 @@ juce::String PresetDB::GetFactoryPresetFolder()
     auto* prefs = KXPrefs::get();
     return prefs->GetUserApplicationFolder (FACTORY_PRESET_FOLDER, prefs->ShouldUseCommonMachineLevelArea()) + "/";
 }
-
-namespace
-{
-enum DerivedFolder
-{
-    factoryTwinFolder,
-    isFactoryCollectionFile
-};
-} // namespace
 
 bool PresetDB::IsFactoryPreset (const juce::String& path, PresetPaths::FolderListings* files)
 {

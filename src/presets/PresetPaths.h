@@ -43,7 +43,8 @@ public:
         ending in "/." or "/..") into its folder and name; false for any other path. */
     static bool SplitPlainPath (const juce::String& path, std::string_view& folder, std::string_view& name);
 
-    /** A text derived from a folder alone, made by `make` the first time it is asked for that folder and `kind`. */
+    /** A text derived from a folder (or another key) alone, made by `make` the first time it is asked for that key
+        and `kind`. */
     template <typename Make>
     const juce::String& Derived (int kind, std::string_view folder, Make&& make)
     {
