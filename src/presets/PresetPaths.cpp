@@ -2,6 +2,7 @@
 
 #include "core/base/OutsideText.h"
 
+#include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
