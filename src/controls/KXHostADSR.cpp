@@ -1,5 +1,6 @@
 #include "core/KXHostImpl.h"
 #include "core/KXHostLookup.h"
+#include "core/ModuleText.h"
 
 #include "controls/KXGuiADSREnvelope.h"
 #include "gui/ResourceManager.h"
@@ -57,7 +58,7 @@ void SetSkew (KXCore* core, KXHandle handle, int segment, bool isY, double skew)
 /** A skin identifier from the module's hexadecimal text; null text reads as empty. */
 juce::Uuid SkinIdFromText (const char* text)
 {
-    return ResourceManager::IdFromText (text != nullptr ? juce::String (text) : juce::String());
+    return ResourceManager::IdFromText (FromModuleText (text));
 }
 } // namespace
 

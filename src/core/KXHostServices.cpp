@@ -5,6 +5,7 @@
 #include "core/ModuleText.h"
 #include "core/ModuleUndo.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "presets/PresetManager.h"
 #include "prefs/RealtimeLog.h"
 
@@ -96,7 +97,7 @@ bool KXHostImpl::KXModule_PresetCategoryExists (const char* category)
     if (presets == nullptr)
         return false;
 
-    const auto wanted = juce::String::fromUTF8 (category != nullptr ? category : "");
+    const auto wanted = OutsideText::FromUtf8 (category, "the module");
     const auto categories = presets->mCategories;
     for (const auto& entry : categories)
         if (entry.name.equalsIgnoreCase (wanted))

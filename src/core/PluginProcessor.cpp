@@ -739,8 +739,12 @@ void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     });
 
-    juce::MemoryOutputStream out (destData, false);
-    tree.writeToStream (out);
+    destData.ensureSize (lastStateBytes.load());
+    {
+        juce::MemoryOutputStream out (destData, false);
+        tree.writeToStream (out);
+    }
+    lastStateBytes.store (destData.getSize());
 }
 
 void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -758,6 +762,8 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     auto* core = mCore.get();
     if (core == nullptr)
         return;
+    // The next save writes about as much as this state holds.
+    lastStateBytes.store ((size_t) sizeInBytes);
 
     // A restore is applied whole on the message thread: the widgets, the module's state and the parameters
     // together, before the host's next block.

@@ -121,6 +121,8 @@ public:
     std::array<BrickwallFilter, NUM_OUTPUT_PORTS> mRightFilters {};
 
 private:
+    /** The size of the state last written: the next is written into room for as much, not grown a step at a time. */
+    std::atomic<size_t> lastStateBytes { 0 };
     /** The oversampling setters' shared steps; `ports` is the number of filter ports designed anew. */
     void ApplyOversampling (double effective, int ports);
     /** Maps the module's numbered ports onto the current buses. */

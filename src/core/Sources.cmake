@@ -1,5 +1,6 @@
 # Shared readers, texts and helpers every folder may use; they include nothing else of the project.
 plinkett_sources(
+    core/base/BoundedFile.cpp
     core/base/BoundedValueTreeReader.cpp
     core/base/CheckedImage.cpp
     core/base/CheckedZip.cpp

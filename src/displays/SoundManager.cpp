@@ -1,5 +1,6 @@
 #include "displays/SoundManager.h"
 
+#include "core/base/BoundedFile.h"
 #include "core/base/ByteReader.h"
 #include "core/base/WholeFile.h"
 #include "core/KXCore.h"
@@ -230,7 +231,8 @@ void KXSoundManager::LoadThumbnailCache()
         return;
 
     juce::MemoryBlock bytes;
-    if (file.getSize() > MAX_CACHE_FILE_BYTES || ! file.loadFileAsData (bytes))
+    juce::String problem;
+    if (! BoundedFile::Read (file, MAX_CACHE_FILE_BYTES, bytes, problem))
     {
         juce::Logger::writeToLog ("KXSoundManager: unable to read thumbnail cache " + file.getFullPathName());
         return;

@@ -4,6 +4,7 @@
 
 #include "core/KXCore.h"
 #include "core/base/CheckedZip.h"
+#include "core/base/OutsideText.h"
 #include "core/interface/KXModule.h"
 #include "gui/SafeMsgDialog.h"
 #include "prefs/KXPrefs.h"
@@ -13,6 +14,9 @@
 
 namespace
 {
+/** Dropped paths are logged whole up to this length. */
+constexpr int MAX_LOGGED_PATH_CHARS = 1024;
+
 const char* const ZIP_EXTENSION = ".zip";
 
 juce::String PresetExtension()
@@ -101,13 +105,13 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
     for (int i = 0; i < files.size(); ++i)
     {
         const auto& path = files[i];
-        juce::Logger::writeToLog ("Dropped file #" + juce::String (i + 1) + ": " + path);
+        juce::Logger::writeToLog ("Dropped file #" + juce::String (i + 1) + ": " + OutsideText::QuoteForLog (path, MAX_LOGGED_PATH_CHARS));
         const juce::File file (path);
         const auto extension = file.getFileExtension();
 
         if (extension.equalsIgnoreCase (presetExtension) && mPresetManager != nullptr)
         {
-            juce::Logger::writeToLog ("GuiManager::OnLoadFile -> " + path);
+            juce::Logger::writeToLog ("GuiManager::OnLoadFile -> " + OutsideText::QuoteForLog (path, MAX_LOGGED_PATH_CHARS));
             if ((IsPresetModified() || mPresetManager->IsCurrentPresetFactoryPreset()) && prefs->mSettings.bAskToSave)
             {
                 AskToSaveChanges ("droppedPresetFile", path);
@@ -134,7 +138,8 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
                 }
                 else
                 {
-                    juce::Logger::writeToLog ("GuiManager::filesDropped: cannot read " + path + ": " + error);
+                    juce::Logger::writeToLog ("GuiManager::filesDropped: cannot read " + OutsideText::QuoteForLog (path, MAX_LOGGED_PATH_CHARS)
+                                              + ": " + error);
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "core/AutomationParam.h"
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/ModuleText.h"
 #include "core/PluginProcessor.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
@@ -268,8 +269,8 @@ void GuiManager::SizeWindowForLayout (double scale)
     if (container == nullptr || host == nullptr || container->mLayouts.isEmpty())
         return;
 
-    const juce::String layoutName (juce::CharPointer_UTF8 (host->currentLayoutName),
-                                   strnlen (host->currentLayoutName, sizeof (host->currentLayoutName)));
+    // 8-bit text, as the layouts' own names are read.
+    const auto layoutName = FromModuleField (host->currentLayoutName, sizeof (host->currentLayoutName));
     auto* layout = container->GetLayout (layoutName);
     if (layout == nullptr)
         return;

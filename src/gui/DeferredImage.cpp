@@ -1,5 +1,7 @@
 #include "gui/DeferredImage.h"
 
+#include "core/base/CheckedImage.h"
+
 #include <zlib.h>
 
 #include <cstring>
@@ -50,48 +52,6 @@ int ChannelsOf (int colourType)
     }
 }
 
-/** Whether the file's image data inflates to exactly its rows, each starting with a known filter type. JUCE's
-    decoder does not survive libpng's errors for data that does not. */
-bool ImageDataIsWhole (const unsigned char* bytes, size_t numBytes, const PngFacts& facts)
-{
-    z_stream stream {};
-    if (inflateInit (&stream) != Z_OK)
-        return false;
-
-    const size_t rowWithFilter = facts.rowBytes + 1;
-    const size_t expected = rowWithFilter * (size_t) facts.height;
-    size_t produced = 0;
-    bool whole = true, ended = false;
-    unsigned char scratch[16384];
-
-    for (size_t at = 8; whole && ! ended && numBytes - at >= CHUNK_OVERHEAD;)
-    {
-        const auto length = ReadBigEndian (bytes + at);
-        const auto* type = bytes + at + 4;
-        if (std::memcmp (type, "IDAT", 4) == 0)
-        {
-            stream.next_in = const_cast<Bytef*> (type + 4);
-            stream.avail_in = (uInt) length;
-            while (whole && stream.avail_in > 0 && ! ended)
-            {
-                stream.next_out = scratch;
-                stream.avail_out = sizeof (scratch);
-                const int result = inflate (&stream, Z_NO_FLUSH);
-                const size_t count = sizeof (scratch) - stream.avail_out;
-                for (size_t i = 0; i < count && whole; ++i)
-                    if ((produced + i) % rowWithFilter == 0 && scratch[i] > 4)
-                        whole = false;
-                produced += count;
-                ended = result == Z_STREAM_END;
-                whole = whole && produced <= expected && (result == Z_OK || ended);
-            }
-        }
-        at += CHUNK_OVERHEAD + length;
-    }
-    inflateEnd (&stream);
-    return whole && ended && produced == expected;
-}
-
 /** Walks every chunk up to IEND, checking each one's bounds and CRC; the header gives the size, and the colour
     type or a transparency chunk before the image data gives the alpha channel, as in JUCE's decoder. */
 PngFacts ReadPngFacts (const unsigned char* bytes, size_t numBytes)
@@ -123,8 +83,9 @@ PngFacts ReadPngFacts (const unsigned char* bytes, size_t numBytes)
             colourType = data[9];
             const int bitDepth = data[8], interlace = data[12];
             // Interlaced files are decoded at once, as before.
-            if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE || ! IsValidDepth (colourType, bitDepth)
-                || interlace != 0)
+            if (width == 0 || height == 0 || width > MAX_SIDE || height > MAX_SIDE
+                || (juce::int64) width * (juce::int64) height > CHECKED_IMAGE_MAX_PIXELS
+                || ! IsValidDepth (colourType, bitDepth) || interlace != 0)
                 return facts;
             facts.width = (int) width;
             facts.height = (int) height;
@@ -181,9 +142,7 @@ private:
     juce::ImagePixelData& Decoded() const
     {
         std::call_once (decodeOnce, [this] {
-            juce::Image image;
-            if (ImageDataIsWhole (static_cast<const unsigned char*> (pngBytes.getData()), pngBytes.getSize(), facts))
-                image = juce::ImageFileFormat::loadFrom (pngBytes.getData(), pngBytes.getSize());
+            auto image = DecodeCheckedImage (pngBytes.getData(), pngBytes.getSize(), "deferred PNG");
             if (image.isValid() && image.getFormat() != pixelFormat)
                 image = image.convertedToFormat (pixelFormat);
             if (! image.isValid() || image.getWidth() != width || image.getHeight() != height)

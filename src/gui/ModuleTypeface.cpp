@@ -1,7 +1,11 @@
 #include "gui/ModuleTypeface.h"
 
+#include "core/base/OutsideText.h"
+
 #include <ft2build.h>
 #include FT_FREETYPE_H
+
+#include <cstring>
 
 namespace
 {
@@ -11,6 +15,21 @@ struct FontFacts
     bool usable = false;
     juce::String family, style;
 };
+
+/** A name from the font's tables: its text when it is UTF-8, else its bytes read as Latin-1 (font tables carry
+    names in other encodings too); empty for none. */
+juce::String NameText (const char* name)
+{
+    if (name == nullptr)
+        return {};
+    const auto length = std::strlen (name);
+    if (OutsideText::IsValidUtf8 (name, length))
+        return juce::String::fromUTF8 (name, (int) length);
+    juce::String text;
+    for (size_t i = 0; i < length; ++i)
+        text += (juce::juce_wchar) (juce::uint8) name[i];
+    return text;
+}
 
 /** Whether the glyph of `character` loads as an outline, adding its advance to `width`. */
 bool AddAdvance (FT_Face face, FT_ULong character, FT_Pos& width)
@@ -41,8 +60,8 @@ FontFacts ReadFontFacts (const void* data, size_t numBytes)
             && AddAdvance (face, 'A', width) && AddAdvance (face, 'g', width) && width > 0)
         {
             facts.usable = true;
-            facts.family = juce::String::fromUTF8 (face->family_name);
-            facts.style = face->style_name != nullptr ? juce::String::fromUTF8 (face->style_name) : juce::String();
+            facts.family = NameText (face->family_name);
+            facts.style = NameText (face->style_name);
         }
         FT_Done_Face (face);
     }

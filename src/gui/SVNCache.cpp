@@ -1,5 +1,7 @@
 #include "gui/SVNCache.h"
 
+#include "core/base/CheckedImage.h"
+
 juce::DrawableComposite* SVNCache::getFromMemory (const void* bytes, size_t numBytes)
 {
     if (bytes == nullptr || numBytes == 0)
@@ -15,8 +17,9 @@ juce::DrawableComposite* SVNCache::getFromMemory (const void* bytes, size_t numB
         }
     }
 
-    juce::MemoryInputStream stream (bytes, numBytes, false);
-    auto parsed = juce::Drawable::createFromImageDataStream (stream);
+    // Only vector art is kept here; the checked reading refuses text that is not UTF-8 and never hands raster
+    // bytes to JUCE's own decoders.
+    auto parsed = CheckedDrawable (bytes, numBytes, "vector art");
     auto* composite = dynamic_cast<juce::DrawableComposite*> (parsed.get());
     if (composite == nullptr)
         return nullptr;

@@ -2,6 +2,8 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/base/BoundedFile.h"
+#include "core/base/CheckedImage.h"
 #include "core/base/UtilityFunctions.h"
 #include "gui/DeferredImage.h"
 #include "gui/KXComponent.h"
@@ -209,7 +211,7 @@ bool StateImage::LoadImageFromCache (const void* bytes, size_t numBytes, ImageDr
     {
         decoded = DeferredImage::FromPng (bytes, numBytes);
         if (! decoded.isValid())
-            decoded = juce::ImageFileFormat::loadFrom (bytes, numBytes);
+            decoded = DecodeCheckedImage (bytes, numBytes, "artwork");
         if (! decoded.isValid())
             return false;
         juce::ImageCache::addImageToCache (decoded, key);
@@ -311,12 +313,9 @@ CorvResource* StateImage::FindItemResource (const SkinObj& skin, const juce::Str
         return nullptr;
 
     const auto file = FileFromSkinPath (path);
-    const auto size = file.getSize();
-    if (size <= 0 || size > MAX_FILE_BYTES)
-        return nullptr;
-
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() != size)
+    juce::String problem;
+    if (! BoundedFile::Read (file, MAX_FILE_BYTES, bytes, problem) || bytes.isEmpty())
         return nullptr;
 
     // The store's reference is the one this state holds.

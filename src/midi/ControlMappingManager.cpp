@@ -4,6 +4,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/CheckedNumber.h"
 #include "core/base/WholeFile.h"
 #include "core/interface/KXModule.h"
 #include "gui/KXComponent.h"
@@ -11,8 +12,11 @@
 #include "prefs/RealtimeLog.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -44,12 +48,101 @@ bool RemembersGlobalMappings()
     return prefs != nullptr && prefs->mSettings.bRememberLastPluginControllerInfo;
 }
 
+/** The properties of a saved mapping, each name made once: making an identifier looks its text up in the
+    process-wide name pool, once per property of each of tens of thousands of mappings otherwise. */
+struct MappingProperties
+{
+    const juce::Identifier controlName { "controlName" }, min { "controller_min" }, max { "controller_max" },
+        controlType { "controlType" }, curve { "curve" }, isGlobal { "isGlobal" },
+        perfControllerName { "perfControllerName" }, keycode { "keycode" }, data { "data" };
+};
+
+const MappingProperties& Names()
+{
+    static const MappingProperties names;
+    return names;
+}
+
 /** A finite number read from a tree, or the fallback. */
 double ReadNumber (const juce::ValueTree& tree, const juce::Identifier& name, double fallback)
 {
     const double value = tree.getProperty (name, fallback);
     return std::isfinite (value) ? value : fallback;
 }
+
+/** A hash of what MapData::HasSameSourceAndControl compares: equal for every pair it calls the same. */
+size_t SourceAndControlHash (const CorvaneMapping::MapData& data)
+{
+    auto hash = (size_t) data.controlName.hashCode64() * 31 + (size_t) data.controlType;
+    switch (data.controlType)
+    {
+        case MAP_TYPE_MIDI:
+            if (data.message != nullptr)
+                for (int i = 0; i < data.message->getRawDataSize(); ++i)
+                    hash = hash * 131 + data.message->getRawData()[i];
+            break;
+        case MAP_TYPE_KEYBOARD: hash = hash * 131 + (size_t) data.keycode; break;
+        case MAP_TYPE_PERFORM:  hash = hash * 131 + (size_t) data.perfControllerName.hashCode64(); break;
+        default:                break;
+    }
+    return hash;
+}
+
+/** Mappings by the hash of their source and control, for the check of a large restore: a table of places, so that
+    adding a mapping allocates nothing but the table's growth. */
+class SourceIndex
+{
+public:
+    explicit SourceIndex (size_t expected)
+    {
+        size_t capacity = 16;
+        while (capacity < expected * 2)
+            capacity *= 2;
+        places.assign (capacity, 0);
+        entries.reserve (expected);
+    }
+
+    bool Contains (size_t hash, const CorvaneMapping::MapData& data) const
+    {
+        for (auto i = Home (hash); places[i] != 0; i = (i + 1) & (places.size() - 1))
+        {
+            const auto& entry = entries[places[i] - 1];
+            if (entry.first == hash && entry.second->HasSameSourceAndControl (data))
+                return true;
+        }
+        return false;
+    }
+
+    void Add (size_t hash, const CorvaneMapping::MapData* data)
+    {
+        if ((entries.size() + 1) * 2 > places.size())
+        {
+            places.assign (places.size() * 2, 0);
+            for (size_t e = 0; e < entries.size(); ++e)
+                Place (entries[e].first, e + 1);
+        }
+        entries.emplace_back (hash, data);
+        Place (hash, entries.size());
+    }
+
+private:
+    size_t Home (size_t hash) const
+    {
+        // The high bits of a multiplicative mix: the low bits of the hash alone follow the last message byte.
+        return (size_t) (((juce::uint64) hash * 0x9e3779b97f4a7c15ull) >> 32) & (places.size() - 1);
+    }
+
+    void Place (size_t hash, size_t number)
+    {
+        auto i = Home (hash);
+        while (places[i] != 0)
+            i = (i + 1) & (places.size() - 1);
+        places[i] = number;
+    }
+
+    std::vector<size_t> places; // 0 for free, else the entry's number plus one
+    std::vector<std::pair<size_t, const CorvaneMapping::MapData*>> entries;
+};
 
 /** Names shared from the learn target compare by pointer first. */
 bool SameName (const juce::String& a, const juce::String& b)
@@ -430,6 +523,7 @@ void ControlMappingManager::PrepareForLearning()
     // A learn adds at most one mapping.
     mappingList.reserve (mappingList.size() + 1);
     const size_t slots = std::max (MIN_LEARN_STEP_SLOTS, 2 * (mappingList.size() + 1));
+    learnSteps.reserve (slots);
     while (learnSteps.size() < slots)
     {
         learnSteps.emplace_back();
@@ -783,35 +877,73 @@ juce::String ControlMappingManager::DescribeNewestMappingOf (juce::int64 control
 //==============================================================================
 void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
 {
-    std::vector<std::pair<size_t, CorvaneMapping::MapData>> chosen;
+    /** What a save writes of one mapping, copied out under the lock; a short message's bytes in place. */
+    struct Saved
+    {
+        size_t index = 0;
+        juce::String controlName, perfControllerName;
+        double min = 0.0, max = 1.0, curve = 0.0;
+        int controlType = MAP_TYPE_NONE, keycode = 0;
+        bool isGlobal = true;
+        int numBytes = -1; // -1 without a message
+        std::array<juce::uint8, 16> shortBytes {};
+        std::vector<juce::uint8> longBytes;
+
+        const juce::uint8* Bytes() const { return longBytes.empty() ? shortBytes.data() : longBytes.data(); }
+    };
+
+    std::vector<Saved> chosen;
     {
         const juce::ScopedLock sl (mLock);
+        chosen.reserve (mappingList.size());
         for (size_t i = 0; i < mappingList.size(); ++i)
         {
             const auto& data = mappingList[i]->data;
             const bool wanted = mode == SAVE_ALL || (mode == SAVE_GLOBAL && data.isGlobal)
                                 || (mode == SAVE_NON_GLOBAL && ! data.isGlobal);
-            if (data.controlType != MAP_TYPE_NONE && wanted)
-                chosen.emplace_back (i, data);
+            if (data.controlType == MAP_TYPE_NONE || ! wanted)
+                continue;
+            auto& saved = chosen.emplace_back();
+            saved.index = i;
+            saved.controlName = data.controlName;
+            saved.perfControllerName = data.perfControllerName;
+            saved.min = data.min;
+            saved.max = data.max;
+            saved.curve = data.curve;
+            saved.controlType = data.controlType;
+            saved.keycode = data.keycode;
+            saved.isGlobal = data.isGlobal;
+            if (data.message != nullptr)
+            {
+                const auto* raw = data.message->getRawData();
+                saved.numBytes = data.message->getRawDataSize();
+                if ((size_t) saved.numBytes <= saved.shortBytes.size())
+                    std::copy (raw, raw + saved.numBytes, saved.shortBytes.begin());
+                else
+                    saved.longBytes.assign (raw, raw + saved.numBytes);
+            }
         }
     }
 
-    for (const auto& [index, data] : chosen)
+    const auto& names = Names();
+    const std::lock_guard<std::mutex> typeLock (childTypeLock);
+    for (const auto& data : chosen)
     {
-        juce::ValueTree child ("c_" + juce::String ((juce::int64) index));
-        child.setProperty ("controlName", data.controlName, nullptr);
-        child.setProperty ("controller_min", data.min, nullptr);
-        child.setProperty ("controller_max", data.max, nullptr);
-        child.setProperty ("controlType", data.controlType, nullptr);
-        child.setProperty ("curve", data.curve, nullptr);
-        child.setProperty ("isGlobal", data.isGlobal, nullptr);
+        while (childTypes.size() <= data.index)
+            childTypes.emplace_back ("c_" + juce::String ((juce::int64) childTypes.size()));
+        // Made with its properties at once, in the order the file has always had them.
+        juce::ValueTree child (childTypes[data.index], { { names.controlName, data.controlName },
+                                                         { names.min, data.min },
+                                                         { names.max, data.max },
+                                                         { names.controlType, data.controlType },
+                                                         { names.curve, data.curve },
+                                                         { names.isGlobal, data.isGlobal } });
         if (data.controlType == MAP_TYPE_PERFORM)
-            child.setProperty ("perfControllerName", data.perfControllerName, nullptr);
+            child.setProperty (names.perfControllerName, data.perfControllerName, nullptr);
         if (data.controlType == MAP_TYPE_KEYBOARD)
-            child.setProperty ("keycode", data.keycode, nullptr);
-        if (data.controlType == MAP_TYPE_MIDI && data.message != nullptr)
-            child.setProperty ("data", juce::MemoryBlock (data.message->getRawData(), (size_t) data.message->getRawDataSize()),
-                               nullptr);
+            child.setProperty (names.keycode, data.keycode, nullptr);
+        if (data.controlType == MAP_TYPE_MIDI && data.numBytes >= 0)
+            child.setProperty (names.data, juce::var (data.Bytes(), (size_t) data.numBytes), nullptr);
         tree.appendChild (child, nullptr);
     }
 }
@@ -820,26 +952,28 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
 {
     auto mapping = std::make_unique<CorvaneMapping> (mCore);
     auto& data = mapping->data;
-    data.controlName = child.getProperty ("controlName").toString();
+    const auto& names = Names();
+    data.controlName = child.getProperty (names.controlName).toString();
     auto* control = FindControlByName (data.controlName);
     if (control == nullptr)
         return mapping;
 
     data.controlID = control->id;
-    data.min = ReadNumber (child, "controller_min", 0.0);
+    data.min = ReadNumber (child, names.min, 0.0);
     if (data.min > 1.0)
         data.min = 0.0;
-    data.max = ReadNumber (child, "controller_max", 1.0);
+    data.max = ReadNumber (child, names.max, 1.0);
     if (data.max > 1.0)
         data.max = 1.0;
-    data.curve = ReadNumber (child, "curve", 0.0);
-    data.controlType = child.getProperty ("controlType", (int) MAP_TYPE_NONE);
+    data.curve = ReadNumber (child, names.curve, 0.0);
+    data.controlType = CheckedNumber::FromVar (child.getProperty (names.controlType, (int) MAP_TYPE_NONE),
+                                               (int) MAP_TYPE_NONE);
     if (data.controlType == MAP_TYPE_PERFORM)
-        data.perfControllerName = child.getProperty ("perfControllerName").toString();
+        data.perfControllerName = child.getProperty (names.perfControllerName).toString();
     else if (data.controlType == MAP_TYPE_KEYBOARD)
-        data.keycode = child.getProperty ("keycode");
+        data.keycode = CheckedNumber::FromVar (child.getProperty (names.keycode), 0);
     else if (data.controlType == MAP_TYPE_MIDI)
-        if (const auto* bytes = child.getProperty ("data").getBinaryData())
+        if (const auto* bytes = child.getProperty (names.data).getBinaryData())
         {
             juce::MidiMessage source;
             if (MappingSources::MakeSourceMessage (static_cast<const juce::uint8*> (bytes->getData()),
@@ -847,7 +981,7 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
                                                    true, source))
                 mapping->SetMessage (&source);
         }
-    data.isGlobal = child.getProperty ("isGlobal", true);
+    data.isGlobal = child.getProperty (names.isGlobal, true);
     mapping->RefreshSourceKey();
     return mapping;
 }
@@ -863,16 +997,22 @@ void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetM
     {
         const juce::ScopedLock sl (mLock);
         mappingList.reserve (mappingList.size() + read.size() + 1);
+        // Every mapping present by the hash of its source and control, so each check compares only the few of
+        // the same hash, not the whole list.
+        SourceIndex present (mappingList.size() + read.size());
+        for (const auto& mapping : mappingList)
+            present.Add (SourceAndControlHash (mapping->data), &mapping->data);
         for (auto& mapping : read)
         {
-            const auto present = [&mapping] (const std::unique_ptr<CorvaneMapping>& m) {
-                return m->data.HasSameSourceAndControl (mapping->data);
-            };
+            const auto hash = SourceAndControlHash (mapping->data);
             // A restore or preset load never doubles a global mapping that is already there.
-            if (mapping->data.isGlobal && std::any_of (mappingList.begin(), mappingList.end(), present))
+            if (mapping->data.isGlobal && present.Contains (hash, mapping->data))
                 skipped.push_back (std::move (mapping));
             else
+            {
+                present.Add (hash, &mapping->data);
                 mappingList.push_back (std::move (mapping));
+            }
         }
     }
     PrepareForLearning();

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class KXCore;
@@ -221,6 +222,11 @@ private:
 
     /** The mapping a "mappings" child describes, its control looked up by name. Without the lock. */
     std::unique_ptr<CorvaneMapping> ReadMapping (const juce::ValueTree& child) const;
+
+    /** The saved children's types ("c_0", "c_1", ...), each made once: making an identifier looks its text up in
+        the process-wide name pool, which for tens of thousands of mappings costs more than the rest of a save. */
+    mutable std::mutex childTypeLock;
+    mutable std::vector<juce::Identifier> childTypes;
 
     KXCore* mCore;
     /** The control an editor's property names and a copy of its newest mapping; null when either is missing. */

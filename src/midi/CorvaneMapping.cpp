@@ -5,6 +5,8 @@
 #include "gui/KXComponent.h"
 #include "midi/ControlMappingManager.h"
 
+#include <iterator>
+
 namespace
 {
 constexpr int MIDDLE_C_OCTAVE = 4;
@@ -64,9 +66,6 @@ bool CorvaneMapping::MapData::HasSameSourceAndControl (const MapData& other) con
 CorvaneMapping::CorvaneMapping (KXCore* owner)
     : core (owner)
 {
-    typeNames.add ({});
-    for (auto* typeName : { "MIDI", "Keyboard", "Perform", "Param" })
-        typeNames.add (juce::translate (typeName));
 }
 
 CorvaneMapping::CorvaneMapping (const CorvaneMapping& other) : CorvaneMapping (other.core)
@@ -116,9 +115,11 @@ bool CorvaneMapping::HasMapping (const juce::MidiMessage& incoming) const
 juce::String CorvaneMapping::GetTypeString() const
 {
     using namespace MappingSources;
-    if (! juce::isPositiveAndBelow (data.controlType, typeNames.size()))
+    // Translated when shown, not for each mapping made: a restore makes tens of thousands of them.
+    static const char* const typeNames[] = { "MIDI", "Keyboard", "Perform", "Param" };
+    if (! juce::isPositiveAndBelow (data.controlType - 1, (int) std::size (typeNames)))
         return {};
-    auto text = typeNames[data.controlType];
+    auto text = juce::translate (typeNames[data.controlType - 1]);
     if (data.controlType != MAP_TYPE_MIDI || data.message == nullptr)
         return text;
 

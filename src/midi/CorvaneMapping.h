@@ -82,7 +82,6 @@ public:
         positive when after, 0 when equal. */
     int CompareAgainst (const CorvaneMapping& other) const;
 
-    juce::StringArray typeNames;
     KXCore* core;
     MapData data;
     int lastCCValue = -1;

@@ -4,6 +4,7 @@
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/base/CheckedNumber.h"
 #include "gui/KXComponent.h"
 
 void MPEManager::SaveToPresetTree (juce::ValueTree& mpe)
@@ -51,7 +52,7 @@ void MPEManager::LoadFromPresetTree (const juce::ValueTree& mpe)
     {
         const juce::ScopedLock sl (mLock);
         usesPitchBend = (bool) mpe.getProperty ("usesPitchBend", false);
-        pitchBendRange = (int) mpe.getProperty ("pitchBendRange", 0);
+        pitchBendRange = CheckedNumber::FromVar (mpe.getProperty ("pitchBendRange", 0), DEFAULT_PITCH_BEND_RANGE);
 
         const auto controls = mpe.getChildWithName ("controls");
         for (int i = 0; i < controls.getNumChildren() && container != nullptr; ++i)
@@ -61,7 +62,7 @@ void MPEManager::LoadFromPresetTree (const juce::ValueTree& mpe)
             const auto name = child.getProperty ("mpeControlName").toString();
             if (name.isEmpty())
             {
-                const juce::int64 id = (int) child.getProperty ("mpeControlID", 0);
+                const juce::int64 id = CheckedNumber::FromVar (child.getProperty ("mpeControlID", 0), 0);
                 if (id < 1)
                     continue;
                 found = container->GetKXComponent (id);
@@ -78,13 +79,13 @@ void MPEManager::LoadFromPresetTree (const juce::ValueTree& mpe)
             mapping.component = component;
             mapping.controlID = component->id;
             mapping.controlName = component->name;
-            mapping.paramType = child.getProperty ("paramType", 0);
-            mapping.polarity = child.getProperty ("polarity", 0);
-            mapping.relativeMode = child.getProperty ("relativeMode", 0);
-            mapping.min = child.getProperty ("min", 0.0);
-            mapping.max = child.getProperty ("max", 0.0);
-            mapping.amount = child.getProperty ("amount", 0.0);
-            mapping.curve = (float) (double) child.getProperty ("curve", 0.0);
+            mapping.paramType = CheckedNumber::FromVar (child.getProperty ("paramType", 0), 0);
+            mapping.polarity = CheckedNumber::FromVar (child.getProperty ("polarity", 0), 0);
+            mapping.relativeMode = CheckedNumber::FromVar (child.getProperty ("relativeMode", 0), 0);
+            mapping.min = CheckedNumber::RealFromVar (child.getProperty ("min", 0.0), 0.0);
+            mapping.max = CheckedNumber::RealFromVar (child.getProperty ("max", 0.0), 0.0);
+            mapping.amount = CheckedNumber::RealFromVar (child.getProperty ("amount", 0.0), 0.0);
+            mapping.curve = CheckedNumber::RealFromVar (child.getProperty ("curve", 0.0), 0.0f);
             mappings.add (mapping);
             loaded.add ({ component, mapping });
         }

@@ -1,6 +1,7 @@
 #include "online/KXInternet.h"
 
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "core/base/UtilityFunctions.h"
 #include "online/ServerJSON.h"
 #include "online/SharedLoginFile.h"
@@ -254,7 +255,7 @@ void KXInternet::Start (juce::WeakReference<juce::Component> requester, bool fet
 
     if (token.isNotEmpty())
     {
-        Log ("Logged in as " + MaskedEmail (username));
+        Log ("Logged in as " + OutsideText::QuoteForLog (MaskedEmail (username)));
         if (checkToken && ! accessTokenChecked)
         {
             Log ("KXInternet::VerifyAccessToken");
@@ -325,7 +326,7 @@ void KXInternet::LogIn (juce::WeakReference<juce::Component> requester, const ju
         return;
     }
 
-    Log ("Log In : " + MaskedEmail (email));
+    Log ("Log In : " + OutsideText::QuoteForLog (MaskedEmail (email)));
 
     // The boundary must not occur in a value; a value that holds it gets a longer one for this form.
     juce::String boundary = formBoundary;
@@ -821,6 +822,13 @@ juce::var KXInternet::ReadJSONBody (KXWebStream& stream, const juce::String& req
         return {};
     }
 
+    // The answer becomes text only when it is UTF-8: JUCE's walkers step past the end of a cut character.
+    if (! OutsideText::IsValidUtf8 (body.getData(), body.getSize()))
+    {
+        Log ("KXInternet: answer to " + requestName + " is not UTF-8 text (" + juce::String ((juce::int64) body.getSize())
+             + " bytes)");
+        return {};
+    }
     const auto bodyText = body.toString();
     if (text != nullptr)
         *text = bodyText;
@@ -959,7 +967,7 @@ void KXInternet::Thread_Handle_Login()
             mWebVars.lastCatalogCheck = juce::Time();
         }
         AddMessage (CW_RESULT_LOGGED_IN);
-        Log ("Logged in: User " + MaskedEmail (mWebVars.username) + " logged in!");
+        Log ("Logged in: User " + OutsideText::QuoteForLog (MaskedEmail (mWebVars.username)) + " logged in!");
         Start (loginRequest.requester, fetchUserProducts, fetchCatalog, false);
     }
     else
@@ -1071,7 +1079,8 @@ void KXInternet::Thread_Handle_PrepareModules()
     {
         juce::MemoryBlock body;
         stream->ReadWholeBody (body, ServerJSON::MAX_BYTES);
-        Log (body.toString());
+        if (OutsideText::IsValidUtf8 (body.getData(), body.getSize()))
+            Log (OutsideText::QuoteForLog (body.toString(), MAX_LOGGED_ANSWER_CHARS));
     }
 
     const juce::ScopedLock sl (mLock);

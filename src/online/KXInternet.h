@@ -485,6 +485,11 @@ private:
     /** A product download moves at most this much per pass, in reads of at most DOWNLOAD_READ_BYTES. */
     static constexpr int DOWNLOAD_CHUNK_BYTES = 32768;
     static constexpr int DOWNLOAD_READ_BYTES = 8192;
+    /** A server answer logged whole is cut after this many characters. */
+    static constexpr int MAX_LOGGED_ANSWER_CHARS = 4096;
+    /** The largest product download taken: far above any product, and an answer that announces more is refused
+        before a byte is written. */
+    static constexpr juce::int64 MAX_DOWNLOAD_BYTES = (juce::int64) 4 << 30;
     static constexpr int DOWNLOAD_WRITE_BUFFER_BYTES = 16384;
     /** How long a build the server still prepares (status 202) waits before it is asked for again. */
     static constexpr int DOWNLOAD_RETRY_MS = 1000;

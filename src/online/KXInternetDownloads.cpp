@@ -417,6 +417,12 @@ bool KXInternet::TransferChunk (TDownloadFileRequestObj& slot, KXWebStream& stre
         return EndDownloadSlot (slot);
     };
 
+    if (total > MAX_DOWNLOAD_BYTES)
+    {
+        Log ("Download of " + juce::String (total) + " bytes is over the limit of " + juce::String (MAX_DOWNLOAD_BYTES)
+             + " bytes. Failing this download for " + item.name);
+        return fail();
+    }
     if (total < 1)
     {
         Log ("Download had size of " + juce::String (total) + " Failing this download for " + item.name

@@ -3,6 +3,7 @@
 
 #include "online/KXInternet.h"
 
+#include "core/base/CheckedImage.h"
 #include "core/base/MessageConstants.h"
 #include "online/ServerJSON.h"
 
@@ -531,7 +532,7 @@ bool KXInternet::SaveImage (const TCorvaneDownload& image) const
     else if (kind != StoreAnswers::ImageKind::unknown)
     {
         // JPEG is stored re-encoded as JPEG, GIF as PNG; the name stays "<id>.png" either way.
-        const auto decoded = juce::ImageFileFormat::loadFrom (image.data.getData(), image.data.getSize());
+        const auto decoded = DecodeCheckedImage (image.data.getData(), image.data.getSize(), "store image " + image.id);
         juce::FileOutputStream out (temporary.getFile());
         if (decoded.isValid() && out.openedOk())
         {

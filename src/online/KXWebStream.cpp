@@ -1,5 +1,6 @@
 #include "online/KXWebStream.h"
 
+#include "core/base/OutsideText.h"
 #include "online/CurlLibrary.h"
 
 namespace
@@ -102,6 +103,8 @@ bool KXWebStream::Connect()
     curl->easySetOpt (handle, CURLOPT_MAXREDIRS, (long) options.maxRedirects);
     curl->easySetOpt (handle, CURLOPT_NOSIGNAL, 1L);
     curl->easySetOpt (handle, CURLOPT_CONNECTTIMEOUT_MS, (long) options.timeoutMs);
+    curl->easySetOpt (handle, CURLOPT_LOW_SPEED_LIMIT, STALL_BYTES_PER_SECOND);
+    curl->easySetOpt (handle, CURLOPT_LOW_SPEED_TIME, (long) juce::jmax (1, (options.timeoutMs + 999) / 1000));
     curl->easySetOpt (handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl->easySetOpt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
     curl->easySetOpt (handle, CURLOPT_WRITEFUNCTION, &KXWebStream::WriteCallback);
@@ -244,7 +247,18 @@ size_t KXWebStream::WriteCallback (char* data, size_t size, size_t count, void* 
 size_t KXWebStream::HeaderCallback (char* data, size_t size, size_t count, void* self)
 {
     const auto bytes = size * count;
-    static_cast<KXWebStream*> (self)->OnHeaderLine (juce::String::fromUTF8 (data, (int) bytes));
+    // A header line that is not UTF-8 is read as Latin-1, byte by byte, as HTTP's older rule has it: JUCE's
+    // walkers step past the end of a cut UTF-8 character.
+    if (OutsideText::IsValidUtf8 (data, bytes))
+    {
+        static_cast<KXWebStream*> (self)->OnHeaderLine (juce::String::fromUTF8 (data, (int) bytes));
+        return bytes;
+    }
+    juce::String line;
+    line.preallocateBytes (bytes * 2);
+    for (size_t i = 0; i < bytes; ++i)
+        line += (juce::juce_wchar) (juce::uint8) data[i];
+    static_cast<KXWebStream*> (self)->OnHeaderLine (line);
     return bytes;
 }
 

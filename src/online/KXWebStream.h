@@ -31,6 +31,9 @@ public:
 
     static constexpr int DEFAULT_TIMEOUT_MS = 60000;
     static constexpr int POLL_MS = 50;
+    /** An answer slower than this over a whole time-out is dropped as stalled: a server that trickles its bytes
+        would otherwise hold the store client's one worker, since every byte restarts a read's own time-out. */
+    static constexpr long STALL_BYTES_PER_SECOND = 1024;
 
     /** Prepares the request. The method is "POST" when `usePost` is set or the URL carries POST data, else "GET";
         a non-empty `options.method` replaces it. */

@@ -1,5 +1,6 @@
 #include "prefs/KXApplicationProperties.h"
 
+#include "core/base/BoundedFile.h"
 #include "core/base/UtilityFunctions.h"
 #include "prefs/SettingsXmlCheck.h"
 
@@ -28,27 +29,13 @@ FileState Classify (const juce::File& file, juce::String& problem)
 {
     if (! file.exists())
         return FileState::missing;
-    if (file.existsAsFile() && file.getSize() == 0)
-        return FileState::empty;
-    if (! file.existsAsFile())
-    {
-        problem = "not a file";
-        return FileState::damaged;
-    }
-    if (file.getSize() > (juce::int64) SettingsXmlCheck::MAX_FILE_BYTES)
-    {
-        problem = "too large";
-        return FileState::damaged;
-    }
-
-    // Only the XML form is ours: JUCE's binary form or any other root counts as damaged. The bytes are checked
-    // before any JUCE parser sees them.
+    // Only a regular file is read, and only the XML form is ours: JUCE's binary form or any other root counts as
+    // damaged. The bytes are checked before any JUCE parser sees them (a link to a device would read without end).
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-    {
-        problem = "not readable";
+    if (! BoundedFile::Read (file, (juce::int64) SettingsXmlCheck::MAX_FILE_BYTES, bytes, problem))
         return FileState::damaged;
-    }
+    if (bytes.isEmpty())
+        return FileState::empty;
     return SettingsXmlCheck::IsSafe (bytes.getData(), bytes.getSize(), ROOT_TAG, problem) ? FileState::good
                                                                                           : FileState::damaged;
 }

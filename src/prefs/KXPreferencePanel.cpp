@@ -1,5 +1,6 @@
 #include "prefs/KXPreferencePanel.h"
 
+#include "core/base/CheckedImage.h"
 #include "core/base/MessageConstants.h"
 #include "core/interface/PrefPage.h"
 #include "prefs/AccountPrefs.h"
@@ -101,8 +102,7 @@ void KXPreferencePanel::AddCustomPages()
             if (data == nullptr || size <= 0)
                 continue;
             // The module's bytes are read in place; undecodable ones leave the button without that image.
-            juce::MemoryInputStream bytes (data, (size_t) size, false);
-            if (auto drawable = juce::Drawable::createFromImageDataStream (bytes))
+            if (auto drawable = CheckedDrawable (data, (size_t) size, "preferences page icon"))
                 icons[state] = mPageIcons.add (std::move (drawable));
         }
         addSettingsPage (ModulePageTitle (*page), icons[0], icons[1], icons[2]);

@@ -1,5 +1,6 @@
 #include "prefs/RealtimeLog.h"
 
+#include "core/base/OutsideText.h"
 #include "prefs/TimeStampLogger.h"
 
 #include <cstring>
@@ -81,7 +82,7 @@ void RealtimeLog::Write (const char* text, Converter converter)
         return;
 
     if (juce::MessageManager::existsAndIsCurrentThread())
-        juce::Logger::writeToLog (converter != nullptr ? converter (text) : juce::String::fromUTF8 (text));
+        juce::Logger::writeToLog (converter != nullptr ? converter (text) : OutsideText::FromUtf8 (text, "a log line"));
     else
         Post (text, converter);
 }
@@ -98,7 +99,8 @@ int RealtimeLog::Drain()
             break;
 
         const auto line = slot.converter != nullptr ? slot.converter (slot.bytes)
-                                                    : juce::String::fromUTF8 (slot.bytes);
+                                                    : OutsideText::FromUtf8 (slot.bytes, sizeof (slot.bytes),
+                                                                             "a log line");
         const auto postedAt = slot.postedAtMillis;
         slot.sequence.store (queue.dequeuePosition + SLOT_COUNT, std::memory_order_release);
         ++queue.dequeuePosition;

@@ -21,7 +21,7 @@ bool IsNameChar (char c)
 class Scanner
 {
 public:
-    explicit Scanner (std::string_view text) : in (text) {}
+    Scanner (std::string_view text, const Limits& caps) : in (text), limits (caps) {}
 
     bool Run (const char* rootTag)
     {
@@ -142,9 +142,9 @@ private:
             return Fail ("markup other than elements");
         if (open.empty() && name != rootTag)
             return Fail ("wrong root element");
-        if (++elements > MAX_ELEMENTS)
+        if (++elements > limits.maxElements)
             return Fail ("too many elements");
-        if (open.size() == 1 && ++keys > MAX_KEYS)
+        if (open.size() == 1 && ++keys > limits.maxKeys)
             return Fail ("too many keys");
 
         for (int attributes = 0;; ++attributes)
@@ -159,12 +159,12 @@ private:
             if (Ahead (">"))
             {
                 ++pos;
-                if ((int) open.size() >= MAX_DEPTH)
+                if ((int) open.size() >= limits.maxDepth)
                     return Fail ("elements nested too deeply");
                 open.push_back (name);
                 return true;
             }
-            if (pos == before || attributes >= MAX_ATTRIBUTES_PER_ELEMENT || Name().empty())
+            if (pos == before || attributes >= limits.maxAttributesPerElement || Name().empty())
                 return Fail ("bad attribute");
             SkipSpace();
             if (! Ahead ("="))
@@ -183,7 +183,7 @@ private:
                 juce::juce_wchar c = (juce::juce_wchar) (unsigned char) in[pos];
                 if (in[pos] == '<' || (in[pos] == '&' && ! Reference (c)))
                     return problem.isEmpty() ? Fail ("bad attribute value") : false;
-                if (c == '<' && ++escapedTags > MAX_DEPTH)
+                if (c == '<' && ++escapedTags > limits.maxDepth)
                     return Fail ("too much markup in a value");
                 if (previous == '<' && (c == '!' || c == '?'))
                     return Fail ("declarations in a value");
@@ -209,15 +209,16 @@ private:
     }
 
     std::string_view in;
+    const Limits& limits;
     size_t pos = 0;
     std::vector<std::string_view> open;
     int elements = 0, keys = 0;
 };
 } // namespace
 
-bool IsSafe (const void* data, size_t numBytes, const char* rootTag, juce::String& problem)
+bool IsSafe (const void* data, size_t numBytes, const char* rootTag, juce::String& problem, const Limits& limits)
 {
-    if (numBytes > MAX_FILE_BYTES)
+    if (numBytes > limits.maxFileBytes)
     {
         problem = "too large";
         return false;
@@ -229,7 +230,7 @@ bool IsSafe (const void* data, size_t numBytes, const char* rootTag, juce::Strin
         return false;
     }
 
-    Scanner scanner (text);
+    Scanner scanner (text, limits);
     if (scanner.Run (rootTag))
         return true;
     problem = scanner.problem;

@@ -17,6 +17,16 @@ constexpr int MAX_ELEMENTS = 1 << 16;
 constexpr int MAX_KEYS = 4096;
 constexpr int MAX_ATTRIBUTES_PER_ELEMENT = 64;
 
+/** The caps one kind of file is held to; the defaults are the settings file's. Keys are the root's children. */
+struct Limits
+{
+    size_t maxFileBytes = MAX_FILE_BYTES;
+    int maxDepth = MAX_DEPTH;
+    int maxElements = MAX_ELEMENTS;
+    int maxKeys = MAX_KEYS;
+    int maxAttributesPerElement = MAX_ATTRIBUTES_PER_ELEMENT;
+};
+
 /** True when `data` passes; otherwise false with `problem` saying why. `rootTag` is the one root allowed. */
-bool IsSafe (const void* data, size_t numBytes, const char* rootTag, juce::String& problem);
+bool IsSafe (const void* data, size_t numBytes, const char* rootTag, juce::String& problem, const Limits& limits = {});
 } // namespace SettingsXmlCheck

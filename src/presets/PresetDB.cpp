@@ -9,7 +9,21 @@
 #include "presets/PresetManager.h"
 #include "presets/PresetPaths.h"
 
+#include <algorithm>
+#include <string>
+
 std::atomic<PresetDB*> zePresetDB { nullptr };
+
+namespace
+{
+/** What a pass keeps for each folder it meets (FolderListings::Derived). */
+enum DerivedFolder
+{
+    factoryTwinFolder,
+    isFactoryCollectionFile,
+    categoryFolderOf
+};
+} // namespace
 
 namespace
 {
@@ -289,7 +303,7 @@ bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int preset
 }
 
 bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset,
-                              const juce::String& factoryFolder) const
+                              const juce::String& factoryFolder, PresetPaths::FolderListings* files) const
 {
     const juce::ScopedLock sl (mLock);
     if (! juce::isPositiveAndBelow (collectionIndex, collections.size()))
@@ -312,22 +326,31 @@ bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int preset
     preset.displayName = preset.name;
     preset.location = entry.getProperty ("location").toString();
 
-    if (! PresetPaths::ExistsAsFile (preset.location))
+    const auto existsAsFile = [files] (const juce::String& path) {
+        return files != nullptr ? files->ExistsAsFile (path) : PresetPaths::ExistsAsFile (path);
+    };
+    if (! existsAsFile (preset.location))
     {
-        const auto candidate = juce::File (GetCategoryFolder (collectionIndex, categoryIndex))
+        // In a pass the category's folder is made once, as long as no edit changes the database.
+        const auto key = std::to_string (generation.load()) + "/" + std::to_string (collectionIndex) + "/"
+                         + std::to_string (categoryIndex);
+        const auto folder = files != nullptr ? files->Derived (categoryFolderOf, key, [&] {
+                                                   return GetCategoryFolder (collectionIndex, categoryIndex);
+                                               })
+                                             : GetCategoryFolder (collectionIndex, categoryIndex);
+        const auto candidate = juce::File (folder)
                                    .getChildFile (PresetPaths::LegalPathComponent (preset.name + presetExtension))
                                    .getFullPathName();
-        preset.location = PresetPaths::ExistsAsFile (candidate) ? candidate
-                                                                 : GetFactoryPresetPath (candidate, factoryFolder);
+        preset.location = existsAsFile (candidate) ? candidate : GetFactoryPresetPath (candidate, factoryFolder, files);
     }
 
     preset.id = entry.getProperty ("id").toString();
     preset.presetType = (int) entry.getProperty ("presetType", 0);
     if (preset.presetType == 0)
         preset.presetType = 2;
-    preset.bIsEditedFactoryPreset = IsFactoryPreset (preset.location)
+    preset.bIsEditedFactoryPreset = IsFactoryPreset (preset.location, files)
                                         ? false
-                                        : GetFactoryPresetPath (preset.location, factoryFolder).isNotEmpty();
+                                        : GetFactoryPresetPath (preset.location, factoryFolder, files).isNotEmpty();
     preset.bIsDeletedFactoryPreset = (bool) entry.getProperty ("bFakeDeleted", false);
     return true;
 }
@@ -352,41 +375,6 @@ bool PresetDB::GetPresetByID (const juce::String& id, TPresetStruct& preset) con
         }
     }
     return false;
-}
-
-void PresetDB::GetPresetsByIDs (const juce::StringArray& ids,
-                                std::unordered_map<juce::String, TPresetStruct>& found) const
-{
-    std::unordered_map<juce::String, bool> wanted;
-    for (const auto& id : ids)
-        if (id.isNotEmpty())
-            wanted.emplace (id, false);
-    const juce::Identifier idKey ("id");
-    const auto factoryFolder = GetFactoryPresetFolder();
-    const juce::ScopedLock sl (mLock);
-    size_t left = wanted.size();
-    for (int c = 0; c < collections.size() && left > 0; ++c)
-    {
-        const auto tree = collections.getReference (c).presetTree;
-        for (int k = 0; k < tree.getNumChildren() && left > 0; ++k)
-        {
-            const auto category = tree.getChild (k);
-            for (int p = 0; p < category.getNumChildren() && left > 0; ++p)
-            {
-                const auto* value = category.getChild (p).getPropertyPointer (idKey);
-                if (value == nullptr)
-                    continue;
-                const auto entry = wanted.find (value->toString());
-                if (entry == wanted.end() || entry->second)
-                    continue;
-                entry->second = true;
-                --left;
-                TPresetStruct preset;
-                if (GetPresetInfo (c, k, p, preset, factoryFolder))
-                    found[entry->first] = preset;
-            }
-        }
-    }
 }
 
 juce::String PresetDB::GetCategoryFolder (int collectionIndex, int categoryIndex) const
@@ -435,10 +423,16 @@ juce::String PresetDB::GetFactoryPresetFolder()
     return prefs->GetUserApplicationFolder (FACTORY_PRESET_FOLDER, prefs->ShouldUseCommonMachineLevelArea()) + "/";
 }
 
-bool PresetDB::IsFactoryPreset (const juce::String& path)
+bool PresetDB::IsFactoryPreset (const juce::String& path, PresetPaths::FolderListings* files)
 {
     if (path.isEmpty())
         return false;
+    // In a pass the answer is kept for each folder: it depends on the folder alone.
+    std::string_view folder, name;
+    if (files != nullptr && PresetPaths::FolderListings::SplitPlainPath (path, folder, name))
+        return files->Derived (isFactoryCollectionFile, folder, [&path] {
+                   return juce::String (IsFactoryPreset (path) ? "1" : "");
+               }).isNotEmpty();
     const auto collectionsFolder = juce::File (path).getParentDirectory().getParentDirectory().getParentDirectory();
     return collectionsFolder.getFullPathName().isNotEmpty() && collectionsFolder.isDirectory()
            && collectionsFolder.getFileName() == FACTORY_PRESET_FOLDER;
@@ -449,17 +443,32 @@ juce::String PresetDB::GetFactoryPresetPath (const juce::String& path)
     return path.isEmpty() ? juce::String() : GetFactoryPresetPath (path, GetFactoryPresetFolder());
 }
 
-juce::String PresetDB::GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder)
+juce::String PresetDB::GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder,
+                                             PresetPaths::FolderListings* files)
 {
     if (path.isEmpty())
         return {};
+    const auto twinFolderOf = [&factoryFolder] (const juce::File& categoryFolder) {
+        const auto collectionFolder = categoryFolder.getParentDirectory();
+        return juce::File (factoryFolder)
+            .getChildFile (collectionFolder.getFileName())
+            .getChildFile (categoryFolder.getFileName());
+    };
+    // In a pass the twin's folder is made once for each folder, and the twin looked for in its listing.
+    std::string_view folder, name;
+    if (files != nullptr && PresetPaths::FolderListings::SplitPlainPath (path, folder, name))
+    {
+        const auto& twinFolder = files->Derived (factoryTwinFolder, folder, [&] {
+            return twinFolderOf (juce::File (path).getParentDirectory()).getFullPathName();
+        });
+        const auto twin = twinFolder.endsWithChar ('/')
+                              ? juce::File (twinFolder).getChildFile (juce::String::fromUTF8 (name.data(), (int) name.size()))
+                                    .getFullPathName()
+                              : twinFolder + "/" + juce::String::fromUTF8 (name.data(), (int) name.size());
+        return files->ExistsAsFile (twin) ? twin : juce::String();
+    }
     const juce::File file (path);
-    const auto categoryFolder = file.getParentDirectory();
-    const auto collectionFolder = categoryFolder.getParentDirectory();
-    const auto twin = juce::File (factoryFolder)
-                          .getChildFile (collectionFolder.getFileName())
-                          .getChildFile (categoryFolder.getFileName())
-                          .getChildFile (file.getFileName());
+    const auto twin = twinFolderOf (file.getParentDirectory()).getChildFile (file.getFileName());
     return twin.existsAsFile() ? twin.getFullPathName() : juce::String();
 }
 
@@ -562,7 +571,11 @@ void PresetDB::SortFavorites()
         int compareElements (const TPresetStruct& a, const TPresetStruct& b) const { return FavoriteSorterAtoZ (a, b); }
     } order;
     const juce::ScopedLock sl (mLock);
-    favorites.sort (order);
+    // The file keeps them in this order: a check in one pass spares the sort's many comparisons of names.
+    if (! std::is_sorted (favorites.begin(), favorites.end(), [] (const TPresetStruct& a, const TPresetStruct& b) {
+            return FavoriteSorterAtoZ (a, b) < 0;
+        }))
+        favorites.sort (order);
 }
 
 int FavoriteSorterAtoZ (const TPresetStruct& a, const TPresetStruct& b)

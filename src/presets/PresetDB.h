@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/TPresetStruct.h"
+#include "presets/PresetPaths.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
@@ -8,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 class PresetCacheWriter;
@@ -143,7 +145,7 @@ public:
     bool GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset) const;
     /** The same with the factory folder passed in, for callers that read many entries in a row. */
     bool GetPresetInfo (int collectionIndex, int categoryIndex, int presetIndex, TPresetStruct& preset,
-                        const juce::String& factoryFolder) const;
+                        const juce::String& factoryFolder, PresetPaths::FolderListings* files = nullptr) const;
 
     /** Goes up whenever a collection, category or entry may have changed (load, scan passes, edits), so a reader
         can tell whether what it copied out is still current. Any thread. */
@@ -151,9 +153,9 @@ public:
 
     /** Fills `preset` from the first entry with that id; false (record unchanged) when none has it. */
     bool GetPresetByID (const juce::String& id, TPresetStruct& preset) const;
-    /** `GetPresetByID` for many ids in one pass over the entries: `found` gets a record for each id that an entry
-        carries (the first such entry). */
-    void GetPresetsByIDs (const juce::StringArray& ids, std::unordered_map<juce::String, TPresetStruct>& found) const;
+    /** The records of the first entries with these ids, in the ids' order; an id that no entry has is left out.
+        One pass over the database for all of them, where GetPresetByID walks it for each. */
+    juce::Array<TPresetStruct> GetPresetsByIDs (const juce::StringArray& ids) const;
 
     /** Full path of the category's folder in the user preset folder, without trailing "/"; empty text for an
         invalid collection. */
@@ -170,11 +172,12 @@ public:
     /** The factory folder, ending with "/"; in the machine-level area when that replaces the user area. */
     static juce::String GetFactoryPresetFolder();
     /** True when the path's third parent is an existing folder named "Factory Presets". */
-    static bool IsFactoryPreset (const juce::String& path);
+    static bool IsFactoryPreset (const juce::String& path, PresetPaths::FolderListings* files = nullptr);
     /** The factory twin of a preset path when it exists as a file, else the empty text. */
     static juce::String GetFactoryPresetPath (const juce::String& path);
     /** The factory twin of `path` below `factoryFolder` when it exists as a file, else the empty text. */
-    static juce::String GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder);
+    static juce::String GetFactoryPresetPath (const juce::String& path, const juce::String& factoryFolder,
+                                              PresetPaths::FolderListings* files = nullptr);
     static bool HasFactoryPreset (const juce::String& path);
 
     //==============================================================================
@@ -254,13 +257,34 @@ private:
     bool PruneTree (juce::ValueTree& tree);
     void StoreModified (const juce::String& collectionId, bool changed);
 
+    /** Where each preset of the collections lies, by id and by collection folder, category and name, as the
+        one-at-a-time look-ups find it (the first of equals): made once for a pass over all favourites and recents,
+        so the pass is linear in their number. Valid while mLock is held and the trees do not change. */
+    struct PresetIndex
+    {
+        struct Place
+        {
+            int collection, category, preset;
+        };
+        std::unordered_map<std::string, Place> byId;
+        std::unordered_map<std::string, Place> byNames;
+        std::unordered_map<std::string, int> collectionByFolder;
+        /** Read once for the pass: finding it reads the preferences. */
+        juce::String factoryFolder;
+        /** The files the pass looks for, answered from a listing of each folder (see FolderListings). */
+        std::unique_ptr<PresetPaths::FolderListings> files;
+    };
+    /** The index of the collections as they are now. Caller holds mLock. */
+    PresetIndex MakePresetIndex() const;
+    bool GetPresetByID (const juce::String& id, TPresetStruct& preset, const PresetIndex& index) const;
+
     int FindCollectionByFolder (const juce::String& name) const;
     juce::String BaseFolder() const;
     bool ResolveByNames (const juce::String& collection, const juce::String& category, const juce::String& name,
-                         TPresetStruct& preset) const;
-    bool ResolveForWriting (const std::unordered_map<juce::String, TPresetStruct>& byId, const juce::String& id,
-                            const juce::String& collection, const juce::String& category, const juce::String& name,
-                            TPresetStruct& preset, juce::String& writtenId) const;
+                         TPresetStruct& preset, const PresetIndex& index) const;
+    bool ResolveForWriting (const juce::String& id, const juce::String& collection, const juce::String& category,
+                            const juce::String& name, TPresetStruct& preset, juce::String& writtenId,
+                            const PresetIndex& index) const;
     juce::File FavoritesFile() const;
     void SortFavorites();
     /** Writes "Favorites-And-Recents.xml" from the lists; the caller holds `mLock`, so no read of the file and no

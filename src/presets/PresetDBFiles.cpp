@@ -2,15 +2,18 @@
 
 #include "presets/PresetDB.h"
 
-#include "presets/PresetCacheWriter.h"
-
+#include "core/base/BoundedFile.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
+#include "prefs/SettingsXmlCheck.h"
 #include "core/base/WholeFile.h"
+#include "presets/PresetCacheWriter.h"
 #include "presets/PresetPaths.h"
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 namespace
@@ -20,6 +23,8 @@ const char* const FAVORITES_FILE = "Favorites-And-Recents.xml";
 constexpr juce::int64 MAX_FAVORITES_FILE_BYTES = 8 * 1024 * 1024;
 /** The file nests three levels; JUCE's XML parser recurses once per level. */
 constexpr int MAX_XML_DEPTH = 16;
+/** Far above the favourites and recents any user keeps (about 100 bytes of file each). */
+constexpr int MAX_FAVORITES_ELEMENTS = 1 << 17;
 
 /** Writes the bytes whole (a temporary sibling renamed over `target`; on failure the old file stays), or leaves
     `target` alone when it holds them already. The sibling's name does not end in ".presetdb", so a crash mid-write
@@ -32,40 +37,14 @@ bool WriteWhole (const juce::File& target, const void* data, size_t numBytes)
     return false;
 }
 
-/** Deepest element nesting of an XML text, counting only tags outside quotes, comments and declarations; enough to
-    refuse a file that would make the recursive parser run out of stack. */
-int XmlDepth (const juce::String& text)
+/** The favourites file's caps: its own size, the three levels the writer nests and an element per item. */
+SettingsXmlCheck::Limits FavoritesLimits()
 {
-    int depth = 0, deepest = 0;
-    auto p = text.getCharPointer();
-    while (! p.isEmpty())
-    {
-        if (*p != '<')
-        {
-            ++p;
-            continue;
-        }
-        ++p;
-        const bool closing = *p == '/';
-        const bool special = *p == '?' || *p == '!';
-        juce::juce_wchar quote = 0, previous = 0;
-        while (! p.isEmpty() && (quote != 0 || *p != '>'))
-        {
-            if (quote == 0 && (*p == '"' || *p == '\''))
-                quote = *p;
-            else if (*p == quote)
-                quote = 0;
-            previous = *p;
-            ++p;
-        }
-        if (special)
-            continue;
-        if (closing)
-            --depth;
-        else if (previous != '/')
-            deepest = juce::jmax (deepest, ++depth);
-    }
-    return deepest;
+    SettingsXmlCheck::Limits limits;
+    limits.maxFileBytes = (size_t) MAX_FAVORITES_FILE_BYTES;
+    limits.maxDepth = MAX_XML_DEPTH;
+    limits.maxElements = MAX_FAVORITES_ELEMENTS;
+    return limits;
 }
 
 juce::String NameOfLocation (const juce::String& location)
@@ -73,18 +52,20 @@ juce::String NameOfLocation (const juce::String& location)
     return juce::File (location).getFileNameWithoutExtension();
 }
 
-/** One favourite or recent of the file: its leading attributes in order, then the resolved preset's names. */
-juce::ValueTree ItemElement (const juce::String& tag,
-                             std::initializer_list<std::pair<const char*, juce::String>> leading,
-                             const TPresetStruct& preset)
+/** One favourite or recent of the file: its leading attributes in order, then the resolved preset's names, as
+    `juce::ValueTree::createXml` would make it from a tree of these properties. The element is made directly, so
+    that its tag does not go into the process-wide name pool, whose every new name costs a shift of the whole pool. */
+juce::XmlElement* ItemElement (const juce::String& tag,
+                               std::initializer_list<std::pair<const char*, juce::String>> leading,
+                               const TPresetStruct& preset)
 {
-    juce::ValueTree element { juce::Identifier (tag) };
+    auto* element = new juce::XmlElement (tag);
     for (const auto& [name, value] : leading)
-        element.setProperty (name, value, nullptr);
-    element.setProperty ("name", NameOfLocation (preset.location), nullptr);
-    element.setProperty ("category", preset.category, nullptr);
-    element.setProperty ("collection", preset.collection, nullptr);
-    element.setProperty ("location", preset.location, nullptr);
+        element->setAttribute (name, value);
+    element->setAttribute ("name", NameOfLocation (preset.location));
+    element->setAttribute ("category", preset.category);
+    element->setAttribute ("collection", preset.collection);
+    element->setAttribute ("location", preset.location);
     return element;
 }
 } // namespace
@@ -205,41 +186,104 @@ void PresetDB::WriteCollectionCaches()
 }
 
 //==============================================================================
+namespace
+{
+std::string NamesKey (int collectionIndex, const juce::String& category, const juce::String& name)
+{
+    return std::to_string (collectionIndex) + '\0' + category.toStdString() + '\0' + name.toStdString();
+}
+} // namespace
+
+PresetDB::PresetIndex PresetDB::MakePresetIndex() const
+{
+    PresetIndex index;
+    index.factoryFolder = GetFactoryPresetFolder();
+    index.files = std::make_unique<PresetPaths::FolderListings>();
+    for (int c = 0; c < collections.size(); ++c)
+    {
+        const auto& collection = collections.getReference (c);
+        index.collectionByFolder.emplace (collection.folderName.toStdString(), c);
+        const auto tree = collection.presetTree;
+        std::unordered_set<std::string> seenCategories;
+        for (int k = 0; k < tree.getNumChildren(); ++k)
+        {
+            const auto category = tree.getChild (k);
+            const auto categoryName = category.getType().toString();
+            // By names only the first category of a name is searched, as getChildWithName finds it.
+            const bool firstOfName = seenCategories.insert (categoryName.toStdString()).second;
+            for (int p = 0; p < category.getNumChildren(); ++p)
+            {
+                const auto entry = category.getChild (p);
+                const auto id = entry.getProperty ("id").toString();
+                if (id.isNotEmpty())
+                    index.byId.emplace (id.toStdString(), PresetIndex::Place { c, k, p });
+                if (firstOfName)
+                    index.byNames.emplace (NamesKey (c, categoryName, entry.getType().toString()),
+                                           PresetIndex::Place { c, k, p });
+            }
+        }
+    }
+    return index;
+}
+
+bool PresetDB::GetPresetByID (const juce::String& id, TPresetStruct& preset, const PresetIndex& index) const
+{
+    if (id.isEmpty())
+        return false;
+    const auto found = index.byId.find (id.toStdString());
+    return found != index.byId.end()
+           && GetPresetInfo (found->second.collection, found->second.category, found->second.preset, preset,
+                             index.factoryFolder, index.files.get());
+}
+
+juce::Array<TPresetStruct> PresetDB::GetPresetsByIDs (const juce::StringArray& ids) const
+{
+    juce::Array<TPresetStruct> found;
+    const juce::ScopedLock sl (mLock);
+    const auto index = MakePresetIndex();
+    for (const auto& id : ids)
+    {
+        TPresetStruct preset;
+        if (GetPresetByID (id, preset, index))
+            found.add (preset);
+    }
+    return found;
+}
+
 bool PresetDB::ResolveByNames (const juce::String& collection, const juce::String& category,
-                               const juce::String& name, TPresetStruct& preset) const
+                               const juce::String& name, TPresetStruct& preset, const PresetIndex& index) const
 {
     // Only collections that exist: a favourite never brings back a collection the user deleted.
-    const int collectionIndex = FindCollectionByFolder (collection);
-    if (collectionIndex < 0 || category.isEmpty() || name.isEmpty())
+    const auto folder = index.collectionByFolder.find (PresetPaths::LegalPathComponent (collection).toStdString());
+    if (folder == index.collectionByFolder.end() || category.isEmpty() || name.isEmpty())
         return false;
-    const auto tree = collections.getReference (collectionIndex).presetTree;
-    const int categoryIndex = tree.isValid() ? tree.indexOf (tree.getChildWithName (category)) : -1;
-    const int presetIndex = GetPresetIndex (collectionIndex, categoryIndex, name);
-    if (presetIndex < 0)
+    const auto place = index.byNames.find (NamesKey (folder->second, category, name));
+    if (place == index.byNames.end())
         return false;
 
     TPresetStruct found;
-    if (! GetPresetInfo (collectionIndex, categoryIndex, presetIndex, found) || found.bIsDeletedFactoryPreset)
+    if (! GetPresetInfo (place->second.collection, place->second.category, place->second.preset, found,
+                         index.factoryFolder, index.files.get())
+        || found.bIsDeletedFactoryPreset)
         return false;
     preset = found;
     return true;
 }
 
-bool PresetDB::ResolveForWriting (const std::unordered_map<juce::String, TPresetStruct>& byId, const juce::String& id,
-                                  const juce::String& collection, const juce::String& category,
-                                  const juce::String& name, TPresetStruct& preset, juce::String& writtenId) const
+bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& collection,
+                                  const juce::String& category, const juce::String& name, TPresetStruct& preset,
+                                  juce::String& writtenId, const PresetIndex& index) const
 {
     TPresetStruct found;
-    if (const auto known = byId.find (id); known != byId.end())
+    if (GetPresetByID (id, found, index))
     {
-        found = known->second;
-        if (found.bIsDeletedFactoryPreset || ! PresetPaths::ExistsAsFile (found.location))
+        if (found.bIsDeletedFactoryPreset || ! index.files->ExistsAsFile (found.location))
             return false;
         preset = found;
         writtenId = id;
         return true;
     }
-    if (collection.isEmpty() || ! ResolveByNames (collection, category, name, found))
+    if (collection.isEmpty() || ! ResolveByNames (collection, category, name, found, index))
         return false;
     preset = found;
     writtenId = found.id;
@@ -248,61 +292,50 @@ bool PresetDB::ResolveForWriting (const std::unordered_map<juce::String, TPreset
 
 void PresetDB::WriteFavoritesAndRecents()
 {
+    // Under the lock to the end of the write, so no edit of the lists and no read of the file falls in between.
     const juce::ScopedLock sl (mLock);
-    juce::String text;
+    // The lists are walked from their ends and each element put first: appending would walk the element list each
+    // time, at a cost that grows with the square of the number of items.
+    juce::XmlElement root ("Stuff");
     {
-        juce::ValueTree root ("Stuff");
-        // Every id of both lists looked up in one pass over the entries.
-        juce::StringArray ids;
-        for (const auto& favorite : favorites)
-            ids.add (favorite.id);
-        for (const auto& recent : recents)
-            ids.add (recent.presetID);
-        std::unordered_map<juce::String, TPresetStruct> byId;
-        GetPresetsByIDs (ids, byId);
-
-        if (! favorites.isEmpty())
-        {
-            juce::ValueTree list ("Favorites");
-            root.appendChild (list, nullptr);
-            for (int i = 0; i < favorites.size(); ++i)
-            {
-                const auto& favorite = favorites.getReference (i);
-                TPresetStruct preset;
-                juce::String id;
-                if (! ResolveForWriting (byId, favorite.id, favorite.collection, favorite.category, favorite.name,
-                                         preset, id))
-                    continue;
-                list.appendChild (ItemElement ("f" + juce::String (i), { { "id", id } }, preset), nullptr);
-            }
-        }
+        const auto index = MakePresetIndex();
 
         if (! recents.isEmpty())
         {
-            juce::ValueTree list ("RecentPresets");
-            root.appendChild (list, nullptr);
-            for (int i = 0; i < recents.size(); ++i)
+            auto* list = root.createNewChildElement ("RecentPresets");
+            for (int i = recents.size(); --i >= 0;)
             {
                 const auto& recent = recents.getReference (i);
                 TPresetStruct preset;
                 juce::String id;
-                if (! ResolveForWriting (byId, recent.presetID, recent.collection, recent.category, recent.name,
-                                         preset, id))
-                    continue;
-                list.appendChild (ItemElement ("r" + juce::String (i),
-                                               { { "presetID", id }, { "timeUsed", recent.timeUsed.toISO8601 (false) } },
-                                               preset),
-                                  nullptr);
+                if (ResolveForWriting (recent.presetID, recent.collection, recent.category, recent.name, preset, id,
+                                       index))
+                    list->prependChildElement (ItemElement ("r" + juce::String (i),
+                                                            { { "presetID", id },
+                                                              { "timeUsed", recent.timeUsed.toISO8601 (false) } },
+                                                            preset));
             }
         }
 
-        if (auto xml = root.createXml())
-            text = xml->toString();
+        if (! favorites.isEmpty())
+        {
+            auto* list = new juce::XmlElement ("Favorites");
+            root.prependChildElement (list);
+            for (int i = favorites.size(); --i >= 0;)
+            {
+                const auto& favorite = favorites.getReference (i);
+                TPresetStruct preset;
+                juce::String id;
+                if (ResolveForWriting (favorite.id, favorite.collection, favorite.category, favorite.name, preset, id,
+                                       index))
+                    list->prependChildElement (ItemElement ("f" + juce::String (i), { { "id", id } }, preset));
+            }
+        }
     }
 
     // The file holds the text with its terminating zero byte, as an output stream's string form writes it.
     juce::MemoryOutputStream bytes;
-    bytes.writeString (text);
+    bytes.writeString (root.toString());
     WriteWhole (FavoritesFile(), bytes.getData(), bytes.getDataSize());
 }
 
@@ -312,49 +345,61 @@ void PresetDB::LoadRecentsAndFavorites()
     const juce::ScopedLock sl (mLock);
     const auto file = FavoritesFile();
     juce::MemoryBlock bytes;
-    if (! PresetPaths::IsRegularFile (file.getFullPathName()))
+    juce::String problem;
+    if (! file.exists())
         return;
-    if (file.getSize() > MAX_FAVORITES_FILE_BYTES || ! file.loadFileAsData (bytes))
+    if (! BoundedFile::Read (file, MAX_FAVORITES_FILE_BYTES, bytes, problem))
     {
-        juce::Logger::writeToLog ("PresetDB: cannot read " + file.getFullPathName());
+        juce::Logger::writeToLog ("PresetDB: cannot read " + OutsideText::QuoteForLog (file.getFullPathName(), 256)
+                                  + " (" + problem + ")");
         return;
     }
 
-    // The text ends at the zero byte the writer puts after it.
+    // The text ends at the zero byte the writer puts after it. It is checked whole (UTF-8, nesting, counts) before
+    // it becomes a string and JUCE's parser sees it.
     const auto* start = static_cast<const char*> (bytes.getData());
     const auto* end = static_cast<const char*> (memchr (start, 0, bytes.getSize()));
-    const auto text = juce::String::fromUTF8 (start, (int) ((end != nullptr ? end : start + bytes.getSize()) - start));
-    juce::ValueTree stuff;
-    if (XmlDepth (text) <= MAX_XML_DEPTH)
-        if (auto xml = juce::parseXML (text))
-            stuff = juce::ValueTree::fromXml (*xml);
+    const auto length = (size_t) ((end != nullptr ? end : start + bytes.getSize()) - start);
+    // The elements are read as JUCE's parser gives them: a value tree would take every item's tag into the
+    // process-wide name pool, at a cost that grows with the square of their number.
+    std::unique_ptr<juce::XmlElement> stuff;
+    if (length > 0 && ! SettingsXmlCheck::IsSafe (start, length, "Stuff", problem, FavoritesLimits()))
+        juce::Logger::writeToLog ("PresetDB: favourites and recents are not read from "
+                                  + OutsideText::QuoteForLog (file.getFullPathName(), 256) + " (" + problem + ")");
+    else if (length > 0)
+        stuff = juce::parseXML (juce::String::fromUTF8 (start, (int) length));
 
     recents.clear();
     favorites.clear();
-    if (! stuff.isValid())
+    if (stuff == nullptr)
         return;
+    const auto index = MakePresetIndex();
+    const auto children = [&stuff] (const char* listName) {
+        std::vector<const juce::XmlElement*> elements;
+        if (const auto* list = stuff->getChildByName (listName))
+            for (const auto* element : list->getChildIterator())
+                elements.push_back (element);
+        return elements;
+    };
 
-    const auto recentList = stuff.getChildWithName ("RecentPresets");
-    for (int i = 0; i < recentList.getNumChildren(); ++i)
+    for (const auto* element : children ("RecentPresets"))
     {
-        const auto element = recentList.getChild (i);
-        const auto presetID = element.getProperty ("presetID").toString();
-        const auto timeUsed = element.getProperty ("timeUsed").toString();
+        const auto presetID = element->getStringAttribute ("presetID");
+        const auto timeUsed = element->getStringAttribute ("timeUsed");
         if (presetID.isEmpty() || timeUsed.isEmpty())
             continue;
 
         TRecentItem item;
         item.timeUsed = juce::Time::fromISO8601 (timeUsed);
         TPresetStruct preset;
-        if (GetPresetByID (presetID, preset))
+        if (GetPresetByID (presetID, preset, index))
         {
             if (preset.bIsDeletedFactoryPreset)
                 continue;
             item.presetID = presetID;
         }
-        else if (! ResolveByNames (element.getProperty ("collection").toString(),
-                                   element.getProperty ("category").toString(),
-                                   element.getProperty ("name").toString(), preset))
+        else if (! ResolveByNames (element->getStringAttribute ("collection"), element->getStringAttribute ("category"),
+                                   element->getStringAttribute ("name"), preset, index))
         {
             continue;
         }
@@ -368,19 +413,16 @@ void PresetDB::LoadRecentsAndFavorites()
         recents.add (item);
     }
 
-    const auto favoriteList = stuff.getChildWithName ("Favorites");
-    for (int i = 0; i < favoriteList.getNumChildren(); ++i)
+    for (const auto* element : children ("Favorites"))
     {
-        const auto element = favoriteList.getChild (i);
         TPresetStruct preset;
-        if (GetPresetByID (element.getProperty ("id").toString(), preset))
+        if (GetPresetByID (element->getStringAttribute ("id"), preset, index))
         {
             if (! preset.bIsDeletedFactoryPreset)
                 favorites.add (preset);
         }
-        else if (ResolveByNames (element.getProperty ("collection").toString(),
-                                 element.getProperty ("category").toString(),
-                                 element.getProperty ("name").toString(), preset))
+        else if (ResolveByNames (element->getStringAttribute ("collection"), element->getStringAttribute ("category"),
+                                 element->getStringAttribute ("name"), preset, index))
         {
             favorites.add (preset);
         }

@@ -102,7 +102,7 @@ bool PresetDB::ExtractFactoryPack (juce::ZipFile& zip, const juce::String& colle
     juce::StringArray skipped;
     const bool extracted = CheckedZip::ExtractAll (zip, staging, true, skipped);
     for (const auto& name : skipped)
-        Log ("PresetDB::ImportCollection [factory] - skipped unsafe entry " + name.quoted());
+        Log ("PresetDB::ImportCollection [factory] - skipped unsafe entry " + name);
     if (! extracted)
     {
         Log ("PresetDB::ImportCollection [factory] - extraction failed; " + target.getFullPathName() + " is unchanged");
@@ -172,7 +172,8 @@ bool PresetDB::ExtractUserPack (juce::ZipFile& zip, const juce::String& collecti
 {
     bool collectionLayout = false;
     for (int i = 0; i < zip.getNumEntries(); ++i)
-        if (const auto* entry = zip.getEntry (i); entry != nullptr && entry->filename.contains (presetExtension))
+        if (const auto* entry = zip.getEntry (i);
+            entry != nullptr && CheckedZip::HasValidName (*entry) && entry->filename.contains (presetExtension))
         {
             collectionLayout = RawParts (entry->filename).size() == 3;
             break;
@@ -189,15 +190,23 @@ bool PresetDB::ExtractUserPack (juce::ZipFile& zip, const juce::String& collecti
     AddToRescanQueue (destination.getFullPathName());
 
     bool allWritten = true;
+    auto budget = CheckedZip::Limits().maxTotalBytes;
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
-        if (entry == nullptr || ExtensionOf (entry->filename) != presetExtension)
+        if (entry == nullptr)
+            continue;
+        if (! CheckedZip::HasValidName (*entry))
+        {
+            Log ("PresetDB::ImportCollection - skipped unsafe entry " + CheckedZip::NameForLog (zip, i));
+            continue;
+        }
+        if (ExtensionOf (entry->filename) != presetExtension)
             continue;
         auto parts = CheckedZip::SafeParts (*entry);
         if (parts.isEmpty())
         {
-            Log ("PresetDB::ImportCollection - skipped unsafe entry " + entry->filename.quoted());
+            Log ("PresetDB::ImportCollection - skipped unsafe entry " + CheckedZip::NameForLog (zip, i));
             continue;
         }
         if (collectionLayout)
@@ -207,9 +216,9 @@ bool PresetDB::ExtractUserPack (juce::ZipFile& zip, const juce::String& collecti
             parts = juce::StringArray (folder, parts[parts.size() - 1]);
         }
         const auto target = CheckedZip::ChildOf (destination, parts);
-        if (target == juce::File() || ! CheckedZip::WriteEntry (zip, i, target, destination))
+        if (target == juce::File() || ! CheckedZip::WriteEntry (zip, i, target, destination, &budget))
         {
-            Log ("PresetDB::ImportCollection - cannot write " + entry->filename.quoted());
+            Log ("PresetDB::ImportCollection - cannot write " + CheckedZip::NameForLog (zip, i));
             allWritten = false;
         }
     }

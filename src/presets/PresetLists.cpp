@@ -113,6 +113,7 @@ void PresetManager::UpdateListEntries (const juce::String& collection)
 
     static const juce::Identifier fakeDeleted ("bFakeDeleted");
     const auto factoryFolder = PresetDB::GetFactoryPresetFolder();
+    PresetPaths::FolderListings files;
     for (int c = first; c < last; ++c)
     {
         const auto tree = presetDB->GetCollection (c).presetTree;
@@ -125,7 +126,7 @@ void PresetManager::UpdateListEntries (const juce::String& collection)
                 if ((bool) categoryNode.getChild (p).getProperty (fakeDeleted, false))
                     continue;
                 ListEntry entry;
-                if (! presetDB->GetPresetInfo (c, k, p, entry.record, factoryFolder)
+                if (! presetDB->GetPresetInfo (c, k, p, entry.record, factoryFolder, &files)
                     || entry.record.location.isEmpty() || entry.record.bIsDeletedFactoryPreset)
                     continue;
                 entry.category = entry.record.category.toLowerCase();
@@ -193,19 +194,13 @@ void PresetManager::RebuildAll (const juce::String& collection)
     const int favoriteIndex = GetCatPresetList (FAVORITE_CATEGORY, true);
     if (presetDB != nullptr)
     {
-        const auto favorites = presetDB->GetFavorites();
+        // Looked up together: one at a time, thousands of favourites would each walk the whole database.
         juce::StringArray ids;
-        for (const auto& favorite : favorites)
+        for (const auto& favorite : presetDB->GetFavorites())
             ids.add (favorite.id);
-        std::unordered_map<juce::String, TPresetStruct> byId;
-        presetDB->GetPresetsByIDs (ids, byId);
-        for (const auto& favorite : favorites)
-        {
-            const auto found = byId.find (favorite.id);
-            if (found != byId.end() && ! found->second.bIsDeletedFactoryPreset
-                && (! searching || MatchesSearch (found->second)))
-                mCategories[(size_t) favoriteIndex].presets.add (found->second);
-        }
+        for (const auto& record : presetDB->GetPresetsByIDs (ids))
+            if (! record.bIsDeletedFactoryPreset && (! searching || MatchesSearch (record)))
+                mCategories[(size_t) favoriteIndex].presets.add (record);
     }
     categoryCounts[FAVORITE_CATEGORY] = mCategories[(size_t) favoriteIndex].presets.size();
 
@@ -229,20 +224,12 @@ void PresetManager::RebuildRecentList()
     list.clear();
     if (presetDB != nullptr)
     {
-        // One pass over the database for all the recents, not one per recent.
-        const auto recents = presetDB->GetRecents();
         juce::StringArray ids;
-        for (const auto& recent : recents)
+        for (const auto& recent : presetDB->GetRecents())
             ids.add (recent.presetID);
-        std::unordered_map<juce::String, TPresetStruct> byId;
-        presetDB->GetPresetsByIDs (ids, byId);
-        for (const auto& recent : recents)
-        {
-            const auto found = byId.find (recent.presetID);
-            if (found != byId.end() && ! found->second.bIsDeletedFactoryPreset
-                && (searchText.isEmpty() || MatchesSearch (found->second)))
-                list.add (found->second);
-        }
+        for (const auto& record : presetDB->GetPresetsByIDs (ids))
+            if (! record.bIsDeletedFactoryPreset && (searchText.isEmpty() || MatchesSearch (record)))
+                list.add (record);
     }
     categoryCounts[RECENT_CATEGORY] = list.size();
 }

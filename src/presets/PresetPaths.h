@@ -2,6 +2,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
 /** File-system helpers of the preset database. Any thread. */
 namespace PresetPaths
 {
@@ -20,4 +25,44 @@ bool ExistsAsFile (const juce::String& path);
 
 /** Path with a trailing "/". */
 juce::String WithTrailingSlash (const juce::String& path);
+
+/** `ExistsAsFile` and `juce::File::isDirectory` for many paths in one pass over a database: a folder asked about
+    more than a few times is read once, and its entries answer for the rest of the pass, so that a pass over
+    thousands of presets makes a few folder reads, not several calls to stat for each. Answers as the plain checks
+    would at the time each folder was read. One thread; made for one pass and dropped after it. */
+class FolderListings
+{
+public:
+    FolderListings();
+    ~FolderListings();
+
+    bool ExistsAsFile (const juce::String& path);
+    bool IsDirectory (const juce::String& path);
+
+    /** Splits a path that JUCE's File keeps exactly as written (absolute, no "//", no "./", no trailing "/", not
+        ending in "/." or "/..") into its folder and name; false for any other path. */
+    static bool SplitPlainPath (const juce::String& path, std::string_view& folder, std::string_view& name);
+
+    /** A text derived from a folder (or another key) alone, made by `make` the first time it is asked for that key
+        and `kind`. */
+    template <typename Make>
+    const juce::String& Derived (int kind, std::string_view folder, Make&& make)
+    {
+        auto key = std::to_string (kind) + ':';
+        key.append (folder);
+        const auto [place, added] = derived.try_emplace (std::move (key));
+        if (added)
+            place->second = make();
+        return place->second;
+    }
+
+private:
+    struct Listing;
+    /** The folder's listing once it has been asked about often enough; null while it is asked about directly. */
+    Listing* ListingOf (const std::string& folder);
+
+    std::unordered_map<std::string, std::unique_ptr<Listing>> folders;
+    std::unordered_map<std::string, bool> directories;
+    std::unordered_map<std::string, juce::String> derived;
+};
 } // namespace PresetPaths

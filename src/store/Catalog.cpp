@@ -1,6 +1,8 @@
 #include "store/Catalog.h"
 
+#include "core/base/BoundedFile.h"
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/CheckedNumber.h"
 #include "core/base/CheckedImage.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/UtilityFunctions.h"
@@ -203,8 +205,9 @@ TCatItem ItemFromTree (const juce::ValueTree& t)
 {
     auto get = [&t] (const char* key) { return t.getProperty (KeyId (key)); };
     auto text = [&get] (const char* key) { return get (key).toString(); };
-    auto int32 = [&get] (const char* key) { return (juce::int32) (int) get (key); };
-    auto int64 = [&get] (const char* key) { return (juce::int64) get (key); };
+    // Numbers are range checked before they are converted: a damaged cache gives 0, not undefined behaviour.
+    auto int32 = [&get] (const char* key) { return CheckedNumber::FromVar<juce::int32> (get (key), 0); };
+    auto int64 = [&get] (const char* key) { return CheckedNumber::FromVar<juce::int64> (get (key), 0); };
     auto flag = [&get] (const char* key) { return (bool) get (key); };
 
     TCatItem item;
@@ -224,7 +227,7 @@ TCatItem ItemFromTree (const juce::ValueTree& t)
     item.saleName = text ("saleName");
     item.bIsUpgradeForUser = flag ("bIsUpgradeForUser");
     item.saleEndDate = TimeFrom (get ("saleEndDate"));
-    item.ratings = (float) (double) get ("ratings");
+    item.ratings = CheckedNumber::RealFromVar (get ("ratings"), 0.0f);
     item.num_reviews = int32 ("num_reviews");
     item.bOwnedByUser = flag ("bOwnedByUser");
     item.bIsUnderDevelopment = flag ("bIsUnderDevelopment");
@@ -652,9 +655,10 @@ juce::Image LoadCachedImage (const juce::File& file)
     if (image.isValid())
         return image;
     juce::MemoryBlock data;
-    if (file.getSize() > StoreAnswers::MAX_IMAGE_BYTES || ! file.loadFileAsData (data))
+    juce::String problem;
+    if (! BoundedFile::Read (file, StoreAnswers::MAX_IMAGE_BYTES, data, problem))
         return {};
-    image = DecodeCheckedImage (data.getData(), data.getSize());
+    image = DecodeCheckedImage (data.getData(), data.getSize(), file.getFileName());
     if (image.isValid())
         juce::ImageCache::addImageToCache (image, hash);
     return image;

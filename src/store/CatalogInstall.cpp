@@ -22,34 +22,6 @@ bool ReplaceWithCopy (const juce::File& source, const juce::File& target)
     return source.copyFileTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
 }
 
-/** Unpacks the single entry of a zipped module package to `destination`, whole or not at all. The entry is still
-    unchecked outside input: one that says it is larger than any package the loader reads is refused before a byte is
-    written, and no more bytes are unpacked than it says it holds, so a lying entry cannot fill the disk. */
-bool UnpackModuleEntry (juce::ZipFile& archive, const juce::File& destination)
-{
-    const auto* entry = archive.getEntry (0);
-    if (entry == nullptr || entry->isSymbolicLink || entry->uncompressedSize < 0
-        || entry->uncompressedSize > ModulePackage::MAX_FILE_BYTES)
-        return false;
-    std::unique_ptr<juce::InputStream> in (archive.createStreamForEntry (0));
-    if (in == nullptr)
-        return false;
-
-    juce::TemporaryFile temp (destination);
-    {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return false;
-        // One byte beyond what it says shows an entry that holds more.
-        if (out.writeFromInputStream (*in, entry->uncompressedSize + 1) != entry->uncompressedSize)
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temp.overwriteTargetFileWithTemporary();
-}
-
 /** Deletes everything in `folder` but `keep`; false when something could not be deleted. */
 bool EmptyFolderBut (const juce::File& folder, const juce::File& keep)
 {
@@ -167,8 +139,10 @@ juce::String Catalog::InstallModulePackage (const TCatItem& item, bool zipped, c
         }
         const juce::File folder (GetProductCacheFolder ("Plugins"));
         package = CheckedZip::ChildOf (folder, CheckedZip::SafeParts (*archive.getEntry (0)));
-        if (! folder.createDirectory().wasOk() || package == juce::File() || ! UnpackModuleEntry (archive, package)
-            || ! package.existsAsFile())
+        // No larger than a package is ever read, counted as it unpacks.
+        juce::int64 budget = ModulePackage::MAX_FILE_BYTES;
+        if (! folder.createDirectory().wasOk() || package == juce::File()
+            || ! CheckedZip::WriteEntry (archive, 0, package, folder, &budget) || ! package.existsAsFile())
         {
             Log ("Failed to unzip module to : " + target.getFullPathName());
             return {};
@@ -212,7 +186,7 @@ bool Catalog::InstallOtherProduct (TCatItem& item, bool zipped, const juce::Stri
             return false;
         }
         for (const auto& name : skipped)
-            Log ("Skipped unsafe entry " + OutsideText::QuoteForLog (name) + " of product " + item.name);
+            Log ("Skipped unsafe entry " + name + " of product " + item.name);
         written = folder;
     }
     else

@@ -1,8 +1,11 @@
 #include "core/base/OutsideText.h"
 
+#include "support/CapturingLogger.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 TEST (OutsideText, TellsWellFormedUtf8)
 {
@@ -44,4 +47,30 @@ TEST (OutsideText, QuotesForALogLineCutAndEscaped)
         EXPECT_EQ (OutsideText::QuoteForLog (c.text, c.maxChars), c.quoted);
     }
     EXPECT_EQ (OutsideText::QuoteForLog (juce::String::repeatedString ("\n", 100000)).length(), 64 * 2 + 5);
+}
+
+TEST (OutsideText, ConvertsUtf8AndMendsWhatIsNotWithALogLine)
+{
+    const juce::String replacement = juce::String::charToString (0xfffd);
+    struct Case { const char* name; std::string bytes; juce::String text; bool logged; };
+    const Case cases[] = {
+        { "plain", "Pads", "Pads", false },
+        { "accents", "\xc3\xa9t\xc3\xa9", juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9"), false },
+        { "ends at a zero byte", std::string ("ab\0\xff", 4), "ab", false },
+        { "cut inside a character at the end", "Pad\xe2\x82", "Pad" + replacement + replacement, true },
+        { "Latin-1 byte", "caf\xe9", "caf" + replacement, true },
+        { "lead byte before the end", "\xf0", replacement, true },
+        { "overlong form", "a\xc0\xaf" "b", "a" + replacement + replacement + "b", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        CapturingLogger log;
+        // Exactly the bytes, no terminator after them: nothing past them may be read.
+        std::vector<char> bytes (c.bytes.begin(), c.bytes.end());
+        EXPECT_EQ (OutsideText::FromUtf8 (bytes.data(), bytes.size(), "the module"), c.text);
+        EXPECT_EQ (log.IndexOfPrefix ("Text from the module is not UTF-8") >= 0, c.logged);
+    }
+    EXPECT_EQ (OutsideText::FromUtf8 (nullptr, "the module"), juce::String());
+    EXPECT_EQ (OutsideText::FromUtf8 ("Keys\xc3", "the module"), "Keys" + replacement);
 }

@@ -36,6 +36,29 @@ juce::MemoryBlock Png (int width, int height, juce::Colour colour)
     return out.getMemoryBlock();
 }
 
+/** A picture of noise, so its compressed data is long enough to cut in many places. */
+juce::Image Noise (int side)
+{
+    juce::Image image (juce::Image::RGB, side, side, false);
+    juce::Random random (side);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt() | 0xff000000u));
+    return image;
+}
+
+juce::MemoryBlock Encoded (juce::ImageFileFormat&& format, const juce::Image& image)
+{
+    juce::MemoryOutputStream out;
+    format.writeImageToStream (image, out);
+    return out.getMemoryBlock();
+}
+
+juce::MemoryBlock CutShort (const juce::MemoryBlock& bytes, size_t by)
+{
+    return juce::MemoryBlock (bytes.getData(), bytes.getSize() - by);
+}
+
 /** Three full-size frames: red, green, and blue with a transparent left half. */
 juce::MemoryBlock ThreeFrameGif()
 {
@@ -96,6 +119,8 @@ protected:
         add ("spinner", "a3", ThreeFrameGif());
         add ("broken", "a4", BrokenGif());
         add ("not-an-image", "a5", juce::MemoryBlock ("plain text", 10));
+        add ("cut-png", "a6", CutShort (Encoded (juce::PNGImageFormat(), Noise (32)), 20));
+        add ("cut-jpeg", "a7", CutShort (Encoded (juce::JPEGImageFormat(), Noise (32)), 20));
         juce::ValueTree lookup ("resourceLookup");
         lookup.appendChild (names, nullptr);
         juce::ValueTree tree ("rez");
@@ -243,6 +268,57 @@ TEST_F (ImageOps, TakesFramesFromModuleBytes)
     EXPECT_EQ (PaintedAt (h, 2, 2), GREEN);
     host->ModuleImage_SetCurrentFrame (h, 2);
     EXPECT_EQ (PaintedAt (h, 2, 2), RED);
+}
+
+TEST_F (ImageOps, CutOrLyingArtIsAnEmptyFrameWithALogLine)
+{
+    const auto h = MakeImage (true);
+    const auto png = Encoded (juce::PNGImageFormat(), Noise (32));
+    const auto jpeg = Encoded (juce::JPEGImageFormat(), Noise (32));
+    // A JPEG whose frame header claims 60000 by 60000 pixels.
+    auto huge = jpeg;
+    for (size_t i = 0; i + 8 < huge.getSize(); ++i)
+        if ((juce::uint8) huge[i] == 0xff && (juce::uint8) huge[i + 1] == 0xc0)
+        {
+            huge[i + 5] = (char) 0xea; huge[i + 6] = (char) 0x60;
+            huge[i + 7] = (char) 0xea; huge[i + 8] = (char) 0x60;
+            break;
+        }
+
+    // The shapes of the kept crash inputs: PNG and JPEG files cut 10 to 40 bytes short.
+    struct Case { juce::String name; juce::MemoryBlock bytes; };
+    std::vector<Case> cases;
+    for (size_t by : { 10, 20, 30, 40 })
+    {
+        cases.push_back ({ "PNG cut by " + juce::String ((int) by), CutShort (png, by) });
+        cases.push_back ({ "JPEG cut by " + juce::String ((int) by), CutShort (jpeg, by) });
+    }
+    cases.push_back ({ "JPEG over the pixel cap", huge });
+    cases.push_back ({ "JPEG signature alone", juce::MemoryBlock ("\xff\xd8\xff", 3) });
+
+    int frames = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        log.Clear();
+        host->ModuleImage_AddImageFromMemory (h, c.bytes.getData(), (long) c.bytes.getSize());
+        ASSERT_EQ (host->ModuleImage_GetNumberOfFrames (h), ++frames);
+        EXPECT_FALSE (ImageOf (h).GetFrame (frames - 1)->HasArt());
+        EXPECT_GE (log.IndexOfPrefix ("Image \"artwork\" is not decoded: "), 0);
+    }
+
+    // Whole files still decode, JPEG included; named resources cut short are empty frames, with a log line.
+    host->ModuleImage_AddImageFromMemory (h, jpeg.getData(), (long) jpeg.getSize());
+    host->ModuleImage_AddImageFromMemory (h, png.getData(), (long) png.getSize());
+    EXPECT_TRUE (ImageOf (h).GetFrame (frames)->HasArt());
+    EXPECT_TRUE (ImageOf (h).GetFrame (frames + 1)->HasArt());
+    log.Clear();
+    host->ModuleImage_AddNewImage (h, "cut-png");
+    host->ModuleImage_AddNewImage (h, "cut-jpeg");
+    ASSERT_EQ (host->ModuleImage_GetNumberOfFrames (h), frames + 4);
+    EXPECT_FALSE (ImageOf (h).GetFrame (frames + 2)->HasArt());
+    EXPECT_FALSE (ImageOf (h).GetFrame (frames + 3)->HasArt());
+    EXPECT_GE (log.IndexOfPrefix ("Image \"artwork\" is not decoded: "), 0);
 }
 
 TEST_F (ImageOps, StepsThroughTheFramesInEachMode)

@@ -84,7 +84,7 @@ TEST_F (FileDrops, PresetFromOutsideLoadsAndOffersToSave)
             home.getChildFile ("third.qz731preset").getFullPathName() });
     EXPECT_EQ (Presets().mCurrentPresetRecord.name, "Dropped");
     EXPECT_TRUE (SaveWindowShows());
-    EXPECT_TRUE (log.Lines().contains ("Dropped file #2: " + outside.getFullPathName()));
+    EXPECT_TRUE (log.Lines().contains ("Dropped file #2: " + outside.getFullPathName().quoted()));
     EXPECT_FALSE (log.Lines().joinIntoString ("\n").contains ("Dropped file #3")) << "a loaded preset ends the drop";
     if (auto* frame = dynamic_cast<SafeDialog*> (Gui().GetSaveWindowDialog()))
         frame->CloseDialog();
@@ -176,4 +176,13 @@ TEST_F (FileDrops, PresetPacksAreCheckedThenImportedUnderTheTypedName)
     Answer (SafeMsgDialog::RESULT_OK);
     EXPECT_EQ (ShownBoxId(), "errorImporting");
     EXPECT_TRUE (PumpMessagesUntil ([] { return ! PresetManager::presetDB->IsScanning(); }));
+}
+
+TEST_F (FileDrops, DroppedPathsCannotForgeLogLines)
+{
+    const juce::String forged ("/x/evil\n12:00:00.000 forged line \"quoted\".qz731preset");
+    Drop ({ forged });
+    EXPECT_TRUE (log.Lines().contains ("Dropped file #1: \"/x/evil\\n12:00:00.000 forged line \\\"quoted\\\".qz731preset\""));
+    for (const auto& line : log.Lines())
+        EXPECT_FALSE (line.containsAnyOf ("\r\n")) << line;
 }

@@ -13,6 +13,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -376,4 +377,44 @@ TEST_F (MPEAssignments, AControlThatGoesLeavesTheList)
     EXPECT_EQ (records[1]->values[1], 0.5);
     MPE().Clear (false);
     EXPECT_TRUE (Listing().isEmpty());
+}
+
+TEST_F (MPEAssignments, NumbersOutOfRangeInAPresetFallBackInsteadOfWrapping)
+{
+    auto& knob = AddControl ("cutoff");
+    struct Case { const char* name; juce::var range; int stored; juce::var curve; float curveStored; };
+    const Case cases[] = {
+        { "a range as stored", 200, 200, 0.25, 0.25f },
+        { "a range of 1e300", 1e300, 48, 1e300, 0.0f },
+        { "a range of -1e300", -1e300, 48, -1e300, 0.0f },
+        { "NaN", std::numeric_limits<double>::quiet_NaN(), 48, std::numeric_limits<double>::quiet_NaN(), 0.0f },
+        { "a range as huge text", "1e300", 48, "-1e300", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::ValueTree mpe ("mpe");
+        mpe.setProperty ("pitchBendRange", c.range, nullptr);
+        mpe.setProperty ("usesPitchBend", true, nullptr);
+        juce::ValueTree assignment ("c0");
+        assignment.setProperty ("mpeControlName", knob.name, nullptr);
+        assignment.setProperty ("paramType", 1e300, nullptr);
+        assignment.setProperty ("polarity", MPE_BIPOLAR, nullptr);
+        assignment.setProperty ("amount", std::numeric_limits<double>::quiet_NaN(), nullptr);
+        assignment.setProperty ("curve", c.curve, nullptr);
+        mpe.getOrCreateChildWithName ("controls", nullptr).appendChild (assignment, nullptr);
+
+        MPE().LoadFromPresetTree (mpe);
+        EXPECT_EQ (MPE().pitchBendRange, c.stored);
+        TMPEMapping record;
+        ASSERT_TRUE (MPE().GetItem (0, record));
+        EXPECT_EQ (record.paramType, 0) << "an out-of-range type falls back";
+        EXPECT_EQ (record.polarity, MPE_BIPOLAR);
+        EXPECT_EQ (record.amount, 0.0) << "NaN falls back";
+        EXPECT_EQ (record.curve, c.curveStored);
+
+        juce::ValueTree saved ("mpe");
+        MPE().SaveToPresetTree (saved);
+        EXPECT_EQ ((int) saved["pitchBendRange"], c.stored) << "saved back as read, never as -2147483648";
+    }
 }

@@ -194,3 +194,45 @@ TEST_F (MappingState, WithTheSettingOffTheGlobalFileIsNeitherWrittenNorRead)
     EXPECT_EQ (Mappings().NumMappings(), 0);
     EXPECT_EQ (file.loadFileAsString(), before);
 }
+
+TEST_F (MappingState, AStateWithThousandsOfMappingsRestoresWholeAndSavesBackToItsSize)
+{
+    // The shape of the kept state, smaller: every control mapped from many controllers, half of them global, and
+    // every global one listed twice (the second must be dropped, not doubled).
+    constexpr int perControl = 1000;
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    auto mappings = tree.getChildWithName ("pt").getOrCreateChildWithName ("mappings", nullptr);
+    mappings.removeAllChildren (nullptr);
+    int written = 0, expected = 0;
+    for (const char* control : { "gain", "sine", "mute" })
+        for (int i = 0; i < perControl; ++i)
+        {
+            const bool global = i % 2 == 0;
+            const auto message = Controller (i % 128, 0, 1 + i / 128);
+            for (int copy = 0; copy < (global ? 2 : 1); ++copy)
+            {
+                juce::ValueTree child ("c_" + juce::String (written++));
+                child.setProperty ("controlName", control, nullptr);
+                child.setProperty ("controlType", 1, nullptr);
+                child.setProperty ("isGlobal", global, nullptr);
+                child.setProperty ("data", juce::MemoryBlock (message.getRawData(), (size_t) message.getRawDataSize()),
+                                   nullptr);
+                mappings.appendChild (child, nullptr);
+            }
+            ++expected;
+        }
+    juce::MemoryOutputStream hostile;
+    tree.writeToStream (hostile);
+
+    processor->setStateInformation (hostile.getData(), (int) hostile.getDataSize());
+    EXPECT_EQ (Listing().size(), expected) << "each global mapping once";
+
+    juce::MemoryBlock first, second;
+    processor->getStateInformation (first);
+    processor->setStateInformation (first.getData(), (int) first.getSize());
+    processor->getStateInformation (second);
+    EXPECT_EQ (Listing().size(), expected);
+    EXPECT_EQ (second.getSize(), first.getSize()) << "a restore followed by a save gives a state of the same size";
+}

@@ -4,6 +4,7 @@
 #include "support/TempHome.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -216,6 +217,62 @@ TEST_F (ProductDownloads, ACancelledDownloadLeavesNoFile)
     EXPECT_FALSE (DownloadFolder ("71").exists());
     EXPECT_EQ (Held ("71").revisionNumber, 0);
     EXPECT_LT (received.messages.indexOf (CM_PRODUCT_DOWNLOADED + juce::String ("71")), 0);
+}
+
+TEST_F (ProductDownloads, AnEndlessOrTricklingAnswerIsDroppedAndFreesTheWorker)
+{
+    // Short enough for the test: the stall time-out follows the request time-out.
+    client->requestTimeoutMs = 1500;
+    struct Case
+    {
+        const char* name;
+        std::function<void (StandInStore::Answer&)> answer;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        { "an endless answer announcing 8 GB",
+          [] (StandInStore::Answer& answer) {
+              Binary (answer, Bytes (100000));
+              answer.announceBytes = (juce::int64) 8 << 30;
+              answer.stallAfterCut = true;
+          },
+          "Download of 8589934592 bytes is over the limit of 4294967296 bytes. Failing this download for Product 91" },
+        { "an answer trickling a byte at a time",
+          [] (StandInStore::Answer& answer) {
+              Binary (answer, Bytes (100000));
+              answer.trickleMs = 100;
+              answer.trickleBytes = 1;
+          },
+          "Failed to writeInputstream to download file for Product 91 with 32768 bytes. Will attempt to delete unfinished download file" },
+    };
+    Product ("91", "plugins");
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        // A product downloaded whole afterwards, a new one each time.
+        const juce::String next (92 + n++);
+        Product (next, "software");
+        CapturingLogger log;
+        ServeDownloads ([&c, next] (const StandInStore::Request& request, StandInStore::Answer& answer) {
+            if (request.Path() == DownloadPath (next, "latest"))
+                Binary (answer, Bytes (1000));
+            else
+                c.answer (answer);
+        });
+        const int from = received.messages.size();
+
+        ASSERT_TRUE (client->mCatalog.DownloadProduct ("91", true));
+        ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOAD_FAILED + juce::String ("91"), 15000, from));
+        EXPECT_GE (log.IndexOf (c.logLine), 0);
+        EXPECT_TRUE (DownloadFolder ("91").findChildFiles (juce::File::findFiles, true).isEmpty());
+        EXPECT_FALSE (juce::File (client->mCatalog.GetPluginFilePath()).exists());
+
+        // The worker serves the next request.
+        ASSERT_TRUE (client->mCatalog.DownloadProduct (next, true));
+        ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + next, 10000, from));
+        ASSERT_TRUE (WaitUntilIdle (next));
+    }
 }
 
 TEST_F (ProductDownloads, FourProductsShareThreeSlotsAndTheRefilledSlotAsksForTheCompatibleBuild)

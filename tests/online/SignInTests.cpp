@@ -249,7 +249,7 @@ TEST_F (SignInWithUsageLog, NoTokenPasswordOrCookieReachesALog)
 
     for (const juce::String* text : { &capturedText, const_cast<const juce::String*> (&usageLog) })
     {
-        ASSERT_TRUE (text->contains ("Log In : a***@example.com")) << "the log was written";
+        ASSERT_TRUE (text->contains ("Log In : \"a***@example.com\"")) << "the log was written";
         EXPECT_TRUE (text->contains ("FAIL Login for User a***@example.com due to : "));
         for (const auto& secret : { store.token, store.password, juce::String ("wrong password"), juce::String ("c00k1e"),
                                     store.email, store.clientSecret })
@@ -355,7 +355,8 @@ TEST_F (SignIn, PrepareAnswerDecidesWhetherDownloadsAreCancelled)
         EXPECT_LT (preparing, received.messages.indexOf (CW_DONE_DOING_SOMETHING, false, from));
         EXPECT_GE (log.IndexOfPrefix ("Prepare Modules For Download => http://127.0.0.1:"), 0);
         EXPECT_EQ (log.IndexOf ("Bad result for prepare.  We are cancelling all pending downloads.") >= 0, row.cancels);
-        EXPECT_EQ (log.IndexOf (R"({"prepared": [7426]})") >= 0, row.status == 200) << "a good answer is logged";
+        EXPECT_EQ (log.IndexOf (R"("{\"prepared\": [7426]}")") >= 0, row.status == 200)
+            << "a good answer is logged, quoted";
         EXPECT_EQ (Token().isEmpty(), row.refusesToken);
     }
 }

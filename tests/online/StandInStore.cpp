@@ -294,18 +294,18 @@ void StandInStore::Serve (std::unique_ptr<juce::StreamingSocket> socket)
          << "Set-Cookie: store_session=c00k1e-" << token << "; HttpOnly\r\n"
          << answer.extraHeaders;
     if (answer.announceLength)
-        head << "Content-Length: " << announced << "\r\n";
+        head << "Content-Length: " << (answer.announceBytes >= 0 ? answer.announceBytes : (juce::int64) announced)
+             << "\r\n";
     head << "Connection: close\r\n\r\n";
     const auto whole = head.toStdString() + body;
     const auto headBytes = head.getNumBytesAsUTF8();
     // Whole pieces, each waited for; a body ends short only where `cutAfter` says, or when the reader has gone.
+    const auto piece = (size_t) (answer.trickleBytes > 0 ? answer.trickleBytes : TRICKLE_BYTES);
     bool written = WriteAll (*socket, whole.data(), answer.trickleMs > 0 ? headBytes : whole.size(), stopping);
-    for (size_t sent = headBytes; written && answer.trickleMs > 0 && sent < whole.size(); sent += TRICKLE_BYTES)
+    for (size_t sent = headBytes; written && answer.trickleMs > 0 && sent < whole.size(); sent += piece)
     {
         juce::Thread::sleep (answer.trickleMs);
-        written = ! stopping
-                  && WriteAll (*socket, whole.data() + sent, std::min ((size_t) TRICKLE_BYTES, whole.size() - sent),
-                               stopping);
+        written = ! stopping && WriteAll (*socket, whole.data() + sent, std::min (piece, whole.size() - sent), stopping);
     }
     if (written && answer.stallAfterCut)
         while (! stopping)

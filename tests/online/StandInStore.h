@@ -43,6 +43,8 @@ public:
         bool announceLength = true; // false: no Content-Length header
         juce::String extraHeaders;  // further header lines, each ending in CR LF
         int trickleMs = 0;          // when above 0: the body goes out in pieces of TRICKLE_BYTES, this far apart
+        int trickleBytes = 0;       // with `trickleMs`: when above 0, the size of the pieces in place of TRICKLE_BYTES
+        juce::int64 announceBytes = -1; // when 0 or more: the Content-Length announced, whatever the body holds
     };
 
     /** Picks the answer for a request; return false to let the default API answer. */

@@ -1,6 +1,11 @@
 #include "PresetFixture.h"
 
 #include "core/base/MessageConstants.h"
+#include "support/CapturingLogger.h"
+
+#include <functional>
+
+#include <sys/stat.h>
 
 #include <map>
 
@@ -216,6 +221,71 @@ TEST_F (Favorites, OutsideNamesCreateNothingOutsideTheUserFolder)
     EXPECT_EQ (FoldersOutsideUserFolder(), outside);
     EXPECT_EQ (Folders (UserFolder()), juce::StringArray ("Bank", "Bank/Pads", PD_USER_PRESET_FOLDER));
     EXPECT_EQ (db->GetCollectionIndex ("Deleted"), -1) << "a favourite never brings back a deleted collection";
+}
+
+TEST_F (Favorites, DamagedFilesAreRefusedWholeWithALogLine)
+{
+    Open();
+    const auto pad1 = IdOf (*db, "Pad 1");
+    const juce::String good ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Stuff><Favorites><f0 id=\"" + pad1
+                             + "\"/></Favorites></Stuff>");
+    const auto bytes = [] (const juce::String& text) { return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); };
+    const auto withTail = [&bytes] (const juce::String& text, std::initializer_list<int> tail) {
+        auto block = bytes (text);
+        for (auto b : tail)
+            block.append (&b, 1);
+        return block;
+    };
+
+    // The shapes of the kept crash inputs: text cut inside a character or not UTF-8 at all, deep or wide markup,
+    // markup JUCE's parser would walk further than the file.
+    struct Case { const char* name; juce::MemoryBlock content; };
+    const Case damaged[] = {
+        { "cut inside a character at the end", withTail ("<Stuff><Favorites><f0 id=\"" + pad1 + "\"/></Favorites></Stuff>", { 0xe2, 0x82 }) },
+        { "cut character in a value", withTail ("<Stuff><Favorites><f0 id=\"", { 0xf0, 0x9f, '"', '/', '>' }) },
+        { "a lone continuation byte", withTail ("<Stuff><Favorites><f0 id=\"" + pad1 + "\" name=\"", { 0x80, '"', '/', '>' }) },
+        { "an overlong form", withTail ("<Stuff><Favorites><f0 id=\"x\" name=\"", { 0xc0, 0xaf, '"', '/', '>' }) },
+        { "nested deeper than the file is", bytes ("<Stuff>" + juce::String::repeatedString ("<a>", 40)
+                                                   + juce::String::repeatedString ("</a>", 40) + "</Stuff>") },
+        { "unclosed", bytes ("<Stuff><Favorites><f0 id=\"" + pad1 + "\"/>") },
+        { "a declaration inside", bytes ("<!DOCTYPE x [<!ENTITY a \"aaaa\">]><Stuff/>") },
+        { "another root", bytes ("<Other><Favorites><f0 id=\"" + pad1 + "\"/></Favorites></Other>") },
+        { "an unfinished reference", bytes ("<Stuff><Favorites><f0 id=\"&#x") },
+    };
+    for (const auto& c : damaged)
+    {
+        SCOPED_TRACE (c.name);
+        db->SetFavorite (pad1, true);
+        ASSERT_TRUE (File().replaceWithData (c.content.getData(), c.content.getSize()));
+        CapturingLogger log;
+        db->LoadRecentsAndFavorites();
+        EXPECT_EQ (db->GetFavorites().size(), 0);
+        EXPECT_GE (log.IndexOfPrefix ("PresetDB: favourites and recents are not read from"), 0);
+    }
+
+    // Files that are no regular files, or too large, are not read at all; what was loaded stays.
+    struct Unreadable { const char* name; std::function<void()> make; };
+    const Unreadable unreadable[] = {
+        { "a link to /dev/zero", [this] { File().deleteFile(); ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (File(), true)); } },
+        { "a named pipe", [this] { File().deleteFile(); ASSERT_EQ (mkfifo (File().getFullPathName().toRawUTF8(), 0600), 0); } },
+        { "too large", [this] { File().deleteFile(); ASSERT_TRUE (File().replaceWithText ("<Stuff>" + juce::String::repeatedString (" ", 9 << 20) + "</Stuff>")); } },
+    };
+    for (const auto& c : unreadable)
+    {
+        SCOPED_TRACE (c.name);
+        db->SetFavorite (pad1, true);
+        c.make();
+        CapturingLogger log;
+        db->LoadRecentsAndFavorites();
+        EXPECT_EQ (db->GetFavorites().size(), 1);
+        EXPECT_GE (log.IndexOfPrefix ("PresetDB: cannot read"), 0);
+    }
+
+    // The same file whole is read.
+    File().deleteFile();
+    ASSERT_TRUE (File().replaceWithText (good));
+    db->LoadRecentsAndFavorites();
+    EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("Pad 1"));
 }
 
 TEST_F (Favorites, NoneAreLostWhileRescansReloadTheFile)

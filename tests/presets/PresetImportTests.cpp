@@ -319,3 +319,29 @@ TEST_F (PresetImport, ImportStopsARunningScanAndScansAfterwards)
     EXPECT_TRUE (Entry ("During", "Leads", "Saw").isValid());
     EXPECT_EQ (EntryNames ("Big", "Cat").size(), 300);
 }
+
+TEST_F (PresetImport, PacksWithBrokenNamesOrLyingSizesWriteOnlyTheirGoodEntries)
+{
+    Open();
+    const auto saw = PresetBytes ("Saw");
+    // The kept pack: its last entry's name ends inside a three-byte character, after the preset extension.
+    const char cut[] = "Leads/Cut.qz731preset\xe2\x82";
+    const char lone[] = "Leads/\x80.qz731preset";
+    juce::MemoryBlock big (4 << 20, true);
+    ZipWriter pack;
+    pack.AddRaw (juce::MemoryBlock ("Leads/Saw.qz731preset", 21), saw)
+        .AddRaw (juce::MemoryBlock ("Leads/Big.qz731preset", 21), big, true, 100)
+        .AddRaw (juce::MemoryBlock (lone, sizeof (lone) - 1), saw)
+        .AddRaw (juce::MemoryBlock (cut, sizeof (cut) - 1), saw);
+    log.Clear();
+    EXPECT_FALSE (Import (pack, "Broken", false)) << "the entry whose header lies is a failed write";
+
+    EXPECT_EQ (FilesBelow (UserFolder().getChildFile ("Broken")), std::set<juce::String> { "Leads/Saw.qz731preset" });
+    EXPECT_TRUE (Logged ("PresetDB::ImportCollection - skipped unsafe entry entry 2 (name not UTF-8)"));
+    EXPECT_TRUE (Logged ("PresetDB::ImportCollection - skipped unsafe entry entry 3 (name not UTF-8)"));
+    EXPECT_TRUE (Logged ("PresetDB::ImportCollection - cannot write \"Leads/Big.qz731preset\""));
+
+    // A factory pack with the same entries is refused whole.
+    EXPECT_FALSE (Import (pack, "Factory Broken", true));
+    EXPECT_FALSE (FactoryFile ("Factory Broken").exists());
+}

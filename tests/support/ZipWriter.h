@@ -24,6 +24,19 @@ public:
         return *this;
     }
 
+    /** A file entry whose name is the raw bytes given (valid UTF-8 or not), deflated when `deflate`, with the
+        uncompressed size the headers declare set to `declaredSize` (the true size when negative): a lying header. */
+    ZipWriter& AddRaw (const juce::MemoryBlock& nameBytes, const juce::MemoryBlock& content, bool deflate = false,
+                       juce::int64 declaredSize = -1)
+    {
+        Entry e { {}, content, false };
+        e.rawName = nameBytes;
+        e.deflate = deflate;
+        e.declaredSize = declaredSize;
+        entries.push_back (e);
+        return *this;
+    }
+
     /** Makes the last entry's headers claim `size` uncompressed bytes, whatever it holds: an entry that lies. */
     ZipWriter& DeclareSize (juce::uint32 size)
     {
@@ -39,9 +52,10 @@ public:
         {
             const auto offset = (juce::uint32) out.getPosition();
             const auto crc = Crc (e.data);
-            WriteHeader (out, e, crc, false, 0);
-            out.write (e.data.getData(), e.data.getSize());
-            WriteHeader (directory, e, crc, true, offset);
+            const auto stored = Stored (e);
+            WriteHeader (out, e, crc, false, 0, stored);
+            out.write (stored.getData(), stored.getSize());
+            WriteHeader (directory, e, crc, true, offset, stored);
         }
         const auto directoryStart = (juce::uint32) out.getPosition();
         out << directory;
@@ -68,8 +82,28 @@ private:
         juce::String name;
         juce::MemoryBlock data;
         bool link;
-        juce::int64 declaredSize = -1; // the uncompressed size the headers give; -1: the real one
+        juce::MemoryBlock rawName {};
+        bool deflate = false;
+        juce::int64 declaredSize = -1;
+
+        juce::MemoryBlock NameBytes() const
+        {
+            return rawName.isEmpty() ? juce::MemoryBlock (name.toRawUTF8(), name.getNumBytesAsUTF8()) : rawName;
+        }
     };
+
+    /** The entry's bytes as the archive holds them. */
+    static juce::MemoryBlock Stored (const Entry& e)
+    {
+        if (! e.deflate)
+            return e.data;
+        juce::MemoryOutputStream packed;
+        {
+            juce::GZIPCompressorOutputStream zip (packed, 9, juce::GZIPCompressorOutputStream::windowBitsRaw);
+            zip.write (e.data.getData(), e.data.getSize());
+        }
+        return packed.getMemoryBlock();
+    }
 
     static juce::uint32 Crc (const juce::MemoryBlock& data)
     {
@@ -84,19 +118,20 @@ private:
     }
 
     static void WriteHeader (juce::MemoryOutputStream& out, const Entry& e, juce::uint32 crc, bool central,
-                             juce::uint32 offset)
+                             juce::uint32 offset, const juce::MemoryBlock& stored)
     {
-        const auto nameBytes = (short) e.name.getNumBytesAsUTF8();
+        const auto name = e.NameBytes();
+        const auto nameBytes = (short) name.getSize();
         out.writeInt (central ? 0x02014b50 : 0x04034b50);
         if (central)
             out.writeShort ((short) 0x031e); // made by: Unix, so the external attributes hold the file mode
         out.writeShort (20);                 // version needed
         out.writeShort (0x0800);             // UTF-8 names
-        out.writeShort (0);                  // stored
+        out.writeShort (e.deflate ? 8 : 0);  // deflated or stored
         out.writeInt (0);                    // time and date
         out.writeInt ((int) crc);
-        out.writeInt ((int) e.data.getSize());
-        out.writeInt ((int) (e.declaredSize >= 0 ? (juce::uint32) e.declaredSize : (juce::uint32) e.data.getSize()));
+        out.writeInt ((int) stored.getSize());
+        out.writeInt ((int) (e.declaredSize >= 0 ? e.declaredSize : (juce::int64) e.data.getSize()));
         out.writeShort (nameBytes);
         out.writeShort (0); // extra field
         if (central)
@@ -108,7 +143,7 @@ private:
             out.writeInt ((int) (mode << 16));
             out.writeInt ((int) offset);
         }
-        out.write (e.name.toRawUTF8(), (size_t) nameBytes);
+        out.write (name.getData(), name.getSize());
     }
 
     std::vector<Entry> entries;

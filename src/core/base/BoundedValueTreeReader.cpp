@@ -1,9 +1,11 @@
 #include "core/base/BoundedValueTreeReader.h"
 
+#include "core/base/BoundedFile.h"
 #include "core/base/ByteReader.h"
 #include "core/base/OutsideText.h"
 
 #include <algorithm>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -178,30 +180,43 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, ByteRa
     }
 }
 
-/** The first pass: the whole input parsed and checked into flat records whose names still point into the input,
-    so that no tree is built from input that turns out bad, and names can be interned in sorted order. */
+/** The first pass: the whole input parsed and checked into flat records, so that no tree is built from input that
+    turns out bad. Each distinct name is noted once, as it still lies in the input, and records hold its number:
+    the names can then be interned in sorted order, each once. */
 struct Parsed
 {
     struct Property
     {
-        std::string_view name;
+        juce::uint32 name = 0;
         juce::var value;
     };
     struct Node
     {
-        std::string_view type;
+        juce::uint32 type = 0;
         size_t firstProperty = 0, numProperties = 0;
         size_t firstChild = 0, numChildren = 0; // a run of `childIndices`
     };
 
     std::vector<Node> nodes; // in pre-order: a node comes before its children
-    std::vector<Property> properties;
+    /** A deque: its elements never move as it grows (a value's move is no cheap relocation). */
+    std::deque<Property> properties;
     std::vector<size_t> childIndices;
+    std::vector<std::string_view> names;
+    std::unordered_map<std::string_view, juce::uint32> nameNumbers;
     size_t propertySearchSteps = 0;
     size_t maxNodes = BoundedValueTreeReader::MAX_NODES;
     /** Where the top tree's binary values go instead of its properties; null to copy them. */
     BoundedValueTreeReader::InPlaceBinaries* inPlaceBinaries = nullptr;
 };
+
+/** The number of a name, noted at its first sight. */
+juce::uint32 NumberOfName (Parsed& parsed, std::string_view name)
+{
+    const auto [place, added] = parsed.nameNumbers.try_emplace (name, (juce::uint32) parsed.names.size());
+    if (added)
+        parsed.names.push_back (name);
+    return place->second;
+}
 
 bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
 {
@@ -227,7 +242,7 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
     };
 
     const auto index = parsed.nodes.size();
-    parsed.nodes.push_back ({ type, parsed.properties.size(), 0, 0, 0 });
+    parsed.nodes.push_back ({ NumberOfName (parsed, type), parsed.properties.size(), 0, 0, 0 });
 
     int numProps = 0;
     // A property takes at least three bytes: a one-character name, its terminator and a size.
@@ -248,7 +263,8 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
     for (int i = 0; i < numProps; ++i)
     {
         Parsed::Property property;
-        if (! in.Name (property.name))
+        std::string_view name;
+        if (! in.Name (name))
         {
             error = "bad property name in " + typeForLog();
             return false;
@@ -258,10 +274,12 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
         if (! ReadVar (in, property.value, depth, error, leaveInPlace ? &binary : nullptr))
             return false;
         if (binary.getData() != nullptr)
-            parsed.inPlaceBinaries->emplace_back (
-                juce::String::fromUTF8 (property.name.data(), (int) property.name.size()), binary);
+            parsed.inPlaceBinaries->emplace_back (juce::String::fromUTF8 (name.data(), (int) name.size()), binary);
         else
+        {
+            property.name = NumberOfName (parsed, name);
             parsed.properties.push_back (std::move (property));
+        }
     }
     parsed.nodes[index].numProperties = parsed.properties.size() - parsed.nodes[index].firstProperty;
 
@@ -291,32 +309,31 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
     names in random order cost a move of the whole pool each), then the trees built from the leaves up. */
 juce::ValueTree Build (Parsed& parsed)
 {
-    std::vector<std::string_view> names;
-    names.reserve (parsed.nodes.size() + parsed.properties.size());
-    for (const auto& node : parsed.nodes)
-        names.push_back (node.type);
-    for (const auto& property : parsed.properties)
-        names.push_back (property.name);
-    std::sort (names.begin(), names.end());
-    names.erase (std::unique (names.begin(), names.end()), names.end());
+    std::vector<juce::uint32> order (parsed.names.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = (juce::uint32) i;
+    std::sort (order.begin(), order.end(),
+               [&parsed] (juce::uint32 a, juce::uint32 b) { return parsed.names[a] < parsed.names[b]; });
 
     // Byte order of valid UTF-8 is code-point order, the pool's order.
-    std::unordered_map<std::string_view, juce::Identifier> identifiers;
-    identifiers.reserve (names.size());
-    for (const auto& name : names)
-        identifiers.emplace (name, juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size())));
+    std::vector<juce::Identifier> identifiers (parsed.names.size());
+    for (const auto number : order)
+    {
+        const auto name = parsed.names[number];
+        identifiers[number] = juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size()));
+    }
 
     std::vector<juce::ValueTree> built (parsed.nodes.size());
     for (size_t i = parsed.nodes.size(); i-- > 0;)
     {
         const auto& node = parsed.nodes[i];
-        juce::ValueTree tree (identifiers.at (node.type));
+        juce::ValueTree tree (identifiers[node.type]);
         for (size_t p = 0; p < node.numProperties; ++p)
         {
             auto& property = parsed.properties[node.firstProperty + p];
             // setProperty copies its value; a binary value (a whole code image) is moved into place instead. The
             // tree is new, so no listener misses the change.
-            const auto& name = identifiers.at (property.name);
+            const auto& name = identifiers[property.name];
             tree.setProperty (name, juce::var(), nullptr);
             *const_cast<juce::var*> (tree.getPropertyPointer (name)) = std::move (property.value);
         }
@@ -376,23 +393,8 @@ bool BoundedValueTreeReader::ReadFile (const juce::File& file, juce::ValueTree& 
                                        juce::int64 maxFileBytes, size_t maxTrees)
 {
     result = {};
-    const auto size = file.getSize();
-    if (! file.existsAsFile())
-    {
-        error = "no such file";
-        return false;
-    }
-    if (size > maxFileBytes)
-    {
-        error = "file too large";
-        return false;
-    }
-
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
-    {
-        error = "cannot read file";
+    if (! BoundedFile::Read (file, maxFileBytes, bytes, error))
         return false;
-    }
     return Read (bytes.getData(), bytes.getSize(), result, error, maxTrees);
 }

@@ -35,7 +35,8 @@ public:
     static bool ReadLeavingBinariesInPlace (const void* data, size_t numBytes, juce::ValueTree& result,
                                             InPlaceBinaries& binaries, juce::String& error);
 
-    /** Reads a whole file of at most `maxFileBytes` bytes as one tree of at most `maxTrees` trees. */
+    /** Reads a whole regular file of at most `maxFileBytes` bytes (see BoundedFile::Read) as one tree of at most
+        `maxTrees` trees. */
     static bool ReadFile (const juce::File& file, juce::ValueTree& result, juce::String& error,
                           juce::int64 maxFileBytes = 256 * 1024 * 1024, size_t maxTrees = MAX_NODES);
 };

@@ -1,5 +1,9 @@
 #include "core/base/CheckedZip.h"
 
+#include "core/base/OutsideText.h"
+
+#include <cstring>
+
 namespace CheckedZip
 {
 namespace
@@ -16,7 +20,24 @@ bool IsFolderEntry (const juce::ZipFile::ZipEntry& entry)
 {
     return entry.filename.endsWithChar ('/') || entry.filename.endsWithChar ('\\');
 }
+
+constexpr int COPY_BYTES = 65536;
 } // namespace
+
+bool HasValidName (const juce::ZipFile::ZipEntry& entry)
+{
+    // The raw bytes JUCE holds, measured without walking characters.
+    const char* raw = entry.filename.toRawUTF8();
+    return OutsideText::IsValidUtf8 (raw, std::strlen (raw));
+}
+
+juce::String NameForLog (const juce::ZipFile& zip, int index)
+{
+    const auto* entry = zip.getEntry (index);
+    if (entry == nullptr || ! HasValidName (*entry))
+        return "entry " + juce::String (index) + " (name not UTF-8)";
+    return OutsideText::QuoteForLog (entry->filename, 256);
+}
 
 bool WithinLimits (const juce::ZipFile& zip, const Limits& limits)
 {
@@ -38,7 +59,7 @@ bool WithinLimits (const juce::ZipFile& zip, const Limits& limits)
 juce::StringArray SafeParts (const juce::ZipFile::ZipEntry& entry, bool backslashSeparates)
 {
     const auto& name = entry.filename;
-    if (entry.isSymbolicLink || name.isEmpty() || HasControlCharacter (name))
+    if (! HasValidName (entry) || entry.isSymbolicLink || name.isEmpty() || HasControlCharacter (name))
         return {};
     // Absolute names: a leading separator (either kind: a backslash would be one on Windows) or a drive letter.
     if (name.startsWithChar ('/') || name.startsWithChar ('\\') || (name.length() > 1 && name[1] == ':'))
@@ -61,10 +82,12 @@ juce::File ChildOf (const juce::File& root, const juce::StringArray& parts)
     return child.isAChildOf (root) ? child : juce::File();
 }
 
-bool WriteEntry (juce::ZipFile& zip, int index, const juce::File& destination, const juce::File& root)
+bool WriteEntry (juce::ZipFile& zip, int index, const juce::File& destination, const juce::File& root,
+                 juce::int64* budget)
 {
     const auto* entry = zip.getEntry (index);
-    if (entry == nullptr || entry->isSymbolicLink || ! destination.isAChildOf (root))
+    if (entry == nullptr || ! HasValidName (*entry) || entry->isSymbolicLink || entry->uncompressedSize < 0
+        || ! destination.isAChildOf (root))
         return false;
     if (IsFolderEntry (*entry))
         return destination.createDirectory().wasOk();
@@ -79,8 +102,24 @@ bool WriteEntry (juce::ZipFile& zip, int index, const juce::File& destination, c
         juce::FileOutputStream out (temp.getFile());
         if (! out.openedOk())
             return false;
-        // A cut-short or corrupt entry reads fewer bytes than its header promises.
-        if (out.writeFromInputStream (*in, -1) != entry->uncompressedSize || ! in->isExhausted())
+        // Counted while unpacking: a header that understates the size stops the copy at the first byte past it,
+        // and a cut-short or corrupt entry reads fewer bytes than its header promises.
+        const auto declared = entry->uncompressedSize;
+        const auto allowed = budget != nullptr ? juce::jmin (declared, *budget) : declared;
+        juce::HeapBlock<char> buffer (COPY_BYTES);
+        juce::int64 unpacked = 0;
+        for (;;)
+        {
+            const auto count = in->read (buffer.get(), COPY_BYTES);
+            if (count <= 0)
+                break;
+            unpacked += count;
+            if (unpacked > allowed || ! out.write (buffer.get(), (size_t) count))
+                return false;
+        }
+        if (budget != nullptr)
+            *budget -= unpacked;
+        if (unpacked != declared || ! in->isExhausted())
             return false;
         out.flush();
         if (out.getStatus().failed())
@@ -94,16 +133,17 @@ bool ExtractAll (juce::ZipFile& zip, const juce::File& root, bool backslashSepar
 {
     if (! WithinLimits (zip, limits) || ! root.createDirectory().wasOk())
         return false;
+    auto budget = limits.maxTotalBytes;
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
         const auto destination = ChildOf (root, SafeParts (*entry, backslashSeparates));
         if (destination == juce::File())
         {
-            skipped.add (entry->filename);
+            skipped.add (NameForLog (zip, i));
             continue;
         }
-        if (! WriteEntry (zip, i, destination, root))
+        if (! WriteEntry (zip, i, destination, root, &budget))
             return false;
     }
     return true;

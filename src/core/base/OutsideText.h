@@ -9,6 +9,14 @@ namespace OutsideText
     sequence at the end. A zero byte counts as valid; callers that need text without one check it themselves. */
 bool IsValidUtf8 (const void* data, size_t numBytes);
 
+/** The one checked conversion of outside UTF-8 text to a string: `numBytes` bytes (up to a zero byte among them) of
+    well-formed UTF-8 become the string they spell; in text that is not, each byte that belongs to no well-formed
+    sequence becomes U+FFFD, and a log line names `source` and shows the text so mended. Never reads past
+    `numBytes`. A null pointer gives empty text. */
+juce::String FromUtf8 (const char* text, size_t numBytes, const char* source);
+/** The same for NUL-terminated text. */
+juce::String FromUtf8 (const char* text, const char* source);
+
 /** `text` for a log line: in double quotes, cut to `maxChars` characters (then "..." follows the closing quote),
     with control characters, quotes and backslashes escaped, so outside text can neither flood the log nor forge
     a line of its own. */

@@ -1,6 +1,10 @@
 #include "core/base/UtilityFunctions.h"
 
+#include "core/base/OutsideText.h"
+
 #include <juce_cryptography/juce_cryptography.h>
+
+#include <cstring>
 
 namespace
 {
@@ -60,7 +64,13 @@ juce::String DecryptTextFromBase64String (const juce::String& text, const juce::
         return {};
 
     MakeCipher (key).decrypt (block);
-    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()), (int) block.getSize());
+    // The text ends at its padding; deciphered bytes that are not UTF-8 (a damaged file, a wrong key) give nothing.
+    const auto* bytes = static_cast<const char*> (block.getData());
+    const auto* end = static_cast<const char*> (std::memchr (bytes, 0, block.getSize()));
+    const auto length = (size_t) ((end != nullptr ? end : bytes + block.getSize()) - bytes);
+    if (! OutsideText::IsValidUtf8 (bytes, length))
+        return {};
+    return juce::String::fromUTF8 (bytes, (int) length);
 }
 
 juce::String ReplaceWithNiceMenuChars (const juce::String& text)

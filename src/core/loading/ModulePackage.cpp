@@ -1,5 +1,6 @@
 #include "core/loading/ModulePackage.h"
 
+#include "core/base/BoundedFile.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/loading/ModuleSignature.h"
 
@@ -43,18 +44,11 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
         return false;
     }
 
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk())
-        return false;
-
     // The file is read once, in one piece, into a buffer of its size; the blocks stay in that buffer.
     juce::ValueTree tree;
     juce::String error;
     BoundedValueTreeReader::InPlaceBinaries binaries;
-    const auto size = stream.getTotalLength();
-    if (size > 0 && size <= MAX_FILE_BYTES)
-        bytes.setSize ((size_t) size);
-    if (bytes.isEmpty() || stream.read (bytes.getData(), (int) size) != (int) size
+    if (! BoundedFile::Read (file, MAX_FILE_BYTES, bytes, error) || bytes.isEmpty()
         || ! BoundedValueTreeReader::ReadLeavingBinariesInPlace (bytes.getData(), bytes.getSize(), tree, binaries, error))
     {
         Note ("Unable to read file " + path);

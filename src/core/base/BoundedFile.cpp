@@ -1,0 +1,82 @@
+#include "core/base/BoundedFile.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace BoundedFile
+{
+namespace
+{
+/** Closes a descriptor when it goes. */
+struct Descriptor
+{
+    explicit Descriptor (int number) : fd (number) {}
+    ~Descriptor() { if (fd >= 0) ::close (fd); }
+    const int fd;
+};
+} // namespace
+
+bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error)
+{
+    out.reset();
+    if (file == juce::File())
+    {
+        error = "no file";
+        return false;
+    }
+
+    // Not blocking: opening a named pipe must not wait for a writer.
+    const Descriptor in (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    struct stat facts {};
+    if (in.fd < 0)
+    {
+        error = errno == ENOENT ? "no such file" : "cannot open file";
+        return false;
+    }
+    if (::fstat (in.fd, &facts) != 0 || ! S_ISREG (facts.st_mode))
+    {
+        error = "not a regular file";
+        return false;
+    }
+    if ((juce::int64) facts.st_size > maxBytes)
+    {
+        error = "file too large";
+        return false;
+    }
+
+    // One byte more than the size the file has now: a file that grew while it is read is noticed, and the
+    // buffer then doubles up to one byte past the cap.
+    size_t capacity = (size_t) facts.st_size + 1, total = 0;
+    out.setSize (capacity);
+    for (;;)
+    {
+        if (total == capacity)
+        {
+            if ((juce::int64) total > maxBytes)
+            {
+                out.reset();
+                error = "file too large";
+                return false;
+            }
+            capacity = (size_t) juce::jmin (maxBytes + 1, (juce::int64) capacity * 2);
+            out.setSize (capacity);
+        }
+        const auto count = ::read (in.fd, static_cast<char*> (out.getData()) + total, capacity - total);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+        {
+            out.reset();
+            error = "cannot read file";
+            return false;
+        }
+        if (count == 0)
+            break;
+        total += (size_t) count;
+    }
+    out.setSize (total);
+    return true;
+}
+} // namespace BoundedFile
