@@ -4,7 +4,8 @@
 
 namespace
 {
-/** Walks the text once, outside strings, and checks nesting depth and the number of members of every object. */
+/** Walks the text once, outside strings, and checks nesting depth, the number of members of every object and the
+    length of every number's whole part (JUCE's parser sums those digits in a 64-bit integer without a check). */
 bool CheckShape (const juce::String& text, juce::String& error)
 {
     struct Level
@@ -14,10 +15,30 @@ bool CheckShape (const juce::String& text, juce::String& error)
     };
     std::vector<Level> levels;
     bool inString = false, escaped = false;
+    // The digits of the run now being read, and whether it is a whole part (not a fraction or an exponent).
+    int digits = 0;
+    bool wholePart = false;
+    juce::juce_wchar before = 0, beforeThat = 0;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
+        if (! inString && c >= '0' && c <= '9')
+        {
+            if (digits++ == 0)
+                wholePart = before != '.' && before != 'e' && before != 'E'
+                            && ! ((before == '+' || before == '-') && (beforeThat == 'e' || beforeThat == 'E'));
+            if (wholePart && digits > ServerJSON::MAX_NUMBER_DIGITS)
+            {
+                error = "a number of more than " + juce::String (ServerJSON::MAX_NUMBER_DIGITS) + " digits";
+                return false;
+            }
+            continue;
+        }
+        digits = 0;
+        beforeThat = before;
+        before = c;
+
         if (inString)
         {
             if (escaped)

@@ -373,6 +373,11 @@ TEST (ServerAnswers, AreParsedBounded)
         { "truncated", R"({"data":[{"id":"1")", false },
         { "not JSON", "<html>502</html>", false },
         { "too big", big, false },
+        // JUCE's parser sums a number's whole part in 64 bits: 19 digits would overflow it.
+        { "longest whole number", R"({"n":-999999999999999999})", true },
+        { "a whole number too long", R"({"n":3333333333333333333})", false },
+        { "a long fraction and exponent", R"({"n":1.33333333333333333333e-00000000000000000001})", true },
+        { "digits inside a text", R"({"n":"33333333333333333333333"})", true },
     };
     for (const auto& c : cases)
     {

@@ -26,6 +26,17 @@ inline juce::File MakeHome (const char* name)
     return home;
 }
 
+/** A home as MakeHome makes it, with the module package at `packagePath` installed where the shell looks for it. */
+inline juce::File MakeHomeWithPackage (const char* name, const char* packagePath)
+{
+    auto home = MakeHome (name);
+    const auto target = home.getChildFile (".config/BriselAudio/Plinkett 72Q/Plugin/plugindatafile");
+    target.getParentDirectory().createDirectory();
+    if (! juce::File (packagePath).copyFileTo (target))
+        std::abort();
+    return home;
+}
+
 /** Writes the input whole over `file`, making its folder first. */
 inline void WriteInput (const juce::File& file, const uint8_t* data, size_t size)
 {

@@ -34,16 +34,9 @@ struct ImageRecord : ModuleImage
     shell looks for it. */
 struct ModuleInstance
 {
-    ModuleInstance() : home (Prepare()), processor (createPluginFilter()) {}
-
-    static juce::File Prepare()
+    ModuleInstance()
+        : home (fuzz::MakeHomeWithPackage ("image", PLINKETT_PACKAGE_PATH)), processor (createPluginFilter())
     {
-        auto home = fuzz::MakeHome ("image");
-        const auto target = home.getChildFile (".config/BriselAudio/Plinkett 72Q/Plugin/plugindatafile");
-        target.getParentDirectory().createDirectory();
-        if (! juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target))
-            std::abort();
-        return home;
     }
 
     juce::File home;

@@ -30,19 +30,11 @@ namespace
 /** A home with the package installed where the shell looks for it, and an instance that loaded the module. */
 struct ModuleInstance
 {
-    ModuleInstance() : home (Prepare()), processor (static_cast<KxpluginAudioProcessor*> (createPluginFilter()))
+    ModuleInstance()
+        : home (fuzz::MakeHomeWithPackage ("module", PLINKETT_PACKAGE_PATH)),
+          processor (static_cast<KxpluginAudioProcessor*> (createPluginFilter()))
     {
         processor->prepareToPlay (48000.0, 512);
-    }
-
-    static juce::File Prepare()
-    {
-        auto home = fuzz::MakeHome ("module");
-        const auto target = home.getChildFile (".config/BriselAudio/Plinkett 72Q/Plugin/plugindatafile");
-        target.getParentDirectory().createDirectory();
-        if (! juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target))
-            std::abort();
-        return home;
     }
 
     juce::File home;
