@@ -7,6 +7,7 @@
 #include "presets/PresetManager.h"
 
 #include "BenchHome.h"
+#include "MessageLoop.h"
 #include "StartHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -18,12 +19,6 @@
 #include <unistd.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
-namespace juce
-{
-// The Linux message loop's single step; JUCE defines it without declaring it in a header.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {

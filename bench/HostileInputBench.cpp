@@ -5,6 +5,7 @@
 // program fails when a goal is missed or a restore followed by a save does not give a state of the same size.
 
 #include "BenchHome.h"
+#include "MessageLoop.h"
 #include "StartHarness.h"
 
 #include "core/KXContainer.h"
@@ -27,12 +28,6 @@
 #include <string>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
-namespace juce
-{
-// The Linux message loop's single step; JUCE defines it without declaring it in a header.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {

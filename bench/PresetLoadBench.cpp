@@ -5,6 +5,7 @@
 // step can be descheduled, which no code of the step decides).
 
 #include "PresetBenchHome.h"
+#include "MessageLoop.h"
 #include "StartHarness.h"
 #include "core/base/MessageConstants.h"
 #include "presets/PresetDB.h"
@@ -17,12 +18,6 @@
 #include <cstdio>
 #include <memory>
 #include <vector>
-
-namespace juce
-{
-// The Linux message loop's single step; JUCE defines it without declaring it in a header.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
