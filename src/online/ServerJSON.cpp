@@ -5,7 +5,8 @@
 namespace
 {
 /** Walks the text once, outside strings, and checks nesting depth, the number of members of every object and the
-    length of every number's whole part (JUCE's parser sums those digits in a 64-bit integer without a check). */
+    length of every number's whole part and exponent (JUCE's parser sums those digits in integers without a check;
+    a fraction's digits beyond what a double holds are skipped). */
 bool CheckShape (const juce::String& text, juce::String& error)
 {
     struct Level
@@ -15,27 +16,57 @@ bool CheckShape (const juce::String& text, juce::String& error)
     };
     std::vector<Level> levels;
     bool inString = false, escaped = false;
-    // The digits of the run now being read, and whether it is a whole part (not a fraction or an exponent).
+    // The digit run now being read: what part of a number it is, and its digits that count (an exponent's leading
+    // zeros are skipped by the parser, so they add nothing to its sum).
+    enum class Run { whole, fraction, exponent } run = Run::whole;
     int digits = 0;
-    bool wholePart = false;
+    bool inRun = false;
     juce::juce_wchar before = 0, beforeThat = 0;
+    // A minus sign read outside a number: the parser takes whatever follows it (spaces aside) as the first digit.
+    bool signPending = false;
 
     for (auto p = text.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
+        if (signPending && ! juce::CharacterFunctions::isWhitespace (c))
+        {
+            signPending = false;
+            if (c < '0' || c > '9')
+            {
+                error = "a minus sign without a number";
+                return false;
+            }
+        }
         if (! inString && c >= '0' && c <= '9')
         {
-            if (digits++ == 0)
-                wholePart = before != '.' && before != 'e' && before != 'E'
-                            && ! ((before == '+' || before == '-') && (beforeThat == 'e' || beforeThat == 'E'));
-            if (wholePart && digits > ServerJSON::MAX_NUMBER_DIGITS)
+            if (! inRun)
+            {
+                inRun = true;
+                digits = 0;
+                run = before == '.' ? Run::fraction
+                      : (before == 'e' || before == 'E'
+                         || ((before == '+' || before == '-') && (beforeThat == 'e' || beforeThat == 'E')))
+                          ? Run::exponent
+                          : Run::whole;
+            }
+            if (run == Run::exponent && c == '0' && digits == 0)
+                continue;
+            ++digits;
+            if (run == Run::whole && digits > ServerJSON::MAX_NUMBER_DIGITS)
             {
                 error = "a number of more than " + juce::String (ServerJSON::MAX_NUMBER_DIGITS) + " digits";
                 return false;
             }
+            if (run == Run::exponent && digits > ServerJSON::MAX_EXPONENT_DIGITS)
+            {
+                error = "an exponent of more than " + juce::String (ServerJSON::MAX_EXPONENT_DIGITS) + " digits";
+                return false;
+            }
             continue;
         }
-        digits = 0;
+        inRun = false;
+        if (! inString && c == '-' && before != 'e' && before != 'E')
+            signPending = true;
         beforeThat = before;
         before = c;
 

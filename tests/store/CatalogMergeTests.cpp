@@ -373,11 +373,16 @@ TEST (ServerAnswers, AreParsedBounded)
         { "truncated", R"({"data":[{"id":"1")", false },
         { "not JSON", "<html>502</html>", false },
         { "too big", big, false },
-        // JUCE's parser sums a number's whole part in 64 bits: 19 digits would overflow it.
+        // JUCE's parser sums a number's whole part in 64 bits and its exponent in an int: 19 and 10 digits would
+        // overflow them.
         { "longest whole number", R"({"n":-999999999999999999})", true },
         { "a whole number too long", R"({"n":3333333333333333333})", false },
-        { "a long fraction and exponent", R"({"n":1.33333333333333333333e-00000000000000000001})", true },
-        { "digits inside a text", R"({"n":"33333333333333333333333"})", true },
+        { "long fraction, zero-led exponent", R"({"n":1.33333333333333333333e-0000000000000999999999})", true },
+        { "an exponent too long", R"({"n":0917E506003000000})", false },
+        { "a signed exponent too long", R"({"n":[1.5e+1000000000]})", false },
+        { "a signed number with spaces", R"({"n":[- 12, -3]})", true },
+        { "a minus sign without a number", R"([[-b000000000000000000]])", false },
+        { "digits inside a text", R"({"n":"33333333333333333333333e33333333333333"})", true },
     };
     for (const auto& c : cases)
     {

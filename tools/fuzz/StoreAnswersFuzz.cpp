@@ -2,6 +2,7 @@
 // refusal or a bounded reading, never a crash, a hang or an unbounded allocation. Every reader sees every input,
 // as a body may reach any request. Build with -DPLINKETT_FUZZ=ON and clang; tools/run-fuzz.sh runs it.
 
+#include "core/base/OutsideText.h"
 #include "online/ServerJSON.h"
 #include "online/StoreAnswers.h"
 
@@ -10,9 +11,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
+    // The body becomes text as the store client makes it: only when it is well-formed UTF-8.
+    const juce::MemoryBlock body (data, size);
     juce::var answer;
     juce::String error;
-    if (! ServerJSON::Parse (juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size), answer, error))
+    if (! OutsideText::IsValidUtf8 (body.getData(), body.getSize())
+        || ! ServerJSON::Parse (body.toString(), answer, error))
         return 0;
 
     StoreAnswers::UserInfo user;
@@ -25,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::String price;
     juce::StringArray ids;
     StoreAnswers::ReadCart (answer, price, ids);
-    StoreAnswers::KindOfImage (juce::MemoryBlock (data, size));
+    StoreAnswers::KindOfImage (body);
     return 0;
 }
