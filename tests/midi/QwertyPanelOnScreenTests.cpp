@@ -216,8 +216,21 @@ TEST_F (QwertyPanelOnScreen, KeysDoNothingWhileAMessageBoxIsOpen)
 
 TEST_F (QwertyPanelOnScreen, KeysHeldWhenTheFocusLeavesAreReleased)
 {
+    // Counts the key releases the other window receives once it has the focus.
+    struct KeyUps : juce::KeyListener
+    {
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override { return false; }
+        bool keyStateChanged (bool isKeyDown, juce::Component*) override
+        {
+            count += isKeyDown ? 0 : 1;
+            return false;
+        }
+        int count = 0;
+    } keyUps;
+
     // Another window of the program, away from the editor, that takes the focus when clicked.
     juce::TextEditor elsewhere;
+    elsewhere.addKeyListener (&keyUps);
     const auto editorArea = editor->getScreenBounds();
     elsewhere.setBounds (editorArea.getX(), editorArea.getBottom() + 40, 200, 40);
     elsewhere.addToDesktop (0);
@@ -239,12 +252,12 @@ TEST_F (QwertyPanelOnScreen, KeysHeldWhenTheFocusLeavesAreReleased)
     EXPECT_FALSE (panel->GetKeyboard().GetKeyboard().GetHoldNoteOffs()) << "the held Tab's sustain ends";
 
     // The keys going up away from the editor change nothing more; back in the editor they play again.
+    keyUps.count = 0;
     input.KeyUp ("a");
     input.KeyUp ("equal");
     input.KeyUp ("Tab");
-    // The key-ups go to the other window, where nothing shows that they arrived: this fixed wait paces them ahead
-    // of the clearing, and a wrong note they play would be heard below.
-    PumpMessagesFor (100);
+    // Delivered to the other window before the clearing, so a wrong note they played would be heard below.
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return keyUps.count >= 3; })) << "the other window has the key-ups";
     recorder.heard.clear();
     const auto grip = panel->GetDialog()->localPointToGlobal (juce::Point<int> (60, 10));
     input.Click (grip.x, grip.y);
@@ -252,5 +265,6 @@ TEST_F (QwertyPanelOnScreen, KeysHeldWhenTheFocusLeavesAreReleased)
     input.PressKey ("a");
     EXPECT_TRUE (Heard ("on 60 90"));
     EXPECT_TRUE (Heard ("off 60"));
+    elsewhere.removeKeyListener (&keyUps);
     elsewhere.removeFromDesktop();
 }
