@@ -50,6 +50,18 @@ void AutoParameter::setValue (float newValue)
     });
 }
 
+bool AutoParameter::FollowControlModel()
+{
+    double normalized = 0.0;
+    if (! WithControl ([&normalized] (KXComponent& control) { normalized = control.valueModel.Normalized(); }))
+        return false;
+    auto value = (float) normalized;
+    if (mIsButton)
+        value = value >= 0.5f ? 1.0f : 0.0f;
+    mValue = value;
+    return true;
+}
+
 float AutoParameter::getDefaultValue() const
 {
     float result = 0.0f;

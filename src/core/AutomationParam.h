@@ -64,6 +64,11 @@ public:
     /** The bound live control, or null. Message thread. */
     KXComponent* GetComponent() const;
 
+    /** Takes the bound control's settled value, normalised, from its value model without handing it back to the
+        control: after a host restore on the host's thread. False when unbound. Any thread: the control is found
+        under the container lock. */
+    bool FollowControlModel();
+
     /** Stores a value without handing it to the control (the control's own reports, mapped MIDI). */
     void StoreValue (float newValue) { mValue = newValue; }
 

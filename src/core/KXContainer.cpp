@@ -192,6 +192,40 @@ void KXContainer::SupersedePostedValues()
         component->valueModel.Supersede();
 }
 
+void KXContainer::WriteSettledValues (juce::ValueTree& panel) const
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+    {
+        const auto& model = component->valueModel;
+        const auto kind = model.GetKind();
+        if (kind == ControlValueModel::Kind::none || component->name.isEmpty())
+            continue;
+        const juce::Identifier property (component->name);
+        if (kind == ControlValueModel::Kind::flag)
+            panel.setProperty (property, model.Value() >= 0.5, nullptr);
+        else
+            panel.setProperty (property, model.Value(), nullptr);
+    }
+}
+
+void KXContainer::ReadSettledValues (const juce::ValueTree& panel)
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+    {
+        auto& model = component->valueModel;
+        model.Supersede();
+        if (model.GetKind() == ControlValueModel::Kind::none || component->name.isEmpty())
+            continue;
+        if (const auto* value = panel.getPropertyPointer (juce::Identifier (component->name)))
+        {
+            model.SetValue (model.Constrain ((double) *value));
+            component->NotifyModuleOfValue (model.Value());
+        }
+    }
+}
+
 void KXContainer::SyncParametersToControls()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
@@ -279,12 +313,17 @@ void KXContainer::SaveToPresetTree (juce::ValueTree& tree)
             if (component->ShouldSaveToPresetTree())
                 component->SaveToPresetTree (tree);
 
+    WriteModuleState (tree);
+}
+
+void KXContainer::WriteModuleState (juce::ValueTree& panel) const
+{
     if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
     {
         int size = 0;
         const void* bytes = module->GetState (size);
         if (size > 0 && bytes != nullptr)
-            tree.setProperty (MODULE_STATE_DATA, juce::var (juce::MemoryBlock (bytes, (size_t) size)), nullptr);
+            panel.setProperty (MODULE_STATE_DATA, juce::var (juce::MemoryBlock (bytes, (size_t) size)), nullptr);
     }
 }
 

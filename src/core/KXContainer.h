@@ -88,6 +88,21 @@ public:
         supersedes them. Any thread; takes the container lock, touches atomics only. */
     void SupersedePostedValues();
 
+    /** Writes the settled value of every registered control that saves one into `panel` (a preset's "pd" tree),
+        under the control's name. Any thread: reads the value models under the container lock. */
+    void WriteSettledValues (juce::ValueTree& panel) const;
+
+    /** Makes the values that `panel` names the settled values of those controls, which the module hears at once,
+        and drops every value posted to any control before: a host state restore on the host's thread. A control the
+        tree does not name keeps its value until the restore is applied on the message thread. Any thread: writes
+        the value models and tells the module records under the container lock; the widgets follow when the restore
+        is applied. */
+    void ReadSettledValues (const juce::ValueTree& panel);
+
+    /** Asks the module for its state block (module operation 6) and writes it into `panel` as "ModuleStateData".
+        Any thread; takes no lock. */
+    void WriteModuleState (juce::ValueTree& panel) const;
+
     /** Hands the module the state block ("ModuleStateData") of `panel`, if it has one (module operation 7). Any
         thread; takes no lock. */
     void HandModuleItsState (const juce::ValueTree& panel);

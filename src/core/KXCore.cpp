@@ -50,6 +50,8 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
             TriggerStateUpdate();
     };
 
+    mStatePublisher.startTimer (StatePublisher::INTERVAL_MS);
+
     if (mInstanceNumber == 1)
         mTooltipMaker.triggerAsyncUpdate();
 
@@ -81,6 +83,7 @@ void KXCore::TooltipMaker::handleAsyncUpdate()
 
 KXCore::~KXCore()
 {
+    mStatePublisher.stopTimer();
     mTooltipMaker.cancelPendingUpdate();
     mEditor.manager = nullptr;
     mEditor.view.reset();
@@ -115,10 +118,12 @@ void KXCore::OnModuleLoaded()
 {
     if (mEditor.view != nullptr)
         mEditor.view->OnSuccessfulCodeRezLoad();
+    PublishPluginState();
 }
 
 void KXCore::ShutDownEditor()
 {
+    mStatePublisher.stopTimer();
     if (mEditor.view != nullptr)
         mEditor.view->OnShutDown();
 }

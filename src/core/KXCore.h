@@ -14,6 +14,7 @@ class Component;
 #include <array>
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 class KxpluginAudioProcessor;
 class CorvaneGLManager;
@@ -199,6 +200,26 @@ public:
         Message thread. */
     void BuildPluginState (juce::ValueTree& tree);
 
+    /** Builds the state and makes it the one other threads read. Message thread. */
+    void PublishPluginState();
+
+    /** The state for a host save on a thread other than the message thread: the published state with every
+        control's settled value written in. The edit marks are cleared on the message thread afterwards. Any thread;
+        never waits for the message thread. */
+    juce::ValueTree SaveOnCallingThread();
+
+    /** A host restore on a thread other than the message thread: the controls' settled values are the tree's at
+        once, the tree is the published state, and the rest (widgets, module state, mappings, preset record) is
+        applied on the message thread at its next update. A later restore replaces one not yet applied. Any thread;
+        never waits for the message thread. */
+    void RestoreOnCallingThread (const juce::ValueTree& tree);
+
+    /** Applies a restore that a thread other than the message thread left, with the values set since then kept.
+        True when one was waiting. Message thread. */
+    bool ApplyPendingRestore();
+
+    /** Forgets a restore not yet applied: a newer one is applied on the message thread now. Any thread. */
+    void DiscardPendingRestore();
     /** Applies a "savedState" tree, or keeps a copy of it until a module has loaded. */
     void LoadPluginState (juce::ValueTree& tree);
     /** Applies a state kept while no module was loaded; called after a module load. */
@@ -334,6 +355,28 @@ private:
     /** Clears the edit marks after a host save. Message thread. */
     void ClearMarksAfterHostSave();
 
+    /** Publishes the state a few times a second while a module is loaded, so that a save from another thread
+        carries the changes the value models do not (labels, curves, cables, mappings, the module's own state). */
+    class StatePublisher : public juce::Timer
+    {
+    public:
+        static constexpr int INTERVAL_MS = 250;
+        static constexpr int MAX_INTERVAL_MS = 5000;
+        explicit StatePublisher (KXCore& c) : core (c) {}
+        void timerCallback() override;
+
+    private:
+        KXCore& core;
+    };
+
+    /** Guards the published state and the waiting restore. A leaf: nothing else is taken under it, and the audio
+        thread never takes it. */
+    std::mutex mStateLock;
+    juce::ValueTree mPublishedState;
+    juce::ValueTree mPendingRestore;
+    /** A host save on another thread asks the message thread to clear the edit marks. */
+    std::atomic<bool> mHostSavedPending { false };
+    StatePublisher mStatePublisher { *this };
 
     std::atomic<bool> mRestoringState { false };
     KxpluginAudioProcessor* mProcessor;

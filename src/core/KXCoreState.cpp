@@ -117,6 +117,14 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
          + juce::String (mView != nullptr ? mView->GetCurrentZoom() : 1.0));
     ClearMarksAfterHostSave();
 
+    // Other threads read the state as the host got it, but with the marks as they are now.
+    auto published = tree.createCopy();
+    published.setProperty ("bDirty", mPresetModified, nullptr);
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        mPublishedState = published;
+    }
+
     Log ("GuiManager::SavePluginStateToValueTree() Exit");
 }
 
@@ -184,6 +192,99 @@ void KXCore::ClearMarksAfterHostSave()
     mPresetModified = false;
     if (wasModified && mView != nullptr)
         mView->UpdateToolbar();
+}
+
+void KXCore::PublishPluginState()
+{
+    juce::ValueTree tree ("savedState");
+    BuildPluginState (tree);
+    const std::lock_guard<std::mutex> lock (mStateLock);
+    // A restore from another thread not yet applied stays the state others read until it is.
+    if (! mPendingRestore.isValid())
+        mPublishedState = tree;
+}
+
+juce::ValueTree KXCore::SaveOnCallingThread()
+{
+    juce::ValueTree tree;
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        tree = mPublishedState.isValid() ? mPublishedState.createCopy() : juce::ValueTree ("savedState");
+    }
+
+    auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
+    if (panel.isValid())
+        if (auto* container = mContainer.get())
+        {
+            container->WriteSettledValues (panel);
+            // The module's own state as it is now, not as it was when the state was last published.
+            container->WriteModuleState (panel);
+        }
+
+    mHostSavedPending.store (true);
+    TriggerStateUpdate();
+    return tree;
+}
+
+void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
+{
+    // The restore supersedes every value queued or posted before it.
+    const auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
+    if (auto* container = mContainer.get())
+    {
+        container->ReadSettledValues (panel);
+        // The module's own state too, so that the next block sounds as the state says.
+        container->HandModuleItsState (panel);
+    }
+    if (auto* queue = GetDeferredQueue())
+        queue->DiscardValueActions();
+
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        mPendingRestore = tree;
+        mPublishedState = tree.createCopy();
+    }
+    TriggerStateUpdate();
+}
+
+bool KXCore::ApplyPendingRestore()
+{
+    juce::ValueTree tree;
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        std::swap (tree, mPendingRestore);
+    }
+    if (! tree.isValid())
+        return false;
+
+    // Values set since the restore (host automation, a mapped controller, a knob moved) are newer than the tree's.
+    auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
+    if (panel.isValid() && mContainer != nullptr)
+        mContainer->WriteSettledValues (panel);
+
+    if (mProcessor != nullptr)
+        mProcessor->ApplyRestoredState (tree);
+    else
+        LoadPluginState (tree);
+    return true;
+}
+
+void KXCore::DiscardPendingRestore()
+{
+    const std::lock_guard<std::mutex> lock (mStateLock);
+    mPendingRestore = juce::ValueTree();
+}
+
+void KXCore::StatePublisher::timerCallback()
+{
+    // A large state (thousands of mappings) is published less often, so that building it takes a small share of
+    // the message thread.
+    const auto started = juce::Time::getMillisecondCounterHiRes();
+    core.PublishPluginState();
+    const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+    const int interval = juce::jlimit (INTERVAL_MS, MAX_INTERVAL_MS, (int) (took * 20.0));
+    if (interval != getTimerInterval())
+        startTimer (interval);
 }
 
 void KXCore::LoadPluginState (juce::ValueTree& tree)
@@ -332,6 +433,10 @@ void KXCore::LoadPendingGlobalMappings()
 
 void KXCore::StateUpdater::handleAsyncUpdate()
 {
+    core.ApplyPendingRestore();
+    if (core.mHostSavedPending.exchange (false))
+        core.ClearMarksAfterHostSave();
+
     if (core.mView != nullptr)
     {
         core.mView->HandleStateUpdate();

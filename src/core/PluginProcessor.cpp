@@ -726,18 +726,37 @@ void KxpluginAudioProcessor::RunOnMessageThread (const std::function<void()>& wo
     job->done.wait (-1);
 }
 
+namespace
+{
+/** True on the message thread, or on a thread that holds the message manager's lock (the message thread waits). */
+bool CanTouchTheInstance()
+{
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager == nullptr || messageManager->isThisTheMessageThread()
+           || messageManager->currentThreadHasLockedMessageManager();
+}
+} // namespace
+
 void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::ValueTree tree ("savedState");
-    RunOnMessageThread ([this, &tree] {
-        if (auto* core = mCore.get())
+    if (auto* core = mCore.get())
+    {
+        if (CanTouchTheInstance())
         {
-            // Values the host posted since the last tick are part of the state it asks for.
+            // A restore another thread left comes first; values the host posted since the last tick are part of
+            // the state it asks for.
+            core->ApplyPendingRestore();
             if (auto* container = core->GetContainer())
                 container->ApplyPostedValues();
             core->SavePluginState (tree);
         }
-    });
+        else
+        {
+            // Never waits for the message thread, which may itself be waiting for this one.
+            tree = core->SaveOnCallingThread();
+        }
+    }
 
     destData.ensureSize (lastStateBytes.load());
     {
@@ -765,9 +784,28 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The next save writes about as much as this state holds.
     lastStateBytes.store ((size_t) sizeInBytes);
 
-    // A restore is applied whole on the message thread: the widgets, the module's state and the parameters
-    // together, before the host's next block.
-    RunOnMessageThread ([this, &tree] { ApplyRestoredState (tree); });
+    if (CanTouchTheInstance())
+    {
+        core->DiscardPendingRestore();
+        ApplyRestoredState (tree);
+        return;
+    }
+
+    // On another thread the values and the module's own state are restored at once, and the parameters follow
+    // them; the widgets and the rest of the state follow on the message thread. The host hears of every
+    // parameter that moved.
+    const auto& parameters = getParameters();
+    std::vector<float> before;
+    before.reserve ((size_t) parameters.size());
+    for (auto* parameter : parameters)
+        before.push_back (parameter->getValue());
+
+    core->RestoreOnCallingThread (tree);
+
+    for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
+        if (auto* parameter = dynamic_cast<AutoParameter*> (parameters[i]); parameter != nullptr)
+            if (parameter->FollowControlModel() && parameter->getValue() != before[(size_t) i])
+                parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }
 
 void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
@@ -804,6 +842,8 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
     for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
         if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])
             parameters[i]->sendValueChangedMessageToListeners (value);
+
+    core->PublishPluginState();
 }
 
 void KxpluginAudioProcessor::numChannelsChanged() { RebuildPortTables(); }

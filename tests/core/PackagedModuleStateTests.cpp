@@ -2,6 +2,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
+#include "core/base/ThreadRules.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
 #include "prefs/KXPrefs.h"
@@ -161,6 +162,55 @@ TEST_F (PackagedModule, StateSavedAndRestoredFromThreadsWhileAutomatedAudioRunsE
         << "the state read back is not the state last restored:\n"
         << juce::ValueTree::readFromData (readBack.getData(), readBack.getSize()).toXmlString() << "\n---\n"
         << juce::ValueTree::readFromData (restored.getData(), restored.getSize()).toXmlString();
+    editor.reset();
+}
+
+TEST_F (PackagedModule, AHostThreadSavesAndRestoresWhileTheMessageThreadWaitsForIt)
+{
+    auto instance = NewInstance();
+    ASSERT_NE (instance->GetCore()->mModule, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+    auto* gain = instance->getParameters()[0];
+
+    gain->setValueNotifyingHost (0.125f);
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    gain->setValueNotifyingHost (0.75f);
+    PumpMessagesFor (50);
+
+    // The message thread (this one) blocks on the host's thread for as long as the host's calls take. A call that
+    // waited for the message thread would hang here until its time-out.
+    juce::MemoryBlock beforeRestore, afterRestore;
+    std::atomic<bool> returned { false };
+    const auto breachesBefore = ThreadRules::CountBreaches();
+    std::thread host ([&] {
+        instance->getStateInformation (beforeRestore);
+        instance->setStateInformation (saved.getData(), (int) saved.getSize());
+        instance->getStateInformation (afterRestore);
+        returned = true;
+    });
+    for (int waited = 0; ! returned && waited < 4000; waited += 5)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_TRUE (returned) << "a state call waited for the blocked message thread";
+    host.join();
+    EXPECT_NEAR (gain->getValue(), 0.125f, 1.0e-6f) << "the parameter follows the restore at once";
+    EXPECT_EQ (ThreadRules::CountBreaches().offMessageThread, breachesBefore.offMessageThread)
+        << "a component was touched off the message thread: " << ThreadRules::LatestBreach();
+
+    const auto Read = [] (const juce::MemoryBlock& chunk) {
+        return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    };
+    const auto GainOf = [&] (const juce::MemoryBlock& chunk) {
+        return (double) Read (chunk).getChildWithName ("pt").getChildWithName ("pd").getProperty ("gain");
+    };
+    EXPECT_NEAR (GainOf (beforeRestore), 3.0, 1.0e-6) << "the save carries the host's latest value";
+    EXPECT_TRUE (Read (afterRestore).isEquivalentTo (Read (saved))) << "the restore is read back exactly";
+
+    // The message thread, free again, brings the widgets, the module and the parameters to the restored state.
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return std::abs (gain->getValue() - 0.125f) < 1.0e-6f; }));
+    juce::MemoryBlock settled;
+    instance->getStateInformation (settled);
+    EXPECT_TRUE (Read (settled).isEquivalentTo (Read (saved)));
     editor.reset();
 }
 

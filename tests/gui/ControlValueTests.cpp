@@ -195,7 +195,7 @@ TEST_F (ControlValueTest, EveryWriterSetsTheSettledValueAtOnceAndTheWidgetFollow
         EXPECT_NEAR (knob->valueModel.Value(), c.expected, 1e-6);
         EXPECT_EQ (knob->getValue(), shown) << "the widget moved off the message thread";
         juce::ValueTree panel ("pd");
-        Container().SaveToPresetTree (panel);
+        Container().WriteSettledValues (panel);
         EXPECT_NEAR ((double) panel.getProperty ("auto0"), c.expected, 1e-6) << "the state reads the widget";
 
         Tick();
