@@ -303,7 +303,10 @@ void KXContainer::HandModuleItsState (const juce::ValueTree& panel)
 {
     if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
         if (const auto* state = panel.getProperty (MODULE_STATE_DATA).getBinaryData())
+        {
+            const std::lock_guard<std::recursive_mutex> lock (mModuleStateLock);
             module->SetState (state->getData(), (int) state->getSize());
+        }
 }
 
 void KXContainer::SaveToPresetTree (juce::ValueTree& tree)
@@ -320,6 +323,7 @@ void KXContainer::WriteModuleState (juce::ValueTree& panel) const
 {
     if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
     {
+        const std::lock_guard<std::recursive_mutex> lock (mModuleStateLock);
         int size = 0;
         const void* bytes = module->GetState (size);
         if (size > 0 && bytes != nullptr)

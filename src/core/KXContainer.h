@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <mutex>
 #include <vector>
 
 class KXCore;
@@ -100,11 +101,11 @@ public:
     void ReadSettledValues (const juce::ValueTree& panel);
 
     /** Asks the module for its state block (module operation 6) and writes it into `panel` as "ModuleStateData".
-        Any thread; takes no lock. */
+        Any thread; takes the module state lock. */
     void WriteModuleState (juce::ValueTree& panel) const;
 
     /** Hands the module the state block ("ModuleStateData") of `panel`, if it has one (module operation 7). Any
-        thread; takes no lock. */
+        thread; takes the module state lock. */
     void HandModuleItsState (const juce::ValueTree& panel);
 
     /** Sets every bound automation parameter to its control's value without telling the host: after a restore the
@@ -270,6 +271,10 @@ private:
         no widget, no host notification, no JUCE parameter call, so no path takes a lock in the other order. The
         audio thread holds it while host automation hands a value to a control's value model. */
     juce::CriticalSection mLock;
+
+    /** The module's state calls one at a time: hosts save and restore from their own threads while the message
+        thread loads or saves presets. Never taken under `mLock`; the audio thread never takes it. */
+    mutable std::recursive_mutex mModuleStateLock;
 
     juce::ValueTree mDefaultState { "default" };
     /** Sorted by ascending handle; not owned. */

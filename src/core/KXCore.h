@@ -220,6 +220,9 @@ public:
 
     /** Forgets a restore not yet applied: a newer one is applied on the message thread now. Any thread. */
     void DiscardPendingRestore();
+
+    /** Holds the host's state calls and the message thread's state work apart while the result lives. */
+    std::unique_lock<std::recursive_mutex> LockStateCalls() { return std::unique_lock<std::recursive_mutex> (mStateCallLock); }
     /** Applies a "savedState" tree, or keeps a copy of it until a module has loaded. */
     void LoadPluginState (juce::ValueTree& tree);
     /** Applies a state kept while no module was loaded; called after a module load. */
@@ -300,7 +303,7 @@ public:
 
     // Set by prepareToPlay and the bus changes (the host's thread, audio stopped); read by the audio thread.
     double mHostSampleRate = 48000.0;
-    int mQuality = 1;
+    std::atomic<int> mQuality { 1 };
     int mIntegerFactor = 1;
     BrickwallFilter* mLeftFilters = nullptr;
     BrickwallFilter* mRightFilters = nullptr;
@@ -349,6 +352,10 @@ private:
         KXCore& core;
     };
 
+    /** Sets the processor's oversampling to the state's "quality", where the product offers the choice. Any thread:
+        the processor takes its lock. */
+    void RestoreQuality (const juce::ValueTree& tree);
+
     /** Appends the panel's "pd" to a preset tree. */
     void FillPanelTree (juce::ValueTree& preset);
 
@@ -368,6 +375,11 @@ private:
     private:
         KXCore& core;
     };
+
+    /** Orders the host's state calls and the message thread's application of a restore or publishing of the
+        state: a restore applied on the message thread must not overtake a newer one made on a host's thread. Taken
+        before any other lock of the instance; the audio thread never takes it. */
+    std::recursive_mutex mStateCallLock;
 
     /** Guards the published state and the waiting restore. A leaf: nothing else is taken under it, and the audio
         thread never takes it. */

@@ -196,6 +196,7 @@ void KXCore::ClearMarksAfterHostSave()
 
 void KXCore::PublishPluginState()
 {
+    const auto ordered = LockStateCalls();
     juce::ValueTree tree ("savedState");
     BuildPluginState (tree);
     const std::lock_guard<std::mutex> lock (mStateLock);
@@ -206,6 +207,7 @@ void KXCore::PublishPluginState()
 
 juce::ValueTree KXCore::SaveOnCallingThread()
 {
+    const auto ordered = LockStateCalls();
     juce::ValueTree tree;
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
@@ -228,14 +230,16 @@ juce::ValueTree KXCore::SaveOnCallingThread()
 
 void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
 {
+    const auto ordered = LockStateCalls();
     // The restore supersedes every value queued or posted before it.
     const auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
     if (auto* container = mContainer.get())
     {
         container->ReadSettledValues (panel);
-        // The module's own state too, so that the next block sounds as the state says.
+        // The module's own state and the quality too, so that the next block sounds as the state says.
         container->HandModuleItsState (panel);
     }
+    RestoreQuality (tree);
     if (auto* queue = GetDeferredQueue())
         queue->DiscardValueActions();
 
@@ -249,6 +253,7 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
 
 bool KXCore::ApplyPendingRestore()
 {
+    const auto ordered = LockStateCalls();
     juce::ValueTree tree;
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
@@ -313,13 +318,7 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
     const bool showTab = tree.getProperty ("showtab", false);
     const int lastTab = tree.getProperty ("lasttab", 2);
 
-    if (prefs->mHasOversamplingItem)
-        if (auto* processor = mProcessor)
-        {
-            const int quality = tree.getProperty ("quality", 1);
-            if (quality > 0 && quality != processor->GetUserOversampling())
-                processor->SetUserOversampling (quality);
-        }
+    RestoreQuality (tree);
 
     if (mContainer != nullptr)
         if (auto* cables = mContainer->GetCableOverlay())
@@ -383,6 +382,17 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
         mView->OnRestoredTabAndZoom();
 
     Log ("GuiManager::LoadPluginStateFromValueTree() Exit");
+}
+
+void KXCore::RestoreQuality (const juce::ValueTree& tree)
+{
+    if (KXPrefs::get()->mHasOversamplingItem)
+        if (auto* processor = mProcessor)
+        {
+            const int quality = tree.getProperty ("quality", 1);
+            if (quality > 0 && quality != processor->GetUserOversampling())
+                processor->SetUserOversampling (quality);
+        }
 }
 
 void KXCore::FillPanelTree (juce::ValueTree& preset)

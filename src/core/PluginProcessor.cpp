@@ -744,6 +744,7 @@ void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     {
         if (CanTouchTheInstance())
         {
+            const auto ordered = core->LockStateCalls();
             // A restore another thread left comes first; values the host posted since the last tick are part of
             // the state it asks for.
             core->ApplyPendingRestore();
@@ -786,6 +787,7 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     if (CanTouchTheInstance())
     {
+        const auto ordered = core->LockStateCalls();
         core->DiscardPendingRestore();
         ApplyRestoredState (tree);
         return;
