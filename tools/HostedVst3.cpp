@@ -2,8 +2,9 @@
 // package installed. Two uses:
 //
 //   plinkett_vst3_host stress SECONDS [--max-call-ms N]
-//     The editor open, an audio thread automating every automatable parameter at every block, and threads saving
-//     and restoring the state for SECONDS. Then a restore made while automated values are still queued, and the
+//     The editor open, MPE on, a learned controller, an audio thread automating every automatable parameter and
+//     sending MPE notes and the learned controller at every block, and threads saving and restoring the state for
+//     SECONDS. Then a restore made while automated values are still queued, and the
 //     state read back, which must be the state restored. Fails when the run does not finish, the states differ, the
 //     plug-in reports a gesture (the host touched no control: automation is no user's gesture), or, with
 //     --max-call-ms, a state call took longer than N milliseconds.
@@ -93,6 +94,52 @@ juce::ValueTree PluginTree (const juce::MemoryBlock& hostState)
     return juce::ValueTree::readFromData (chunk.getData(), parts.pluginBytes);
 }
 
+/** `hostState` with the plug-in's own chunk replaced by `tree`; the wrapper's private data stays as it was. */
+juce::MemoryBlock WithPluginTree (const juce::MemoryBlock& hostState, const juce::ValueTree& tree)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock chunk;
+    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    const auto parts = Vst3StateChunk::Split (chunk.getData(), chunk.getSize());
+
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    out.write (static_cast<const char*> (chunk.getData()) + parts.pluginBytes, chunk.getSize() - parts.pluginBytes);
+    component->deleteAllTextElements();
+    component->addTextElement (out.getMemoryBlock().toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+/** The learned controller the stress sends, and the toggle it is mapped to. */
+constexpr int LEARNED_CC = 20;
+constexpr char LEARNED_CONTROL[] = "sine";
+
+/** The instance's state with MPE on and controller LEARNED_CC on channel 1 learned for the toggle
+    LEARNED_CONTROL, as a user who learned it would have saved it. */
+juce::MemoryBlock LearnedMpeState (const juce::MemoryBlock& hostState)
+{
+    auto tree = PluginTree (hostState);
+    if (! tree.isValid())
+        return {};
+    tree.setProperty ("bUsingMPEInPreset", true, nullptr);
+    auto mappings = tree.getOrCreateChildWithName ("pt", nullptr).getOrCreateChildWithName ("mappings", nullptr);
+    const auto message = juce::MidiMessage::controllerEvent (1, LEARNED_CC, 0);
+    juce::ValueTree mapping ("c_0");
+    mapping.setProperty ("controlName", LEARNED_CONTROL, nullptr);
+    mapping.setProperty ("controller_min", 0.0, nullptr);
+    mapping.setProperty ("controller_max", 1.0, nullptr);
+    mapping.setProperty ("controlType", 1, nullptr);
+    mapping.setProperty ("curve", 0.0, nullptr);
+    mapping.setProperty ("isGlobal", false, nullptr);
+    mapping.setProperty ("data", juce::MemoryBlock (message.getRawData(), (size_t) message.getRawDataSize()), nullptr);
+    mappings.appendChild (mapping, nullptr);
+    return WithPluginTree (hostState, tree);
+}
+
 /** Dispatches messages on this (the message) thread for `ms` milliseconds. */
 void PumpMessagesFor (int ms)
 {
@@ -147,6 +194,9 @@ public:
 
 /** The longest state call so far, in microseconds. */
 std::atomic<long> LongestCallUs { 0 };
+/** State calls that took longer than SLOW_CALL_US. */
+constexpr long SLOW_CALL_US = 10000;
+std::atomic<long> SlowCalls { 0 };
 
 void TimeCall (const std::function<void()>& call)
 {
@@ -154,6 +204,8 @@ void TimeCall (const std::function<void()>& call)
     call();
     const long us = (long) std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now() - begin)
                         .count();
+    if (us > SLOW_CALL_US)
+        ++SlowCalls;
     for (auto longest = LongestCallUs.load(); us > longest && ! LongestCallUs.compare_exchange_weak (longest, us);)
     {
     }
@@ -190,6 +242,23 @@ int Stress (int seconds, double maxCallMs)
         return 1;
     }
 
+    // MPE on and a learned controller, restored as a host restores a saved song.
+    {
+        juce::MemoryBlock initial, learned;
+        if (! RunBesideMessageLoop ([&] {
+                instance->getStateInformation (initial);
+                learned = LearnedMpeState (initial);
+                instance->setStateInformation (learned.getData(), (int) learned.getSize());
+            }, FINISH_GRACE_MS))
+            Stuck ("the learned state did not restore");
+        PumpMessagesFor (200);
+        if (learned.isEmpty() || ! PluginTree (learned).isValid())
+        {
+            std::fprintf (stderr, "the state holds no plug-in chunk to learn a controller in\n");
+            return 1;
+        }
+    }
+
     // A watchdog: a run that deadlocks never comes back to report it.
     std::atomic<bool> finished { false };
     std::thread watchdog ([&finished, limit = seconds * 1000 + FINISH_GRACE_MS] {
@@ -212,10 +281,17 @@ int Stress (int seconds, double maxCallMs)
             for (auto* parameter : automated)
                 parameter->setValue (random.nextFloat());
             midi.clear();
+            // MPE notes on member channels with their bends, pressure and slide, and the learned controller
+            // switching its toggle.
+            const int channel = 2 + (int) (blocks / 8 % 8);
             if (blocks % 8 == 0)
-                midi.addEvent (juce::MidiMessage::noteOn (1, 48 + random.nextInt (24), 0.8f), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (channel, 48 + random.nextInt (24), 0.8f), 0);
+            midi.addEvent (juce::MidiMessage::pitchWheel (channel, random.nextInt (16384)), 1);
+            midi.addEvent (juce::MidiMessage::channelPressureChange (channel, random.nextInt (128)), 2);
+            midi.addEvent (juce::MidiMessage::controllerEvent (channel, 74, random.nextInt (128)), 3);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, LEARNED_CC, blocks % 2 == 0 ? 127 : 0), 4);
             if (blocks % 8 == 4)
-                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+                midi.addEvent (juce::MidiMessage::allNotesOff (channel), 5);
             buffer.clear();
             instance->processBlock (buffer, midi);
             ++blocks;
@@ -245,8 +321,8 @@ int Stress (int seconds, double maxCallMs)
     stopAudio = true;
     audio.join();
     const double longestMs = (double) LongestCallUs.load() / 1000.0;
-    std::printf ("%ld save/restore rounds, %ld audio blocks in %d s; longest state call %.1f ms\n", rounds.load(),
-                 blocks.load(), seconds, longestMs);
+    std::printf ("%ld save/restore rounds, %ld audio blocks in %d s; longest state call %.1f ms, %ld over %ld ms\n",
+                 rounds.load(), blocks.load(), seconds, longestMs, SlowCalls.load(), SLOW_CALL_US / 1000);
 
     // The last restore is made while automated values are still queued for the plug-in: it must win over them.
     juce::MemoryBlock restored;

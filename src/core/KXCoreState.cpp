@@ -196,11 +196,17 @@ void KXCore::ClearMarksAfterHostSave()
 
 void KXCore::PublishPluginState()
 {
-    const auto ordered = LockStateCalls();
+    // A restore from another thread not yet applied stays the state others read until it is. The host's threads
+    // are not held up meanwhile: a restore they make while this one builds leaves a restore waiting, which keeps
+    // what is built here from being published.
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        if (mPendingRestore.isValid())
+            return;
+    }
     juce::ValueTree tree ("savedState");
     BuildPluginState (tree);
     const std::lock_guard<std::mutex> lock (mStateLock);
-    // A restore from another thread not yet applied stays the state others read until it is.
     if (! mPendingRestore.isValid())
         mPublishedState = tree;
 }
