@@ -268,10 +268,14 @@ bool KXCore::ApplyPendingRestore()
     if (! tree.isValid())
         return false;
 
-    // Values set since the restore (host automation, a mapped controller, a knob moved) are newer than the tree's.
+    // Values set since the restore (host automation, a mapped controller, a knob moved) are newer than the tree's,
+    // and the module, which got the tree's state block on the host's thread, may have moved on since too.
     auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
     if (panel.isValid() && mContainer != nullptr)
+    {
         mContainer->WriteSettledValues (panel);
+        mContainer->WriteModuleState (panel);
+    }
 
     if (mProcessor != nullptr)
         mProcessor->ApplyRestoredState (tree);

@@ -214,6 +214,34 @@ TEST_F (PackagedModule, AHostThreadSavesAndRestoresWhileTheMessageThreadWaitsFor
     editor.reset();
 }
 
+TEST_F (PackagedModule, AValueSetAfterAHostThreadsRestoreOutlivesTheRestoreReachingTheWidgets)
+{
+    auto instance = NewInstance();
+    ASSERT_NE (instance->GetCore()->mModule, nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
+    auto* gain = instance->getParameters()[0];
+
+    gain->setValueNotifyingHost (0.125f);
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    ASSERT_TRUE (PumpPendingMessages());
+
+    // The host restores on its thread and automates right after, before the message thread comes round.
+    std::thread ([&] {
+        instance->setStateInformation (saved.getData(), (int) saved.getSize());
+        gain->setValue (0.75f);
+    }).join();
+    ASSERT_TRUE (PumpPendingMessages());
+
+    EXPECT_NEAR (gain->getValue(), 0.75f, 1.0e-6f) << "the restore's module state put back the older value";
+    juce::MemoryBlock settled;
+    instance->getStateInformation (settled);
+    const auto panel = juce::ValueTree::readFromData (settled.getData(), settled.getSize())
+                           .getChildWithName ("pt").getChildWithName ("pd");
+    EXPECT_NEAR ((double) panel.getProperty ("gain"), 3.0, 1.0e-6);
+    editor.reset();
+}
+
 TEST_F (PackagedModule, AStateComesBackWholeInANewInstanceAndWaitsForAMissingPackage)
 {
     juce::MemoryBlock chunk;
