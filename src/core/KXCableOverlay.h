@@ -3,6 +3,8 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class KXContainer;
+
 /** What the instance's model asks of the patching overlay laid over the panel container: the container owns it,
     keeps it on top at its own size and reports mouse moves over the bare panel; the state code saves its display
     settings; a module about to be freed takes its cables away first. Message thread. */
@@ -22,4 +24,10 @@ public:
 
     /** Disconnects and deletes every cable, without undo steps. */
     virtual void DeleteAll() = 0;
+
+    /** A preset's "cables": appends one child per cable between two multijacks. */
+    virtual void SaveCables (juce::ValueTree& cables) = 0;
+    /** Plugs in the cables of a preset's "cables" between the jacks of `container`; unresolvable ones are skipped
+        with a log line. */
+    virtual void LoadCables (const juce::ValueTree& cables, KXContainer& container) = 0;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/InstancePresetModel.h"
 #include "core/KXMidiModels.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -174,6 +175,8 @@ public:
     /** The instance's undo history (message thread). */
     juce::UndoManager& GetUndoManager() { return mUndoManager; }
     PresetManager* GetPresetManager() const { return mPresetManager.get(); }
+    /** The instance's share of a preset, which preset loads and saves and host states read and write. */
+    InstancePresetModel& GetPresetModel() { return mPresetModel; }
     /** Actions posted from any thread for the message thread; made with the core. */
     ThreadSafeCorvaneComponentManager* GetDeferredQueue() const { return mDeferredQueue.get(); }
     KXContainer& CreateContainer();
@@ -397,6 +400,7 @@ private:
     std::unique_ptr<ThreadSafeCorvaneComponentManager> mDeferredQueue;
     juce::UndoManager mUndoManager { UNDO_MAX_UNITS, UNDO_MIN_TRANSACTIONS };
     std::unique_ptr<KXContainer> mContainer;
+    InstancePresetModel mPresetModel { *this };
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<CorvaneGLManager> mTextureManager;
     KXEditorSide mEditor;

@@ -87,6 +87,13 @@ public:
     virtual void ForgetControl (const KXComponent* control) = 0;
     virtual void PaintMPEHighlight (juce::Graphics& g, KXComponent* control) = 0;
 
+    /** A preset's "mpe": the pitch-bend settings and the assignments. Message thread. */
+    virtual void SaveToPresetTree (juce::ValueTree& mpe) = 0;
+    /** Removes every assignment and returns to range 48 with pitch bend on, telling the module. Message thread. */
+    virtual void ResetForPreset() = 0;
+    /** Resets, then applies a preset's "mpe"; assignments naming no control are skipped. Message thread. */
+    virtual void LoadFromPresetTree (const juce::ValueTree& mpe) = 0;
+
     /** "X", "Y" or "Z", with " (Pitch)", " (Timbre)" or " (Pressure)" when asked; empty for other types. */
     static juce::String GetParamString (int paramType, bool withName)
     {

@@ -14,6 +14,7 @@ plinkett_sources(
 plinkett_sources(
     core/AutomationParam.cpp
     core/ControlValueModel.cpp
+    core/InstancePresetModel.cpp
     core/KXContainer.cpp
     core/KXContainerLayouts.cpp
     core/KXContainerLoading.cpp

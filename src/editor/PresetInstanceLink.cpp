@@ -1,16 +1,11 @@
 #include "editor/PresetInstanceLink.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/base/MessageConstants.h"
 #include "editor/GuiManager.h"
 #include "gui/KXTooltip.h"
 #include "gui/SafeMsgDialog.h"
-#include "midi/ControlMappingManager.h"
-#include "midi/MPEManager.h"
 #include "online/KXInternet.h"
-#include "patching/CableMgr.h"
-#include "patching/CablePresetTree.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
 
@@ -18,122 +13,11 @@ namespace
 {
 constexpr int TOOLTIP_CHECK_PERIOD_MS = 5000;
 constexpr int ICON_WARNING = 2;
-
-CableMgr* CablesOf (KXCore& core)
-{
-    auto* container = core.GetContainer();
-    return container != nullptr ? dynamic_cast<CableMgr*> (container->GetCableOverlay()) : nullptr;
-}
 } // namespace
 
 PresetInstanceLink::PresetInstanceLink (KXCore& c, GuiManager& g) : core (c), gui (g) {}
 
 PresetInstanceLink::~PresetInstanceLink() = default;
-
-void PresetInstanceLink::SavePanel (juce::ValueTree& panel)
-{
-    if (auto* container = core.GetContainer())
-        container->SaveToPresetTree (panel);
-}
-
-void PresetInstanceLink::LoadPanel (const juce::ValueTree& panel)
-{
-    if (auto* container = core.GetContainer())
-        container->LoadFromPresetTree (panel);
-}
-
-void PresetInstanceLink::LoadDefaultPanel()
-{
-    if (auto* container = core.GetContainer())
-        container->LoadFromPresetTree (container->GetDefaultStateTree());
-}
-
-void PresetInstanceLink::SaveMPE (juce::ValueTree& mpe)
-{
-    if (auto* manager = core.GetMPEManager())
-        manager->SaveToPresetTree (mpe);
-}
-
-void PresetInstanceLink::ResetMPE()
-{
-    if (auto* manager = core.GetMPEManager())
-        manager->ResetForPreset();
-}
-
-void PresetInstanceLink::LoadMPE (const juce::ValueTree& mpe)
-{
-    if (auto* manager = core.GetMPEManager())
-        manager->LoadFromPresetTree (mpe);
-}
-
-bool PresetInstanceLink::HasCables() const
-{
-    return CablesOf (core) != nullptr;
-}
-
-void PresetInstanceLink::SaveCables (juce::ValueTree& cables)
-{
-    if (auto* manager = CablesOf (core))
-        CablePresetTree::Save (*manager, cables);
-}
-
-void PresetInstanceLink::DeleteCables()
-{
-    if (auto* manager = CablesOf (core))
-        manager->DeleteAll();
-}
-
-void PresetInstanceLink::LoadCables (const juce::ValueTree& cables)
-{
-    auto* manager = CablesOf (core);
-    if (manager != nullptr && core.GetContainer() != nullptr)
-        CablePresetTree::Load (*manager, *core.GetContainer(), cables);
-}
-
-void PresetInstanceLink::SaveMappings (juce::ValueTree& mappings, bool all)
-{
-    if (auto* manager = core.GetControlMappingManager())
-        manager->Save (mappings, all ? SAVE_ALL : SAVE_NON_GLOBAL);
-}
-
-void PresetInstanceLink::ClearPresetMappings()
-{
-    if (auto* manager = core.GetControlMappingManager())
-        manager->ClearMappings (true);
-}
-
-void PresetInstanceLink::LoadMappings (const juce::ValueTree& mappings)
-{
-    if (auto* manager = core.GetControlMappingManager())
-        manager->Load (mappings, true);
-}
-
-//==============================================================================
-void PresetInstanceLink::ClearUndoHistory()
-{
-    // Clearing an empty history would still send a change message, which the editor takes for an edit.
-    auto& undo = core.GetUndoManager();
-    if (undo.canUndo() || undo.canRedo())
-        undo.clearUndoHistory();
-}
-
-void PresetInstanceLink::SetIgnoreNextUndoChange (bool ignore)
-{
-    core.mSkipNextUndoChange = ignore;
-    // The flag is for one change message of the history. Clearing an empty history sends none, and the flag would
-    // then swallow the user's next real edit: a change message is made sure of, and coalesces with one on its way.
-    if (ignore)
-        core.GetUndoManager().sendChangeMessage();
-}
-
-void PresetInstanceLink::ClearModified()
-{
-    if (! core.mPresetModified)
-        return;
-    core.mPresetModified = false;
-    if (auto* view = core.GetView())
-        view->UpdateToolbar();
-}
 
 void PresetInstanceLink::MuteValueTips (bool mute)
 {
@@ -188,16 +72,6 @@ bool PresetInstanceLink::OnDialogClose (juce::String id)
 {
     auto* presets = core.GetPresetManager();
     return presets == nullptr || presets->OnDialogClose (id);
-}
-
-double PresetInstanceLink::GetStandaloneTempo() const
-{
-    return core.mStandaloneTempo;
-}
-
-void PresetInstanceLink::SetStandaloneTempo (double bpm)
-{
-    core.mStandaloneTempo = bpm;
 }
 
 //==============================================================================

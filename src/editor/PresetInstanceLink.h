@@ -9,9 +9,9 @@ class GuiManager;
 class KXCore;
 class SafeMsgDialog;
 
-/** The preset manager's view of one instance: the panel container, the MPE, mapping and cable managers, and the
-    editor's undo, dirty and tooltip state, and the preset manager's own message box, whose answers it hands to the
-    preset manager. Owned by the GUI manager, attached to the preset manager while both exist. Message thread. */
+/** The preset manager's view of one instance's editor: its value tooltips and repaints, the save window, the news
+    of a save, and the preset manager's own message box, whose answers it hands to the preset manager. Owned by the
+    GUI manager, attached to the preset manager while both exist. Message thread. */
 class PresetInstanceLink : public PresetInstance,
                            private SafeDialogListener
 {
@@ -19,23 +19,6 @@ public:
     PresetInstanceLink (KXCore& core, GuiManager& gui);
     ~PresetInstanceLink() override;
 
-    void SavePanel (juce::ValueTree& panel) override;
-    void LoadPanel (const juce::ValueTree& panel) override;
-    void LoadDefaultPanel() override;
-    void SaveMPE (juce::ValueTree& mpe) override;
-    void ResetMPE() override;
-    void LoadMPE (const juce::ValueTree& mpe) override;
-    bool HasCables() const override;
-    void SaveCables (juce::ValueTree& cables) override;
-    void DeleteCables() override;
-    void LoadCables (const juce::ValueTree& cables) override;
-    void SaveMappings (juce::ValueTree& mappings, bool all) override;
-    void ClearPresetMappings() override;
-    void LoadMappings (const juce::ValueTree& mappings) override;
-
-    void ClearUndoHistory() override;
-    void SetIgnoreNextUndoChange (bool ignore) override;
-    void ClearModified() override;
     void MuteValueTips (bool mute) override;
     void RepaintEditor() override;
     bool AskToSaveBeforeLoad (int index) override;
@@ -44,8 +27,6 @@ public:
     void OpenSaveWindow() override;
     /** The preset manager's box, made on first use; null before. */
     SafeMsgDialog* GetQuestionBox() const { return box.get(); }
-    double GetStandaloneTempo() const override;
-    void SetStandaloneTempo (double bpm) override;
 
     void AnnounceSaved() override;
     void ReportSaveFailure (const juce::String& message) override;

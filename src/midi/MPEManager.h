@@ -70,12 +70,12 @@ public:
     //==============================================================================
     // Preset trees (MPEPresetTree.cpp). Message thread.
     /** Writes "pitchBendRange", "usesPitchBend" and a "controls" child with one "c<i>" child per assignment. */
-    void SaveToPresetTree (juce::ValueTree& mpe);
+    void SaveToPresetTree (juce::ValueTree& mpe) override;
     /** Removes every assignment (last first, no undo) and returns to range 48 with pitch bend on. */
-    void ResetForPreset();
+    void ResetForPreset() override;
     /** Resets, then applies a preset's "mpe": the pitch settings as stored, and each assignment whose control is
         found by name (or, without a name, by its id); then tells the module. */
-    void LoadFromPresetTree (const juce::ValueTree& mpe);
+    void LoadFromPresetTree (const juce::ValueTree& mpe) override;
 
     /** Tells the module MPE mode, the pitch-bend range in use and that the assignments changed (codes 44-46). */
     void NotifyPluginMPESettings();

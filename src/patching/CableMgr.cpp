@@ -4,6 +4,7 @@
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "core/interface/KXModule.h"
+#include "patching/CablePresetTree.h"
 #include "patching/CableUndo.h"
 #include "patching/KXJack.h"
 #include "patching/KXMultiJack.h"
@@ -197,6 +198,16 @@ void CableMgr::DeleteCable (juce::int64 cableId, bool undoable)
     if (jack2 != nullptr)
         jack2->SetCable (0, undoable);
     cables.removeObject (cable);
+}
+
+void CableMgr::SaveCables (juce::ValueTree& cables)
+{
+    CablePresetTree::Save (*this, cables);
+}
+
+void CableMgr::LoadCables (const juce::ValueTree& cables, KXContainer& container)
+{
+    CablePresetTree::Load (*this, container, cables);
 }
 
 void CableMgr::DeleteAll()

@@ -45,6 +45,8 @@ public:
     /** Pulls out and deletes the cable with that id, with a disconnect step when undoable; nothing for an unknown id. */
     void DeleteCable (juce::int64 cableId, bool undoable);
     void DeleteAll() override;
+    void SaveCables (juce::ValueTree& cables) override;
+    void LoadCables (const juce::ValueTree& cables, KXContainer& container) override;
 
     /** The colour for a new cable: the stored one, or a random bright one. */
     juce::Colour CableColor();

@@ -1,5 +1,7 @@
 #include "presets/PresetManager.h"
 
+#include "core/InstancePresetModel.h"
+#include "core/KXCore.h"
 #include "core/base/MessageConstants.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetDropList.h"
@@ -58,13 +60,19 @@ PresetSearchHeader& PresetManager::GetSearchHeader()
 }
 
 //==============================================================================
+InstancePresetModel* PresetManager::Model() const
+{
+    return mCore != nullptr ? &mCore->GetPresetModel() : nullptr;
+}
+
 void PresetManager::SavePreset (juce::ValueTree& tree, TPresetStruct& preset, bool clearModified, bool allMappings)
 {
     tree.setProperty ("preset_File_Version", PRESET_FILE_VERSION, nullptr);
     tree.setProperty ("presetName", preset.name, nullptr);
     tree.setProperty ("presetType", preset.presetType, nullptr);
     tree.setProperty ("optionalKeywords", preset.keywords, nullptr);
-    tree.setProperty ("standaloneTempo", mInstance != nullptr ? mInstance->GetStandaloneTempo() : 0.0, nullptr);
+    auto* model = Model();
+    tree.setProperty ("standaloneTempo", model != nullptr ? model->GetStandaloneTempo() : 0.0, nullptr);
 
     lastKeywords = preset.keywords;
     lastCategory = preset.category;
@@ -74,46 +82,50 @@ void PresetManager::SavePreset (juce::ValueTree& tree, TPresetStruct& preset, bo
     tree.appendChild (panel, nullptr);
     juce::ValueTree mpe ("mpe");
     tree.appendChild (mpe, nullptr);
-    if (mInstance != nullptr)
+    if (model != nullptr)
     {
-        mInstance->SavePanel (panel);
-        mInstance->SaveMPE (mpe);
-        if (mInstance->HasCables())
+        model->SavePanel (panel);
+        model->SaveMPE (mpe);
+        if (model->HasCables())
         {
             juce::ValueTree cables ("cables");
             tree.appendChild (cables, nullptr);
-            mInstance->SaveCables (cables);
+            model->SaveCables (cables);
         }
     }
     juce::ValueTree mappings ("mappings");
     tree.appendChild (mappings, nullptr);
-    if (mInstance != nullptr)
-        mInstance->SaveMappings (mappings, allMappings);
+    if (model != nullptr)
+        model->SaveMappings (mappings, allMappings);
 
-    if (clearModified && mInstance != nullptr)
+    if (clearModified && model != nullptr)
     {
-        mInstance->SetIgnoreNextUndoChange (false);
-        mInstance->ClearModified();
+        model->SetIgnoreNextUndoChange (false);
+        model->ClearModified();
     }
 }
 
 void PresetManager::ResetMPE()
 {
-    if (mInstance != nullptr)
-        mInstance->ResetMPE();
+    if (auto* model = Model())
+        model->ResetMPE();
 }
 
 bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
 {
     Log ("LoadPreset() ENTER");
     bLoadingPreset = true;
-    if (mInstance != nullptr)
+    // The instance's model takes the preset through the core; the editor is told around it.
+    auto* model = Model();
+    if (model != nullptr)
     {
-        mInstance->DeleteCables();
-        mInstance->ResetMPE();
-        mInstance->MuteValueTips (true);
-        mInstance->ClearUndoHistory();
+        model->DeleteCables();
+        model->ResetMPE();
     }
+    if (mInstance != nullptr)
+        mInstance->MuteValueTips (true);
+    if (model != nullptr)
+        model->ClearUndoHistory();
 
     bool result = false;
     if (tree.isValid())
@@ -138,21 +150,21 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
 
         const auto panel = tree.getChildWithName ("pd");
         result = panel.isValid();
-        if (result && mInstance != nullptr)
+        if (result && model != nullptr)
         {
-            mInstance->LoadPanel (panel);
+            model->LoadPanel (panel);
             const auto mpe = tree.getChildWithName ("mpe");
             if (mpe.isValid())
-                mInstance->LoadMPE (mpe);
+                model->LoadMPE (mpe);
         }
-        if (mInstance != nullptr && mInstance->HasCables())
+        if (model != nullptr && model->HasCables())
             if (const auto cables = tree.getChildWithName ("cables"); cables.isValid())
-                mInstance->LoadCables (cables);
-        if (mInstance != nullptr)
+                model->LoadCables (cables);
+        if (model != nullptr)
         {
-            mInstance->ClearPresetMappings();
+            model->ClearPresetMappings();
             if (const auto mappings = tree.getChildWithName ("mappings"); mappings.isValid())
-                mInstance->LoadMappings (mappings);
+                model->LoadMappings (mappings);
         }
     }
 
@@ -166,11 +178,14 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
         bLoadingPreset = false;
     }
 
+    if (model != nullptr)
+    {
+        model->SetIgnoreNextUndoChange (true);
+        model->ClearModified();
+        model->ClearUndoHistory();
+    }
     if (mInstance != nullptr)
     {
-        mInstance->SetIgnoreNextUndoChange (true);
-        mInstance->ClearModified();
-        mInstance->ClearUndoHistory();
         mInstance->MuteValueTips (false);
         mInstance->RepaintEditor();
     }
@@ -184,10 +199,10 @@ void PresetManager::handleAsyncUpdate()
     if (! bLoadCompletionPending)
         return;
     bLoadingPreset = false;
-    if (mInstance != nullptr)
+    if (auto* model = Model())
     {
-        mInstance->SetIgnoreNextUndoChange (false);
-        mInstance->ClearModified();
+        model->SetIgnoreNextUndoChange (false);
+        model->ClearModified();
     }
     sendChangeMessage();
     bLoadCompletionPending = false;
@@ -227,18 +242,19 @@ bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion)
 void PresetManager::ClearPreset()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (mInstance != nullptr)
+    auto* model = Model();
+    if (model != nullptr)
     {
-        mInstance->LoadDefaultPanel();
-        mInstance->ResetMPE();
-        mInstance->ClearPresetMappings();
-        mInstance->DeleteCables();
-        mInstance->ClearUndoHistory();
+        model->LoadDefaultPanel();
+        model->ResetMPE();
+        model->ClearPresetMappings();
+        model->DeleteCables();
+        model->ClearUndoHistory();
     }
     mCurrentPreset = -1;
     mCurrentPresetRecord = TPresetStruct();
-    if (mInstance != nullptr)
-        mInstance->SetStandaloneTempo (120.0);
+    if (model != nullptr)
+        model->SetStandaloneTempo (120.0);
     sendChangeMessage();
 }
 
@@ -395,10 +411,11 @@ bool PresetManager::SavePreset (TPresetStruct& preset, bool selectSaved)
 
 void PresetManager::ClearModifiedMarks()
 {
-    if (mInstance == nullptr)
+    auto* model = Model();
+    if (model == nullptr)
         return;
-    mInstance->SetIgnoreNextUndoChange (false);
-    mInstance->ClearModified();
+    model->SetIgnoreNextUndoChange (false);
+    model->ClearModified();
 }
 
 bool PresetManager::IsCurrentPresetFactoryPreset() const

@@ -12,6 +12,7 @@
 class KXCore;
 class PresetDB;
 class PresetDropList;
+class InstancePresetModel;
 class PresetInstance;
 class PresetSearchHeader;
 class SavePresetWindow;
@@ -41,8 +42,9 @@ public:
     PresetDropList& GetBrowser() { return *mBrowser; }
     SavePresetWindow& GetSaveWindow() { return *mSaveWindow; }
 
-    /** The instance whose sound the manager reads and writes; null detaches it (then trees are neither filled nor
-        applied). The instance must outlive its attachment. */
+    /** The editor of the instance: its tooltips, repaints, questions and save window; null detaches it (then the
+        manager asks nothing and shows nothing). Presets are read and written through the core's model whether an
+        editor is attached or not. The editor must outlive its attachment. */
     void SetInstance (PresetInstance* instance) { mInstance = instance; }
 
     /** The process-wide preset database; null before the first manager is made and after the last one went. */
@@ -261,6 +263,8 @@ private:
 
     KXCore* mCore;
     PresetInstance* mInstance = nullptr;
+    /** The instance's model the manager reads and writes presets through; null without an instance. */
+    InstancePresetModel* Model() const;
     juce::String mPresetExtension;
     std::unique_ptr<PresetDropList> mBrowser;
     /** Set while RebuildAll runs: it refreshes the browser once at its end. */

@@ -65,11 +65,7 @@ bool PresetManager::OnSafeMsgButtonClicked (const juce::String& dialogId, int bu
     {
         if (button == BUTTON_NO)
         {
-            if (mInstance != nullptr)
-            {
-                mInstance->SetIgnoreNextUndoChange (false);
-                mInstance->ClearModified();
-            }
+            ClearModifiedMarks();
             LoadPreset ((int) payload);
         }
         else if (button == BUTTON_YES)

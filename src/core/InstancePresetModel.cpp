@@ -1,0 +1,130 @@
+#include "core/InstancePresetModel.h"
+
+#include "core/KXCableOverlay.h"
+#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/KXMidiModels.h"
+
+namespace
+{
+KXCableOverlay* CablesOf (KXCore& core)
+{
+    auto* container = core.GetContainer();
+    return container != nullptr ? container->GetCableOverlay() : nullptr;
+}
+} // namespace
+
+void InstancePresetModel::SavePanel (juce::ValueTree& panel)
+{
+    if (auto* container = core.GetContainer())
+        container->SaveToPresetTree (panel);
+}
+
+void InstancePresetModel::LoadPanel (const juce::ValueTree& panel)
+{
+    if (auto* container = core.GetContainer())
+        container->LoadFromPresetTree (panel);
+}
+
+void InstancePresetModel::LoadDefaultPanel()
+{
+    if (auto* container = core.GetContainer())
+        container->LoadFromPresetTree (container->GetDefaultStateTree());
+}
+
+void InstancePresetModel::SaveMPE (juce::ValueTree& mpe)
+{
+    if (auto* assignments = core.GetMPEAssignments())
+        assignments->SaveToPresetTree (mpe);
+}
+
+void InstancePresetModel::ResetMPE()
+{
+    if (auto* assignments = core.GetMPEAssignments())
+        assignments->ResetForPreset();
+}
+
+void InstancePresetModel::LoadMPE (const juce::ValueTree& mpe)
+{
+    if (auto* assignments = core.GetMPEAssignments())
+        assignments->LoadFromPresetTree (mpe);
+}
+
+bool InstancePresetModel::HasCables() const
+{
+    return CablesOf (core) != nullptr;
+}
+
+void InstancePresetModel::SaveCables (juce::ValueTree& cables)
+{
+    if (auto* overlay = CablesOf (core))
+        overlay->SaveCables (cables);
+}
+
+void InstancePresetModel::DeleteCables()
+{
+    if (auto* overlay = CablesOf (core))
+        overlay->DeleteAll();
+}
+
+void InstancePresetModel::LoadCables (const juce::ValueTree& cables)
+{
+    auto* overlay = CablesOf (core);
+    if (overlay != nullptr && core.GetContainer() != nullptr)
+        overlay->LoadCables (cables, *core.GetContainer());
+}
+
+void InstancePresetModel::SaveMappings (juce::ValueTree& mappings, bool all)
+{
+    if (auto* controlMappings = core.GetControlMappings())
+        controlMappings->Save (mappings, all ? SAVE_ALL : SAVE_NON_GLOBAL);
+}
+
+void InstancePresetModel::ClearPresetMappings()
+{
+    if (auto* controlMappings = core.GetControlMappings())
+        controlMappings->ClearMappings (true);
+}
+
+void InstancePresetModel::LoadMappings (const juce::ValueTree& mappings)
+{
+    if (auto* controlMappings = core.GetControlMappings())
+        controlMappings->Load (mappings, true);
+}
+
+//==============================================================================
+void InstancePresetModel::ClearUndoHistory()
+{
+    // Clearing an empty history would still send a change message, which the editor takes for an edit.
+    auto& undo = core.GetUndoManager();
+    if (undo.canUndo() || undo.canRedo())
+        undo.clearUndoHistory();
+}
+
+void InstancePresetModel::SetIgnoreNextUndoChange (bool ignore)
+{
+    core.mSkipNextUndoChange = ignore;
+    // The flag is for one change message of the history. Clearing an empty history sends none, and the flag would
+    // then swallow the user's next real edit: a change message is made sure of, and coalesces with one on its way.
+    if (ignore)
+        core.GetUndoManager().sendChangeMessage();
+}
+
+void InstancePresetModel::ClearModified()
+{
+    if (! core.mPresetModified)
+        return;
+    core.mPresetModified = false;
+    if (auto* view = core.GetView())
+        view->UpdateToolbar();
+}
+
+double InstancePresetModel::GetStandaloneTempo() const
+{
+    return core.mStandaloneTempo;
+}
+
+void InstancePresetModel::SetStandaloneTempo (double bpm)
+{
+    core.mStandaloneTempo = bpm;
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+class KXCore;
+
+/** The instance's share of a preset: the panel's controls with the module's state block, the MPE assignments, the
+    cables and the mappings, and the undo history and modified mark that a load or a save resets. The preset manager
+    reads and writes the instance's model through this, for a preset and for a host state alike; the editor is told
+    afterwards and keeps the questions and prompts. Message thread. */
+class InstancePresetModel
+{
+public:
+    explicit InstancePresetModel (KXCore& core) : core (core) {}
+
+    /** Fills "pd": every state-saving control and the module's state block. */
+    void SavePanel (juce::ValueTree& panel);
+    /** Applies "pd"; a control the tree lacks gets its default. */
+    void LoadPanel (const juce::ValueTree& panel);
+    /** Every state-saving control back to its default. */
+    void LoadDefaultPanel();
+
+    /** Fills "mpe" with the pitch-bend settings and the assignments. */
+    void SaveMPE (juce::ValueTree& mpe);
+    /** Removes every assignment and returns to range 48 with pitch bend on, telling the module. */
+    void ResetMPE();
+    /** Applies "mpe" (after a reset); assignments naming no control are skipped. */
+    void LoadMPE (const juce::ValueTree& mpe);
+
+    /** Whether the panel has a cable layer. */
+    bool HasCables() const;
+    /** Fills "cables" with the cables between two multijacks. */
+    void SaveCables (juce::ValueTree& cables);
+    void DeleteCables();
+    /** Rebuilds the cables of "cables"; unresolvable ones are skipped with a log line. */
+    void LoadCables (const juce::ValueTree& cables);
+
+    /** Fills "mappings": every mapping when `all`, else the preset's own. */
+    void SaveMappings (juce::ValueTree& mappings, bool all);
+    /** Removes the preset's own mappings; global ones stay. */
+    void ClearPresetMappings();
+    void LoadMappings (const juce::ValueTree& mappings);
+
+    void ClearUndoHistory();
+    /** The next undo-history change is the load's, not an edit. */
+    void SetIgnoreNextUndoChange (bool ignore);
+    /** Clears the modified mark, refreshing the toolbar when it was set. */
+    void ClearModified();
+
+    double GetStandaloneTempo() const;
+    void SetStandaloneTempo (double bpm);
+
+private:
+    KXCore& core;
+
+    JUCE_DECLARE_NON_COPYABLE (InstancePresetModel)
+};
