@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "controls/KXHostADSR.h"
 #include "core/KXHostLookup.h"
 #include "core/ModuleText.h"
 
@@ -62,7 +62,7 @@ juce::Uuid SkinIdFromText (const char* text)
 }
 } // namespace
 
-KXHandle KXHostImpl::ModuleADSRGui_CreateADSRObject (ModuleADSRGui* record)
+KXHandle KXHostADSR::ModuleADSRGui_CreateADSRObject (ModuleADSRGui* record)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleADSRGui_CreateADSRObject");
     if (container == nullptr)
@@ -72,55 +72,55 @@ KXHandle KXHostImpl::ModuleADSRGui_CreateADSRObject (ModuleADSRGui* record)
     return Place (envelope, record, *container)->id;
 }
 
-void KXHostImpl::ModuleADSRGui_SetAttackRange (KXHandle h, double minimum, double maximum)
+void KXHostADSR::ModuleADSRGui_SetAttackRange (KXHandle h, double minimum, double maximum)
 {
     SetRange (owner, h, KXGuiADSREnvelope::ATTACK, false, minimum, maximum);
 }
 
-void KXHostImpl::ModuleADSRGui_SetDecayRange (KXHandle h, double minimum, double maximum)
+void KXHostADSR::ModuleADSRGui_SetDecayRange (KXHandle h, double minimum, double maximum)
 {
     SetRange (owner, h, KXGuiADSREnvelope::DECAY, false, minimum, maximum);
 }
 
-void KXHostImpl::ModuleADSRGui_SetSustainRange (KXHandle h, double minimum, double maximum)
+void KXHostADSR::ModuleADSRGui_SetSustainRange (KXHandle h, double minimum, double maximum)
 {
     SetRange (owner, h, KXGuiADSREnvelope::DECAY, true, minimum, maximum);
     SetRange (owner, h, KXGuiADSREnvelope::SUSTAIN, true, minimum, maximum);
 }
 
-void KXHostImpl::ModuleADSRGui_SetReleaseRange (KXHandle h, double minimum, double maximum)
+void KXHostADSR::ModuleADSRGui_SetReleaseRange (KXHandle h, double minimum, double maximum)
 {
     SetRange (owner, h, KXGuiADSREnvelope::RELEASE, false, minimum, maximum);
 }
 
-void KXHostImpl::ModuleADSRGui_SetAttack (KXHandle h, double value)
+void KXHostADSR::ModuleADSRGui_SetAttack (KXHandle h, double value)
 {
     SetStage (owner, h, KXGuiADSREnvelope::ATTACK, false, value);
 }
 
-void KXHostImpl::ModuleADSRGui_SetDecay (KXHandle h, double value)
+void KXHostADSR::ModuleADSRGui_SetDecay (KXHandle h, double value)
 {
     SetStage (owner, h, KXGuiADSREnvelope::DECAY, false, value);
 }
 
-void KXHostImpl::ModuleADSRGui_SetSustain (KXHandle h, double value)
+void KXHostADSR::ModuleADSRGui_SetSustain (KXHandle h, double value)
 {
     // The hold segment carries the sustain level on.
     SetStage (owner, h, KXGuiADSREnvelope::DECAY, true, value);
     SetStage (owner, h, KXGuiADSREnvelope::SUSTAIN, true, value);
 }
 
-void KXHostImpl::ModuleADSRGui_SetRelease (KXHandle h, double value)
+void KXHostADSR::ModuleADSRGui_SetRelease (KXHandle h, double value)
 {
     SetStage (owner, h, KXGuiADSREnvelope::RELEASE, false, value);
 }
 
-void KXHostImpl::ModuleADSRGui_SetEditable (KXHandle h, bool editable)
+void KXHostADSR::ModuleADSRGui_SetEditable (KXHandle h, bool editable)
 {
     ChangeEnvelope (owner, h, [editable] (KXGuiADSREnvelope& envelope) { envelope.SetEditable (editable); });
 }
 
-void KXHostImpl::ModuleADSRGui_SetSegmentColor (KXHandle h, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+void KXHostADSR::ModuleADSRGui_SetSegmentColor (KXHandle h, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
 {
     const juce::Colour colour (red, green, blue, alpha);
     ChangeEnvelope (owner, h, [colour] (KXGuiADSREnvelope& envelope) {
@@ -130,14 +130,14 @@ void KXHostImpl::ModuleADSRGui_SetSegmentColor (KXHandle h, uint8_t red, uint8_t
     });
 }
 
-void KXHostImpl::ModuleADSRGui_SetNodeSkin (KXHandle h, const char* identifier)
+void KXHostADSR::ModuleADSRGui_SetNodeSkin (KXHandle h, const char* identifier)
 {
     ChangeEnvelope (owner, h, [id = SkinIdFromText (identifier)] (KXGuiADSREnvelope& envelope) {
         envelope.SetNodeSkin (id);
     });
 }
 
-void KXHostImpl::ModuleADSRGui_SetSegmentThickness (KXHandle h, float thickness)
+void KXHostADSR::ModuleADSRGui_SetSegmentThickness (KXHandle h, float thickness)
 {
     ChangeEnvelope (owner, h, [thickness] (KXGuiADSREnvelope& envelope) {
         envelope.defaultSegmentThickness = thickness;
@@ -147,27 +147,27 @@ void KXHostImpl::ModuleADSRGui_SetSegmentThickness (KXHandle h, float thickness)
     });
 }
 
-void KXHostImpl::ModuleADSRGui_SetAttackSkew (KXHandle h, double skew)
+void KXHostADSR::ModuleADSRGui_SetAttackSkew (KXHandle h, double skew)
 {
     SetSkew (owner, h, KXGuiADSREnvelope::ATTACK, false, skew);
 }
 
-void KXHostImpl::ModuleADSRGui_SetDecaySkew (KXHandle h, double skew)
+void KXHostADSR::ModuleADSRGui_SetDecaySkew (KXHandle h, double skew)
 {
     SetSkew (owner, h, KXGuiADSREnvelope::DECAY, false, skew);
 }
 
-void KXHostImpl::ModuleADSRGui_SetSustainSkew (KXHandle h, double skew)
+void KXHostADSR::ModuleADSRGui_SetSustainSkew (KXHandle h, double skew)
 {
     SetSkew (owner, h, KXGuiADSREnvelope::DECAY, true, skew);
 }
 
-void KXHostImpl::ModuleADSRGui_SetReleaseSkew (KXHandle h, double skew)
+void KXHostADSR::ModuleADSRGui_SetReleaseSkew (KXHandle h, double skew)
 {
     SetSkew (owner, h, KXGuiADSREnvelope::RELEASE, false, skew);
 }
 
-void KXHostImpl::ModuleADSRGui_SetAnimationPosition (KXHandle h, bool show, int segment, double position)
+void KXHostADSR::ModuleADSRGui_SetAnimationPosition (KXHandle h, bool show, int segment, double position)
 {
     if (OnMessageThread())
     {
@@ -181,7 +181,7 @@ void KXHostImpl::ModuleADSRGui_SetAnimationPosition (KXHandle h, bool show, int 
     });
 }
 
-void KXHostImpl::ModuleADSRGui_SetAnimationSkin (KXHandle h, const char* identifier)
+void KXHostADSR::ModuleADSRGui_SetAnimationSkin (KXHandle h, const char* identifier)
 {
     ChangeEnvelope (owner, h, [id = SkinIdFromText (identifier)] (KXGuiADSREnvelope& envelope) {
         envelope.SetMarkerSkin (id);

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "controls/KXHostControls.h"
 #include "core/KXHostLookup.h"
 
 #include "controls/KXButton.h"
@@ -44,8 +44,8 @@ juce::Uuid OverlayId (KXCore* core, const char* name, bool imageToo)
 
 //==============================================================================
 // ModuleSlider_
-KXHandle KXHostImpl::ModuleSlider_CreateSliderGUIObject (ModuleSlider* record, bool vertical, double minimum,
-                                                         double maximum, double defaultValue, int steps)
+KXHandle KXHostControls::ModuleSlider_CreateSliderGUIObject (ModuleSlider* record, bool vertical, double minimum,
+                                                             double maximum, double defaultValue, int steps)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleSlider_CreateSliderGUIObject");
     if (container == nullptr)
@@ -55,7 +55,7 @@ KXHandle KXHostImpl::ModuleSlider_CreateSliderGUIObject (ModuleSlider* record, b
     return slider->id;
 }
 
-void KXHostImpl::ModuleSlider_SetRangeSkewValue (KXHandle h, double skew, bool symmetric)
+void KXHostControls::ModuleSlider_SetRangeSkewValue (KXHandle h, double skew, bool symmetric)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetRangeSkewValue"); slider != nullptr && skew > 0.0)
     {
@@ -64,92 +64,92 @@ void KXHostImpl::ModuleSlider_SetRangeSkewValue (KXHandle h, double skew, bool s
     }
 }
 
-void KXHostImpl::ModuleSlider_SetMidpointValue (KXHandle h, double midpoint)
+void KXHostControls::ModuleSlider_SetMidpointValue (KXHandle h, double midpoint)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetMidpointValue"))
         slider->SetMidpoint (midpoint);
 }
 
-void KXHostImpl::ModuleSlider_SetSliderRange (KXHandle h, double minimum, double maximum, double defaultValue,
-                                              int steps)
+void KXHostControls::ModuleSlider_SetSliderRange (KXHandle h, double minimum, double maximum, double defaultValue,
+                                                  int steps)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetSliderRange"))
         slider->SetSliderRange (minimum, maximum, defaultValue, steps);
 }
 
-void KXHostImpl::ModuleSlider_SetMouseSensitivity (KXHandle h, double sensitivity)
+void KXHostControls::ModuleSlider_SetMouseSensitivity (KXHandle h, double sensitivity)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetMouseSensitivity"))
         slider->SetMouseSensitivity (sensitivity);
 }
 
-void KXHostImpl::ModuleSlider_SetSliderSize (KXHandle h, int width, int height)
+void KXHostControls::ModuleSlider_SetSliderSize (KXHandle h, int width, int height)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetSliderSize"))
         slider->SetSliderSize (width, height);
 }
 
-void KXHostImpl::ModuleSlider_SetTrackSize (KXHandle h, int size)
+void KXHostControls::ModuleSlider_SetTrackSize (KXHandle h, int size)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetTrackSize"))
         slider->SetTrackSize (size);
 }
 
-void KXHostImpl::ModuleSlider_SetMouseDownRelativeDragMode (KXHandle h, bool relative)
+void KXHostControls::ModuleSlider_SetMouseDownRelativeDragMode (KXHandle h, bool relative)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetMouseDownRelativeDragMode"))
         slider->setSliderSnapsToMousePosition (! relative);
 }
 
-void KXHostImpl::ModuleSlider_SetRangeMinBlankPixels (KXHandle h, int pixels)
+void KXHostControls::ModuleSlider_SetRangeMinBlankPixels (KXHandle h, int pixels)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetRangeMinBlankPixels"))
         slider->SetBlankPixels (pixels, slider->maxBlankPixels);
 }
 
-void KXHostImpl::ModuleSlider_SetRangeMaxBlankPixels (KXHandle h, int pixels)
+void KXHostControls::ModuleSlider_SetRangeMaxBlankPixels (KXHandle h, int pixels)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetRangeMaxBlankPixels"))
         slider->SetBlankPixels (slider->minBlankPixels, pixels);
 }
 
-double KXHostImpl::ModuleSlider_GetValueToProportionOfLength (KXHandle h)
+double KXHostControls::ModuleSlider_GetValueToProportionOfLength (KXHandle h)
 {
     auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_GetValueToProportionOfLength");
     return slider != nullptr ? slider->valueToProportionOfLength (slider->getValue()) : 0.0;
 }
 
-double KXHostImpl::ModuleSlider_GetValueToProportionOfLength (KXHandle h, double value)
+double KXHostControls::ModuleSlider_GetValueToProportionOfLength (KXHandle h, double value)
 {
     auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_GetValueToProportionOfLength");
     return slider != nullptr ? slider->valueToProportionOfLength (value) : 0.0;
 }
 
-double KXHostImpl::ModuleSlider_GetProportionOfLengthToValue (KXHandle h, double proportion)
+double KXHostControls::ModuleSlider_GetProportionOfLengthToValue (KXHandle h, double proportion)
 {
     auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_GetProportionOfLengthToValue");
     return slider != nullptr ? slider->proportionOfLengthToValue (proportion) : 0.0;
 }
 
-void KXHostImpl::ModuleSlider_SetVerticalSliderThumbOffsets (KXHandle h, int atMinimum, int atMaximum)
+void KXHostControls::ModuleSlider_SetVerticalSliderThumbOffsets (KXHandle h, int atMinimum, int atMaximum)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetVerticalSliderThumbOffsets"))
         slider->SetThumbOffsets (atMinimum, atMaximum);
 }
 
-void KXHostImpl::ModuleSlider_SetVerticalSliderThumbMargins (KXHandle h, int top, int bottom)
+void KXHostControls::ModuleSlider_SetVerticalSliderThumbMargins (KXHandle h, int top, int bottom)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetVerticalSliderThumbMargins"))
         slider->SetThumbMargins (top, bottom);
 }
 
-void KXHostImpl::ModuleSlider_SetRestrictHitTestToThumbTrack (KXHandle h, bool restrict)
+void KXHostControls::ModuleSlider_SetRestrictHitTestToThumbTrack (KXHandle h, bool restrict)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetRestrictHitTestToThumbTrack"))
         slider->SetRestrictHitTest (restrict);
 }
 
-void KXHostImpl::ModuleSlider_SetHitTestAreaMargins (KXHandle h, int left, int right, int top, int bottom)
+void KXHostControls::ModuleSlider_SetHitTestAreaMargins (KXHandle h, int left, int right, int top, int bottom)
 {
     if (auto* slider = Find<KXSlider> (owner, h, "ModuleSlider_SetHitTestAreaMargins"))
         slider->SetHitMargins (left, right, top, bottom);
@@ -157,7 +157,7 @@ void KXHostImpl::ModuleSlider_SetHitTestAreaMargins (KXHandle h, int left, int r
 
 //==============================================================================
 // ModuleSwitch_
-KXHandle KXHostImpl::ModuleSwitch_CreateSwitchGUIObject (ModuleSwitch* record, int initialPosition)
+KXHandle KXHostControls::ModuleSwitch_CreateSwitchGUIObject (ModuleSwitch* record, int initialPosition)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleSwitch_CreateSwitchGUIObject");
     if (container == nullptr)
@@ -167,19 +167,19 @@ KXHandle KXHostImpl::ModuleSwitch_CreateSwitchGUIObject (ModuleSwitch* record, i
     return control->id;
 }
 
-int KXHostImpl::ModuleSwitch_GetNumStates (KXHandle h)
+int KXHostControls::ModuleSwitch_GetNumStates (KXHandle h)
 {
     auto* control = Find<KXSwitch> (owner, h, "ModuleSwitch_GetNumStates");
     return control != nullptr ? control->numStates : 0;
 }
 
-void KXHostImpl::ModuleSwitch_SetMouseSensitivity (KXHandle h, double sensitivity)
+void KXHostControls::ModuleSwitch_SetMouseSensitivity (KXHandle h, double sensitivity)
 {
     if (auto* control = Find<KXSwitch> (owner, h, "ModuleSwitch_SetMouseSensitivity"))
         control->SetMouseSensitivity (sensitivity);
 }
 
-void KXHostImpl::ModuleSwitch_SetInitialState (KXHandle h, int position)
+void KXHostControls::ModuleSwitch_SetInitialState (KXHandle h, int position)
 {
     if (auto* control = Find<KXSwitch> (owner, h, "ModuleSwitch_SetInitialState"))
         control->SetInitialState (position);
@@ -187,7 +187,7 @@ void KXHostImpl::ModuleSwitch_SetInitialState (KXHandle h, int position)
 
 //==============================================================================
 // ModuleButton_ (toggles are buttons too)
-KXHandle KXHostImpl::ModuleButton_CreateButtonGUIObject (ModuleButton* record)
+KXHandle KXHostControls::ModuleButton_CreateButtonGUIObject (ModuleButton* record)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleButton_CreateButtonGUIObject");
     if (container == nullptr)
@@ -195,13 +195,13 @@ KXHandle KXHostImpl::ModuleButton_CreateButtonGUIObject (ModuleButton* record)
     return Place (new KXButton (owner), record, *container)->id;
 }
 
-void KXHostImpl::ModuleButton_SetImageOverlay (KXHandle h, const char* resourceName)
+void KXHostControls::ModuleButton_SetImageOverlay (KXHandle h, const char* resourceName)
 {
     if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetImageOverlay"))
         button->SetNormalOverlayImage (OverlayId (owner, resourceName, true));
 }
 
-void KXHostImpl::ModuleButton_SetButtonStateImageOverlay (KXHandle h, const char* resourceName, int state)
+void KXHostControls::ModuleButton_SetButtonStateImageOverlay (KXHandle h, const char* resourceName, int state)
 {
     auto* button = Find<KXButton> (owner, h, "ModuleButton_SetButtonStateImageOverlay");
     if (button == nullptr)
@@ -212,62 +212,62 @@ void KXHostImpl::ModuleButton_SetButtonStateImageOverlay (KXHandle h, const char
     button->SetOverlayImage (id, state);
 }
 
-void KXHostImpl::ModuleButton_SetAutoRepeat (KXHandle h, bool autoRepeat)
+void KXHostControls::ModuleButton_SetAutoRepeat (KXHandle h, bool autoRepeat)
 {
     if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetAutoRepeat"))
         button->SetAutoRepeat (autoRepeat);
 }
 
-void KXHostImpl::ModuleButton_ShowOverlay (KXHandle h, bool show)
+void KXHostControls::ModuleButton_ShowOverlay (KXHandle h, bool show)
 {
     if (auto* button = Find<KXButton> (owner, h, "ModuleButton_ShowOverlay"))
         button->ShowOverlay (show);
 }
 
-void KXHostImpl::ModuleButton_SetOverlayArea (KXHandle h, juce::Rectangle<int> area)
+void KXHostControls::ModuleButton_SetOverlayArea (KXHandle h, juce::Rectangle<int> area)
 {
     if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayArea"))
         button->SetOverlayArea (area);
 }
 
-void KXHostImpl::ModuleButton_SetOverlayTextFont (KXHandle h, const char* fontName, int size, bool bold,
-                                                  bool italic)
+void KXHostControls::ModuleButton_SetOverlayTextFont (KXHandle h, const char* fontName, int size, bool bold,
+                                                      bool italic)
 {
     if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayTextFont"))
         button->SetOverlayTextFont (FromModuleText (fontName), size, bold, italic);
 }
 
-void KXHostImpl::ModuleButton_SetOverlayText (KXHandle h, const char* text)
+void KXHostControls::ModuleButton_SetOverlayText (KXHandle h, const char* text)
 {
     if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayText"))
         button->SetOverlayText (FromModuleText (text));
 }
 
-void KXHostImpl::ModuleButton_SetOverlayTextJustification (KXHandle h, TextJustification justification)
+void KXHostControls::ModuleButton_SetOverlayTextJustification (KXHandle h, TextJustification justification)
 {
     if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayTextJustification"))
         button->SetOverlayTextJustification ((int) justification);
 }
 
-void KXHostImpl::ModuleButton_SetDragMode (KXHandle h, bool dragMode)
+void KXHostControls::ModuleButton_SetDragMode (KXHandle h, bool dragMode)
 {
     if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetDragMode"))
         button->SetDragButtonMode (dragMode);
 }
 
-void KXHostImpl::ModuleButton_SetOverlayTextColor (KXHandle h, juce::Colour colour)
+void KXHostControls::ModuleButton_SetOverlayTextColor (KXHandle h, juce::Colour colour)
 {
     if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayTextColor"))
         button->SetOverlayTextColour (colour);
 }
 
-void KXHostImpl::ModuleButton_SetOverlayStateTextColor (KXHandle h, juce::Colour colour, int state)
+void KXHostControls::ModuleButton_SetOverlayStateTextColor (KXHandle h, juce::Colour colour, int state)
 {
     if (auto* button = Find<KXButton> (owner, h, "ModuleButton_SetOverlayStateTextColor"))
         button->SetOverlayStateTextColour (colour, state);
 }
 
-bool KXHostImpl::ModuleButton_StartFileDrag (KXHandle h, const char* filePath)
+bool KXHostControls::ModuleButton_StartFileDrag (KXHandle h, const char* filePath)
 {
     auto* button = Find<KXButton> (owner, h, "ModuleButton_StartFileDrag");
     if (button == nullptr || filePath == nullptr)
@@ -277,7 +277,7 @@ bool KXHostImpl::ModuleButton_StartFileDrag (KXHandle h, const char* filePath)
 
 //==============================================================================
 // ModuleToggle_
-KXHandle KXHostImpl::ModuleToggle_CreateToggleGUIObject (ModuleToggle* record, bool initialState, long radioGroupId)
+KXHandle KXHostControls::ModuleToggle_CreateToggleGUIObject (ModuleToggle* record, bool initialState, long radioGroupId)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleToggle_CreateToggleGUIObject");
     if (container == nullptr)
@@ -291,7 +291,7 @@ KXHandle KXHostImpl::ModuleToggle_CreateToggleGUIObject (ModuleToggle* record, b
     return toggle->id;
 }
 
-void KXHostImpl::ModuleToggle_SetButtonToggledStateImageOverlay (KXHandle h, const char* resourceName, int state)
+void KXHostControls::ModuleToggle_SetButtonToggledStateImageOverlay (KXHandle h, const char* resourceName, int state)
 {
     auto* toggle = Find<KXToggle> (owner, h, "ModuleToggle_SetButtonToggledStateImageOverlay");
     if (toggle == nullptr)
@@ -302,8 +302,8 @@ void KXHostImpl::ModuleToggle_SetButtonToggledStateImageOverlay (KXHandle h, con
     toggle->SetToggledOverlayImage (id, state);
 }
 
-void KXHostImpl::ModuleToggle_SetToggledOverlayStateTextColor (KXHandle h, int red, int green, int blue, int alpha,
-                                                               int state)
+void KXHostControls::ModuleToggle_SetToggledOverlayStateTextColor (KXHandle h, int red, int green, int blue, int alpha,
+                                                                   int state)
 {
     if (auto* toggle = Find<KXToggle> (owner, h, "ModuleToggle_SetToggledOverlayStateTextColor"))
         toggle->SetToggledTextColour (ColourFromModule (red, green, blue, alpha), state);
@@ -311,7 +311,7 @@ void KXHostImpl::ModuleToggle_SetToggledOverlayStateTextColor (KXHandle h, int r
 
 //==============================================================================
 // ModuleScrollbar_
-KXHandle KXHostImpl::ModuleScrollbar_CreateScrollbarGUIObject (ModuleScrollbar* record, bool vertical, bool flag)
+KXHandle KXHostControls::ModuleScrollbar_CreateScrollbarGUIObject (ModuleScrollbar* record, bool vertical, bool flag)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleScrollbar_CreateScrollbarGUIObject");
     if (container == nullptr)
@@ -322,43 +322,43 @@ KXHandle KXHostImpl::ModuleScrollbar_CreateScrollbarGUIObject (ModuleScrollbar* 
     return Place (bar, record, *container)->id;
 }
 
-void KXHostImpl::ModuleScrollbar_SetRange (KXHandle h, int minimum, int maximum)
+void KXHostControls::ModuleScrollbar_SetRange (KXHandle h, int minimum, int maximum)
 {
     if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetRange"))
         bar->SetRange (minimum, maximum);
 }
 
-void KXHostImpl::ModuleScrollbar_SetThumbSize (KXHandle h, int size)
+void KXHostControls::ModuleScrollbar_SetThumbSize (KXHandle h, int size)
 {
     if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetThumbSize"))
         bar->SetThumbSize (size);
 }
 
-void KXHostImpl::ModuleScrollbar_SetSingleStepSize (KXHandle h, int step)
+void KXHostControls::ModuleScrollbar_SetSingleStepSize (KXHandle h, int step)
 {
     if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetSingleStepSize"))
         bar->setSingleStepSize (step);
 }
 
-void KXHostImpl::ModuleScrollbar_ScrollTo (KXHandle h, int position)
+void KXHostControls::ModuleScrollbar_ScrollTo (KXHandle h, int position)
 {
     if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_ScrollTo"))
         bar->ScrollTo (position);
 }
 
-void KXHostImpl::ModuleScrollbar_SetThumbColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostControls::ModuleScrollbar_SetThumbColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetThumbColor"))
         bar->SetThumbColour (ColourFromModule (red, green, blue, alpha));
 }
 
-void KXHostImpl::ModuleScrollbar_SetBackgroundColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostControls::ModuleScrollbar_SetBackgroundColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetBackgroundColor"))
         bar->SetBackgroundColour (ColourFromModule (red, green, blue, alpha));
 }
 
-void KXHostImpl::ModuleScrollbar_SetThumbCornerSize (KXHandle h, double size)
+void KXHostControls::ModuleScrollbar_SetThumbCornerSize (KXHandle h, double size)
 {
     if (auto* bar = Find<KXScrollbar> (owner, h, "ModuleScrollbar_SetThumbCornerSize"))
         bar->SetThumbCornerSize (size);

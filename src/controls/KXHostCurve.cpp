@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "controls/KXHostCurve.h"
 #include "core/KXHostLookup.h"
 
 #include "controls/KXCurveControl.h"
@@ -24,7 +24,7 @@ void ChangeCurve (KXCore* core, KXHandle handle, bool repaint, Action&& change)
 }
 } // namespace
 
-KXHandle KXHostImpl::ModuleCurve_CreateCurveGUIObject (ModuleCurve* record)
+KXHandle KXHostCurve::ModuleCurve_CreateCurveGUIObject (ModuleCurve* record)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleCurve_CreateCurveGUIObject");
     if (container == nullptr)
@@ -32,114 +32,114 @@ KXHandle KXHostImpl::ModuleCurve_CreateCurveGUIObject (ModuleCurve* record)
     return Place (new KXCurveControl (owner), record, *container)->id;
 }
 
-void KXHostImpl::ModuleCurve_SetRange (KXHandle h, float a, float b)
+void KXHostCurve::ModuleCurve_SetRange (KXHandle h, float a, float b)
 {
     ChangeCurve (owner, h, false, [=] (KXCurveControl& c) { c.SetRange (a, b); });
 }
 
-void KXHostImpl::ModuleCurve_SetStartValue (KXHandle h, float value)
+void KXHostCurve::ModuleCurve_SetStartValue (KXHandle h, float value)
 {
     ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.startValue.store (value); });
 }
 
-void KXHostImpl::ModuleCurve_SetEndValue (KXHandle h, float value)
+void KXHostCurve::ModuleCurve_SetEndValue (KXHandle h, float value)
 {
     ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.endValue.store (value); });
 }
 
-void KXHostImpl::ModuleCurve_SetControlPoint1 (KXHandle h, float x, float y, bool)
+void KXHostCurve::ModuleCurve_SetControlPoint1 (KXHandle h, float x, float y, bool)
 {
     ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.controlPoint1.store ({ x, y }); });
 }
 
-void KXHostImpl::ModuleCurve_SetControlPoint2 (KXHandle h, float x, float y, bool)
+void KXHostCurve::ModuleCurve_SetControlPoint2 (KXHandle h, float x, float y, bool)
 {
     ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.controlPoint2.store ({ x, y }); });
 }
 
-void KXHostImpl::ModuleCurve_SetCurveThickness (KXHandle h, float thickness)
+void KXHostCurve::ModuleCurve_SetCurveThickness (KXHandle h, float thickness)
 {
     ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.curveThickness.store (thickness); });
 }
 
-void KXHostImpl::ModuleCurve_SetBorderSize (KXHandle h, float size)
+void KXHostCurve::ModuleCurve_SetBorderSize (KXHandle h, float size)
 {
     ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.borderSize.store (size); });
 }
 
-void KXHostImpl::ModuleCurve_SetHasRoundedCorners (KXHandle h, bool rounded)
+void KXHostCurve::ModuleCurve_SetHasRoundedCorners (KXHandle h, bool rounded)
 {
     ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.roundedCorners.store (rounded); });
 }
 
-void KXHostImpl::ModuleCurve_SetEditable (KXHandle h, bool editable)
+void KXHostCurve::ModuleCurve_SetEditable (KXHandle h, bool editable)
 {
     ChangeCurve (owner, h, false, [=] (KXCurveControl& c) { c.SetEditable (editable); });
 }
 
-void KXHostImpl::ModuleCurve_SetHorizontal (KXHandle h, bool horizontal)
+void KXHostCurve::ModuleCurve_SetHorizontal (KXHandle h, bool horizontal)
 {
     ChangeCurve (owner, h, true, [=] (KXCurveControl& c) { c.horizontal.store (horizontal); });
 }
 
-void KXHostImpl::ModuleCurve_SetBackgroundColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
+void KXHostCurve::ModuleCurve_SetBackgroundColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
 {
     ChangeCurve (owner, h, false,
             [=] (KXCurveControl& c) { KXCurveControl::SetStateColour (c.backgroundColours, colour, state); });
 }
 
-void KXHostImpl::ModuleCurve_SetCurveColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
+void KXHostCurve::ModuleCurve_SetCurveColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
 {
     ChangeCurve (owner, h, false,
             [=] (KXCurveControl& c) { KXCurveControl::SetStateColour (c.curveColours, colour, state); });
 }
 
-void KXHostImpl::ModuleCurve_SetBorderColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
+void KXHostCurve::ModuleCurve_SetBorderColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
 {
     ChangeCurve (owner, h, false,
             [=] (KXCurveControl& c) { KXCurveControl::SetStateColour (c.borderColours, colour, state); });
 }
 
-void KXHostImpl::ModuleCurve_SetDottedLineColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
+void KXHostCurve::ModuleCurve_SetDottedLineColor (KXHandle h, juce::Colour colour, TCurveMouseState state)
 {
     ChangeCurve (owner, h, false,
             [=] (KXCurveControl& c) { KXCurveControl::SetStateColour (c.dottedLineColours, colour, state); });
 }
 
-void KXHostImpl::ModuleCurve_SetCurveType (KXHandle h, TCurveType type)
+void KXHostCurve::ModuleCurve_SetCurveType (KXHandle h, TCurveType type)
 {
     ChangeCurve (owner, h, false, [=] (KXCurveControl& c) { c.curveType.store (type); });
 }
 
-void KXHostImpl::ModuleCurve_SetControlPoint1EditType (KXHandle h, TCurveEditType type)
+void KXHostCurve::ModuleCurve_SetControlPoint1EditType (KXHandle h, TCurveEditType type)
 {
     ChangeCurve (owner, h, false,
             [=] (KXCurveControl& c) { c.controlPoint1EditType.store (type); });
 }
 
-bool KXHostImpl::ModuleCurve_IsEditable (KXHandle h)
+bool KXHostCurve::ModuleCurve_IsEditable (KXHandle h)
 {
     return Ask<KXCurveControl> (owner, h, false, [] (KXCurveControl& curve) { return curve.editable.load(); });
 }
 
-bool KXHostImpl::ModuleCurve_IsHorizontal (KXHandle h)
+bool KXHostCurve::ModuleCurve_IsHorizontal (KXHandle h)
 {
     return Ask<KXCurveControl> (owner, h, true, [] (KXCurveControl& curve) { return curve.horizontal.load(); });
 }
 
-TCurveEditType KXHostImpl::ModuleCurve_GetControlPt1EditType (KXHandle h)
+TCurveEditType KXHostCurve::ModuleCurve_GetControlPt1EditType (KXHandle h)
 {
     return Ask<KXCurveControl> (owner, h, CURVE_EDIT_FREE,
                                 [] (KXCurveControl& curve) { return curve.controlPoint1EditType.load(); });
 }
 
-TCurveType KXHostImpl::ModuleCurve_GetCurveType (KXHandle h)
+TCurveType KXHostCurve::ModuleCurve_GetCurveType (KXHandle h)
 {
     return Ask<KXCurveControl> (owner, h, CURVE_QUADRATIC,
                                 [] (KXCurveControl& curve) { return curve.curveType.load(); });
 }
 
-void KXHostImpl::ModuleCurve_GetControlPoints (KXHandle h, juce::Point<float>& p1, juce::Point<float>& p2)
+void KXHostCurve::ModuleCurve_GetControlPoints (KXHandle h, juce::Point<float>& p1, juce::Point<float>& p2)
 {
     WithControl<KXCurveControl> (owner, h, [&] (KXCurveControl& curve) {
         p1 = curve.CurvePoint1();
@@ -148,7 +148,7 @@ void KXHostImpl::ModuleCurve_GetControlPoints (KXHandle h, juce::Point<float>& p
     });
 }
 
-void KXHostImpl::ModuleCurve_GetStartAndEndPoints (KXHandle h, juce::Point<float>& start, juce::Point<float>& end)
+void KXHostCurve::ModuleCurve_GetStartAndEndPoints (KXHandle h, juce::Point<float>& start, juce::Point<float>& end)
 {
     WithControl<KXCurveControl> (owner, h, [&] (KXCurveControl& curve) {
         start = curve.StartPoint();
@@ -156,7 +156,7 @@ void KXHostImpl::ModuleCurve_GetStartAndEndPoints (KXHandle h, juce::Point<float
     });
 }
 
-void KXHostImpl::ModuleCurve_GetNormalizedControlPts (KXHandle h, float& x1, float& y1, float& x2, float& y2)
+void KXHostCurve::ModuleCurve_GetNormalizedControlPts (KXHandle h, float& x1, float& y1, float& x2, float& y2)
 {
     WithControl<KXCurveControl> (owner, h, [&] (KXCurveControl& curve) {
         const auto c1 = curve.EffectiveControlPoint1();
@@ -180,14 +180,14 @@ void KXHostImpl::ModuleCurve_GetNormalizedControlPts (KXHandle h, float& x1, flo
     });
 }
 
-juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePositionNormalized (KXHandle h, float position)
+juce::Point<float> KXHostCurve::ModuleCurve_GetCurvePositionNormalized (KXHandle h, float position)
 {
     return Ask<KXCurveControl> (owner, h, juce::Point<float>(), [position] (KXCurveControl& curve) {
         return curve.GetCurvePositionNormalized (position);
     });
 }
 
-juce::Point<float> KXHostImpl::ModuleCurve_GetCurvePosition (KXHandle h, float position)
+juce::Point<float> KXHostCurve::ModuleCurve_GetCurvePosition (KXHandle h, float position)
 {
     return Ask<KXCurveControl> (owner, h, juce::Point<float>(), [position] (KXCurveControl& curve) {
         return curve.GetCurvePositionNormalized (position);

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "controls/KXHostKnob.h"
 #include "core/KXHostLookup.h"
 
 #include "controls/KXKnob.h"
@@ -24,7 +24,7 @@ KXKnob* FindKnob (KXCore* core, KXHandle handle, const char* operation)
 }
 } // namespace
 
-KXHandle KXHostImpl::ModuleKnob_CreateKnobGUIObject (ModuleKnob* record, double minimum, double maximum,
+KXHandle KXHostKnob::ModuleKnob_CreateKnobGUIObject (ModuleKnob* record, double minimum, double maximum,
                                                      double defaultValue)
 {
     if (! OnMessageThread ("ModuleKnob_CreateKnobGUIObject") || record == nullptr)
@@ -44,26 +44,26 @@ KXHandle KXHostImpl::ModuleKnob_CreateKnobGUIObject (ModuleKnob* record, double 
     return knob->id;
 }
 
-void KXHostImpl::ModuleKnob_SetKnobParams (KXHandle h, float startDegrees, float endDegrees)
+void KXHostKnob::ModuleKnob_SetKnobParams (KXHandle h, float startDegrees, float endDegrees)
 {
     if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetKnobParams"))
         knob->SetKnobParams (startDegrees, endDegrees);
 }
 
-void KXHostImpl::ModuleKnob_SetMouseSensitivity (KXHandle h, double sensitivity)
+void KXHostKnob::ModuleKnob_SetMouseSensitivity (KXHandle h, double sensitivity)
 {
     if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetMouseSensitivity"))
         knob->SetMouseSensitivity (sensitivity);
 }
 
-void KXHostImpl::ModuleKnob_SetKnobRange (KXHandle h, double minimum, double maximum, double defaultValue,
+void KXHostKnob::ModuleKnob_SetKnobRange (KXHandle h, double minimum, double maximum, double defaultValue,
                                           bool panLike, int steps)
 {
     if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetKnobRange"))
         knob->SetKnobRange (minimum, maximum, defaultValue, panLike, steps);
 }
 
-void KXHostImpl::ModuleKnob_SetRingSkin (KXHandle h, const char* skinName)
+void KXHostKnob::ModuleKnob_SetRingSkin (KXHandle h, const char* skinName)
 {
     auto* knob = FindKnob (owner, h, "ModuleKnob_SetRingSkin");
     auto* container = ContainerOf (owner);
@@ -72,49 +72,49 @@ void KXHostImpl::ModuleKnob_SetRingSkin (KXHandle h, const char* skinName)
     knob->SetRingSkin (container->GetRezID (FromModuleText (skinName), "dial-ring"));
 }
 
-void KXHostImpl::ModuleKnob_SetKnobAdjustsRing (KXHandle h, bool adjusts)
+void KXHostKnob::ModuleKnob_SetKnobAdjustsRing (KXHandle h, bool adjusts)
 {
     if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetKnobAdjustsRing"))
         knob->knobAdjustsRing = adjusts;
 }
 
-void KXHostImpl::ModuleKnob_SetRingValue (KXHandle h, double value)
+void KXHostKnob::ModuleKnob_SetRingValue (KXHandle h, double value)
 {
     if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetRingValue"))
         knob->SetRingValue (value);
 }
 
-void KXHostImpl::ModuleKnob_SetRangeSkewValue (KXHandle h, double skew, bool symmetric)
+void KXHostKnob::ModuleKnob_SetRangeSkewValue (KXHandle h, double skew, bool symmetric)
 {
     if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetRangeSkewValue"))
         knob->SetSkew (skew, symmetric);
 }
 
-void KXHostImpl::ModuleKnob_SetMidpointValue (KXHandle h, double midpoint)
+void KXHostKnob::ModuleKnob_SetMidpointValue (KXHandle h, double midpoint)
 {
     if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetMidpointValue"))
         knob->SetMidpoint (midpoint);
 }
 
-double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle h)
+double KXHostKnob::ModuleKnob_GetValueToProportionOfLength (KXHandle h)
 {
     auto* knob = FindKnob (owner, h, "ModuleKnob_GetValueToProportionOfLength");
     return knob != nullptr ? knob->valueToProportionOfLength (knob->getValue()) : 0.0;
 }
 
-double KXHostImpl::ModuleKnob_GetValueToProportionOfLength (KXHandle h, double value)
+double KXHostKnob::ModuleKnob_GetValueToProportionOfLength (KXHandle h, double value)
 {
     auto* knob = FindKnob (owner, h, "ModuleKnob_GetValueToProportionOfLength");
     return knob != nullptr ? knob->valueToProportionOfLength (value) : 0.0;
 }
 
-double KXHostImpl::ModuleKnob_GetProportionOfLengthToValue (KXHandle h, double proportion)
+double KXHostKnob::ModuleKnob_GetProportionOfLengthToValue (KXHandle h, double proportion)
 {
     auto* knob = FindKnob (owner, h, "ModuleKnob_GetProportionOfLengthToValue");
     return knob != nullptr ? knob->proportionOfLengthToValue (proportion) : 0.0;
 }
 
-void KXHostImpl::ModuleKnob_SetLayersRotatable (KXHandle h, bool back, bool top, bool topmost)
+void KXHostKnob::ModuleKnob_SetLayersRotatable (KXHandle h, bool back, bool top, bool topmost)
 {
     if (auto* knob = FindKnob (owner, h, "ModuleKnob_SetLayersRotatable"))
     {

@@ -8,6 +8,7 @@ plinkett_sources(
     controls/KXHostCurve.cpp
     controls/KXHostControls.cpp
     controls/KXHostKnob.cpp
+    controls/ControlOperations.cpp
     controls/KXButton.cpp
     controls/KXKnob.cpp
     controls/KXRangeControl.cpp

@@ -30,6 +30,13 @@ KXHostImpl::KXHostImpl (KXCore* core)
 {
     owner = core;
     midiOut = new juce::MidiBuffer();
+
+    controlFamilies = MakeControlOperations (*this);
+    displayFamilies = MakeDisplayOperations (*this);
+    containerFamilies = MakeContainerOperations (*this);
+    midiFamilies = MakeMidiOperations (*this);
+    editorOperations = MakeEditorOperations (*this);
+    jackOperations = MakeJackOperations (*this);
 }
 
 KXHostImpl::~KXHostImpl()

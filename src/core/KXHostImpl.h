@@ -1,11 +1,18 @@
 #pragma once
 
 #include "core/interface/KXHost.h"
+#include "core/operations/ContainerOperations.h"
+#include "core/operations/ControlOperations.h"
+#include "core/operations/DisplayOperations.h"
+#include "core/operations/EditorOperations.h"
+#include "core/operations/JackOperations.h"
+#include "core/operations/MidiOperations.h"
 
 class KXCore;
 
 /** The shell's host interface: one per instance, made by `KXCore::CreateHost`. The general services are defined in
-    KXHostImpl.cpp; each component family's operations are defined beside that family.
+    KXHostImpl.cpp; each component family's operations go to that family's operations object (KXHostFamilies.cpp),
+    which the family's folder makes and defines, so that the host needs nothing of those folders but their factories.
 
     Destruction frees the MIDI-out buffer, releases the plug-in file and destroys the lock. */
 class KXHostImpl final : public KXHost
@@ -406,6 +413,14 @@ public:
 private:
     /** The audio buffer and port of the current block, or null when the frame cannot be used. */
     bool IsUsablePort (int port, bool output, int& firstChannel, int& numChannels) const;
+
+    // Made once `owner` is set; each family's calls go to its object.
+    ControlFamilyOperations controlFamilies;
+    DisplayFamilyOperations displayFamilies;
+    ContainerFamilyOperations containerFamilies;
+    MidiFamilyOperations midiFamilies;
+    std::unique_ptr<EditorOperations> editorOperations;
+    std::unique_ptr<JackOperations> jackOperations;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXHostImpl)
 };

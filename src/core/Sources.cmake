@@ -41,6 +41,7 @@ plinkett_sources(
 plinkett_sources(
     core/KXCoreHost.cpp
     core/KXHostComponent.cpp
+    core/KXHostFamilies.cpp
     core/KXHostImpl.cpp
     core/KXHostLookup.cpp
     core/KXHostPrefs.cpp

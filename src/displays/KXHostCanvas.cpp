@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "displays/KXHostCanvas.h"
 #include "core/KXHostLookup.h"
 
 #include "displays/KXCanvas.h"
@@ -9,23 +9,23 @@
 
 using namespace KXHostLookup;
 
-KXHandle KXHostImpl::ModuleCanvas_CreateImageGUIObject (ModuleCanvas* record, int width, int height)
+KXHandle KXHostCanvas::ModuleCanvas_CreateImageGUIObject (ModuleCanvas* record, int width, int height)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleCanvas_CreateImageGUIObject");
     return container != nullptr ? Place (new KXCanvas (owner, width, height), record, *container)->id : 0;
 }
 
-void KXHostImpl::ModuleCanvas_SetHighDensity (KXHandle h, bool highDensity)
+void KXHostCanvas::ModuleCanvas_SetHighDensity (KXHandle h, bool highDensity)
 {
     WithLiveControl<KXCanvas> (owner, h, [highDensity] (KXCanvas& canvas) { canvas.SetHighDensity (highDensity); });
 }
 
-void KXHostImpl::ModuleCanvas_Invalidate (KXHandle h)
+void KXHostCanvas::ModuleCanvas_Invalidate (KXHandle h)
 {
     WithControl<KXCanvas> (owner, h, [] (KXCanvas& canvas) { canvas.thread_safe_repaint ({}, false); });
 }
 
-void KXHostImpl::ModuleCanvas_InvalidateRect (KXHandle h, int x, int y, int width, int height)
+void KXHostCanvas::ModuleCanvas_InvalidateRect (KXHandle h, int x, int y, int width, int height)
 {
     const juce::Rectangle<int> area (x, y, width, height);
     WithControl<KXCanvas> (owner, h, [&area] (KXCanvas& canvas) { canvas.thread_safe_repaint (area, false); });

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "displays/KXHostDigitalCounter.h"
 #include "core/KXHostLookup.h"
 
 #include "displays/KXDigitalCounter.h"
@@ -11,7 +11,8 @@
 
 using namespace KXHostLookup;
 
-KXHandle KXHostImpl::ModuleDigitalCounter_CreateDigitalCounterGUIObject (ModuleDigitalCounter* record, int numDigits)
+KXHandle KXHostDigitalCounter::ModuleDigitalCounter_CreateDigitalCounterGUIObject (ModuleDigitalCounter* record,
+                                                                                   int numDigits)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleDigitalCounter_CreateDigitalCounterGUIObject");
     if (container == nullptr)
@@ -30,18 +31,18 @@ KXHandle KXHostImpl::ModuleDigitalCounter_CreateDigitalCounterGUIObject (ModuleD
     return display->id;
 }
 
-void KXHostImpl::ModuleDigitalCounter_ClearDigitsBars (KXHandle h, int digit)
+void KXHostDigitalCounter::ModuleDigitalCounter_ClearDigitsBars (KXHandle h, int digit)
 {
     WithControl<KXDigitalCounter> (owner, h, [digit] (KXDigitalCounter& display) { display.ClearDigitsBars (digit); });
 }
 
-void KXHostImpl::ModuleDigitalCounter_SetDigitsBars (KXHandle h, int digit, int mask)
+void KXHostDigitalCounter::ModuleDigitalCounter_SetDigitsBars (KXHandle h, int digit, int mask)
 {
     WithControl<KXDigitalCounter> (owner, h,
                                    [digit, mask] (KXDigitalCounter& display) { display.SetDigitsBars (digit, mask); });
 }
 
-void KXHostImpl::ModuleDigitalCounter_SetJustificationFlags (KXHandle h, TextJustification justification)
+void KXHostDigitalCounter::ModuleDigitalCounter_SetJustificationFlags (KXHandle h, TextJustification justification)
 {
     if (auto* display = Find<KXDigitalCounter> (owner, h, "ModuleDigitalCounter_SetJustificationFlags"))
         display->SetJustification (justification);

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "displays/KXHostImage.h"
 #include "core/KXHostLookup.h"
 
 #include "core/KXContainer.h"
@@ -51,7 +51,7 @@ juce::Uuid ImageResourceOf (KXCore* core, KXHandle handle, const char* name)
 }
 } // namespace
 
-KXHandle KXHostImpl::ModuleImage_CreateImageGUIObject (ModuleImage* record, bool animation)
+KXHandle KXHostImage::ModuleImage_CreateImageGUIObject (ModuleImage* record, bool animation)
 {
     if (! OnMessageThread ("ModuleImage_CreateImageGUIObject") || record == nullptr)
         return 0;
@@ -63,7 +63,7 @@ KXHandle KXHostImpl::ModuleImage_CreateImageGUIObject (ModuleImage* record, bool
     return Place (new KXImage (owner, animation), record, *container)->id;
 }
 
-void KXHostImpl::ModuleImage_SetCurrentImage (KXHandle h, const char* name)
+void KXHostImage::ModuleImage_SetCurrentImage (KXHandle h, const char* name)
 {
     ChangeFrames (owner, h, [text = FromModuleText (name)] (KXImage& image) {
         image.ClearFrames();
@@ -71,12 +71,12 @@ void KXHostImpl::ModuleImage_SetCurrentImage (KXHandle h, const char* name)
     });
 }
 
-void KXHostImpl::ModuleImage_AddNewImage (KXHandle h, const char* name)
+void KXHostImage::ModuleImage_AddNewImage (KXHandle h, const char* name)
 {
     ChangeFrames (owner, h, [text = FromModuleText (name)] (KXImage& image) { image.AddNamedImage (text, {}); });
 }
 
-void KXHostImpl::ModuleImage_AddImageFromMemory (KXHandle h, const void* data, long size)
+void KXHostImage::ModuleImage_AddImageFromMemory (KXHandle h, const void* data, long size)
 {
     // The module may free its bytes once the call returns: a queued change keeps a copy.
     juce::MemoryBlock bytes;
@@ -87,48 +87,48 @@ void KXHostImpl::ModuleImage_AddImageFromMemory (KXHandle h, const void* data, l
     });
 }
 
-void KXHostImpl::ModuleImage_Clear (KXHandle h)
+void KXHostImage::ModuleImage_Clear (KXHandle h)
 {
     ChangeFrames (owner, h, [] (KXImage& image) { image.ClearFrames(); });
 }
 
-int KXHostImpl::ModuleImage_GetNumberOfFrames (KXHandle h)
+int KXHostImage::ModuleImage_GetNumberOfFrames (KXHandle h)
 {
     return Ask<KXImage> (owner, h, 0, [] (KXImage& image) { return image.GetNumberOfFrames(); });
 }
 
-void KXHostImpl::ModuleImage_SetCurrentFrame (KXHandle h, int frame)
+void KXHostImage::ModuleImage_SetCurrentFrame (KXHandle h, int frame)
 {
     WithImage (owner, h, [frame] (KXImage& image) { image.SetCurrentFrame (frame); });
 }
 
-int KXHostImpl::ModuleImage_GetCurrentFrame (KXHandle h)
+int KXHostImage::ModuleImage_GetCurrentFrame (KXHandle h)
 {
     return Ask<KXImage> (owner, h, 0, [] (KXImage& image) { return image.GetCurrentFrame(); });
 }
 
-void KXHostImpl::ModuleImage_SetAnimationSpeed (KXHandle h, int milliseconds, bool now)
+void KXHostImage::ModuleImage_SetAnimationSpeed (KXHandle h, int milliseconds, bool now)
 {
     WithImage (owner, h, [milliseconds, now] (KXImage& image) { image.SetAnimationSpeed (milliseconds, now); });
 }
 
-void KXHostImpl::ModuleImage_Animate (KXHandle h, bool loop)
+void KXHostImage::ModuleImage_Animate (KXHandle h, bool loop)
 {
     WithImage (owner, h, [loop] (KXImage& image) { image.Animate (loop); });
 }
 
-void KXHostImpl::ModuleImage_SetAnimateMode (KXHandle h, AnimationMode mode)
+void KXHostImage::ModuleImage_SetAnimateMode (KXHandle h, AnimationMode mode)
 {
     WithImage (owner, h, [mode] (KXImage& image) { image.SetAnimateMode (mode); });
 }
 
-void KXHostImpl::ModuleImage_StartAnimation (KXHandle h, AnimationMode mode, bool loop, int milliseconds,
-                                             int startFrame)
+void KXHostImage::ModuleImage_StartAnimation (KXHandle h, AnimationMode mode, bool loop, int milliseconds,
+                                              int startFrame)
 {
     WithImage (owner, h, [=] (KXImage& image) { image.StartAnimation (mode, loop, milliseconds, startFrame); });
 }
 
-const char* KXHostImpl::ModuleImage_GetImageResource (KXHandle h, const char* name, int& size)
+const char* KXHostImage::ModuleImage_GetImageResource (KXHandle h, const char* name, int& size)
 {
     size = 0;
     const auto id = ImageResourceOf (owner, h, name);
@@ -148,14 +148,14 @@ const char* KXHostImpl::ModuleImage_GetImageResource (KXHandle h, const char* na
     return static_cast<const char*> (record->data.getData());
 }
 
-void KXHostImpl::ModuleImage_FreeImageResource (KXHandle h, const char* name)
+void KXHostImage::ModuleImage_FreeImageResource (KXHandle h, const char* name)
 {
     const auto id = ImageResourceOf (owner, h, name);
     if (! id.isNull())
         ResourceManager::UnloadResource (id);
 }
 
-void KXHostImpl::ModuleImage_SetCurrentImages (KXHandle h, const char* name, const char* highResolutionName)
+void KXHostImage::ModuleImage_SetCurrentImages (KXHandle h, const char* name, const char* highResolutionName)
 {
     ChangeFrames (owner, h,
                   [text = FromModuleText (name), highText = FromModuleText (highResolutionName)] (KXImage& image) {
@@ -164,7 +164,7 @@ void KXHostImpl::ModuleImage_SetCurrentImages (KXHandle h, const char* name, con
                   });
 }
 
-void KXHostImpl::ModuleImage_AddNewImagePair (KXHandle h, const char* name, const char* highResolutionName)
+void KXHostImage::ModuleImage_AddNewImagePair (KXHandle h, const char* name, const char* highResolutionName)
 {
     ChangeFrames (owner, h,
                   [text = FromModuleText (name), highText = FromModuleText (highResolutionName)] (KXImage& image) {

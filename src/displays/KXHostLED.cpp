@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "displays/KXHostLED.h"
 #include "core/KXHostLookup.h"
 
 #include "displays/KXLED.h"
@@ -9,23 +9,23 @@
 
 using namespace KXHostLookup;
 
-KXHandle KXHostImpl::ModuleLED_CreateLEDGUIObject (ModuleLED* record)
+KXHandle KXHostLED::ModuleLED_CreateLEDGUIObject (ModuleLED* record)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleLED_CreateLEDGUIObject");
     return container != nullptr ? Place (new KXLED (owner), record, *container)->id : 0;
 }
 
-void KXHostImpl::ModuleLED_SetMomentaryBlink (KXHandle h, int milliseconds)
+void KXHostLED::ModuleLED_SetMomentaryBlink (KXHandle h, int milliseconds)
 {
     WithControl<KXLED> (owner, h, [milliseconds] (KXLED& led) { led.SetMomentaryBlink (milliseconds); });
 }
 
-void KXHostImpl::ModuleLED_SetBlinkEvery (KXHandle h, int periodMs, int onMs)
+void KXHostLED::ModuleLED_SetBlinkEvery (KXHandle h, int periodMs, int onMs)
 {
     WithControl<KXLED> (owner, h, [periodMs, onMs] (KXLED& led) { led.SetBlinkEvery (periodMs, onMs); });
 }
 
-void KXHostImpl::ModuleLED_SetStopBlinking (KXHandle h)
+void KXHostLED::ModuleLED_SetStopBlinking (KXHandle h)
 {
     WithControl<KXLED> (owner, h, [] (KXLED& led) { led.SetStopBlinking(); });
 }

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "displays/KXHostLabel.h"
 #include "core/KXHostLookup.h"
 
 #include "core/KXContainer.h"
@@ -40,7 +40,7 @@ void SetLabelColour (KXCore* core, KXHandle h, int colourId, juce::Colour colour
 }
 } // namespace
 
-KXHandle KXHostImpl::ModuleLabel_CreateLabelGUIObject (ModuleLabel* record, const char* initialText)
+KXHandle KXHostLabel::ModuleLabel_CreateLabelGUIObject (ModuleLabel* record, const char* initialText)
 {
     if (! OnMessageThread())
     {
@@ -54,7 +54,7 @@ KXHandle KXHostImpl::ModuleLabel_CreateLabelGUIObject (ModuleLabel* record, cons
     return KXLabel::Create (owner, record, FromModuleText (initialText))->id;
 }
 
-void KXHostImpl::ModuleLabel_SetNativeText (KXHandle h, const char* text)
+void KXHostLabel::ModuleLabel_SetNativeText (KXHandle h, const char* text)
 {
     const auto newText = FromModuleText (text);
     if (auto* container = ContainerOf (owner))
@@ -64,49 +64,49 @@ void KXHostImpl::ModuleLabel_SetNativeText (KXHandle h, const char* text)
         });
 }
 
-void KXHostImpl::ModuleLabel_SetTextColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostLabel::ModuleLabel_SetTextColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetTextColour (ColourFrom (red, green, blue, alpha)); });
 }
 
-void KXHostImpl::ModuleLabel_SetBackgroundColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostLabel::ModuleLabel_SetBackgroundColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     SetLabelColour (owner, h, juce::Label::backgroundColourId, ColourFrom (red, green, blue, alpha));
 }
 
-void KXHostImpl::ModuleLabel_SetBorderColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostLabel::ModuleLabel_SetBorderColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     SetLabelColour (owner, h, juce::Label::outlineColourId, ColourFrom (red, green, blue, alpha));
 }
 
-void KXHostImpl::ModuleLabel_SetEditBackColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostLabel::ModuleLabel_SetEditBackColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     SetLabelColour (owner, h, juce::Label::backgroundWhenEditingColourId, ColourFrom (red, green, blue, alpha));
 }
 
-void KXHostImpl::ModuleLabel_SetFont (KXHandle h, const char* fontName, int height, bool bold, bool italic)
+void KXHostLabel::ModuleLabel_SetFont (KXHandle h, const char* fontName, int height, bool bold, bool italic)
 {
     ChangeLabel (owner, h, [name = FromModuleText (fontName), height, bold, italic] (KXLabel& label) {
         label.SetModuleFont (name, height, bold, italic);
     });
 }
 
-void KXHostImpl::ModuleLabel_SetJustificationFlags (KXHandle h, juce::Justification justification)
+void KXHostLabel::ModuleLabel_SetJustificationFlags (KXHandle h, juce::Justification justification)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetLabelJustification (justification); });
 }
 
-void KXHostImpl::ModuleLabel_SetTextHoverColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostLabel::ModuleLabel_SetTextHoverColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetTextHoverColour (ColourFrom (red, green, blue, alpha)); });
 }
 
-void KXHostImpl::ModuleLabel_SetHasCustomTextHoverColor (KXHandle h, bool hasCustom)
+void KXHostLabel::ModuleLabel_SetHasCustomTextHoverColor (KXHandle h, bool hasCustom)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetHasCustomTextHoverColour (hasCustom); });
 }
 
-void KXHostImpl::ModuleLabel_SetIsNumberEditor (KXHandle h, bool isNumberEditor)
+void KXHostLabel::ModuleLabel_SetIsNumberEditor (KXHandle h, bool isNumberEditor)
 {
     ChangeLabel (owner, h, [isNumberEditor] (KXLabel& label) {
         label.SetEditorFunctionEnabled (isNumberEditor);
@@ -115,62 +115,62 @@ void KXHostImpl::ModuleLabel_SetIsNumberEditor (KXHandle h, bool isNumberEditor)
     });
 }
 
-void KXHostImpl::ModuleLabel_SetNumberEditorRange (KXHandle h, int minimum, int maximum)
+void KXHostLabel::ModuleLabel_SetNumberEditorRange (KXHandle h, int minimum, int maximum)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetNumberEditorRange (minimum, maximum); });
 }
 
-void KXHostImpl::ModuleLabel_SetNumberEditorInterval (KXHandle h, int interval)
+void KXHostLabel::ModuleLabel_SetNumberEditorInterval (KXHandle h, int interval)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetNumberEditorInterval (interval); });
 }
 
-void KXHostImpl::ModuleLabel_SetNumberEditorUsesMouseWheel (KXHandle h, bool usesWheel)
+void KXHostLabel::ModuleLabel_SetNumberEditorUsesMouseWheel (KXHandle h, bool usesWheel)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetNumberEditorUsesMouseWheel (usesWheel); });
 }
 
-void KXHostImpl::ModuleLabel_SetEditTextColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostLabel::ModuleLabel_SetEditTextColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     SetLabelColour (owner, h, juce::Label::textWhenEditingColourId, ColourFrom (red, green, blue, alpha));
 }
 
-void KXHostImpl::ModuleLabel_SetEditOutlineColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostLabel::ModuleLabel_SetEditOutlineColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     SetLabelColour (owner, h, juce::Label::outlineWhenEditingColourId, ColourFrom (red, green, blue, alpha));
 }
 
-void KXHostImpl::ModuleLabel_SetBorderSize (KXHandle h, int pixels)
+void KXHostLabel::ModuleLabel_SetBorderSize (KXHandle h, int pixels)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetLabelBorderSize (pixels); });
 }
 
-void KXHostImpl::ModuleLabel_SetEditable (KXHandle h, bool onSingleClick, bool onDoubleClick)
+void KXHostLabel::ModuleLabel_SetEditable (KXHandle h, bool onSingleClick, bool onDoubleClick)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetEditable (onSingleClick, onDoubleClick); });
 }
 
-void KXHostImpl::ModuleLabel_SetMultiLineEdit (KXHandle h, bool multiLine)
+void KXHostLabel::ModuleLabel_SetMultiLineEdit (KXHandle h, bool multiLine)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetMultiLineEdit (multiLine); });
 }
 
-void KXHostImpl::ModuleLabel_SetHorizontalScale (KXHandle h, double scale)
+void KXHostLabel::ModuleLabel_SetHorizontalScale (KXHandle h, double scale)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetHorizontalScale (scale); });
 }
 
-void KXHostImpl::ModuleLabel_SetKerning (KXHandle h, float kerning)
+void KXHostLabel::ModuleLabel_SetKerning (KXHandle h, float kerning)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetKerning (kerning); });
 }
 
-void KXHostImpl::ModuleLabel_SetLeading (KXHandle h, float leading)
+void KXHostLabel::ModuleLabel_SetLeading (KXHandle h, float leading)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetLeading (leading); });
 }
 
-void KXHostImpl::ModuleLabel_SetMaxLines (KXHandle h, int maxLines)
+void KXHostLabel::ModuleLabel_SetMaxLines (KXHandle h, int maxLines)
 {
     ChangeLabel (owner, h, [=] (KXLabel& label) { label.SetMaxLines (maxLines); });
 }

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "displays/KXHostLine.h"
 #include "core/KXHostLookup.h"
 
 #include "displays/KXLine.h"
@@ -9,49 +9,49 @@
 
 using namespace KXHostLookup;
 
-KXHandle KXHostImpl::ModuleLine_CreateLineGUIObject (ModuleLine* record)
+KXHandle KXHostLine::ModuleLine_CreateLineGUIObject (ModuleLine* record)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleLine_CreateLineGUIObject");
     return container != nullptr ? Place (new KXLine (owner), record, *container)->id : 0;
 }
 
-void KXHostImpl::ModuleLine_SetLineColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostLine::ModuleLine_SetLineColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     const auto colour = ColourFromModule (red, green, blue, alpha);
     WithLiveControl<KXLine> (owner, h, [colour] (KXLine& line) { line.SetLineColour (colour); });
 }
 
-void KXHostImpl::ModuleLine_SetLineWidth (KXHandle h, float width)
+void KXHostLine::ModuleLine_SetLineWidth (KXHandle h, float width)
 {
     WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetLineThickness (width); });
 }
 
-void KXHostImpl::ModuleLine_SetStartPosition (KXHandle h, int x, int y)
+void KXHostLine::ModuleLine_SetStartPosition (KXHandle h, int x, int y)
 {
     WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetStartPosition (x, y); });
 }
 
-void KXHostImpl::ModuleLine_SetEndPosition (KXHandle h, int x, int y)
+void KXHostLine::ModuleLine_SetEndPosition (KXHandle h, int x, int y)
 {
     WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetEndPosition (x, y); });
 }
 
-void KXHostImpl::ModuleLine_SetPosition (KXHandle h, int startX, int startY, int endX, int endY)
+void KXHostLine::ModuleLine_SetPosition (KXHandle h, int startX, int startY, int endX, int endY)
 {
     WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetPoints (startX, startY, endX, endY); });
 }
 
-void KXHostImpl::ModuleLine_SetHasArrow (KXHandle h, bool hasArrow)
+void KXHostLine::ModuleLine_SetHasArrow (KXHandle h, bool hasArrow)
 {
     WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetHasArrow (hasArrow); });
 }
 
-void KXHostImpl::ModuleLine_SetArrowWidth (KXHandle h, float width)
+void KXHostLine::ModuleLine_SetArrowWidth (KXHandle h, float width)
 {
     WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetArrowWidth (width); });
 }
 
-void KXHostImpl::ModuleLine_SetArrowLength (KXHandle h, float length)
+void KXHostLine::ModuleLine_SetArrowLength (KXHandle h, float length)
 {
     WithLiveControl<KXLine> (owner, h, [&] (KXLine& line) { line.SetArrowLength (length); });
 }

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "displays/KXHostMeters.h"
 #include "core/KXHostLookup.h"
 
 #include "displays/KXAnalogVUMeter.h"
@@ -9,13 +9,13 @@
 
 using namespace KXHostLookup;
 
-KXHandle KXHostImpl::ModuleAnalogVUMeter_CreateAnalogVUMeterGUIObject (ModuleAnalogVUMeter* record)
+KXHandle KXHostMeters::ModuleAnalogVUMeter_CreateAnalogVUMeterGUIObject (ModuleAnalogVUMeter* record)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleAnalogVUMeter_CreateAnalogVUMeterGUIObject");
     return container != nullptr ? Place (new KXAnalogVUMeter (owner), record, *container)->id : 0;
 }
 
-KXHandle KXHostImpl::ModuleVUMeter_CreateVUMeterGUIObject (ModuleVUMeter* record)
+KXHandle KXHostMeters::ModuleVUMeter_CreateVUMeterGUIObject (ModuleVUMeter* record)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleVUMeter_CreateVUMeterGUIObject");
     return container != nullptr ? Place (new KXVUMeter (owner), record, *container)->id : 0;

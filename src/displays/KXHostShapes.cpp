@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "displays/KXHostShapes.h"
 #include "core/KXHostLookup.h"
 
 #include "displays/KXEllipse.h"
@@ -11,55 +11,55 @@ using namespace KXHostLookup;
 
 //==============================================================================
 // ModuleEllipse_
-KXHandle KXHostImpl::ModuleEllipse_CreateEllipseGUIObject (ModuleEllipse* record)
+KXHandle KXHostShapes::ModuleEllipse_CreateEllipseGUIObject (ModuleEllipse* record)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleEllipse_CreateEllipseGUIObject");
     return container != nullptr ? Place (new KXEllipse (owner), record, *container)->id : 0;
 }
 
-void KXHostImpl::ModuleEllipse_SetEllipseColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostShapes::ModuleEllipse_SetEllipseColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     const auto colour = ColourFromModule (red, green, blue, alpha);
     WithControl<KXEllipse> (owner, h, [colour] (KXEllipse& shape) { shape.SetBackgroundColour (colour); });
 }
 
-void KXHostImpl::ModuleEllipse_SetBorderColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostShapes::ModuleEllipse_SetBorderColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     const auto colour = ColourFromModule (red, green, blue, alpha);
     WithControl<KXEllipse> (owner, h, [colour] (KXEllipse& shape) { shape.SetBorderColour (colour); });
 }
 
-void KXHostImpl::ModuleEllipse_SetBorderSize (KXHandle h, int pixels)
+void KXHostShapes::ModuleEllipse_SetBorderSize (KXHandle h, int pixels)
 {
     WithControl<KXEllipse> (owner, h, [pixels] (KXEllipse& shape) { shape.SetBorderSize (pixels); });
 }
 
 //==============================================================================
 // ModuleRectangle_
-KXHandle KXHostImpl::ModuleRectangle_CreateRectangleGUIObject (ModuleRectangle* record)
+KXHandle KXHostShapes::ModuleRectangle_CreateRectangleGUIObject (ModuleRectangle* record)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleRectangle_CreateRectangleGUIObject");
     return container != nullptr ? Place (new KXRectangle (owner), record, *container)->id : 0;
 }
 
-void KXHostImpl::ModuleRectangle_SetRectangleColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostShapes::ModuleRectangle_SetRectangleColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     const auto colour = ColourFromModule (red, green, blue, alpha);
     WithControl<KXRectangle> (owner, h, [colour] (KXRectangle& shape) { shape.SetBackgroundColour (colour); });
 }
 
-void KXHostImpl::ModuleRectangle_SetBorderColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostShapes::ModuleRectangle_SetBorderColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     const auto colour = ColourFromModule (red, green, blue, alpha);
     WithControl<KXRectangle> (owner, h, [colour] (KXRectangle& shape) { shape.SetBorderColour (colour); });
 }
 
-void KXHostImpl::ModuleRectangle_SetBorderSize (KXHandle h, int pixels)
+void KXHostShapes::ModuleRectangle_SetBorderSize (KXHandle h, int pixels)
 {
     WithControl<KXRectangle> (owner, h, [pixels] (KXRectangle& shape) { shape.SetBorderSize (pixels); });
 }
 
-void KXHostImpl::ModuleRectangle_SetCornerSize (KXHandle h, int pixels)
+void KXHostShapes::ModuleRectangle_SetCornerSize (KXHandle h, int pixels)
 {
     WithControl<KXRectangle> (owner, h, [pixels] (KXRectangle& shape) { shape.SetCornerSize (pixels); });
 }

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "displays/KXHostSound.h"
 #include "core/KXHostLookup.h"
 
 #include "core/KXContainer.h"
@@ -28,7 +28,7 @@ Result WithClip (KXCore* core, KXHandle handle, Result otherwise, Action&& actio
 }
 } // namespace
 
-KXHandle KXHostImpl::ModuleSound_CreateSoundObject (ModuleSound* record)
+KXHandle KXHostSound::ModuleSound_CreateSoundObject (ModuleSound* record)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleSound_CreateSoundObject");
     if (container == nullptr)
@@ -41,26 +41,26 @@ KXHandle KXHostImpl::ModuleSound_CreateSoundObject (ModuleSound* record)
     return clip->id;
 }
 
-bool KXHostImpl::ModuleSound_LoadFromMemory (KXHandle h, const void* data, int size)
+bool KXHostSound::ModuleSound_LoadFromMemory (KXHandle h, const void* data, int size)
 {
     auto* clip = Find<KXSound> (owner, h, "ModuleSound_LoadFromMemory");
     return clip != nullptr && data != nullptr && size >= 0 && clip->LoadFromMemory (data, (size_t) size);
 }
 
-bool KXHostImpl::ModuleSound_LoadFromFile (KXHandle h, const char* path)
+bool KXHostSound::ModuleSound_LoadFromFile (KXHandle h, const char* path)
 {
     auto* clip = Find<KXSound> (owner, h, "ModuleSound_LoadFromFile");
     const auto text = FromModuleText (path);
     return clip != nullptr && juce::File::isAbsolutePath (text) && clip->LoadFromFile (juce::File (text));
 }
 
-bool KXHostImpl::ModuleSound_LoadFromResource (KXHandle h, const char* resourceName)
+bool KXHostSound::ModuleSound_LoadFromResource (KXHandle h, const char* resourceName)
 {
     auto* clip = Find<KXSound> (owner, h, "ModuleSound_LoadFromResource");
     return clip != nullptr && clip->LoadFromResource (FromModuleText (resourceName));
 }
 
-bool KXHostImpl::ModuleSound_LoadAudioData (KXHandle h, float* left, float* right, int numSamples, int sampleRate)
+bool KXHostSound::ModuleSound_LoadAudioData (KXHandle h, float* left, float* right, int numSamples, int sampleRate)
 {
     auto* clip = Find<KXSound> (owner, h, "ModuleSound_LoadAudioData");
     if (clip == nullptr || left == nullptr || numSamples < 0 || numSamples > KXSound::MAX_CLIP_SAMPLES)
@@ -72,74 +72,74 @@ bool KXHostImpl::ModuleSound_LoadAudioData (KXHandle h, float* left, float* righ
     return clip->LoadAudioData (samples, (double) sampleRate, KXSound::DATA_OUTPUT_RATE);
 }
 
-const char* KXHostImpl::ModuleSound_GetMetaDataValue (KXHandle h, const char* key)
+const char* KXHostSound::ModuleSound_GetMetaDataValue (KXHandle h, const char* key)
 {
     auto* clip = Find<KXSound> (owner, h, "ModuleSound_GetMetaDataValue");
     return clip != nullptr ? clip->GetMetaDataValue (FromModuleText (key)) : nullptr;
 }
 
-int KXHostImpl::ModuleSound_ReadSamples (KXHandle h, int numSamples, float* left, float* right)
+int KXHostSound::ModuleSound_ReadSamples (KXHandle h, int numSamples, float* left, float* right)
 {
     return WithClip (owner, h, 0, [=] (KXSound& clip) { return clip.ReadSamples (numSamples, left, right); });
 }
 
-int KXHostImpl::ModuleSound_NumSamples (KXHandle h)
+int KXHostSound::ModuleSound_NumSamples (KXHandle h)
 {
     return WithClip (owner, h, 0, [] (KXSound& clip) { return clip.NumSamples(); });
 }
 
-double KXHostImpl::ModuleSound_SampleRate (KXHandle h)
+double KXHostSound::ModuleSound_SampleRate (KXHandle h)
 {
     return WithClip (owner, h, 0.0, [] (KXSound& clip) { return clip.SampleRate(); });
 }
 
-void KXHostImpl::ModuleSound_SetResampling (KXHandle h, bool resampling)
+void KXHostSound::ModuleSound_SetResampling (KXHandle h, bool resampling)
 {
     WithControl<KXSound> (owner, h, [resampling] (KXSound& clip) { clip.SetResampling (resampling); });
 }
 
-bool KXHostImpl::ModuleSound_IsStereo (KXHandle h)
+bool KXHostSound::ModuleSound_IsStereo (KXHandle h)
 {
     return WithClip (owner, h, false, [] (KXSound& clip) { return clip.IsStereo(); });
 }
 
-int KXHostImpl::ModuleSound_CurrentOffset (KXHandle h)
+int KXHostSound::ModuleSound_CurrentOffset (KXHandle h)
 {
     return WithClip (owner, h, 0, [] (KXSound& clip) { return clip.CurrentOffset(); });
 }
 
-bool KXHostImpl::ModuleSound_SeekTo (KXHandle h, int offset)
+bool KXHostSound::ModuleSound_SeekTo (KXHandle h, int offset)
 {
     return WithClip (owner, h, false, [offset] (KXSound& clip) { return clip.SeekTo (offset); });
 }
 
-bool KXHostImpl::ModuleSound_Looping (KXHandle h)
+bool KXHostSound::ModuleSound_Looping (KXHandle h)
 {
     return WithClip (owner, h, false, [] (KXSound& clip) { return clip.IsLooping(); });
 }
 
-void KXHostImpl::ModuleSound_SetLooping (KXHandle h, bool looping)
+void KXHostSound::ModuleSound_SetLooping (KXHandle h, bool looping)
 {
     WithControl<KXSound> (owner, h, [looping] (KXSound& clip) { clip.SetLooping (looping); });
 }
 
-bool KXHostImpl::ModuleSound_IsPlaying (KXHandle h)
+bool KXHostSound::ModuleSound_IsPlaying (KXHandle h)
 {
     return WithClip (owner, h, false, [] (KXSound& clip) { return clip.IsPlaying(); });
 }
 
-void KXHostImpl::ModuleSound_Play (KXHandle h, bool releaseWhenStopped)
+void KXHostSound::ModuleSound_Play (KXHandle h, bool releaseWhenStopped)
 {
     ChangeOnMessageThread<KXSound> (owner, h,
                                     [releaseWhenStopped] (KXSound& clip) { clip.Play (releaseWhenStopped); });
 }
 
-void KXHostImpl::ModuleSound_Stop (KXHandle h)
+void KXHostSound::ModuleSound_Stop (KXHandle h)
 {
     ChangeOnMessageThread<KXSound> (owner, h, [] (KXSound& clip) { clip.Stop(); });
 }
 
-void KXHostImpl::ModuleSound_SetOutputSampleRate (KXHandle h, double rate)
+void KXHostSound::ModuleSound_SetOutputSampleRate (KXHandle h, double rate)
 {
     WithControl<KXSound> (owner, h, [rate] (KXSound& clip) { clip.SetOutputSampleRate (rate); });
 }

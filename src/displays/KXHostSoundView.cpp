@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "displays/KXHostSoundView.h"
 #include "core/KXHostLookup.h"
 
 #include "displays/KXDisplayComponent.h"
@@ -19,8 +19,8 @@ KXSoundView* FindView (KXCore* core, KXHandle handle, const char* operation)
 }
 } // namespace
 
-KXHandle KXHostImpl::ModuleSoundView_CreateSoundViewObject (ModuleSoundView* record, bool acceptsClicks,
-                                                            int thumbnailResolution)
+KXHandle KXHostSoundView::ModuleSoundView_CreateSoundViewObject (ModuleSoundView* record, bool acceptsClicks,
+                                                                 int thumbnailResolution)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleSoundView_CreateSoundViewObject");
     if (container == nullptr)
@@ -28,10 +28,10 @@ KXHandle KXHostImpl::ModuleSoundView_CreateSoundViewObject (ModuleSoundView* rec
     return Place (new KXSoundView (owner, acceptsClicks, thumbnailResolution), record, *container)->id;
 }
 
-void KXHostImpl::ModuleSoundView_SetColors (KXHandle h, int playedRed, int playedGreen, int playedBlue,
-                                            int unplayedRed, int unplayedGreen, int unplayedBlue, int backRed,
-                                            int backGreen, int backBlue, int indicatorRed, int indicatorGreen,
-                                            int indicatorBlue)
+void KXHostSoundView::ModuleSoundView_SetColors (KXHandle h, int playedRed, int playedGreen, int playedBlue,
+                                                 int unplayedRed, int unplayedGreen, int unplayedBlue, int backRed,
+                                                 int backGreen, int backBlue, int indicatorRed, int indicatorGreen,
+                                                 int indicatorBlue)
 {
     if (auto* view = FindView (owner, h, "ModuleSoundView_SetColors"))
         view->SetColours (ColourFromModule (playedRed, playedGreen, playedBlue, OPAQUE),
@@ -40,25 +40,25 @@ void KXHostImpl::ModuleSoundView_SetColors (KXHandle h, int playedRed, int playe
                           ColourFromModule (indicatorRed, indicatorGreen, indicatorBlue, OPAQUE));
 }
 
-void KXHostImpl::ModuleSoundView_SetPlayedColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostSoundView::ModuleSoundView_SetPlayedColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     if (auto* view = FindView (owner, h, "ModuleSoundView_SetPlayedColor"))
         view->SetPlayedColour (ColourFromModule (red, green, blue, alpha));
 }
 
-void KXHostImpl::ModuleSoundView_SetUnplayedColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostSoundView::ModuleSoundView_SetUnplayedColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     if (auto* view = FindView (owner, h, "ModuleSoundView_SetUnplayedColor"))
         view->SetUnplayedColour (ColourFromModule (red, green, blue, alpha));
 }
 
-void KXHostImpl::ModuleSoundView_SetBackColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostSoundView::ModuleSoundView_SetBackColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     if (auto* view = FindView (owner, h, "ModuleSoundView_SetBackColor"))
         view->SetBackColour (ColourFromModule (red, green, blue, alpha));
 }
 
-void KXHostImpl::ModuleSoundView_SetPlayIndicatorColor (KXHandle h, int red, int green, int blue, int alpha)
+void KXHostSoundView::ModuleSoundView_SetPlayIndicatorColor (KXHandle h, int red, int green, int blue, int alpha)
 {
     if (auto* view = FindView (owner, h, "ModuleSoundView_SetPlayIndicatorColor"))
         view->SetPlayIndicatorColour (ColourFromModule (red, green, blue, alpha));

@@ -16,6 +16,7 @@ plinkett_sources(
     displays/KXHostShapes.cpp
     displays/KXHostSound.cpp
     displays/KXHostSoundView.cpp
+    displays/DisplayOperations.cpp
     displays/KXImage.cpp
     displays/KXLED.cpp
     displays/KXLabel.cpp

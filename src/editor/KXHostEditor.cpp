@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "editor/KXHostEditor.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -34,7 +34,7 @@ KXContainer* PanelOf (KXCore* core)
 } // namespace
 
 //==============================================================================
-void KXHostImpl::KXModule_ShowAbout()
+void KXHostEditor::KXModule_ShowAbout()
 {
     if (! IsMessageThread())
         return;
@@ -42,7 +42,7 @@ void KXHostImpl::KXModule_ShowAbout()
         AboutBox::ShowFor (*gui);
 }
 
-void KXHostImpl::KXModule_ZoomToComponent (KXHandle h, double zoom)
+void KXHostEditor::KXModule_ZoomToComponent (KXHandle h, double zoom)
 {
     if (! IsMessageThread())
         return;
@@ -50,7 +50,7 @@ void KXHostImpl::KXModule_ZoomToComponent (KXHandle h, double zoom)
         gui->ZoomToComponent (h, zoom);
 }
 
-void KXHostImpl::KXModule_MoveToToolbar (KXHandle h, bool onToolbar)
+void KXHostEditor::KXModule_MoveToToolbar (KXHandle h, bool onToolbar)
 {
     if (! IsMessageThread())
         return;
@@ -99,7 +99,7 @@ void KXHostImpl::KXModule_MoveToToolbar (KXHandle h, bool onToolbar)
     }
 }
 
-void KXHostImpl::KXModule_RegisterDropFileExtension (const char* extension)
+void KXHostEditor::KXModule_RegisterDropFileExtension (const char* extension)
 {
     auto* gui = GuiOf (owner);
     if (extension == nullptr || gui == nullptr)
@@ -113,42 +113,48 @@ void KXHostImpl::KXModule_RegisterDropFileExtension (const char* extension)
 }
 
 //==============================================================================
-void KXHostImpl::KXModule_ShowMessageBox (MessageBoxType type, const char* title, const char* message)
+void KXHostEditor::KXModule_ShowMessageBox (MessageBoxType type, const char* title, const char* message)
 {
     if (auto* gui = GuiOf (owner))
         ModuleDialogs::ShowMessageBox (*gui, (int) type, FromModuleText (title), FromModuleText (message));
 }
 
-void KXHostImpl::KXModule_ShowQuestionBox (const char* key, const char* title, const char* message)
+void KXHostEditor::KXModule_ShowQuestionBox (const char* key, const char* title, const char* message)
 {
     if (auto* gui = GuiOf (owner))
         ModuleDialogs::ShowQuestionBox (*gui, FromModuleText (key), FromModuleText (title),
                                         FromModuleText (message));
 }
 
-void KXHostImpl::KXModule_GetTextDialog (const char* key, MessageBoxType type, const char* title,
-                                         const char* message, const char* initialText)
+void KXHostEditor::KXModule_GetTextDialog (const char* key, MessageBoxType type, const char* title,
+                                           const char* message, const char* initialText)
 {
     if (auto* gui = GuiOf (owner))
         ModuleDialogs::ShowTextBox (*gui, FromModuleText (key), (int) type, FromModuleText (title),
                                     FromModuleText (message), FromModuleText (initialText));
 }
 
-int KXHostImpl::KXModule_ShowDropDownMenu (const char** items, int count, int selected, long handle)
+int KXHostEditor::KXModule_ShowDropDownMenu (const char** items, int count, int selected, long handle)
 {
     return ModuleDialogs::ShowDropDownMenu (GuiOf (owner), items, count, selected, handle);
 }
 
-bool KXHostImpl::KXModule_ShowOpenFileDialog (const char* title, const char* initialPath, const char* patterns,
-                                              char* result)
+bool KXHostEditor::KXModule_ShowOpenFileDialog (const char* title, const char* initialPath, const char* patterns,
+                                                char* result)
 {
     return ModuleDialogs::ShowFileChooser (GuiOf (owner), false, FromModuleText (title), FromModuleText (initialPath),
                                            FromModuleText (patterns), result);
 }
 
-bool KXHostImpl::KXModule_ShowSaveFileDialog (const char* title, const char* initialPath, const char* patterns,
-                                              char* result)
+bool KXHostEditor::KXModule_ShowSaveFileDialog (const char* title, const char* initialPath, const char* patterns,
+                                                char* result)
 {
     return ModuleDialogs::ShowFileChooser (GuiOf (owner), true, FromModuleText (title), FromModuleText (initialPath),
                                            FromModuleText (patterns), result);
+}
+
+//==============================================================================
+std::unique_ptr<EditorOperations> MakeEditorOperations (KXHost& host)
+{
+    return std::make_unique<KXHostEditor> (host.owner);
 }

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "gui/KXHostComponentContainer.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -57,7 +57,8 @@ void WithAnyThreadGroup (KXCore* core, KXHandle h, const Action& action)
 }
 } // namespace
 
-KXHandle KXHostImpl::ModuleComponentContainer_CreateComponentContainerGUIObject (ModuleComponentContainer* record)
+KXHandle KXHostComponentContainer::ModuleComponentContainer_CreateComponentContainerGUIObject
+    (ModuleComponentContainer* record)
 {
     auto* panel = PanelOf (owner);
     if (record == nullptr || panel == nullptr)
@@ -79,22 +80,23 @@ KXHandle KXHostImpl::ModuleComponentContainer_CreateComponentContainerGUIObject 
     return group->id;
 }
 
-void KXHostImpl::ModuleComponentContainer_AddLayer (KXHandle h, const char* layerName)
+void KXHostComponentContainer::ModuleComponentContainer_AddLayer (KXHandle h, const char* layerName)
 {
     WithGroup ("ModuleComponentContainer_AddLayer", owner, h, [&] (KXComponentContainer& group, KXContainer&) { group.AddLayer (FromModuleText (layerName)); });
 }
 
-void KXHostImpl::ModuleComponentContainer_RemoveLayer (KXHandle h, const char* layerName)
+void KXHostComponentContainer::ModuleComponentContainer_RemoveLayer (KXHandle h, const char* layerName)
 {
     WithGroup ("ModuleComponentContainer_RemoveLayer", owner, h, [&] (KXComponentContainer& group, KXContainer&) { group.RemoveLayer (FromModuleText (layerName)); });
 }
 
-void KXHostImpl::ModuleComponentContainer_ShowLayer (KXHandle h, const char* layerName)
+void KXHostComponentContainer::ModuleComponentContainer_ShowLayer (KXHandle h, const char* layerName)
 {
     WithAnyThreadGroup (owner, h, [name = FromModuleText (layerName)] (KXComponentContainer& group) { group.ShowLayer (name); });
 }
 
-void KXHostImpl::ModuleComponentContainer_AddComponentToLayer (KXHandle h, long child, const char* layerName)
+void KXHostComponentContainer::ModuleComponentContainer_AddComponentToLayer (KXHandle h, long child,
+                                                                             const char* layerName)
 {
     WithGroup ("ModuleComponentContainer_AddComponentToLayer", owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
         if (auto component = panel.GetKXComponent (child))
@@ -102,7 +104,8 @@ void KXHostImpl::ModuleComponentContainer_AddComponentToLayer (KXHandle h, long 
     });
 }
 
-void KXHostImpl::ModuleComponentContainer_RemoveComponentFromLayer (KXHandle h, long child, const char* layerName)
+void KXHostComponentContainer::ModuleComponentContainer_RemoveComponentFromLayer (KXHandle h, long child,
+                                                                                  const char* layerName)
 {
     WithGroup ("ModuleComponentContainer_RemoveComponentFromLayer", owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
         if (auto component = panel.GetKXComponent (child))
@@ -110,7 +113,7 @@ void KXHostImpl::ModuleComponentContainer_RemoveComponentFromLayer (KXHandle h, 
     });
 }
 
-bool KXHostImpl::ModuleComponentContainer_AddChildComponent (KXHandle h, long child)
+bool KXHostComponentContainer::ModuleComponentContainer_AddChildComponent (KXHandle h, long child)
 {
     bool added = false;
     WithGroup ("ModuleComponentContainer_AddChildComponent", owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
@@ -120,7 +123,7 @@ bool KXHostImpl::ModuleComponentContainer_AddChildComponent (KXHandle h, long ch
     return added;
 }
 
-bool KXHostImpl::ModuleComponentContainer_RemoveChildComponent (KXHandle h, long child)
+bool KXHostComponentContainer::ModuleComponentContainer_RemoveChildComponent (KXHandle h, long child)
 {
     bool removed = false;
     WithGroup ("ModuleComponentContainer_RemoveChildComponent", owner, h, [&] (KXComponentContainer& group, KXContainer& panel) {
@@ -130,7 +133,7 @@ bool KXHostImpl::ModuleComponentContainer_RemoveChildComponent (KXHandle h, long
     return removed;
 }
 
-void KXHostImpl::ModuleComponentContainer_ShowAllChildren (KXHandle h)
+void KXHostComponentContainer::ModuleComponentContainer_ShowAllChildren (KXHandle h)
 {
     WithAnyThreadGroup (owner, h, [] (KXComponentContainer& group) { group.ShowAllChildren(); });
 }

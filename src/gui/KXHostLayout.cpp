@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "gui/KXHostLayout.h"
 
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
@@ -26,26 +26,26 @@ bool IsMessageThread()
 constexpr size_t MAX_LAYOUT_NAME_BYTES = 1023;
 } // namespace
 
-void KXHostImpl::ModuleLayout_CreateLayoutObject (const char* name, int width, int height)
+void KXHostLayout::ModuleLayout_CreateLayoutObject (const char* name, int width, int height)
 {
-    auto* panel = PanelOf (owner);
+    auto* panel = PanelOf (host.owner);
     if (panel == nullptr || ! IsMessageThread())
         return;
-    panel->mLayouts.add (new KXLayout (owner, FromModuleText (name), width, height));
+    panel->mLayouts.add (new KXLayout (host.owner, FromModuleText (name), width, height));
 }
 
-void KXHostImpl::ModuleLayout_FreeLayoutObject (const char* name)
+void KXHostLayout::ModuleLayout_FreeLayoutObject (const char* name)
 {
-    auto* panel = PanelOf (owner);
+    auto* panel = PanelOf (host.owner);
     if (panel == nullptr || ! IsMessageThread())
         return;
     if (auto* layout = panel->GetLayout (FromModuleText (name)))
         panel->mLayouts.removeObject (layout);
 }
 
-bool KXHostImpl::ModuleLayout_AddChildControl (const char* layoutName, long h, int x, int y)
+bool KXHostLayout::ModuleLayout_AddChildControl (const char* layoutName, long h, int x, int y)
 {
-    auto* panel = PanelOf (owner);
+    auto* panel = PanelOf (host.owner);
     if (panel == nullptr || ! IsMessageThread())
         return false;
     auto* layout = panel->GetLayout (FromModuleText (layoutName));
@@ -56,18 +56,18 @@ bool KXHostImpl::ModuleLayout_AddChildControl (const char* layoutName, long h, i
     return true;
 }
 
-void KXHostImpl::ModuleLayout_ShowLayout (const char* name)
+void KXHostLayout::ModuleLayout_ShowLayout (const char* name)
 {
     if (name == nullptr || name[0] == 0 || ! IsMessageThread())
         return;
     const size_t length = std::strlen (name);
-    if (length > MAX_LAYOUT_NAME_BYTES || std::strcmp (name, currentLayoutName) == 0)
+    if (length > MAX_LAYOUT_NAME_BYTES || std::strcmp (name, host.currentLayoutName) == 0)
         return;
 
     // Recorded even when no layout of that name exists yet.
-    std::memcpy (currentLayoutName, name, length + 1);
+    std::memcpy (host.currentLayoutName, name, length + 1);
 
-    if (auto* panel = PanelOf (owner))
+    if (auto* panel = PanelOf (host.owner))
         if (auto* layout = panel->GetLayout (FromModuleText (name)))
             layout->ShowLayout();
 }

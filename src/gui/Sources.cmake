@@ -21,6 +21,7 @@ plinkett_sources(
     gui/KXComponentContainer.cpp
     gui/KXHostComponentContainer.cpp
     gui/KXHostLayout.cpp
+    gui/ContainerOperations.cpp
     gui/KXLayout.cpp)
 plinkett_sources(
     gui/ColorPicker.cpp

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "midi/KXHostKeyboard.h"
 #include "core/KXHostLookup.h"
 
 #include "core/ModuleText.h"
@@ -46,24 +46,24 @@ void WithKeyboardOutsideLock (KXCore* core, KXHandle handle, Action&& action)
 }
 } // namespace
 
-KXHandle KXHostImpl::ModuleKeyboard_CreateKeyboardGUIObject (ModuleKeyboard* record, int orientation)
+KXHandle KXHostKeyboard::ModuleKeyboard_CreateKeyboardGUIObject (ModuleKeyboard* record, int orientation)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleKeyboard_CreateKeyboardGUIObject");
     return container != nullptr ? Place (new KXKeyboard (owner, OrientationOf (orientation)), record, *container)->id
                                 : 0;
 }
 
-void KXHostImpl::ModuleKeyboard_SetKeyboardColors (KXHandle h, juce::Colour c1, juce::Colour c2, juce::Colour c3,
-                                                   juce::Colour c4, juce::Colour c5, juce::Colour c6,
-                                                   juce::Colour c7, juce::Colour c8, juce::Colour c9,
-                                                   juce::Colour c10)
+void KXHostKeyboard::ModuleKeyboard_SetKeyboardColors (KXHandle h, juce::Colour c1, juce::Colour c2, juce::Colour c3,
+                                                       juce::Colour c4, juce::Colour c5, juce::Colour c6,
+                                                       juce::Colour c7, juce::Colour c8, juce::Colour c9,
+                                                       juce::Colour c10)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetKeyboardColors"))
         keyboard->SetColors (c1, c2, c3, c4, c5, c6, c7, c8, c9, c10);
 }
 
-void KXHostImpl::ModuleKeyboard_SetKeySizes (KXHandle h, float whiteKeyWidth, float blackKeyWidthRatio,
-                                             float blackKeyLengthRatio)
+void KXHostKeyboard::ModuleKeyboard_SetKeySizes (KXHandle h, float whiteKeyWidth, float blackKeyWidthRatio,
+                                                 float blackKeyLengthRatio)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetKeySizes"))
     {
@@ -74,36 +74,36 @@ void KXHostImpl::ModuleKeyboard_SetKeySizes (KXHandle h, float whiteKeyWidth, fl
     }
 }
 
-void KXHostImpl::ModuleKeyboard_SetKeyRange (KXHandle h, int lowest, int highest)
+void KXHostKeyboard::ModuleKeyboard_SetKeyRange (KXHandle h, int lowest, int highest)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetKeyRange"))
         keyboard->SetKeyRange (lowest, highest);
 }
 
-void KXHostImpl::ModuleKeyboard_SetScrollButtonsVisible (KXHandle h, bool visible)
+void KXHostKeyboard::ModuleKeyboard_SetScrollButtonsVisible (KXHandle h, bool visible)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetScrollButtonsVisible"))
         keyboard->GetKeyboard().setScrollButtonsVisible (visible);
 }
 
-void KXHostImpl::ModuleKeyboard_SetScrollButtonWidth (KXHandle h, int width)
+void KXHostKeyboard::ModuleKeyboard_SetScrollButtonWidth (KXHandle h, int width)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetScrollButtonWidth"))
         keyboard->GetKeyboard().setScrollButtonWidth (width);
 }
 
-void KXHostImpl::ModuleKeyboard_SetVelocity (KXHandle h, float velocity, bool fromPosition)
+void KXHostKeyboard::ModuleKeyboard_SetVelocity (KXHandle h, float velocity, bool fromPosition)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetVelocity"))
         keyboard->GetKeyboard().setVelocity (velocity, fromPosition);
 }
 
-void KXHostImpl::ModuleKeyboard_SetMidiChannel (KXHandle h, int channel)
+void KXHostKeyboard::ModuleKeyboard_SetMidiChannel (KXHandle h, int channel)
 {
     WithKeyboardOutsideLock (owner, h, [channel] (KXKeyboard& keyboard) { keyboard.RequestMidiChannel (channel); });
 }
 
-bool KXHostImpl::ModuleKeyboard_IsNoteOn (KXHandle h, int channel, int note)
+bool KXHostKeyboard::ModuleKeyboard_IsNoteOn (KXHandle h, int channel, int note)
 {
     bool isOn = false;
     WithControl<KXKeyboard> (owner, h, [&isOn, channel, note] (KXKeyboard& keyboard) {
@@ -112,86 +112,86 @@ bool KXHostImpl::ModuleKeyboard_IsNoteOn (KXHandle h, int channel, int note)
     return isOn;
 }
 
-void KXHostImpl::ModuleKeyboard_SetNoteOn (KXHandle h, int channel, int note, float velocity)
+void KXHostKeyboard::ModuleKeyboard_SetNoteOn (KXHandle h, int channel, int note, float velocity)
 {
     WithControl<KXKeyboard> (owner, h, [channel, note, velocity] (KXKeyboard& keyboard) {
         keyboard.SetVisualNoteOn (channel, note, velocity);
     });
 }
 
-void KXHostImpl::ModuleKeyboard_SetNoteOff (KXHandle h, int channel, int note, float velocity)
+void KXHostKeyboard::ModuleKeyboard_SetNoteOff (KXHandle h, int channel, int note, float velocity)
 {
     WithControl<KXKeyboard> (owner, h, [channel, note, velocity] (KXKeyboard& keyboard) {
         keyboard.SetVisualNoteOff (channel, note, velocity);
     });
 }
 
-void KXHostImpl::ModuleKeyboard_SetAllNotesOff (KXHandle h, int channel)
+void KXHostKeyboard::ModuleKeyboard_SetAllNotesOff (KXHandle h, int channel)
 {
     WithKeyboardOutsideLock (owner, h, [channel] (KXKeyboard& keyboard) { keyboard.RequestAllNotesOff (channel); });
 }
 
-void KXHostImpl::ModuleKeyboard_SetNoteText (KXHandle h, int note, const char* text)
+void KXHostKeyboard::ModuleKeyboard_SetNoteText (KXHandle h, int note, const char* text)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetNoteText"))
         keyboard->GetKeyboard().SetNoteText (note, text != nullptr ? FromModuleText (text) : juce::String());
 }
 
-void KXHostImpl::ModuleKeyboard_ClearNoteText (KXHandle h, int note)
+void KXHostKeyboard::ModuleKeyboard_ClearNoteText (KXHandle h, int note)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_ClearNoteText"))
         keyboard->GetKeyboard().ClearNoteText (note);
 }
 
-void KXHostImpl::ModuleKeyboard_ClearAllNoteText (KXHandle h)
+void KXHostKeyboard::ModuleKeyboard_ClearAllNoteText (KXHandle h)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_ClearAllNoteText"))
         keyboard->GetKeyboard().ClearAllNoteText();
 }
 
-void KXHostImpl::ModuleKeyboard_SetKeyPressForNote (KXHandle h, int keyCode, int noteOffset)
+void KXHostKeyboard::ModuleKeyboard_SetKeyPressForNote (KXHandle h, int keyCode, int noteOffset)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetKeyPressForNote"))
         keyboard->SetKeyPressForNote (keyCode, noteOffset);
 }
 
-void KXHostImpl::ModuleKeyboard_RemoveKeyPressForNote (KXHandle h, int noteOffset)
+void KXHostKeyboard::ModuleKeyboard_RemoveKeyPressForNote (KXHandle h, int noteOffset)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_RemoveKeyPressForNote"))
         keyboard->RemoveKeyPressForNote (noteOffset);
 }
 
-void KXHostImpl::ModuleKeyboard_SetKeyPressBaseOctave (KXHandle h, int octave)
+void KXHostKeyboard::ModuleKeyboard_SetKeyPressBaseOctave (KXHandle h, int octave)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetKeyPressBaseOctave"))
         keyboard->SetKeyPressBaseOctave (octave);
 }
 
-void KXHostImpl::ModuleKeyboard_SetShowKeyPressMappingsOnKeys (KXHandle h, bool show)
+void KXHostKeyboard::ModuleKeyboard_SetShowKeyPressMappingsOnKeys (KXHandle h, bool show)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetShowKeyPressMappingsOnKeys"))
         keyboard->GetKeyboard().SetShowKeyPressMappingsOnKeys (show);
 }
 
-void KXHostImpl::ModuleKeyboard_SetOctaveForMiddleC (KXHandle h, int octave)
+void KXHostKeyboard::ModuleKeyboard_SetOctaveForMiddleC (KXHandle h, int octave)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetOctaveForMiddleC"))
         keyboard->GetKeyboard().setOctaveForMiddleC (octave);
 }
 
-int KXHostImpl::ModuleKeyboard_GetOctaveForMiddleC (KXHandle h)
+int KXHostKeyboard::ModuleKeyboard_GetOctaveForMiddleC (KXHandle h)
 {
     auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_GetOctaveForMiddleC");
     return keyboard != nullptr ? keyboard->GetKeyboard().getOctaveForMiddleC() : 0;
 }
 
-void KXHostImpl::ModuleKeyboard_SetOrientation (KXHandle h, KeyboardOrientation orientation)
+void KXHostKeyboard::ModuleKeyboard_SetOrientation (KXHandle h, KeyboardOrientation orientation)
 {
     if (auto* keyboard = Find<KXKeyboard> (owner, h, "ModuleKeyboard_SetOrientation"))
         keyboard->GetKeyboard().setOrientation (OrientationOf (orientation));
 }
 
-void KXHostImpl::ModuleKeyboard_ProcessMidiBuffer (KXHandle h, juce::MidiBuffer* midi)
+void KXHostKeyboard::ModuleKeyboard_ProcessMidiBuffer (KXHandle h, juce::MidiBuffer* midi)
 {
     if (midi == nullptr)
         return;

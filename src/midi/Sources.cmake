@@ -8,6 +8,7 @@ plinkett_sources(
     midi/ControllerMapTab.cpp
     midi/KXHostKeyboard.cpp
     midi/KXHostMPE.cpp
+    midi/MidiOperations.cpp
     midi/KXKeyboard.cpp
     midi/MidiModels.cpp
     midi/MPEManager.cpp

@@ -1,4 +1,4 @@
-#include "core/KXHostImpl.h"
+#include "patching/KXHostJack.h"
 #include "core/KXHostLookup.h"
 
 #include "patching/KXJack.h"
@@ -9,13 +9,13 @@
 
 using namespace KXHostLookup;
 
-KXHandle KXHostImpl::ModuleJack_CreateJackGUIObject (ModuleJack* record, JackType type)
+KXHandle KXHostJack::ModuleJack_CreateJackGUIObject (ModuleJack* record, JackType type)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleJack_CreateJackGUIObject");
     return container != nullptr ? Place (new KXJack (owner, type), record, *container)->id : 0;
 }
 
-void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle jackHandle, long multiJackHandle)
+void KXHostJack::ModuleJack_AddToMultiJack (KXHandle jackHandle, long multiJackHandle)
 {
     if (! OnMessageThread ("ModuleJack_AddToMultiJack"))
         return;
@@ -28,8 +28,14 @@ void KXHostImpl::ModuleJack_AddToMultiJack (KXHandle jackHandle, long multiJackH
         multiJack->AddJack (jack);
 }
 
-KXHandle KXHostImpl::ModuleMultiJack_CreateMultiJackGUIObject (ModuleMultiJack* record, JackType type)
+KXHandle KXHostJack::ModuleMultiJack_CreateMultiJackGUIObject (ModuleMultiJack* record, JackType type)
 {
     auto* container = ContainerForCreate (owner, record, "ModuleMultiJack_CreateMultiJackGUIObject");
     return container != nullptr ? Place (new KXMultiJack (owner, type), record, *container)->id : 0;
+}
+
+//==============================================================================
+std::unique_ptr<JackOperations> MakeJackOperations (KXHost& host)
+{
+    return std::make_unique<KXHostJack> (host.owner);
 }
