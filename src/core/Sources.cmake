@@ -8,6 +8,7 @@ plinkett_sources(
     core/base/MessageConstants.cpp
     core/base/OutsideText.cpp
     core/base/ThreadRules.cpp
+    core/base/ThreadStops.cpp
     core/base/UtilityFunctions.cpp
     core/base/WholeFile.cpp)
 
