@@ -5,6 +5,7 @@
 #include "core/KXCore.h"
 #include "core/MappingSources.h"
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/HeapTrimmer.h"
 #include "core/base/ThreadRules.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
@@ -20,10 +21,6 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
-
-#if JUCE_LINUX
- #include <malloc.h>
-#endif
 
 namespace
 {
@@ -80,17 +77,16 @@ juce::PropertiesFile::Options SettingsFileOptions (const KXPrefs& prefs)
 KxpluginAudioProcessor::KxpluginAudioProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output 1", juce::AudioChannelSet::stereo(), true))
 {
+    HeapTrimmer::Postpone();
 }
 
 KxpluginAudioProcessor::~KxpluginAudioProcessor()
 {
     // The teardown takes the editor side down: on the message thread, like the start-up.
     RunOnMessageThread ([this] { Shutdown(); });
-    // The module's image and the package's buffers are large and freed last: give their pages back, or a host that
-    // creates and destroys instances keeps them whenever a small block lies above them in the heap.
-   #if JUCE_LINUX
-    malloc_trim (0);
-   #endif
+    // The pages the instance used are given back to the system once starts and stops have been quiet a moment, on a
+    // thread of their own: giving them back here would keep the host's thread waiting for tens of milliseconds.
+    HeapTrimmer::Schedule();
 }
 
 void KxpluginAudioProcessor::Shutdown()

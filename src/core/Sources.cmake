@@ -4,9 +4,11 @@ plinkett_sources(
     core/base/BoundedValueTreeReader.cpp
     core/base/CheckedImage.cpp
     core/base/CheckedZip.cpp
+    core/base/HeapTrimmer.cpp
     core/base/MessageConstants.cpp
     core/base/OutsideText.cpp
     core/base/ThreadRules.cpp
+    core/base/ThreadStops.cpp
     core/base/UtilityFunctions.cpp
     core/base/WholeFile.cpp)
 

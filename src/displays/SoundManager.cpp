@@ -2,6 +2,7 @@
 
 #include "core/base/BoundedFile.h"
 #include "core/base/ByteReader.h"
+#include "core/base/ThreadStops.h"
 #include "core/base/WholeFile.h"
 #include "core/KXCore.h"
 #include "displays/KXSound.h"
@@ -10,6 +11,8 @@
 namespace
 {
 constexpr int MAX_THUMBNAIL_CHANNELS = 64;
+/** As long as JUCE's own stop of the thumbnail thread waits. */
+constexpr int THUMBNAIL_THREAD_STOP_MS = 2000;
 constexpr juce::int64 MAX_CACHE_FILE_BYTES = 512 * 1024 * 1024;
 constexpr size_t THUMBNAIL_HEADER_BYTES = 4 + 4 + 8 + 8 + 4 + 4 + 4 + 16;
 constexpr size_t BYTES_PER_THUMBNAIL_SAMPLE = 2;
@@ -50,6 +53,12 @@ std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> MakeSoundManager (KXCore&
     std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> manager (new KXSoundManager (&core));
     manager->LoadThumbnailCache();
     return manager;
+}
+
+SharedThumbnailCache::~SharedThumbnailCache()
+{
+    // JUCE's own stop, in the cache's destructor, ends a thread still busy after this.
+    ThreadStops::StopTogether ({ &cache.getTimeSliceThread() }, THUMBNAIL_THREAD_STOP_MS);
 }
 
 KXSoundManager::KXSoundManager (KXCore* core)

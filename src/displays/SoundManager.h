@@ -17,6 +17,9 @@ class SharedThumbnailCache : public CountedSingleton<SharedThumbnailCache>
 public:
     juce::AudioThumbnailCache cache { 1000 };
 
+    /** Stops the cache's thread without JUCE's 2 ms sleeps between checks for its end. */
+    ~SharedThumbnailCache();
+
 private:
     friend class CountedSingleton<SharedThumbnailCache>;
     SharedThumbnailCache() = default;

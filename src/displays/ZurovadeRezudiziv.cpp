@@ -263,6 +263,7 @@ void ZurovadeRezudiziv::OnSigningIn (bool signingIn)
 
 bool ZurovadeRezudiziv::Init()
 {
+    mLayersTried = true;
     mBackground = MakeLayer (BACKGROUND_SVG, sizeof (BACKGROUND_SVG) - 1);
     mLandscape = MakeLayer (LANDSCAPE_SVG, sizeof (LANDSCAPE_SVG) - 1);
     mStars = MakeLayer (STARS_SVG, sizeof (STARS_SVG) - 1);
@@ -311,6 +312,9 @@ void ZurovadeRezudiziv::timerCallback (int id)
 
 void ZurovadeRezudiziv::paint (juce::Graphics& g)
 {
+    // The layers are built when the animation is first shown: a start whose module loads never shows it.
+    if (! mLayersReady && ! mLayersTried)
+        Init();
     if (mBackground == nullptr || mLandscape == nullptr || mStars == nullptr || mEmblem == nullptr)
         return;
 

@@ -6,8 +6,9 @@
 
 /** The animated scene over the empty panel: a gradient sky, a landscape below the horizon, a pulsing star field that
     turns while the user signs in, a grid of red lines running towards the viewer, and an emblem above the horizon.
-    The editor shell creates and starts it; the container sizes it, drives it from the sign-in messages and deletes
-    it once a module has loaded. Message thread. */
+    The editor shell creates and starts it (its layers are built when it is first painted or the user signs in); the
+    container sizes it, drives it from the sign-in messages and deletes it once a module has loaded. Message
+    thread. */
 class ZurovadeRezudiziv : public KXBusyAnimation,
                           public juce::MultiTimer
 {
@@ -33,6 +34,8 @@ public:
     int mTimerId = TIMER_ID;
     int mTimerPeriod = TIMER_PERIOD_MS;
     bool mLayersReady = false;
+    /** Set once Init has run: a paint builds the layers only if nothing has tried before. */
+    bool mLayersTried = false;
     /** Set and cleared by the container on the store client's sign-in messages. */
     bool mSigningIn = false;
 

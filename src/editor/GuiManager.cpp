@@ -82,8 +82,8 @@ void GuiManager::Initialize()
     auto busyAnimation = std::make_unique<ZurovadeRezudiziv>();
     mContainer->addAndMakeVisible (*busyAnimation);
     busyAnimation->setBounds (mContainer->getLocalBounds());
-    if (busyAnimation->Init())
-        busyAnimation->Start();
+    // Its layers are built when it is first painted: a start whose module loads never shows it.
+    busyAnimation->Start();
     mContainer->mBusyAnimation = std::move (busyAnimation);
 
     StartModuleServices();

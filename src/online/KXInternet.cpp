@@ -2,6 +2,7 @@
 
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
+#include "core/base/ThreadStops.h"
 #include "core/base/UtilityFunctions.h"
 #include "online/ServerJSON.h"
 #include "online/SharedLoginFile.h"
@@ -84,8 +85,10 @@ KXInternet::KXInternet()
 
 KXInternet::~KXInternet()
 {
-    // A request waiting for its answer sees the stop request within one poll and gives up.
-    stopThread (STOP_TIMEOUT_MS);
+    // A request waiting for its answer sees the stop request within one poll and gives up. One that does not is
+    // ended by force after the timeout, as JUCE's own stop does.
+    if (! ThreadStops::StopTogether ({ this }, STOP_TIMEOUT_MS))
+        stopThread (0);
     CancelDownloads();
     cancelPendingUpdate();
     loginWindow.reset();

@@ -3,11 +3,16 @@
 #include "core/base/OutsideText.h"
 #include "prefs/TimeStampLogger.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace
 {
 constexpr int DRAIN_INTERVAL_MS = 100;
+
+/** Set once the queue exists: a drain before any line was posted need not make it (its slots are 130 kB whose pages
+    the making touches, a cost the first drain paid at an instance's teardown). */
+std::atomic<bool> queueMade { false };
 
 /** Length of `text` cut to at most `limit` bytes without splitting a UTF-8 sequence. */
 size_t CutAtCharacterBoundary (const char* text, size_t limit) noexcept
@@ -33,6 +38,7 @@ RealtimeLog::Queue::Queue() noexcept
 RealtimeLog::Queue& RealtimeLog::GetQueue() noexcept
 {
     static Queue queue;
+    queueMade.store (true, std::memory_order_release);
     return queue;
 }
 
@@ -89,6 +95,8 @@ void RealtimeLog::Write (const char* text, Converter converter)
 
 int RealtimeLog::Drain()
 {
+    if (! queueMade.load (std::memory_order_acquire))
+        return 0;
     auto& queue = GetQueue();
     int written = 0;
 
@@ -121,7 +129,7 @@ int RealtimeLog::Drain()
 
 juce::uint32 RealtimeLog::GetDroppedCount() noexcept
 {
-    return GetQueue().dropped.load (std::memory_order_relaxed);
+    return queueMade.load (std::memory_order_acquire) ? GetQueue().dropped.load (std::memory_order_relaxed) : 0;
 }
 
 //==============================================================================

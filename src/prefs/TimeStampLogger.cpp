@@ -20,8 +20,15 @@ juce::int64 ToMillis (const struct statx_timestamp& t)
 
 //==============================================================================
 TimeStampLogger::TimeStampLogger (const juce::File& file, const juce::String& welcomeMessage)
-    : juce::FileLogger (file, welcomeMessage, START_WITH_EMPTY_FILE)
+    : juce::FileLogger (file, welcomeMessage, START_WITH_EMPTY_FILE),
+      mFd (::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC))
 {
+}
+
+TimeStampLogger::~TimeStampLogger()
+{
+    if (mFd >= 0)
+        ::close (mFd);
 }
 
 void TimeStampLogger::logMessage (const juce::String& message)
@@ -40,7 +47,8 @@ void TimeStampLogger::AppendLine (const juce::String& line)
     // JUCE's file stream seeks to the end and writes there: a line appended by someone else in between would be
     // overwritten. O_APPEND moves to the end at each write.
     const auto bytes = (line + "\r\n").toStdString();
-    const int fd = ::open (getLogFile().getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
+    const int fd = mFd >= 0 ? mFd : ::open (getLogFile().getFullPathName().toRawUTF8(), flags, 0644);
     if (fd < 0)
         return;
     const char* data = bytes.data();
@@ -53,7 +61,8 @@ void TimeStampLogger::AppendLine (const juce::String& line)
         data += written;
         left -= (size_t) written;
     }
-    ::close (fd);
+    if (fd != mFd)
+        ::close (fd);
 }
 
 juce::String TimeStampLogger::FormatLine (juce::int64 millisSinceEpoch, const juce::String& message)

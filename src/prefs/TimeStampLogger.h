@@ -13,6 +13,7 @@ public:
     /** Deletes any file at `file`, creates it (with missing parent folders) and writes the header block, without a
         time stamp: an empty line, a row of asterisks, `welcomeMessage` and "Log started: " with the local time. */
     TimeStampLogger (const juce::File& file, const juce::String& welcomeMessage);
+    ~TimeStampLogger() override;
 
     /** Appends "HH:MM:SS.mmm " (local time) and `message`, then CR LF. Any thread. */
     void logMessage (const juce::String& message) override;
@@ -38,6 +39,10 @@ public:
 
 private:
     void AppendLine (const juce::String& line);
+
+    /** The file, opened once in append mode for the logger's life (opening and closing it for each line cost a start
+        a few milliseconds); -1 when it could not be opened, and each line then opens it itself. */
+    int mFd = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimeStampLogger)
 };

@@ -1,5 +1,7 @@
 #include "presets/PresetCacheWriter.h"
 
+#include "core/base/ThreadStops.h"
+
 PresetCacheWriter::PresetCacheWriter (std::function<void()> write)
     : juce::Thread ("Preset Caches"), writeAll (std::move (write)), written (false)
 {
@@ -8,9 +10,13 @@ PresetCacheWriter::PresetCacheWriter (std::function<void()> write)
 PresetCacheWriter::~PresetCacheWriter()
 {
     // The run serves what was requested before it looks at the exit flag, so nothing asked for is dropped.
+    ThreadStops::StopTogether ({ this }, -1);
+}
+
+void PresetCacheWriter::AskToStop()
+{
     signalThreadShouldExit();
     notify();
-    stopThread (-1);
 }
 
 void PresetCacheWriter::Request()

@@ -19,6 +19,9 @@ public:
     explicit PresetCacheWriter (std::function<void()> writeAll);
     ~PresetCacheWriter() override;
 
+    /** Asks the writer to end once it has served what was requested; the destructor waits for it. */
+    void AskToStop();
+
     /** Asks for the caches to be written soon. Never waits. */
     void Request();
     /** Waits until every write requested before the call has ended. */

@@ -3,6 +3,7 @@
 #include "presets/PresetCacheWriter.h"
 
 #include "core/base/MessageConstants.h"
+#include "core/base/ThreadStops.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetFileReader.h"
@@ -55,12 +56,14 @@ PresetDB::PresetDB()
 
 PresetDB::~PresetDB()
 {
-    // The scanner uses this object until its last line, so it must have ended before any member goes.
+    // The scanner uses this object until its last line, so it must have ended before any member goes. The cache
+    // writer is asked to stop at the same time and ends while the scanner does.
     signalThreadShouldExit();
-    if (! waitForThreadToExit (DELETE_STOP_WAIT_MS))
+    cacheWriter->AskToStop();
+    if (! ThreadStops::WaitForExit ({ this }, DELETE_STOP_WAIT_MS))
     {
         juce::Logger::writeToLog ("~PresetDB: waiting for the Preset Scanner to stop");
-        waitForThreadToExit (-1);
+        ThreadStops::WaitForExit ({ this }, -1);
     }
     // The writer ends its requested write first, while everything it reads is still here.
     cacheWriter.reset();
@@ -145,7 +148,7 @@ void PresetDB::StartScanner()
     }
     scannerBusy = true;
     // A run that has just decided to end may not have returned yet; JUCE starts no thread while one is alive.
-    waitForThreadToExit (-1);
+    ThreadStops::WaitForExit ({ this }, -1);
     startThread();
     scannerStarted = true;
 }

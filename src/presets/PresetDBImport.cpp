@@ -4,6 +4,7 @@
 #include "presets/PresetDB.h"
 
 #include "core/base/CheckedZip.h"
+#include "core/base/ThreadStops.h"
 #include "presets/PresetPaths.h"
 
 namespace
@@ -53,7 +54,7 @@ bool PresetDB::HoldScanner (bool& wasRunning)
         return true;
 
     signalThreadShouldExit();
-    const bool stopped = waitForThreadToExit (STOP_TIMEOUT_MS);
+    const bool stopped = ThreadStops::WaitForExit ({ this }, STOP_TIMEOUT_MS);
     Log ("PresetDB::ImportCollection thread was running - stopping stopped result:" + juce::String (TrueOrFalse (stopped)));
     return stopped;
 }

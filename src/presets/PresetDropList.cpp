@@ -51,6 +51,9 @@ PresetDropList::~PresetDropList()
 //==============================================================================
 void PresetDropList::SetListening (bool on)
 {
+    if (on == listening)
+        return;
+    listening = on;
     auto& desktop = juce::Desktop::getInstance();
     if (on)
     {

@@ -74,7 +74,10 @@ public:
 private:
     /** The sorted collection names go to the header. */
     void UpdateCollections();
+    /** Listens to the desktop's mouse and the manager while open. Each change asks the X server where the pointer
+        is, so a list that was never opened changes nothing when it goes. */
     void SetListening (bool on);
+    bool listening = false;
 
     PresetManager& manager;
     bool refreshPending = true;

@@ -31,8 +31,7 @@ void Log (const juce::String& line)
 
 PresetManager::PresetManager (KXCore* core, const juce::String& presetExtension)
     : mCore (core),
-      mPresetExtension (presetExtension.startsWithChar ('.') ? presetExtension : "." + presetExtension),
-      mSaveWindow (std::make_unique<SavePresetWindow> (*this))
+      mPresetExtension (presetExtension.startsWithChar ('.') ? presetExtension : "." + presetExtension)
 {
     mBrowser = std::make_unique<PresetDropList> (*this);
     mBrowser->addActionListener (this);
@@ -50,8 +49,21 @@ PresetManager::~PresetManager()
 
 void PresetManager::HidePresetTypeControls()
 {
-    mSaveWindow->HidePresetTypeControls();
+    mPresetTypeControlsHidden = true;
+    if (mSaveWindow != nullptr)
+        mSaveWindow->HidePresetTypeControls();
     mBrowser->searchHeader.HidePresetTypeFilters();
+}
+
+SavePresetWindow& PresetManager::GetSaveWindow()
+{
+    if (mSaveWindow == nullptr)
+    {
+        mSaveWindow = std::make_unique<SavePresetWindow> (*this);
+        if (mPresetTypeControlsHidden)
+            mSaveWindow->HidePresetTypeControls();
+    }
+    return *mSaveWindow;
 }
 
 PresetSearchHeader& PresetManager::GetSearchHeader()

@@ -40,7 +40,8 @@ public:
     PresetSearchHeader& GetSearchHeader();
     /** The drop-down browser, built with the manager and kept for its whole life. */
     PresetDropList& GetBrowser() { return *mBrowser; }
-    SavePresetWindow& GetSaveWindow() { return *mSaveWindow; }
+    /** The save window, built when it is first asked for (most instances never save a preset). */
+    SavePresetWindow& GetSaveWindow();
 
     /** The editor of the instance: its tooltips, repaints, questions and save window; null detaches it (then the
         manager asks nothing and shows nothing). Presets are read and written through the core's model whether an
@@ -270,6 +271,8 @@ private:
     /** Set while RebuildAll runs: it refreshes the browser once at its end. */
     bool rebuildingLists = false;
     std::unique_ptr<SavePresetWindow> mSaveWindow;
+    /** Set by HidePresetTypeControls: a save window built later hides them too. */
+    bool mPresetTypeControlsHidden = false;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetManager)

@@ -1,6 +1,7 @@
 #include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
+#include "core/base/HeapTrimmer.h"
 #include "support/NullModule.h"
 #include "support/ThreadCount.h"
 #include "displays/SoundManager.h"
@@ -21,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -375,4 +378,18 @@ TEST_F (ProcessorLifecycle, PresetSearchHeaderLosesItsFilterRow)
     header.HidePresetTypeFilters();
     EXPECT_EQ (header.mSearch.getY(), 22);
     EXPECT_EQ (header.getHeight(), 43);
+}
+
+TEST_F (ProcessorLifecycle, FreedPagesAreGivenBackAfterTheTeardownNotWithinIt)
+{
+    const int before = HeapTrimmer::TrimsRun();
+    CreateInstance().reset();
+    EXPECT_EQ (HeapTrimmer::TrimsRun(), before) << "the teardown gives the pages back on its own thread, later";
+
+    // Another start and stop within the quiet: one trim for both.
+    CreateInstance().reset();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (HeapTrimmer::TrimsRun() == before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    EXPECT_EQ (HeapTrimmer::TrimsRun(), before + 1);
 }

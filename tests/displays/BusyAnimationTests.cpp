@@ -130,7 +130,9 @@ TEST_F (BusyAnimation, PaintDrawsTheHorizonAndRedderGridLinesBelowIt)
 
 TEST_F (BusyAnimation, PaintDrawsNothingWithoutLayersAndCopesWithNoHeight)
 {
+    // Layers that were tried and are missing: nothing is drawn, and the paint does not try again.
     ZurovadeRezudiziv bare;
+    bare.mLayersTried = true;
     bare.setSize (100, 50);
     juce::Image image (juce::Image::ARGB, 100, 50, true);
     {
@@ -138,6 +140,7 @@ TEST_F (BusyAnimation, PaintDrawsNothingWithoutLayersAndCopesWithNoHeight)
         bare.paint (g);
     }
     EXPECT_EQ (image.getPixelAt (5, 25).getAlpha(), 0);
+    EXPECT_FALSE (bare.mLayersReady);
 
     // No height: no horizon at y 0 (beside the emblem, which still reaches into the row).
     const auto flat = Paint (800, 0);
@@ -174,13 +177,18 @@ TEST_F (ContainerBusyAnimation, ShowsOverTheEmptyPanelAndFollowsSignIn)
     EXPECT_EQ (animation->getParentComponent(), &container);
     EXPECT_EQ (container.getIndexOfChildComponent (animation), container.getNumChildComponents() - 1);
     EXPECT_TRUE (animation->isVisible());
-    EXPECT_TRUE (animation->mLayersReady);
     EXPECT_TRUE (animation->isTimerRunning (ZurovadeRezudiziv::TIMER_ID));
     EXPECT_EQ (animation->getTimerInterval (ZurovadeRezudiziv::TIMER_ID), ZurovadeRezudiziv::TIMER_PERIOD_MS);
 
     container.setSize (900, 600);
     EXPECT_EQ (animation->getWidth(), 900);
     EXPECT_EQ (animation->getHeight(), 600);
+
+    // The layers are built when the scene is first painted, not before.
+    EXPECT_FALSE (animation->mLayersReady);
+    const auto frame = container.createComponentSnapshot (container.getLocalBounds());
+    EXPECT_TRUE (animation->mLayersReady);
+    EXPECT_NE (frame.getPixelAt (450, 10), frame.getPixelAt (450, 590)) << "the sky above, the landscape below";
 
     container.actionListenerCallback (CW_RESULT_LOGIN_FAILED);
     EXPECT_FALSE (animation->mSigningIn);

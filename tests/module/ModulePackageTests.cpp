@@ -223,3 +223,43 @@ TEST_F (ModulePackageReading, PrefetchHandsOutOnlyTheUnchangedCheckedFile)
     EXPECT_EQ (untrusting.Take (file), nullptr);
     EXPECT_TRUE (log.Lines().isEmpty());
 }
+
+TEST_F (ModulePackageReading, PrefetchSharesAKeptPackageOnlyForTheSameFileVersionAndKey)
+{
+    const auto rez = Bytes (SmallRezTree());
+    const auto file = WriteSigned ("plugindatafile", someCode, rez);
+    const juce::MemoryBlock otherCode ("\x7f" "ELF other image", 15);
+
+    std::weak_ptr<ModulePackage> watched;
+    {
+        auto first = std::make_unique<PackagePrefetch>();
+        first->Start (file, TrustedKey());
+        auto package = first->Take (file);
+        ASSERT_NE (package, nullptr);
+        watched = package;
+        package.reset();
+        ASSERT_FALSE (watched.expired()) << "kept while the prefetch that took it lives";
+
+        // Another instance's start takes the very package, unread.
+        PackagePrefetch second;
+        second.Start (file, TrustedKey());
+        EXPECT_EQ (second.Take (file), watched.lock());
+
+        // Another key decides anew: with none, nothing is trusted.
+        PackagePrefetch untrusting;
+        untrusting.Start (file, {});
+        EXPECT_EQ (untrusting.Take (file), nullptr);
+
+        // A replaced file is read again.
+        WriteSigned ("plugindatafile", otherCode, rez);
+        PackagePrefetch third;
+        third.Start (file, TrustedKey());
+        const auto replaced = third.Take (file);
+        ASSERT_NE (replaced, nullptr);
+        EXPECT_NE (replaced, watched.lock());
+        EXPECT_EQ (replaced->code, otherCode);
+        EXPECT_TRUE (log.Lines().isEmpty());
+        first.reset();
+    }
+    EXPECT_TRUE (watched.expired()) << "nothing keeps a package once the prefetches that took it are gone";
+}

@@ -1,5 +1,24 @@
 #include "core/loading/PackagePrefetch.h"
 
+#include <mutex>
+
+/** The package a prefetch of this process last took, while one keeps it, with the file version it was read from
+    and the key that signed it. */
+struct PackagePrefetch::Shared
+{
+    std::mutex lock;
+    std::weak_ptr<ModulePackage> package;
+    Identity identity;
+    juce::String key;
+};
+
+PackagePrefetch::Shared& PackagePrefetch::TheShared()
+{
+    // Function-local and never destroyed: no destructor runs at namespace scope when the library is unloaded.
+    static auto* shared = new Shared();
+    return *shared;
+}
+
 PackagePrefetch::~PackagePrefetch()
 {
     Join();
@@ -9,12 +28,21 @@ void PackagePrefetch::Start (const juce::File& file, const juce::String& trusted
 {
     Join();
     mFile = file;
+    mKey = trustedKeyHex;
     mChecked = false;
+    mShared = false;
     mIdentity = IdentityOf (file);
     if (! mIdentity.exists)
         return;
 
-    mPackage = std::make_unique<ModulePackage>();
+    // A package an instance of this process holds, of this very file version, was read and checked already.
+    if ((mPackage = FindShared (file, mIdentity, trustedKeyHex)) != nullptr)
+    {
+        mChecked = mShared = true;
+        return;
+    }
+
+    mPackage = std::make_shared<ModulePackage>();
     mPackage->quiet = true;
     mWorker = std::thread ([this, trustedKeyHex] {
         // A file that changes while it is read is not used.
@@ -22,7 +50,7 @@ void PackagePrefetch::Start (const juce::File& file, const juce::String& trusted
     });
 }
 
-std::unique_ptr<ModulePackage> PackagePrefetch::Take (const juce::File& file)
+std::shared_ptr<ModulePackage> PackagePrefetch::Take (const juce::File& file)
 {
     Join();
     const bool usable = mChecked && mPackage != nullptr && file == mFile && IdentityOf (file) == mIdentity;
@@ -32,8 +60,35 @@ std::unique_ptr<ModulePackage> PackagePrefetch::Take (const juce::File& file)
         mPackage.reset();
         return nullptr;
     }
-    mPackage->quiet = false;
+    if (! mShared)
+    {
+        mPackage->quiet = false;
+        Share (mPackage, mIdentity, mKey);
+    }
+    mKept = mPackage;
     return std::move (mPackage);
+}
+
+std::shared_ptr<ModulePackage> PackagePrefetch::FindShared (const juce::File& file, const Identity& identity,
+                                                            const juce::String& key)
+{
+    auto& shared = TheShared();
+    const std::lock_guard<std::mutex> sl (shared.lock);
+    auto package = shared.package.lock();
+    // The same version of the file: not replaced or rewritten since the package was read from it.
+    if (package == nullptr || package->file != file || shared.key != key || ! (shared.identity == identity))
+        return nullptr;
+    return package;
+}
+
+void PackagePrefetch::Share (const std::shared_ptr<ModulePackage>& package, const Identity& identity,
+                             const juce::String& key)
+{
+    auto& shared = TheShared();
+    const std::lock_guard<std::mutex> sl (shared.lock);
+    shared.package = package;
+    shared.identity = identity;
+    shared.key = key;
 }
 
 void PackagePrefetch::Join()

@@ -10,7 +10,10 @@
 #include <thread>
 
 /** Reads and checks a module package on a thread of its own, so that an instance's start can build the instance
-    meanwhile and load the package read. Start and Take are called on one thread. */
+    meanwhile and load the package read. A package read and checked here is kept while the prefetch that took it
+    lives, and another instance's start that asks for the same version of the same file, signed by the same key,
+    takes that package instead of reading it again (a host that replaces an instance creates the new one before it
+    deletes the old). Start and Take are called on one thread. */
 class PackagePrefetch
 {
 public:
@@ -22,8 +25,9 @@ public:
 
     /** The package read from `file`, when that file was read and checked and has not changed since. Null otherwise:
         the caller reads the file itself, and a bad file then logs its lines in their place (the read here logs
-        nothing). Waits for the read; the package is handed out once. */
-    std::unique_ptr<ModulePackage> Take (const juce::File& file);
+        nothing). Waits for the read; the package is handed out once, and is not to be changed (other instances may
+        share it). */
+    std::shared_ptr<ModulePackage> Take (const juce::File& file);
 
 private:
     /** What tells one version of a file from another: a file replaced by a rename, or rewritten, differs. */
@@ -35,13 +39,26 @@ private:
     };
     static Identity IdentityOf (const juce::File& file);
 
+    /** The package another prefetch of this process took from the same version of `file` signed by `key`, while
+        that prefetch still keeps it; null otherwise. */
+    static std::shared_ptr<ModulePackage> FindShared (const juce::File& file, const Identity& identity,
+                                                      const juce::String& key);
+    static void Share (const std::shared_ptr<ModulePackage>& package, const Identity& identity,
+                       const juce::String& key);
+    struct Shared;
+    static Shared& TheShared();
+
     void Join();
 
     std::thread mWorker;
     juce::File mFile;
+    juce::String mKey;
     Identity mIdentity;
-    std::unique_ptr<ModulePackage> mPackage;
+    std::shared_ptr<ModulePackage> mPackage;
+    /** The package last taken, kept for other instances' starts while this one lives. */
+    std::shared_ptr<ModulePackage> mKept;
     bool mChecked = false;
+    bool mShared = false;
 
     JUCE_DECLARE_NON_COPYABLE (PackagePrefetch)
 };
