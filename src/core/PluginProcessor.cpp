@@ -792,18 +792,30 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // On another thread the values and the module's own state are restored at once, and the parameters follow
     // them; the widgets and the rest of the state follow on the message thread. The host hears of every
     // parameter that moved.
-    const auto& parameters = getParameters();
-    std::vector<float> before;
-    before.reserve ((size_t) parameters.size());
-    for (auto* parameter : parameters)
-        before.push_back (parameter->getValue());
-
+    const auto before = ParameterValues();
     core->RestoreOnCallingThread (tree);
+    for (auto* parameter : getParameters())
+        if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
+            bound->FollowControlModel();
+    TellHostOfMovedParameters (before);
+}
 
+std::vector<float> KxpluginAudioProcessor::ParameterValues() const
+{
+    const auto& parameters = getParameters();
+    std::vector<float> values;
+    values.reserve ((size_t) parameters.size());
+    for (auto* parameter : parameters)
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+void KxpluginAudioProcessor::TellHostOfMovedParameters (const std::vector<float>& before)
+{
+    const auto& parameters = getParameters();
     for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
-        if (auto* parameter = dynamic_cast<AutoParameter*> (parameters[i]); parameter != nullptr)
-            if (parameter->FollowControlModel() && parameter->getValue() != before[(size_t) i])
-                parameter->sendValueChangedMessageToListeners (parameter->getValue());
+        if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])
+            parameters[i]->sendValueChangedMessageToListeners (value);
 }
 
 void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
@@ -814,11 +826,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
         return;
 
     // Controls take restored values without reporting them; the host hears of every parameter that moved.
-    const auto& parameters = getParameters();
-    std::vector<float> before;
-    before.reserve ((size_t) parameters.size());
-    for (auto* parameter : parameters)
-        before.push_back (parameter->getValue());
+    const auto before = ParameterValues();
 
     // The restore supersedes every value queued or posted before it, and it is no user's gesture.
     if (auto* container = core->GetContainer())
@@ -836,10 +844,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
     if (auto* container = core->GetContainer())
         container->SyncParametersToControls();
     core->SetRestoringState (false);
-
-    for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
-        if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])
-            parameters[i]->sendValueChangedMessageToListeners (value);
+    TellHostOfMovedParameters (before);
 
     core->PublishPluginState();
 }

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class KXCore;
 class KXHost;
@@ -121,6 +122,11 @@ public:
     std::array<BrickwallFilter, NUM_OUTPUT_PORTS> mRightFilters {};
 
 private:
+    /** Every parameter's value, in the processor's order. */
+    std::vector<float> ParameterValues() const;
+    /** Tells the host of every parameter whose value is no longer the one in `before`. */
+    void TellHostOfMovedParameters (const std::vector<float>& before);
+
     /** The size of the state last written: the next is written into room for as much, not grown a step at a time. */
     std::atomic<size_t> lastStateBytes { 0 };
     /** The oversampling setters' shared steps; `ports` is the number of filter ports designed anew. */

@@ -42,6 +42,27 @@ protected:
         return std::unique_ptr<KxpluginAudioProcessor> (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
     }
 
+    /** An instance with its editor made, whose gain (the first parameter) was at 0.125, 0.5 of the range 0 to 4,
+        when its state was saved. The editor goes before the instance. */
+    struct SavedGain
+    {
+        std::unique_ptr<KxpluginAudioProcessor> instance;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        juce::AudioProcessorParameter* gain = nullptr;
+        juce::MemoryBlock saved;
+    };
+
+    static SavedGain StartWithSavedGain()
+    {
+        SavedGain start;
+        start.instance = NewInstance();
+        start.editor.reset (start.instance->createEditor());
+        start.gain = start.instance->getParameters()[0];
+        start.gain->setValueNotifyingHost (0.125f);
+        start.instance->getStateInformation (start.saved);
+        return start;
+    }
+
 
     CapturingLogger log;
 };
@@ -167,14 +188,11 @@ TEST_F (PackagedModule, StateSavedAndRestoredFromThreadsWhileAutomatedAudioRunsE
 
 TEST_F (PackagedModule, AHostThreadSavesAndRestoresWhileTheMessageThreadWaitsForIt)
 {
-    auto instance = NewInstance();
+    auto start = StartWithSavedGain();
+    auto& instance = start.instance;
+    auto* gain = start.gain;
+    const auto& saved = start.saved;
     ASSERT_NE (instance->GetCore()->mModule, nullptr);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
-    auto* gain = instance->getParameters()[0];
-
-    gain->setValueNotifyingHost (0.125f);
-    juce::MemoryBlock saved;
-    instance->getStateInformation (saved);
     gain->setValueNotifyingHost (0.75f);
     PumpMessagesFor (50);
 
@@ -211,19 +229,15 @@ TEST_F (PackagedModule, AHostThreadSavesAndRestoresWhileTheMessageThreadWaitsFor
     juce::MemoryBlock settled;
     instance->getStateInformation (settled);
     EXPECT_TRUE (Read (settled).isEquivalentTo (Read (saved)));
-    editor.reset();
 }
 
 TEST_F (PackagedModule, AValueSetAfterAHostThreadsRestoreOutlivesTheRestoreReachingTheWidgets)
 {
-    auto instance = NewInstance();
+    auto start = StartWithSavedGain();
+    auto& instance = start.instance;
+    auto* gain = start.gain;
+    const auto& saved = start.saved;
     ASSERT_NE (instance->GetCore()->mModule, nullptr);
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditor());
-    auto* gain = instance->getParameters()[0];
-
-    gain->setValueNotifyingHost (0.125f);
-    juce::MemoryBlock saved;
-    instance->getStateInformation (saved);
     ASSERT_TRUE (PumpPendingMessages());
 
     // The host restores on its thread and automates right after, before the message thread comes round.
@@ -239,7 +253,6 @@ TEST_F (PackagedModule, AValueSetAfterAHostThreadsRestoreOutlivesTheRestoreReach
     const auto panel = juce::ValueTree::readFromData (settled.getData(), settled.getSize())
                            .getChildWithName ("pt").getChildWithName ("pd");
     EXPECT_NEAR ((double) panel.getProperty ("gain"), 3.0, 1.0e-6);
-    editor.reset();
 }
 
 TEST_F (PackagedModule, AStateComesBackWholeInANewInstanceAndWaitsForAMissingPackage)
