@@ -2,6 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/PluginProcessor.h"
+#include "core/base/CheckedNumber.h"
 #include "gui/ThreadSafeOperations.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
@@ -47,7 +48,7 @@ void ReadPresetRecord (const juce::ValueTree& tree, TPresetStruct& preset)
     text ("collection", preset.collection);
     text ("keywords", preset.keywords);
     text ("location", preset.location);
-    preset.presetType = tree.getProperty ("presetType", preset.presetType);
+    preset.presetType = CheckedNumber::FromVar (tree.getProperty ("presetType"), preset.presetType);
     preset.bIsDeletedFactoryPreset = tree.getProperty ("bIsDeletedFactoryPreset", preset.bIsDeletedFactoryPreset);
     preset.bIsEditedFactoryPreset = tree.getProperty ("bIsEditedFactoryPreset", preset.bIsEditedFactoryPreset);
 }
@@ -205,17 +206,18 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
 
     auto* prefs = KXPrefs::get();
     prefs->mSettings.bShowingTab = tree.getProperty ("showingTab", prefs->mSettings.bShowingTab);
-    prefs->mSettings.lastTabShowing = tree.getProperty ("currentTab", prefs->mSettings.lastTabShowing);
+    prefs->mSettings.lastTabShowing = CheckedNumber::FromVar (tree.getProperty ("currentTab"),
+                                                              prefs->mSettings.lastTabShowing);
 
     const bool dirty = tree.getProperty ("bDirty", false);
     const double zoom = tree.getProperty ("zoom", 1.0);
     const bool showTab = tree.getProperty ("showtab", false);
-    const int lastTab = tree.getProperty ("lasttab", 2);
+    const int lastTab = CheckedNumber::FromVar (tree.getProperty ("lasttab"), 2);
 
     if (prefs->mHasOversamplingItem)
         if (auto* processor = mProcessor)
         {
-            const int quality = tree.getProperty ("quality", 1);
+            const int quality = CheckedNumber::FromVar (tree.getProperty ("quality"), 1);
             if (quality > 0 && quality != processor->GetUserOversampling())
                 processor->SetUserOversampling (quality);
         }
