@@ -1136,8 +1136,9 @@ void ControlMappingManager::SaveGlobalMappings()
 
     juce::ValueTree tree ("mappings");
     Save (tree, SAVE_GLOBAL);
-    juce::MemoryOutputStream bytes;
+    juce::MemoryOutputStream bytes (lastGlobalFileBytes + lastGlobalFileBytes / 16 + 4096);
     tree.writeToStream (bytes);
+    lastGlobalFileBytes = bytes.getDataSize();
 
     // Written whole: a reader never sees a partly written tree. Mappings read back unchanged are not written again.
     if (WholeFile::Write (file, bytes.getData(), bytes.getDataSize()) == WholeFile::Outcome::failed)

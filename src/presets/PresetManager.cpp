@@ -208,7 +208,13 @@ bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion)
         Log ("PresetManager::LoadPreset: cannot read " + path + ": " + error);
         return false;
     }
-    if (! LoadPreset (tree, deferCompletion))
+    return LoadReadPreset (path, tree, deferCompletion);
+}
+
+bool PresetManager::LoadReadPreset (const juce::String& path, juce::ValueTree& tree, bool deferCompletion)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (bLoadingPreset || ! LoadPreset (tree, deferCompletion))
         return false;
 
     mCurrentPresetRecord.location = path;
