@@ -1,5 +1,6 @@
 #include "presets/PresetManager.h"
 
+#include "core/base/CheckedNumber.h"
 #include "core/base/MessageConstants.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetDropList.h"
@@ -118,13 +119,13 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
     bool result = false;
     if (tree.isValid())
     {
-        const int version = tree.getProperty ("preset_File_Version", 0);
+        const int version = CheckedNumber::FromVar (tree.getProperty ("preset_File_Version"), 0);
         if (version > 0)
             Log ("Loading preset with version " + juce::String (version));
         const auto name = tree.getProperty ("presetName").toString();
         if (name.isNotEmpty())
             Log ("Loading preset with name " + name);
-        lastPresetType = tree.getProperty ("presetType", 0);
+        lastPresetType = CheckedNumber::FromVar (tree.getProperty ("presetType"), 0);
         lastKeywords = tree.getProperty ("optionalKeywords").toString();
 
         mCurrentPresetRecord.category = juce::isPositiveAndBelow (mCurrentCategory, (int) mCategories.size())

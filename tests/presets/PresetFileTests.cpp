@@ -243,6 +243,27 @@ TEST_F (PresetFile, TreeReaderFindsAssignmentsByNameOrIdAndTakesPitchAsStored)
     EXPECT_EQ (MPE().GetPitchBendRange(), 200);
 }
 
+TEST_F (PresetFile, WholeNumbersOutOfRangeInThePresetAreReadAsAbsent)
+{
+    // Each a double no int holds: the cast was undefined behaviour.
+    struct Case { const char* key; double stored; };
+    for (const auto c : { Case { "preset_File_Version", -1.9036e185 }, Case { "presetType", 1e300 } })
+    {
+        SCOPED_TRACE (c.key);
+        juce::ValueTree tree ("main");
+        tree.setProperty ("presetName", "Far Out", nullptr);
+        tree.setProperty (c.key, c.stored, nullptr);
+        tree.appendChild (juce::ValueTree ("pd"), nullptr);
+        const auto file = home.getChildFile ("far.qz731preset");
+        WriteTree (tree, file);
+        log.Clear();
+        ASSERT_TRUE (Presets().LoadPreset (file.getFullPathName(), false));
+        EXPECT_FALSE (Logged ("Loading preset with version"));
+        EXPECT_EQ (Presets().lastPresetType, 0);
+        EXPECT_EQ (Presets().mCurrentPresetRecord.presetType, 0);
+    }
+}
+
 TEST_F (PresetFile, TreeWithoutPanelResetsButIsNotApplied)
 {
     MakeSound();
