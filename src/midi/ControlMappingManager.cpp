@@ -955,6 +955,16 @@ void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
 
     // The child types are looked at under the lock of the list; this order of the two locks is the only one.
     const std::lock_guard<std::mutex> typeLock (childTypeLock);
+    // Made before the list is looked at (not under its lock), so that a first save can keep the trees read.
+    {
+        size_t count = 0;
+        {
+            const juce::ScopedLock sl (mLock);
+            count = mappingList.size();
+        }
+        while (childTypes.size() < count)
+            childTypes.emplace_back ("c_" + juce::String ((juce::int64) childTypes.size()));
+    }
     std::vector<Entry> chosen;
     std::vector<Saved> toMake;
     {
