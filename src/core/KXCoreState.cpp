@@ -39,7 +39,9 @@ juce::ValueTree PresetRecordTree (const TPresetStruct& preset)
     "file_location", so it wins. */
 void ReadPresetRecord (const juce::ValueTree& tree, TPresetStruct& preset)
 {
-    auto text = [&tree] (const char* key, juce::String& field) { field = tree.getProperty (key, field).toString(); };
+    auto text = [&tree] (const char* key, juce::String& field) {
+        field = CheckedNumber::TextOf (tree.getProperty (key, field));
+    };
     text ("file_location", preset.location);
     text ("preset_ID", preset.id);
     text ("displayName", preset.displayName);

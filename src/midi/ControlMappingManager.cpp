@@ -1063,7 +1063,7 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
     auto mapping = std::make_unique<CorvaneMapping> (mCore);
     auto& data = mapping->data;
     const auto& names = Names();
-    data.controlName = child.getProperty (names.controlName).toString();
+    data.controlName = CheckedNumber::TextOf (child.getProperty (names.controlName));
     auto* control = FindControlByName (data.controlName);
     if (control == nullptr)
         return mapping;
@@ -1079,7 +1079,7 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
     data.controlType = CheckedNumber::FromVar (child.getProperty (names.controlType, (int) MAP_TYPE_NONE),
                                                (int) MAP_TYPE_NONE);
     if (data.controlType == MAP_TYPE_PERFORM)
-        data.perfControllerName = child.getProperty (names.perfControllerName).toString();
+        data.perfControllerName = CheckedNumber::TextOf (child.getProperty (names.perfControllerName));
     else if (data.controlType == MAP_TYPE_KEYBOARD)
         data.keycode = CheckedNumber::FromVar (child.getProperty (names.keycode), 0);
     else if (data.controlType == MAP_TYPE_MIDI)

@@ -122,11 +122,11 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
         const int version = CheckedNumber::FromVar (tree.getProperty ("preset_File_Version"), 0);
         if (version > 0)
             Log ("Loading preset with version " + juce::String (version));
-        const auto name = tree.getProperty ("presetName").toString();
+        const auto name = CheckedNumber::TextOf (tree.getProperty ("presetName"));
         if (name.isNotEmpty())
             Log ("Loading preset with name " + name);
         lastPresetType = CheckedNumber::FromVar (tree.getProperty ("presetType"), 0);
-        lastKeywords = tree.getProperty ("optionalKeywords").toString();
+        lastKeywords = CheckedNumber::TextOf (tree.getProperty ("optionalKeywords"));
 
         mCurrentPresetRecord.category = juce::isPositiveAndBelow (mCurrentCategory, (int) mCategories.size())
                                             ? mCategories[(size_t) mCurrentCategory].name

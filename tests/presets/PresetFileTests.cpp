@@ -4,6 +4,9 @@
 #include "core/interface/KXHost.h"
 #include "gui/SafeDialog.h"
 #include "gui/SafeMsgDialog.h"
+#include "presets/PresetFileReader.h"
+
+#include <limits>
 
 namespace
 {
@@ -245,9 +248,10 @@ TEST_F (PresetFile, TreeReaderFindsAssignmentsByNameOrIdAndTakesPitchAsStored)
 
 TEST_F (PresetFile, WholeNumbersOutOfRangeInThePresetAreReadAsAbsent)
 {
-    // Each a double no int holds: the cast was undefined behaviour.
+    // Each a double no int holds, or no number at all as a name: the casts were undefined behaviour.
     struct Case { const char* key; double stored; };
-    for (const auto c : { Case { "preset_File_Version", -1.9036e185 }, Case { "presetType", 1e300 } })
+    for (const auto c : { Case { "preset_File_Version", -1.9036e185 }, Case { "presetType", 1e300 },
+                          Case { "optionalKeywords", std::numeric_limits<double>::quiet_NaN() } })
     {
         SCOPED_TRACE (c.key);
         juce::ValueTree tree ("main");
@@ -261,7 +265,12 @@ TEST_F (PresetFile, WholeNumbersOutOfRangeInThePresetAreReadAsAbsent)
         EXPECT_FALSE (Logged ("Loading preset with version"));
         EXPECT_EQ (Presets().lastPresetType, 0);
         EXPECT_EQ (Presets().mCurrentPresetRecord.presetType, 0);
+        EXPECT_EQ (Presets().lastKeywords, "");
     }
+
+    juce::ValueTree unnamed ("main");
+    unnamed.setProperty ("presetName", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    EXPECT_EQ (PresetFileReader::PresetNameOf (unnamed, home.getChildFile ("x.qz731preset")), "");
 }
 
 TEST_F (PresetFile, TreeWithoutPanelResetsButIsNotApplied)
