@@ -1,5 +1,6 @@
 // Readers of hostile inputs at the sizes that once took minutes: a host state with 80,000 MIDI mappings restored into
-// an instance with the project's module (and saved again), a start of the preset database with 20,000 favourites
+// an instance with the project's module (and saved again), a preset file with 20,000 mappings dropped on the
+// instance (the time until its message thread is free again), a start of the preset database with 20,000 favourites
 // over a collection of 20,000 presets, and the settings file with 4,000 keys nested in a value or held as markup in
 // values, read and saved. Each is timed once per iteration; the goal for each is under GOAL_SECONDS. With --check the
 // program fails when a goal is missed or a restore followed by a save does not give a state of the same size.
@@ -33,6 +34,8 @@ namespace
 {
 constexpr double GOAL_SECONDS = 0.5;
 constexpr int MAPPINGS = 80000;
+/** Half of a state's mappings are global: a preset saved from it holds the other half. */
+constexpr int DROPPED_PRESET_MAPPINGS = 20000;
 constexpr int FAVORITES = 20000;
 constexpr int SETTINGS_KEYS = 4000;
 
@@ -120,6 +123,53 @@ void BM_HostState_Restore80kMappings (benchmark::State& state)
     }
     state.counters["stateMB"] = (double) previous.getSize() / (1024.0 * 1024.0);
     state.counters["hostileStateMB"] = (double) hostile.getSize() / (1024.0 * 1024.0);
+    instance.reset();
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+}
+
+void BM_Editor_DropPresetWith20kMappings (benchmark::State& state)
+{
+    // The instance asks for a sign-in once its messages run; that window is no part of the drop.
+    struct NoSignInWindow
+    {
+        NoSignInWindow() { KXInternet::SuppressLoginWindowForTesting (true); }
+        ~NoSignInWindow() { KXInternet::SuppressLoginWindowForTesting (false); }
+    } noSignInWindow;
+    std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
+    if (! PlayUntilSounding (*instance))
+    {
+        state.SkipWithError ("the module did not load");
+        return;
+    }
+    auto* core = static_cast<KxpluginAudioProcessor&> (*instance).GetCore();
+    const auto hostile = StateWithMappings (*instance, 2 * DROPPED_PRESET_MAPPINGS);
+    instance->setStateInformation (hostile.getData(), (int) hostile.getSize());
+
+    // Saved inside the user's presets, as a preset file holds the current sound, so that a drop only loads it.
+    TPresetStruct record;
+    record.collection = "User Presets";
+    record.category = "Drops";
+    record.name = record.displayName = "Many Mappings";
+    record.location = core->GetPresetManager()->GetFilePathForSave (record.collection, record.category, record.name,
+                                                                    false);
+    if (! core->GetPresetManager()->SavePreset (record, false))
+    {
+        state.SkipWithError ("the preset was not saved");
+        return;
+    }
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+    state.counters["presetMB"] = (double) juce::File (record.location).getSize() / (1024.0 * 1024.0);
+
+    for (auto _ : state)
+    {
+        core->mPresetModified = false;
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        core->GetGuiManager()->filesDropped ({ record.location }, 10, 10);
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+        Note ("drop a preset with 20,000 mappings", seconds);
+        state.SetIterationTime (seconds);
+    }
     instance.reset();
     while (juce::dispatchNextMessageOnSystemQueue (true)) {}
 }
@@ -215,10 +265,12 @@ juce::File SettingsPath()
         .getChildFile ("BriselAudio/Plinkett 72Q/Settings/Plinkett 72Q.settings");
 }
 
-/** 4,000 keys nested in one value (arg 0) or 4,000 values holding markup (arg 1). */
+/** 4,000 keys nested in one value (arg 0) or 4,000 values holding markup (arg 1). Written into a stream: a string
+    grown piece by piece is copied whole at each piece. */
 juce::String HostileSettings (bool markup)
 {
-    juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n<VALUE name=\"KnobStyle\" val=\"2\"/>\n");
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n<VALUE name=\"KnobStyle\" val=\"2\"/>\n";
     if (markup)
     {
         for (int i = 0; i < SETTINGS_KEYS; ++i)
@@ -231,7 +283,8 @@ juce::String HostileSettings (bool markup)
             text << "<VALUE name=\"k" << i << "\" val=\"" << i << "\"/>";
         text << "</n></VALUE>\n";
     }
-    return text + "</PROPERTIES>\n";
+    text << "</PROPERTIES>\n";
+    return text.toUTF8();
 }
 
 void BM_Settings_Start4kNestedKeys (benchmark::State& state)
@@ -255,6 +308,7 @@ void BM_Settings_Start4kNestedKeys (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_HostState_Restore80kMappings)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Editor_DropPresetWith20kMappings)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PresetDB_StartWith20kFavorites)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Settings_Start4kNestedKeys)->Arg (0)->Arg (1)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 

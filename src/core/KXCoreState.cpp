@@ -2,6 +2,7 @@
 
 #include "core/KXContainer.h"
 #include "core/PluginProcessor.h"
+#include "core/base/CheckedNumber.h"
 #include "gui/ThreadSafeOperations.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
@@ -38,7 +39,9 @@ juce::ValueTree PresetRecordTree (const TPresetStruct& preset)
     "file_location", so it wins. */
 void ReadPresetRecord (const juce::ValueTree& tree, TPresetStruct& preset)
 {
-    auto text = [&tree] (const char* key, juce::String& field) { field = tree.getProperty (key, field).toString(); };
+    auto text = [&tree] (const char* key, juce::String& field) {
+        field = CheckedNumber::TextOf (tree.getProperty (key, field));
+    };
     text ("file_location", preset.location);
     text ("preset_ID", preset.id);
     text ("displayName", preset.displayName);
@@ -47,7 +50,7 @@ void ReadPresetRecord (const juce::ValueTree& tree, TPresetStruct& preset)
     text ("collection", preset.collection);
     text ("keywords", preset.keywords);
     text ("location", preset.location);
-    preset.presetType = tree.getProperty ("presetType", preset.presetType);
+    preset.presetType = CheckedNumber::FromVar (tree.getProperty ("presetType"), preset.presetType);
     preset.bIsDeletedFactoryPreset = tree.getProperty ("bIsDeletedFactoryPreset", preset.bIsDeletedFactoryPreset);
     preset.bIsEditedFactoryPreset = tree.getProperty ("bIsEditedFactoryPreset", preset.bIsEditedFactoryPreset);
 }
@@ -321,12 +324,13 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
 
     auto* prefs = KXPrefs::get();
     prefs->mSettings.bShowingTab = tree.getProperty ("showingTab", prefs->mSettings.bShowingTab);
-    prefs->mSettings.lastTabShowing = tree.getProperty ("currentTab", prefs->mSettings.lastTabShowing);
+    prefs->mSettings.lastTabShowing = CheckedNumber::FromVar (tree.getProperty ("currentTab"),
+                                                              prefs->mSettings.lastTabShowing);
 
     const bool dirty = tree.getProperty ("bDirty", false);
     const double zoom = tree.getProperty ("zoom", 1.0);
     const bool showTab = tree.getProperty ("showtab", false);
-    const int lastTab = tree.getProperty ("lasttab", 2);
+    const int lastTab = CheckedNumber::FromVar (tree.getProperty ("lasttab"), 2);
 
     RestoreQuality (tree);
 
@@ -399,7 +403,7 @@ void KXCore::RestoreQuality (const juce::ValueTree& tree)
     if (KXPrefs::get()->mHasOversamplingItem)
         if (auto* processor = mProcessor)
         {
-            const int quality = tree.getProperty ("quality", 1);
+            const int quality = CheckedNumber::FromVar (tree.getProperty ("quality"), 1);
             if (quality > 0 && quality != processor->GetUserOversampling())
                 processor->SetUserOversampling (quality);
         }

@@ -755,7 +755,9 @@ void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     }
 
-    destData.ensureSize (lastStateBytes.load());
+    // Room to spare: a stream that fills its block exactly still grows it, copying the whole state once more.
+    const auto expected = lastStateBytes.load();
+    destData.ensureSize (expected + expected / 16 + 4096);
     {
         juce::MemoryOutputStream out (destData, false);
         tree.writeToStream (out);

@@ -119,13 +119,14 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
             }
             if (extension == presetExtension)
             {
-                // A file that does not read leaves the current sound alone: it is checked before the preset clears.
+                // A file that does not read leaves the current sound alone: it is read before the preset clears,
+                // and that reading is the one applied.
                 juce::ValueTree tree;
                 juce::String error;
                 if (PresetFileReader::Read (file, tree, error))
                 {
                     mPresetManager->ClearPreset();
-                    if (mPresetManager->LoadPreset (path, true))
+                    if (mPresetManager->LoadReadPreset (path, tree, true))
                     {
                         auto* database = PresetManager::presetDB;
                         const auto userFolder = database != nullptr ? database->GetUserPresetPath()

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,59 @@ double ReadNumber (const juce::ValueTree& tree, const juce::Identifier& name, do
 {
     const double value = tree.getProperty (name, fallback);
     return std::isfinite (value) ? value : fallback;
+}
+
+/** Whether `tree`, held by nothing but the mapping, is exactly what a save writes of `data` as a child of type
+    `type`: the same properties in the same order, each value of the same kind and the same bits. */
+bool HoldsWhatASaveWrites (const juce::ValueTree& tree, const juce::Identifier& type,
+                           const CorvaneMapping::MapData& data)
+{
+    // A count of one: no other tree has it as a child and nobody else can change it while it is looked at.
+    if (! tree.isValid() || tree.getReferenceCount() != 1 || tree.getType() != type || tree.getNumChildren() != 0)
+        return false;
+
+    const auto& names = Names();
+    const bool midiData = data.controlType == MAP_TYPE_MIDI && data.message != nullptr;
+    const bool extra = data.controlType == MAP_TYPE_PERFORM || data.controlType == MAP_TYPE_KEYBOARD || midiData;
+    if (tree.getNumProperties() != (extra ? 7 : 6))
+        return false;
+
+    int index = 0;
+    const auto next = [&tree, &index] (const juce::Identifier& name) -> const juce::var* {
+        return tree.getPropertyName (index++) == name ? tree.getPropertyPointer (name) : nullptr;
+    };
+    const auto sameText = [] (const juce::var* value, const juce::String& text) {
+        return value != nullptr && value->isString() && value->toString() == text;
+    };
+    const auto sameDouble = [] (const juce::var* value, double number) {
+        if (value == nullptr || ! value->isDouble())
+            return false;
+        const double stored = *value;
+        return std::memcmp (&stored, &number, sizeof (double)) == 0;
+    };
+    const auto sameInt = [] (const juce::var* value, int number) {
+        return value != nullptr && value->isInt() && (int) *value == number;
+    };
+
+    if (! sameText (next (names.controlName), data.controlName) || ! sameDouble (next (names.min), data.min)
+        || ! sameDouble (next (names.max), data.max) || ! sameInt (next (names.controlType), data.controlType)
+        || ! sameDouble (next (names.curve), data.curve))
+        return false;
+    const auto* global = next (names.isGlobal);
+    if (global == nullptr || ! global->isBool() || (bool) *global != data.isGlobal)
+        return false;
+    if (data.controlType == MAP_TYPE_PERFORM)
+        return sameText (next (names.perfControllerName), data.perfControllerName);
+    if (data.controlType == MAP_TYPE_KEYBOARD)
+        return sameInt (next (names.keycode), data.keycode);
+    if (midiData)
+    {
+        const auto* value = next (names.data);
+        const auto* bytes = value != nullptr ? value->getBinaryData() : nullptr;
+        return bytes != nullptr && (int) bytes->getSize() == data.message->getRawDataSize()
+               && std::memcmp (bytes->getData(), data.message->getRawData(), bytes->getSize()) == 0;
+    }
+    return true;
 }
 
 /** A hash of what MapData::HasSameSourceAndControl compares: equal for every pair it calls the same. */
@@ -877,10 +931,17 @@ juce::String ControlMappingManager::DescribeNewestMappingOf (juce::int64 control
 //==============================================================================
 void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
 {
+    /** One mapping written: its list index, and either the tree it keeps or what goes into a new one. */
+    struct Entry
+    {
+        size_t index = 0;
+        juce::ValueTree kept;
+        int made = -1; // into `toMake`
+    };
     /** What a save writes of one mapping, copied out under the lock; a short message's bytes in place. */
     struct Saved
     {
-        size_t index = 0;
+        const CorvaneMapping* owner = nullptr;
         juce::String controlName, perfControllerName;
         double min = 0.0, max = 1.0, curve = 0.0;
         int controlType = MAP_TYPE_NONE, keycode = 0;
@@ -892,19 +953,41 @@ void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
         const juce::uint8* Bytes() const { return longBytes.empty() ? shortBytes.data() : longBytes.data(); }
     };
 
-    std::vector<Saved> chosen;
+    // The child types are looked at under the lock of the list; this order of the two locks is the only one.
+    const std::lock_guard<std::mutex> typeLock (childTypeLock);
+    // Made before the list is looked at (not under its lock), so that a first save can keep the trees read.
+    {
+        size_t count = 0;
+        {
+            const juce::ScopedLock sl (mLock);
+            count = mappingList.size();
+        }
+        while (childTypes.size() < count)
+            childTypes.emplace_back ("c_" + juce::String ((juce::int64) childTypes.size()));
+    }
+    std::vector<Entry> chosen;
+    std::vector<Saved> toMake;
     {
         const juce::ScopedLock sl (mLock);
         chosen.reserve (mappingList.size());
         for (size_t i = 0; i < mappingList.size(); ++i)
         {
-            const auto& data = mappingList[i]->data;
+            const auto& mapping = *mappingList[i];
+            const auto& data = mapping.data;
             const bool wanted = mode == SAVE_ALL || (mode == SAVE_GLOBAL && data.isGlobal)
                                 || (mode == SAVE_NON_GLOBAL && ! data.isGlobal);
             if (data.controlType == MAP_TYPE_NONE || ! wanted)
                 continue;
-            auto& saved = chosen.emplace_back();
-            saved.index = i;
+            auto& entry = chosen.emplace_back();
+            entry.index = i;
+            if (i < childTypes.size() && HoldsWhatASaveWrites (mapping.savedTree, childTypes[i], data))
+            {
+                entry.kept = mapping.savedTree;
+                continue;
+            }
+            entry.made = (int) toMake.size();
+            auto& saved = toMake.emplace_back();
+            saved.owner = &mapping;
             saved.controlName = data.controlName;
             saved.perfControllerName = data.perfControllerName;
             saved.min = data.min;
@@ -926,13 +1009,18 @@ void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
     }
 
     const auto& names = Names();
-    const std::lock_guard<std::mutex> typeLock (childTypeLock);
-    for (const auto& data : chosen)
+    for (auto& entry : chosen)
     {
-        while (childTypes.size() <= data.index)
+        if (entry.made < 0)
+        {
+            tree.appendChild (entry.kept, nullptr);
+            continue;
+        }
+        const auto& data = toMake[(size_t) entry.made];
+        while (childTypes.size() <= entry.index)
             childTypes.emplace_back ("c_" + juce::String ((juce::int64) childTypes.size()));
         // Made with its properties at once, in the order the file has always had them.
-        juce::ValueTree child (childTypes[data.index], { { names.controlName, data.controlName },
+        juce::ValueTree child (childTypes[entry.index], { { names.controlName, data.controlName },
                                                          { names.min, data.min },
                                                          { names.max, data.max },
                                                          { names.controlType, data.controlType },
@@ -945,6 +1033,28 @@ void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
         if (data.controlType == MAP_TYPE_MIDI && data.numBytes >= 0)
             child.setProperty (names.data, juce::var (data.Bytes(), (size_t) data.numBytes), nullptr);
         tree.appendChild (child, nullptr);
+        entry.kept = child;
+    }
+    if (toMake.empty())
+        return;
+
+    // The new trees are kept by their mappings, when these are still where they were; the trees they replace go
+    // after the lock is given back.
+    std::vector<juce::ValueTree> replaced;
+    replaced.reserve (toMake.size());
+    {
+        const juce::ScopedLock sl (mLock);
+        for (const auto& entry : chosen)
+        {
+            if (entry.made < 0)
+                continue;
+            const auto* owner = toMake[(size_t) entry.made].owner;
+            if (entry.index < mappingList.size() && mappingList[entry.index].get() == owner)
+            {
+                replaced.push_back (std::move (mappingList[entry.index]->savedTree));
+                mappingList[entry.index]->savedTree = entry.kept;
+            }
+        }
     }
 }
 
@@ -953,7 +1063,7 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
     auto mapping = std::make_unique<CorvaneMapping> (mCore);
     auto& data = mapping->data;
     const auto& names = Names();
-    data.controlName = child.getProperty (names.controlName).toString();
+    data.controlName = CheckedNumber::TextOf (child.getProperty (names.controlName));
     auto* control = FindControlByName (data.controlName);
     if (control == nullptr)
         return mapping;
@@ -969,7 +1079,7 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
     data.controlType = CheckedNumber::FromVar (child.getProperty (names.controlType, (int) MAP_TYPE_NONE),
                                                (int) MAP_TYPE_NONE);
     if (data.controlType == MAP_TYPE_PERFORM)
-        data.perfControllerName = child.getProperty (names.perfControllerName).toString();
+        data.perfControllerName = CheckedNumber::TextOf (child.getProperty (names.perfControllerName));
     else if (data.controlType == MAP_TYPE_KEYBOARD)
         data.keycode = CheckedNumber::FromVar (child.getProperty (names.keycode), 0);
     else if (data.controlType == MAP_TYPE_MIDI)
@@ -983,6 +1093,7 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
         }
     data.isGlobal = child.getProperty (names.isGlobal, true);
     mapping->RefreshSourceKey();
+    mapping->savedTree = child;
     return mapping;
 }
 
@@ -1035,8 +1146,9 @@ void ControlMappingManager::SaveGlobalMappings()
 
     juce::ValueTree tree ("mappings");
     Save (tree, SAVE_GLOBAL);
-    juce::MemoryOutputStream bytes;
+    juce::MemoryOutputStream bytes (lastGlobalFileBytes + lastGlobalFileBytes / 16 + 4096);
     tree.writeToStream (bytes);
+    lastGlobalFileBytes = bytes.getDataSize();
 
     // Written whole: a reader never sees a partly written tree. Mappings read back unchanged are not written again.
     if (WholeFile::Write (file, bytes.getData(), bytes.getDataSize()) == WholeFile::Outcome::failed)

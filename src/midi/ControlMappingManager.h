@@ -227,6 +227,9 @@ private:
         the process-wide name pool, which for tens of thousands of mappings costs more than the rest of a save. */
     mutable std::mutex childTypeLock;
     mutable std::vector<juce::Identifier> childTypes;
+    /** The size of the global mappings file last written: the next one is written into that much room, not into a
+        stream that grows by copying itself. */
+    size_t lastGlobalFileBytes = 0;
 
     KXCore* mCore;
     /** The control an editor's property names and a copy of its newest mapping; null when either is missing. */

@@ -106,6 +106,12 @@ bool CheckShape (const juce::String& text, juce::String& error)
             return false;
         }
     }
+    // A minus sign last: the parser would read the text's terminating zero as a digit and go on past it.
+    if (signPending)
+    {
+        error = "a minus sign without a number";
+        return false;
+    }
     return true;
 }
 } // namespace

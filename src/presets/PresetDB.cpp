@@ -2,6 +2,7 @@
 
 #include "presets/PresetCacheWriter.h"
 
+#include "core/base/CheckedNumber.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/ThreadStops.h"
 #include "prefs/KXApplicationProperties.h"
@@ -320,14 +321,17 @@ bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int preset
         return false;
     const auto entry = category.getChild (presetIndex);
 
+    // Each name made once: an identifier made from text looks the text up in the process-wide name pool.
+    static const juce::Identifier keywordsName ("optionalKeywords"), displayName ("displayName"),
+        locationName ("location"), idName ("id"), typeName ("presetType"), deletedName ("bFakeDeleted");
     preset.category = category.getType().toString();
     preset.collection = collection.name;
-    preset.keywords = entry.getProperty ("optionalKeywords").toString();
-    preset.name = entry.getProperty ("displayName").toString();
+    preset.keywords = entry.getProperty (keywordsName).toString();
+    preset.name = entry.getProperty (displayName).toString();
     if (preset.name.isEmpty())
         preset.name = entry.getType().toString();
     preset.displayName = preset.name;
-    preset.location = entry.getProperty ("location").toString();
+    preset.location = entry.getProperty (locationName).toString();
 
     const auto existsAsFile = [files] (const juce::String& path) {
         return files != nullptr ? files->ExistsAsFile (path) : PresetPaths::ExistsAsFile (path);
@@ -341,20 +345,20 @@ bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int preset
                                                    return GetCategoryFolder (collectionIndex, categoryIndex);
                                                })
                                              : GetCategoryFolder (collectionIndex, categoryIndex);
-        const auto candidate = juce::File (folder)
-                                   .getChildFile (PresetPaths::LegalPathComponent (preset.name + presetExtension))
-                                   .getFullPathName();
+        // A legal name has no separator and is never "." or "..": it is joined to the folder as it is.
+        const auto candidate = PresetPaths::WithTrailingSlash (folder)
+                               + PresetPaths::LegalPathComponent (preset.name + presetExtension);
         preset.location = existsAsFile (candidate) ? candidate : GetFactoryPresetPath (candidate, factoryFolder, files);
     }
 
-    preset.id = entry.getProperty ("id").toString();
-    preset.presetType = (int) entry.getProperty ("presetType", 0);
+    preset.id = entry.getProperty (idName).toString();
+    preset.presetType = CheckedNumber::FromVar (entry.getProperty (typeName, 0), 0);
     if (preset.presetType == 0)
         preset.presetType = 2;
     preset.bIsEditedFactoryPreset = IsFactoryPreset (preset.location, files)
                                         ? false
                                         : GetFactoryPresetPath (preset.location, factoryFolder, files).isNotEmpty();
-    preset.bIsDeletedFactoryPreset = (bool) entry.getProperty ("bFakeDeleted", false);
+    preset.bIsDeletedFactoryPreset = (bool) entry.getProperty (deletedName, false);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "presets/PresetFileReader.h"
 
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/CheckedNumber.h"
 #include "presets/PresetPaths.h"
 
 bool PresetFileReader::Read (const juce::File& file, juce::ValueTree& tree, juce::String& error)
@@ -16,6 +17,6 @@ bool PresetFileReader::Read (const juce::File& file, juce::ValueTree& tree, juce
 juce::String PresetFileReader::PresetNameOf (const juce::ValueTree& tree, const juce::File& file)
 {
     if (tree.isValid() && tree.hasProperty ("presetName"))
-        return tree.getProperty ("presetName").toString();
+        return CheckedNumber::TextOf (tree.getProperty ("presetName"));
     return file.getFileNameWithoutExtension();
 }

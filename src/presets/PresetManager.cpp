@@ -2,6 +2,7 @@
 
 #include "core/InstancePresetModel.h"
 #include "core/KXCore.h"
+#include "core/base/CheckedNumber.h"
 #include "core/base/MessageConstants.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetDropList.h"
@@ -142,14 +143,14 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
     bool result = false;
     if (tree.isValid())
     {
-        const int version = tree.getProperty ("preset_File_Version", 0);
+        const int version = CheckedNumber::FromVar (tree.getProperty ("preset_File_Version"), 0);
         if (version > 0)
             Log ("Loading preset with version " + juce::String (version));
-        const auto name = tree.getProperty ("presetName").toString();
+        const auto name = CheckedNumber::TextOf (tree.getProperty ("presetName"));
         if (name.isNotEmpty())
             Log ("Loading preset with name " + name);
-        lastPresetType = tree.getProperty ("presetType", 0);
-        lastKeywords = tree.getProperty ("optionalKeywords").toString();
+        lastPresetType = CheckedNumber::FromVar (tree.getProperty ("presetType"), 0);
+        lastKeywords = CheckedNumber::TextOf (tree.getProperty ("optionalKeywords"));
 
         mCurrentPresetRecord.category = juce::isPositiveAndBelow (mCurrentCategory, (int) mCategories.size())
                                             ? mCategories[(size_t) mCurrentCategory].name
@@ -235,7 +236,13 @@ bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion)
         Log ("PresetManager::LoadPreset: cannot read " + path + ": " + error);
         return false;
     }
-    if (! LoadPreset (tree, deferCompletion))
+    return LoadReadPreset (path, tree, deferCompletion);
+}
+
+bool PresetManager::LoadReadPreset (const juce::String& path, juce::ValueTree& tree, bool deferCompletion)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (bLoadingPreset || ! LoadPreset (tree, deferCompletion))
         return false;
 
     mCurrentPresetRecord.location = path;

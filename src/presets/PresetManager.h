@@ -79,6 +79,8 @@ public:
         listed in the current category, that entry. False, with a log line, when it cannot be read or applied, or
         while another load is being applied. */
     bool LoadPreset (const juce::String& path, bool deferCompletion);
+    /** The same for a file whose tree its caller has read already with PresetFileReader: it is not read again. */
+    bool LoadReadPreset (const juce::String& path, juce::ValueTree& tree, bool deferCompletion);
     /** Replaces the sound by the initial patch and the record by an empty one. */
     void ClearPreset();
 

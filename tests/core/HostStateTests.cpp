@@ -1,6 +1,9 @@
 #include "FakeModuleFixture.h"
 
+#include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
+
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +173,36 @@ TEST_F (HostState, ARestoredZoomIsClampedToTheOfferedRange)
         tree.writeToStream (changed);
         Restore (changed.getMemoryBlock());
         EXPECT_EQ (Gui().GetCore()->mZoom, c.expected) << "a negative zoom keeps the last one";
+    }
+}
+
+TEST_F (HostState, WholeNumbersOutOfRangeAreReadAsIfAbsent)
+{
+    processor->SetUserOversampling (2);
+    Presets().mCurrentPresetRecord.presetType = 3;
+    KXPrefs::get()->mSettings.lastTabShowing = 1;
+    const auto chunk = Save();
+    // Each stored as a double no int can hold, or as no number: the cast was undefined behaviour.
+    struct Case { const char* key; juce::var stored; };
+    for (const auto& c : { Case { "quality", 5.75861e+163 }, Case { "lasttab", -1e300 },
+                           Case { "currentTab", std::numeric_limits<double>::quiet_NaN() },
+                           Case { "presetType", 1e19 } })
+    {
+        SCOPED_TRACE (c.key);
+        auto tree = Parse (chunk);
+        auto owner = juce::String (c.key) == "presetType" ? tree.getChildWithName ("curpreset") : tree;
+        ASSERT_TRUE (owner.hasProperty (c.key));
+        owner.setProperty (c.key, c.stored, nullptr);
+        juce::MemoryOutputStream changed;
+        tree.writeToStream (changed);
+        Restore (changed.getMemoryBlock());
+
+        const auto* core = Gui().GetCore();
+        EXPECT_EQ (processor->GetUserOversampling(), juce::String (c.key) == "quality" ? 1 : 2);
+        EXPECT_EQ (core->mLastTab, juce::String (c.key) == "lasttab" ? 2 : (int) tree.getProperty ("lasttab"));
+        EXPECT_EQ (KXPrefs::get()->mSettings.lastTabShowing, 1);
+        EXPECT_EQ (Presets().mCurrentPresetRecord.presetType, 3);
+        processor->SetUserOversampling (2);
     }
 }
 

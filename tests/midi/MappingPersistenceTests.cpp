@@ -1,5 +1,7 @@
 #include "midi/LearnedControlsFixture.h"
 
+#include <functional>
+
 namespace
 {
 juce::MemoryBlock Bytes (std::initializer_list<int> bytes)
@@ -108,6 +110,88 @@ TEST_F (MappingState, ReadingClampsRangesKeepsUnknownControlsAsEmptyEntriesAndNe
     juce::ValueTree saved ("mappings");
     Mappings().Save (saved, SAVE_ALL);
     EXPECT_EQ (saved.getNumChildren(), 2) << "the entry of a missing control is not written";
+}
+
+TEST_F (MappingState, ASaveWritesEachMappingInItsOwnFormWhateverTheTreeItWasReadFrom)
+{
+    // What a save writes of a global CC 7 mapping of "gain" with range 0.25..1, as child 0 of the list.
+    const auto written = [] (const juce::ValueTree& mappings) {
+        juce::MemoryOutputStream bytes;
+        mappings.writeToStream (bytes);
+        return bytes.getMemoryBlock();
+    };
+    juce::ValueTree own ("mappings");
+    own.appendChild (juce::ValueTree ("c_0", { { "controlName", "gain" }, { "controller_min", 0.25 },
+                                               { "controller_max", 1.0 }, { "controlType", 1 }, { "curve", 0.0 },
+                                               { "isGlobal", true }, { "data", Bytes ({ 0xB0, 7, 0 }) } }),
+                     nullptr);
+    const auto expected = written (own);
+
+    struct Case
+    {
+        const char* name;
+        std::function<void (juce::ValueTree&)> change;
+    };
+    const Case cases[] = {
+        { "as a save wrote it", [] (juce::ValueTree&) {} },
+        { "another type", [] (juce::ValueTree& child) {
+              juce::ValueTree renamed ("m0");
+              renamed.copyPropertiesFrom (child, nullptr);
+              child = renamed;
+          } },
+        { "another order", [] (juce::ValueTree& child) {
+              child.removeProperty ("controlName", nullptr);
+              child.setProperty ("controlName", "gain", nullptr);
+          } },
+        { "a range as text", [] (juce::ValueTree& child) { child.setProperty ("controller_min", "0.25", nullptr); } },
+        { "a flag as a number", [] (juce::ValueTree& child) { child.setProperty ("isGlobal", 1, nullptr); } },
+        { "a kind as a double", [] (juce::ValueTree& child) { child.setProperty ("controlType", 1.0, nullptr); } },
+        { "one property more", [] (juce::ValueTree& child) { child.setProperty ("note", "x", nullptr); } },
+        { "a child", [] (juce::ValueTree& child) { child.appendChild (juce::ValueTree ("x"), nullptr); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        {
+            auto child = own.getChild (0).createCopy();
+            c.change (child);
+            juce::ValueTree read ("mappings");
+            read.appendChild (child, nullptr);
+            Mappings().ClearMappings (false);
+            Mappings().Load (read, true);
+        }
+        for (int round = 0; round < 2; ++round)
+        {
+            juce::ValueTree saved ("mappings");
+            Mappings().Save (saved, SAVE_ALL);
+            EXPECT_EQ (written (saved), expected) << "round " << round;
+        }
+    }
+
+    // A tree a caller still holds is not taken from it, and one a caller changed is not written as changed.
+    juce::ValueTree held ("mappings");
+    Mappings().Save (held, SAVE_ALL);
+    {
+        juce::ValueTree changed ("mappings");
+        Mappings().Save (changed, SAVE_ALL);
+        ASSERT_EQ (changed.getNumChildren(), 1);
+        EXPECT_NE (changed.getChild (0), held.getChild (0));
+        changed.getChild (0).setProperty ("controller_min", 0.75, nullptr);
+    }
+    EXPECT_EQ (written (held), expected);
+    held = {};
+    juce::ValueTree after ("mappings");
+    Mappings().Save (after, SAVE_ALL);
+    EXPECT_EQ (written (after), expected);
+
+    // An edit of the mapping is written by the next save.
+    CorvaneMapping::MapData record;
+    ASSERT_TRUE (Mappings().GetMapping (0, record));
+    record.min = 0.5;
+    Mappings().UpdateMapping (record);
+    juce::ValueTree edited ("mappings");
+    Mappings().Save (edited, SAVE_ALL);
+    EXPECT_EQ ((double) edited.getChild (0)["controller_min"], 0.5);
 }
 
 TEST_F (MappingState, MidiBytesFromAFileMakeAMappingOnlyWhenTheyAreOneWholeAdmittedMessage)

@@ -4,6 +4,9 @@
 #include "core/interface/KXHost.h"
 #include "gui/SafeDialog.h"
 #include "gui/SafeMsgDialog.h"
+#include "presets/PresetFileReader.h"
+
+#include <limits>
 
 namespace
 {
@@ -241,6 +244,33 @@ TEST_F (PresetFile, TreeReaderFindsAssignmentsByNameOrIdAndTakesPitchAsStored)
     EXPECT_EQ (second.controlName, "tone");
     EXPECT_EQ (second.paramType, 1);
     EXPECT_EQ (MPE().GetPitchBendRange(), 200);
+}
+
+TEST_F (PresetFile, WholeNumbersOutOfRangeInThePresetAreReadAsAbsent)
+{
+    // Each a double no int holds, or no number at all as a name: the casts were undefined behaviour.
+    struct Case { const char* key; double stored; };
+    for (const auto c : { Case { "preset_File_Version", -1.9036e185 }, Case { "presetType", 1e300 },
+                          Case { "optionalKeywords", std::numeric_limits<double>::quiet_NaN() } })
+    {
+        SCOPED_TRACE (c.key);
+        juce::ValueTree tree ("main");
+        tree.setProperty ("presetName", "Far Out", nullptr);
+        tree.setProperty (c.key, c.stored, nullptr);
+        tree.appendChild (juce::ValueTree ("pd"), nullptr);
+        const auto file = home.getChildFile ("far.qz731preset");
+        WriteTree (tree, file);
+        log.Clear();
+        ASSERT_TRUE (Presets().LoadPreset (file.getFullPathName(), false));
+        EXPECT_FALSE (Logged ("Loading preset with version"));
+        EXPECT_EQ (Presets().lastPresetType, 0);
+        EXPECT_EQ (Presets().mCurrentPresetRecord.presetType, 0);
+        EXPECT_EQ (Presets().lastKeywords, "");
+    }
+
+    juce::ValueTree unnamed ("main");
+    unnamed.setProperty ("presetName", std::numeric_limits<double>::quiet_NaN(), nullptr);
+    EXPECT_EQ (PresetFileReader::PresetNameOf (unnamed, home.getChildFile ("x.qz731preset")), "");
 }
 
 TEST_F (PresetFile, TreeWithoutPanelResetsButIsNotApplied)

@@ -396,4 +396,11 @@ TEST (ServerAnswers, AreParsedBounded)
             EXPECT_TRUE (error.isNotEmpty());
         }
     }
+
+    // A body with a zero byte ends there as text, but its bytes after it stay in the string: after a last minus
+    // sign the parser read on into them, summing digits past the end.
+    juce::var result;
+    juce::String error;
+    EXPECT_FALSE (ServerJSON::Parse (juce::MemoryBlock ("[- \0" "44444444444444444444", 24).toString(), result, error));
+    EXPECT_EQ (error, "a minus sign without a number");
 }

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <deque>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace
@@ -62,8 +61,55 @@ public:
     }
 };
 
+/** Short texts already read, by their bytes: a text that recurs (a control's name in each of thousands of mappings)
+    becomes one shared juce::String, not one allocation each. Open addressing in one array: no allocation per text. */
+class TextCache
+{
+public:
+    static constexpr size_t MAX_CACHED_BYTES = 64;
+
+    juce::String Get (const char* text, size_t length)
+    {
+        if (length > MAX_CACHED_BYTES)
+            return juce::String::fromUTF8 (text, (int) length);
+        const std::string_view bytes (text, length);
+        if ((texts.size() + 1) * 2 > slots.size())
+            Grow();
+        for (auto slot = Slot (bytes);; slot = (slot + 1) & (slots.size() - 1))
+        {
+            if (slots[slot] == 0)
+            {
+                texts.push_back ({ bytes, juce::String::fromUTF8 (text, (int) length) });
+                slots[slot] = (juce::uint32) texts.size();
+                return texts.back().second;
+            }
+            if (texts[slots[slot] - 1].first == bytes)
+                return texts[slots[slot] - 1].second;
+        }
+    }
+
+private:
+    size_t Slot (std::string_view bytes) const { return std::hash<std::string_view>() (bytes) & (slots.size() - 1); }
+
+    void Grow()
+    {
+        slots.assign (std::max<size_t> (64, slots.size() * 2), 0);
+        for (size_t i = 0; i < texts.size(); ++i)
+        {
+            auto slot = Slot (texts[i].first);
+            while (slots[slot] != 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = (juce::uint32) (i + 1);
+        }
+    }
+
+    std::vector<std::pair<std::string_view, juce::String>> texts;
+    std::vector<juce::uint32> slots; // a number into `texts` plus one; 0 for a free slot
+};
+
 /** Reads one value. With `inPlace`, a binary value is not copied: `inPlace` gets where it lies and `out` stays void. */
-bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, ByteRange* inPlace = nullptr)
+bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, TextCache& texts,
+              ByteRange* inPlace = nullptr)
 {
     int numBytes = 0;
     if (! in.CompressedInt (numBytes) || numBytes < 0 || (size_t) numBytes > in.Remaining())
@@ -127,7 +173,7 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, ByteRa
                 error = "text value not UTF-8";
                 return false;
             }
-            out = juce::String::fromUTF8 (text, (int) length);
+            out = texts.Get (text, length);
             in.Skip (payload);
             return true;
         }
@@ -161,7 +207,7 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, ByteRa
             for (int i = 0; i < count; ++i)
             {
                 juce::var item;
-                if (! ReadVar (inner, item, depth + 1, error))
+                if (! ReadVar (inner, item, depth + 1, error, texts))
                     return false;
                 items.add (item);
             }
@@ -190,19 +236,25 @@ struct Parsed
         juce::uint32 name = 0;
         juce::var value;
     };
+    /** Counts and places fit 32 bits: trees and properties are capped far below, and each takes input bytes. */
     struct Node
     {
         juce::uint32 type = 0;
-        size_t firstProperty = 0, numProperties = 0;
-        size_t firstChild = 0, numChildren = 0; // a run of `childIndices`
+        juce::uint32 firstProperty = 0, numProperties = 0;
+        juce::uint32 firstChild = 0, numChildren = 0; // a run of `childIndices`
     };
 
     std::vector<Node> nodes; // in pre-order: a node comes before its children
     /** A deque: its elements never move as it grows (a value's move is no cheap relocation). */
     std::deque<Property> properties;
-    std::vector<size_t> childIndices;
+    std::vector<juce::uint32> childIndices;
+    /** The children of the trees being read, innermost last: each tree's run is moved to `childIndices` when its
+        children are read, so that no tree needs a list of its own. */
+    std::vector<juce::uint32> childStack;
     std::vector<std::string_view> names;
-    std::unordered_map<std::string_view, juce::uint32> nameNumbers;
+    /** Open addressing over `names`: a name's number plus one, 0 for a free slot. */
+    std::vector<juce::uint32> nameSlots;
+    TextCache texts;
     size_t propertySearchSteps = 0;
     size_t maxNodes = BoundedValueTreeReader::MAX_NODES;
     /** Where the top tree's binary values go instead of its properties; null to copy them. */
@@ -212,10 +264,32 @@ struct Parsed
 /** The number of a name, noted at its first sight. */
 juce::uint32 NumberOfName (Parsed& parsed, std::string_view name)
 {
-    const auto [place, added] = parsed.nameNumbers.try_emplace (name, (juce::uint32) parsed.names.size());
-    if (added)
-        parsed.names.push_back (name);
-    return place->second;
+    auto& slots = parsed.nameSlots;
+    const auto slotOf = [&slots] (std::string_view text) {
+        return std::hash<std::string_view>() (text) & (slots.size() - 1);
+    };
+    if ((parsed.names.size() + 1) * 2 > slots.size())
+    {
+        slots.assign (std::max<size_t> (64, slots.size() * 2), 0);
+        for (size_t i = 0; i < parsed.names.size(); ++i)
+        {
+            auto slot = slotOf (parsed.names[i]);
+            while (slots[slot] != 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = (juce::uint32) (i + 1);
+        }
+    }
+    for (auto slot = slotOf (name);; slot = (slot + 1) & (slots.size() - 1))
+    {
+        if (slots[slot] == 0)
+        {
+            parsed.names.push_back (name);
+            slots[slot] = (juce::uint32) parsed.names.size();
+            return slots[slot] - 1;
+        }
+        if (parsed.names[slots[slot] - 1] == name)
+            return slots[slot] - 1;
+    }
 }
 
 bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
@@ -242,7 +316,7 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
     };
 
     const auto index = parsed.nodes.size();
-    parsed.nodes.push_back ({ NumberOfName (parsed, type), parsed.properties.size(), 0, 0, 0 });
+    parsed.nodes.push_back ({ NumberOfName (parsed, type), (juce::uint32) parsed.properties.size(), 0, 0, 0 });
 
     int numProps = 0;
     // A property takes at least three bytes: a one-character name, its terminator and a size.
@@ -271,7 +345,7 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
         }
         const bool leaveInPlace = depth == 0 && parsed.inPlaceBinaries != nullptr;
         ByteRange binary;
-        if (! ReadVar (in, property.value, depth, error, leaveInPlace ? &binary : nullptr))
+        if (! ReadVar (in, property.value, depth, error, parsed.texts, leaveInPlace ? &binary : nullptr))
             return false;
         if (binary.getData() != nullptr)
             parsed.inPlaceBinaries->emplace_back (juce::String::fromUTF8 (name.data(), (int) name.size()), binary);
@@ -281,7 +355,7 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
             parsed.properties.push_back (std::move (property));
         }
     }
-    parsed.nodes[index].numProperties = parsed.properties.size() - parsed.nodes[index].firstProperty;
+    parsed.nodes[index].numProperties = (juce::uint32) parsed.properties.size() - parsed.nodes[index].firstProperty;
 
     int numChildren = 0;
     // A child takes at least four bytes: a one-character type, its terminator and two counts.
@@ -291,17 +365,18 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
         return false;
     }
 
-    std::vector<size_t> children;
-    children.reserve ((size_t) numChildren);
+    const auto firstOnStack = parsed.childStack.size();
     for (int i = 0; i < numChildren; ++i)
     {
-        children.push_back (parsed.nodes.size());
+        parsed.childStack.push_back ((juce::uint32) parsed.nodes.size());
         if (! ReadNode (in, parsed, depth + 1, error))
             return false;
     }
-    parsed.nodes[index].firstChild = parsed.childIndices.size();
-    parsed.nodes[index].numChildren = children.size();
-    parsed.childIndices.insert (parsed.childIndices.end(), children.begin(), children.end());
+    parsed.nodes[index].firstChild = (juce::uint32) parsed.childIndices.size();
+    parsed.nodes[index].numChildren = (juce::uint32) numChildren;
+    parsed.childIndices.insert (parsed.childIndices.end(), parsed.childStack.begin() + (std::ptrdiff_t) firstOnStack,
+                                parsed.childStack.end());
+    parsed.childStack.resize (firstOnStack);
     return true;
 }
 
@@ -312,15 +387,24 @@ juce::ValueTree Build (Parsed& parsed)
     std::vector<juce::uint32> order (parsed.names.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = (juce::uint32) i;
-    std::sort (order.begin(), order.end(),
-               [&parsed] (juce::uint32 a, juce::uint32 b) { return parsed.names[a] < parsed.names[b]; });
+    // Compared byte by byte in place: names are short, and most differ early.
+    std::sort (order.begin(), order.end(), [&parsed] (juce::uint32 a, juce::uint32 b) {
+        const auto left = parsed.names[a], right = parsed.names[b];
+        const auto common = std::min (left.size(), right.size());
+        for (size_t i = 0; i < common; ++i)
+            if (left[i] != right[i])
+                return (unsigned char) left[i] < (unsigned char) right[i];
+        return left.size() < right.size();
+    });
 
     // Byte order of valid UTF-8 is code-point order, the pool's order.
     std::vector<juce::Identifier> identifiers (parsed.names.size());
     for (const auto number : order)
     {
+        // From the bytes in place: a name the pool holds already costs no text of its own.
         const auto name = parsed.names[number];
-        identifiers[number] = juce::Identifier (juce::String::fromUTF8 (name.data(), (int) name.size()));
+        identifiers[number] = juce::Identifier (juce::String::CharPointerType (name.data()),
+                                                juce::String::CharPointerType (name.data() + name.size()));
     }
 
     std::vector<juce::ValueTree> built (parsed.nodes.size());
@@ -359,6 +443,12 @@ bool ReadTree (const void* data, size_t numBytes, juce::ValueTree& result, juce:
         error = "no data";
         return false;
     }
+
+    // Room for as many trees as a tree with a short name and a few properties per hundred bytes: the lists grow
+    // by copying, which for a large state costs more than the reading.
+    const auto expectedNodes = std::min (numBytes / 100 + 16, parsed.maxNodes);
+    parsed.nodes.reserve (expectedNodes);
+    parsed.childIndices.reserve (expectedNodes);
 
     Cursor in (static_cast<const juce::uint8*> (data), numBytes);
     if (! ReadNode (in, parsed, 0, error))

@@ -34,6 +34,15 @@ Integer FromVar (const juce::var& value, Integer fallback, Integer lowest = std:
     return (Integer) number;
 }
 
+/** `value` as text, as juce::var::toString gives it, but empty for a double that is not a number: JUCE's conversion
+    of such a double casts it to an integer first, which is undefined behaviour. */
+inline juce::String TextOf (const juce::var& value)
+{
+    if (value.isDouble() && std::isnan ((double) value))
+        return {};
+    return value.toString();
+}
+
 /** `value` as a finite number of type Real (float or double), `fallback` for anything else or a number outside the
     type's range. */
 template <typename Real>
