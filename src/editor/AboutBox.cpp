@@ -98,7 +98,7 @@ void AboutBox::Fill()
     buildLabel.setText (juce::String (revision), juce::dontSendNotification);
     if (address.isEmpty())
         address = MAKER_SITE_ADDRESS;
-    linkButton.setURL (juce::URL (address));
+    linkButton.SetAddress (juce::URL (address));
     linkButton.setTooltip (juce::translate (address));
     linkButton.setButtonText ("Learn More");
 }
@@ -106,7 +106,7 @@ void AboutBox::Fill()
 void AboutBox::WebLink::clicked()
 {
     // The address comes from the store: only a web address is opened.
-    const auto address = getURL().toString (true);
+    const auto address = GetAddress().toString (true);
     if (IsWebAddress (address))
         OpenFolderOrAddress (address);
     else

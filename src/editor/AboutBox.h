@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/AddressLink.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -41,7 +43,7 @@ public:
     void resized() override {}
 
     /** A link that opens only web addresses, through the system's opener. */
-    class WebLink : public juce::HyperlinkButton
+    class WebLink : public AddressLink
     {
     public:
         void clicked() override;

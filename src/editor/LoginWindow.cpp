@@ -87,7 +87,7 @@ LoginWindow::ResetLink::ResetLink (LoginWindow& window) : owner (window) {}
 
 void LoginWindow::ResetLink::clicked()
 {
-    owner.openAddress (getURL().toString (true));
+    owner.openAddress (GetAddress().toString (true));
 }
 
 //==============================================================================
@@ -122,7 +122,7 @@ LoginWindow::LoginWindow (KXInternet& c) : openAddress (OpenFolderOrAddress), cl
 
     const auto resetAddress = KXInternet::GetServerBaseAddress (false) + RESET_PATH;
     forgotPasswordLink.setButtonText (juce::translate ("Forgot your password?"));
-    forgotPasswordLink.setURL (juce::URL (resetAddress));
+    forgotPasswordLink.SetAddress (juce::URL (resetAddress));
     forgotPasswordLink.setTooltip (resetAddress);
     forgotPasswordLink.setColour (juce::HyperlinkButton::textColourId, juce::Colour (LINK_COLOUR));
     place (forgotPasswordLink, { 86, 295, 216, 20 });
@@ -234,7 +234,7 @@ void LoginWindow::textEditorTextChanged (juce::TextEditor&)
                             && passwordEditor.getText().length() >= MIN_PASSWORD_LENGTH);
 
     // The typed e-mail is a query value: escaped, so it cannot change the address.
-    forgotPasswordLink.setURL (juce::URL::createWithoutParsing (KXInternet::GetServerBaseAddress (false) + RESET_PATH
+    forgotPasswordLink.SetAddress (juce::URL::createWithoutParsing (KXInternet::GetServerBaseAddress (false) + RESET_PATH
                                                                 + "?email=" + juce::URL::addEscapeChars (email, true)));
 }
 

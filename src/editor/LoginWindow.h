@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/base/SafeDialogListener.h"
+#include "editor/AddressLink.h"
 #include "gui/SafeMsgDialog.h"
 #include "online/LoginWindowLink.h"
 
@@ -95,7 +96,7 @@ public:
     juce::TextEditor emailEditor { "Email" };
     juce::TextEditor passwordEditor { "Password", (juce::juce_wchar) '*' };
     /** Opens the store's password reset page through `openAddress`, never through a shell. */
-    class ResetLink : public juce::HyperlinkButton
+    class ResetLink : public AddressLink
     {
     public:
         explicit ResetLink (LoginWindow& window);

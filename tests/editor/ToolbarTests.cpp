@@ -364,7 +364,7 @@ TEST_F (ToolbarItems, AboutBoxShowsCatalogRevisionAndBundleAddress)
     EXPECT_EQ (box->getWidth(), 360);
     EXPECT_EQ (box->getHeight(), 180);
     EXPECT_EQ (box->buildLabel.getText(), "731");
-    EXPECT_EQ (box->linkButton.getURL().toString (true), bundle.url);
+    EXPECT_EQ (box->linkButton.GetAddress().toString (true), bundle.url);
     EXPECT_EQ (box->linkButton.getTooltip(), bundle.url);
 
     struct Place
