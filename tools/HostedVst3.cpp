@@ -251,7 +251,6 @@ int Stress (int seconds, double maxCallMs)
                 instance->setStateInformation (learned.getData(), (int) learned.getSize());
             }, FINISH_GRACE_MS))
             Stuck ("the learned state did not restore");
-        PumpMessagesFor (200);
         if (learned.isEmpty() || ! PluginTree (learned).isValid())
         {
             std::fprintf (stderr, "the state holds no plug-in chunk to learn a controller in\n");

@@ -194,23 +194,22 @@ TEST_F (PackagedModule, AHostThreadSavesAndRestoresWhileTheMessageThreadWaitsFor
     const auto& saved = start.saved;
     ASSERT_NE (instance->GetCore()->mModule, nullptr);
     gain->setValueNotifyingHost (0.75f);
-    PumpMessagesFor (50);
+    ASSERT_TRUE (PumpPendingMessages());
 
     // The message thread (this one) blocks on the host's thread for as long as the host's calls take. A call that
     // waited for the message thread would hang here until its time-out.
     juce::MemoryBlock beforeRestore, afterRestore;
-    std::atomic<bool> returned { false };
+    juce::WaitableEvent returned;
     const auto breachesBefore = ThreadRules::CountBreaches();
     std::thread host ([&] {
         instance->getStateInformation (beforeRestore);
         instance->setStateInformation (saved.getData(), (int) saved.getSize());
         instance->getStateInformation (afterRestore);
-        returned = true;
+        returned.signal();
     });
-    for (int waited = 0; ! returned && waited < 4000; waited += 5)
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
-    ASSERT_TRUE (returned) << "a state call waited for the blocked message thread";
+    const bool returnedInTime = returned.wait (4000);
     host.join();
+    ASSERT_TRUE (returnedInTime) << "a state call waited for the blocked message thread";
     EXPECT_NEAR (gain->getValue(), 0.125f, 1.0e-6f) << "the parameter follows the restore at once";
     EXPECT_EQ (ThreadRules::CountBreaches().offMessageThread, breachesBefore.offMessageThread)
         << "a component was touched off the message thread: " << ThreadRules::LatestBreach();
