@@ -190,8 +190,9 @@ void KXCore::BuildPluginState (juce::ValueTree& tree)
 void KXCore::ClearMarksAfterHostSave()
 {
     // After a host save the editor shows the preset as not modified; the saved "bDirty" keeps the flag as it was.
+    // A skip asked for by a load stays: its undo history change message may still be on its way, and must not
+    // mark the preset modified when it comes.
     const bool wasModified = mPresetModified;
-    mSkipNextUndoChange = false;
     mPresetModified = false;
     if (wasModified && mView != nullptr)
         mView->UpdateToolbar();

@@ -186,6 +186,29 @@ TEST_F (PackagedModule, StateSavedAndRestoredFromThreadsWhileAutomatedAudioRunsE
     editor.reset();
 }
 
+TEST_F (PackagedModule, AHostSaveAndRestoreFromItsThreadsLeaveTheRestoredPresetUnmodified)
+{
+    auto instance = NewInstance();
+    ASSERT_NE (instance->GetCore()->mModule, nullptr);
+    juce::MemoryBlock unmodified;
+    instance->getStateInformation (unmodified);
+    ASSERT_FALSE ((bool) juce::ValueTree::readFromData (unmodified.getData(), unmodified.getSize()).getProperty ("bDirty"));
+
+    // A save and a restore from the host's threads, both answered on the message thread at its next turn: the
+    // restore's load clears the undo history there, whose change message comes after the save's marks are cleared.
+    std::thread ([&] {
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        instance->setStateInformation (unmodified.getData(), (int) unmodified.getSize());
+    }).join();
+    ASSERT_TRUE (PumpPendingMessages());
+
+    EXPECT_FALSE (instance->GetCore()->mPresetModified);
+    juce::MemoryBlock readBack;
+    instance->getStateInformation (readBack);
+    EXPECT_FALSE ((bool) juce::ValueTree::readFromData (readBack.getData(), readBack.getSize()).getProperty ("bDirty"));
+}
+
 TEST_F (PackagedModule, AHostThreadSavesAndRestoresWhileTheMessageThreadWaitsForIt)
 {
     auto start = StartWithSavedGain();
