@@ -130,6 +130,9 @@ KXContainer& KXCore::CreateContainer()
     mPanel = std::move (made.model);
     mContainer = made.component;
     mDeferredQueue->applyPostedValues = [this] {
+        // Apart from a host's restore on its own thread: a value posted before the restore and taken by its widget
+        // while the restore runs would otherwise settle over the restored one.
+        const auto ordered = LockStateCalls();
         if (mPanel != nullptr)
             mPanel->ApplyPostedValues();
     };
