@@ -8,9 +8,10 @@
 // another instance in a host that holds the bundle already. The runs are interleaved: every round runs each case of
 // each bundle once, in a random order.
 //
-// Prints the medians and the ratios shell / floor (goals: start at most 3, teardown at most 2). The program fails when
-// an instance does not load or sound, and with --check also when a ratio is over its goal. --rounds=N sets the number
-// of rounds (default 8).
+// Prints the medians and the ratios shell / floor (goals: start at most 3, teardown at most 2). When Debian's synthv1
+// LV2 instrument is installed it runs beside them as a reference, and the shell's LV2 start should take no longer than
+// its. The program fails when an instance does not load or sound, and with --check also when a ratio is over its goal
+// or the LV2 start is slower than the reference's. --rounds=N sets the number of rounds (default 8).
 
 #include "BenchHome.h"
 #include "StartHarness.h"
@@ -38,6 +39,9 @@ constexpr double TEARDOWN_RATIO_GOAL = 2.0;
 /** The line a child host prints its times on. */
 constexpr char TIMES_MARK[] = "times_ms=";
 constexpr int CHILD_TIMEOUT_MS = 120000;
+/** Debian's synthv1 instrument, the reference for the LV2 start when installed. */
+constexpr char REFERENCE_LV2_BUNDLE[] = "/usr/lib/lv2/synthv1.lv2";
+constexpr char REFERENCE_LV2_URI[] = "http://synthv1.sourceforge.net/lv2";
 
 enum class Format
 {
@@ -69,7 +73,8 @@ struct Times
     bool Failed() const { return startMs < 0.0; }
 };
 
-/** Owns one format of JUCE's hosting, with the LV2 world told where the two bundles lie. */
+/** Owns one format of JUCE's hosting, with the LV2 world told where the two bundles lie (JUCE's world loads the
+    system's LV2 folders, where the reference lies, by itself). */
 struct Host
 {
     Host()
@@ -118,10 +123,17 @@ Times TimeStartAndTeardown (juce::AudioPluginFormat& format, const juce::PluginD
 
 /** An instrument as a host's plug-in list holds it: scanned once, saved beside the benchmark's home for the child
     hosts. */
+enum class Role
+{
+    shell,
+    floor,
+    reference
+};
+
 struct Bundle
 {
     const char* name;
-    bool isShell;
+    Role role;
     Format format;
     juce::PluginDescription description;
     juce::File savedDescription;
@@ -129,19 +141,22 @@ struct Bundle
 
 std::vector<Bundle> Bundles;
 
-bool ScanBundles (Host& host, const juce::File& folder)
+bool ScanBundles (const juce::File& folder)
 {
     struct Source
     {
         const char* name;
-        bool isShell;
+        Role role;
         Format format;
         const char* identifier;
     };
-    const Source sources[] = { { "shell-vst3", true, Format::vst3, PLINKETT_SHELL_VST3 },
-                               { "floor-vst3", false, Format::vst3, PLINKETT_FLOOR_VST3 },
-                               { "shell-lv2", true, Format::lv2, PLINKETT_SHELL_LV2_URI },
-                               { "floor-lv2", false, Format::lv2, PLINKETT_FLOOR_LV2_URI } };
+    std::vector<Source> sources { { "shell-vst3", Role::shell, Format::vst3, PLINKETT_SHELL_VST3 },
+                                  { "floor-vst3", Role::floor, Format::vst3, PLINKETT_FLOOR_VST3 },
+                                  { "shell-lv2", Role::shell, Format::lv2, PLINKETT_SHELL_LV2_URI },
+                                  { "floor-lv2", Role::floor, Format::lv2, PLINKETT_FLOOR_LV2_URI } };
+    if (juce::File (REFERENCE_LV2_BUNDLE).isDirectory())
+        sources.push_back ({ "synthv1-lv2", Role::reference, Format::lv2, REFERENCE_LV2_URI });
+    Host host;
     for (const auto& source : sources)
     {
         juce::OwnedArray<juce::PluginDescription> found;
@@ -151,7 +166,7 @@ bool ScanBundles (Host& host, const juce::File& folder)
             std::fprintf (stderr, "no instrument found at %s\n", source.identifier);
             return false;
         }
-        Bundle bundle { source.name, source.isShell, source.format, *found.getFirst(),
+        Bundle bundle { source.name, source.role, source.format, *found.getFirst(),
                         folder.getChildFile (juce::String (source.name) + ".xml") };
         if (! bundle.description.createXml()->writeTo (bundle.savedDescription))
             return false;
@@ -215,7 +230,10 @@ struct Ratios
     Format format;
     bool freshHost;
     double shellStartMs, floorStartMs, shellPrepareMs, floorPrepareMs, shellTeardownMs, floorTeardownMs;
+    /** The reference's medians (start, prepare, teardown), or negative without one. */
+    double referenceStartMs = -1.0, referencePrepareMs = -1.0, referenceTeardownMs = -1.0;
     double start() const { return floorStartMs > 0.0 ? shellStartMs / floorStartMs : 0.0; }
+    bool startWithinReference() const { return referenceStartMs < 0.0 || shellStartMs <= referenceStartMs; }
     double teardown() const { return floorTeardownMs > 0.0 ? shellTeardownMs / floorTeardownMs : 0.0; }
 };
 
@@ -268,13 +286,20 @@ void BM_StartAndTeardown (benchmark::State& state)
         {
             const Series* shell = nullptr;
             const Series* floor = nullptr;
+            const Series* reference = nullptr;
             for (const auto& series : AllSeries)
                 if (series.bundle->format == format && series.freshHost == fresh)
-                    (series.bundle->isShell ? shell : floor) = &series;
+                    (series.bundle->role == Role::shell ? shell : series.bundle->role == Role::floor ? floor : reference) = &series;
             Ratios ratios { format, fresh,
                             MedianOf (shell->runs, &Times::startMs), MedianOf (floor->runs, &Times::startMs),
                             MedianOf (shell->runs, &Times::prepareMs), MedianOf (floor->runs, &Times::prepareMs),
                             MedianOf (shell->runs, &Times::teardownMs), MedianOf (floor->runs, &Times::teardownMs) };
+            if (reference != nullptr)
+            {
+                ratios.referenceStartMs = MedianOf (reference->runs, &Times::startMs);
+                ratios.referencePrepareMs = MedianOf (reference->runs, &Times::prepareMs);
+                ratios.referenceTeardownMs = MedianOf (reference->runs, &Times::teardownMs);
+            }
             const auto prefix = juce::String (FormatName (format)).toLowerCase() + (fresh ? "_fresh_" : "_same_");
             state.counters[(prefix + "start_ratio").toStdString()] = ratios.start();
             state.counters[(prefix + "teardown_ratio").toStdString()] = ratios.teardown();
@@ -343,11 +368,8 @@ int main (int argc, char** argv)
         juce::ScopedJuceInitialiser_GUI juce;
         ConnectToDisplay();
         BenchHome home;
-        {
-            Host host;
-            if (! ScanBundles (host, home.folder))
-                return 1;
-        }
+        if (! ScanBundles (home.folder))
+            return 1;
         benchmark::RunSpecifiedBenchmarks();
         if (StartFailed)
             return 1;
@@ -362,7 +384,11 @@ int main (int argc, char** argv)
                          r.floorPrepareMs);
             std::printf ("%-4s %-34s teardown %7.1f %7.1f %5.2f (%.0f)\n", FormatName (r.format), what,
                          r.shellTeardownMs, r.floorTeardownMs, r.teardown(), TEARDOWN_RATIO_GOAL);
-            met = met && r.start() <= START_RATIO_GOAL && r.teardown() <= TEARDOWN_RATIO_GOAL;
+            if (r.referenceStartMs >= 0.0)
+                std::printf ("%-4s %-34s synthv1  start %.1f (%s), prepare %.1f, teardown %.1f\n", FormatName (r.format),
+                             what, r.referenceStartMs, r.startWithinReference() ? "shell within it" : "SHELL SLOWER",
+                             r.referencePrepareMs, r.referenceTeardownMs);
+            met = met && r.start() <= START_RATIO_GOAL && r.teardown() <= TEARDOWN_RATIO_GOAL && r.startWithinReference();
         }
     }
     benchmark::Shutdown();

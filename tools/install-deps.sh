@@ -13,6 +13,7 @@ packages=(
     lv2-dev lilv-utils
     xvfb xauth fonts-liberation libgl1-mesa-dri libxtst-dev
     clang libclang-rt-14-dev
+    synthv1-lv2
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <link.h>
 #include <thread>
 
 namespace
@@ -348,6 +349,37 @@ TEST_F (EditorWindow, HardwareDrawingIsTestedAndSwitchedOffWhenReportedUnsupport
     EXPECT_FALSE (settings.UseOpenGL);
 
     editor.reset(); // closing after the failure touches no texture manager
+}
+
+TEST_F (EditorWindow, HardwareDrawingRendersThroughTheOpenGLLibraryLoadedOnFirstUse)
+{
+    auto openGLLoaded = [] {
+        bool found = false;
+        dl_iterate_phdr (
+            [] (dl_phdr_info* info, size_t, void* data) {
+                if (info->dlpi_name != nullptr && juce::String (info->dlpi_name).contains ("libGL.so"))
+                    *static_cast<bool*> (data) = true;
+                return 0;
+            },
+            &found);
+        return found;
+    };
+#if defined(__x86_64__)
+    EXPECT_FALSE (openGLLoaded()) << "the shell loads OpenGL when it first draws with it";
+#endif
+
+    auto& settings = KXPrefs::get()->mSettings;
+    settings.UseOpenGL = true;
+    settings.bDoOpenGLCheck = true;
+    core->CreateTextureManager();
+    auto* textures = core->GetTextureManager();
+    ASSERT_NE (textures, nullptr);
+    ASSERT_TRUE (ShowOnDesktop (Open()));
+    if (! PumpMessagesUntil ([&] { return textures->mFrameDrawn.load() || core->GetTextureManager() == nullptr; }, 30000))
+        GTEST_SKIP() << "this display renders no OpenGL frame";
+    ASSERT_EQ (core->GetTextureManager(), textures) << "the drawing test failed";
+    EXPECT_TRUE (openGLLoaded());
+    editor.reset();
 }
 
 TEST_F (EditorWindow, TheGuiManagerPassesModalDialogMessagesToItsListeners)

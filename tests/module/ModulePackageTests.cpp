@@ -230,7 +230,7 @@ TEST_F (ModulePackageReading, PrefetchSharesAKeptPackageOnlyForTheSameFileVersio
     const auto file = WriteSigned ("plugindatafile", someCode, rez);
     const juce::MemoryBlock otherCode ("\x7f" "ELF other image", 15);
 
-    std::weak_ptr<ModulePackage> watched;
+    std::weak_ptr<ModulePackage> watched, latest;
     {
         auto first = std::make_unique<PackagePrefetch>();
         first->Start (file, TrustedKey());
@@ -260,6 +260,13 @@ TEST_F (ModulePackageReading, PrefetchSharesAKeptPackageOnlyForTheSameFileVersio
         EXPECT_EQ (replaced->code, otherCode);
         EXPECT_TRUE (log.Lines().isEmpty());
         first.reset();
+        latest = replaced;
     }
-    EXPECT_TRUE (watched.expired()) << "nothing keeps a package once the prefetches that took it are gone";
+    EXPECT_TRUE (watched.expired()) << "a package read from a replaced version is not kept";
+
+    // The last package stays for the process: a start after every instance has gone takes it, unread.
+    ASSERT_FALSE (latest.expired());
+    PackagePrefetch afterAll;
+    afterAll.Start (file, TrustedKey());
+    EXPECT_EQ (afterAll.Take (file), latest.lock());
 }

@@ -2,20 +2,39 @@
 
 #include <mutex>
 
-/** The package a prefetch of this process last took, while one keeps it, with the file version it was read from
-    and the key that signed it. */
+/** The package a prefetch of this process last took, with the file version it was read from and the key that signed
+    it. It stays after the last instance that used it goes: a host that deletes its only instance and creates another
+    (a new session, a changed sample rate in LV2) then starts it without reading and checking the file again. */
 struct PackagePrefetch::Shared
 {
     std::mutex lock;
-    std::weak_ptr<ModulePackage> package;
+    std::shared_ptr<ModulePackage> package;
     Identity identity;
     juce::String key;
 };
 
+namespace
+{
+/** Gives the last package back when the library is unloaded or the process ends. */
+struct SharedRelease
+{
+    explicit SharedRelease (std::mutex& l, std::shared_ptr<ModulePackage>& p) : lock (l), package (p) {}
+    ~SharedRelease()
+    {
+        const std::lock_guard<std::mutex> sl (lock);
+        package.reset();
+    }
+    std::mutex& lock;
+    std::shared_ptr<ModulePackage>& package;
+};
+} // namespace
+
 PackagePrefetch::Shared& PackagePrefetch::TheShared()
 {
-    // Function-local and never destroyed: no destructor runs at namespace scope when the library is unloaded.
+    // The holder itself is never destroyed (no destructor of its lock runs while another thread may hold it); only
+    // its package is given back, by a release made after it and so destroyed before anything it depends on.
     static auto* shared = new Shared();
+    static SharedRelease release (shared->lock, shared->package);
     return *shared;
 }
 
@@ -74,7 +93,7 @@ std::shared_ptr<ModulePackage> PackagePrefetch::FindShared (const juce::File& fi
 {
     auto& shared = TheShared();
     const std::lock_guard<std::mutex> sl (shared.lock);
-    auto package = shared.package.lock();
+    auto package = shared.package;
     // The same version of the file: not replaced or rewritten since the package was read from it.
     if (package == nullptr || package->file != file || shared.key != key || ! (shared.identity == identity))
         return nullptr;

@@ -10,10 +10,11 @@
 #include <thread>
 
 /** Reads and checks a module package on a thread of its own, so that an instance's start can build the instance
-    meanwhile and load the package read. A package read and checked here is kept while the prefetch that took it
-    lives, and another instance's start that asks for the same version of the same file, signed by the same key,
-    takes that package instead of reading it again (a host that replaces an instance creates the new one before it
-    deletes the old). Start and Take are called on one thread. */
+    meanwhile and load the package read. The package last read and checked here is kept for the process, and another
+    instance's start that asks for the same version of the same file, signed by the same key, takes that package
+    instead of reading it again, whether the instance that read it still lives or not (a host that replaces an
+    instance creates the new one before it deletes the old; one that closes a session and opens another deletes it
+    first). Start and Take are called on one thread. */
 class PackagePrefetch
 {
 public:
@@ -39,8 +40,8 @@ private:
     };
     static Identity IdentityOf (const juce::File& file);
 
-    /** The package another prefetch of this process took from the same version of `file` signed by `key`, while
-        that prefetch still keeps it; null otherwise. */
+    /** The package a prefetch of this process last took, when it was read from the same version of `file` signed by
+        `key`; null otherwise. */
     static std::shared_ptr<ModulePackage> FindShared (const juce::File& file, const Identity& identity,
                                                       const juce::String& key);
     static void Share (const std::shared_ptr<ModulePackage>& package, const Identity& identity,
@@ -55,7 +56,7 @@ private:
     juce::String mKey;
     Identity mIdentity;
     std::shared_ptr<ModulePackage> mPackage;
-    /** The package last taken, kept for other instances' starts while this one lives. */
+    /** The package last taken, held while this instance lives. */
     std::shared_ptr<ModulePackage> mKept;
     bool mChecked = false;
     bool mShared = false;
