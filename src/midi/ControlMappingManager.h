@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/KXMidiModels.h"
+#include "core/base/PackedChildren.h"
 #include "midi/CorvaneMapping.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class KXCore;
@@ -91,7 +91,11 @@ public:
         Any thread that may save the plug-in state; holds the lock only to copy the records. */
     void Save (juce::ValueTree tree, int mode) const override;
 
-    /** Appends one mapping per child of `tree`, after removing the preset's own mappings when
+    /** Writes the same mappings as `Save`, as packed children of `tree` (PackedChildren): no tree is made per
+        mapping, and PackedChildren::WriteTree gives the same bytes as `Save`'s trees would. */
+    void SavePacked (juce::ValueTree tree, int mode) const override;
+
+    /** Appends one mapping per child of `tree`, its packed children included, after removing the preset's own mappings when
         `clearPresetMappings` is set. A child whose control is not on the panel becomes a type-0 entry; a global
         mapping already present is not read twice. The records are built before the lock is taken. */
     void Load (const juce::ValueTree& tree, bool clearPresetMappings) override;
@@ -222,11 +226,14 @@ private:
 
     /** The mapping a "mappings" child describes, its control looked up by name. Without the lock. */
     std::unique_ptr<CorvaneMapping> ReadMapping (const juce::ValueTree& child) const;
+    struct PackedNames;
+    /** The same, read from the properties of a packed child. */
+    std::unique_ptr<CorvaneMapping> ReadMapping (const PackedChildren::Value* properties, int numProperties,
+                                                 PackedNames& names) const;
 
-    /** The saved children's types ("c_0", "c_1", ...), each made once: making an identifier looks its text up in
-        the process-wide name pool, which for tens of thousands of mappings costs more than the rest of a save. */
-    mutable std::mutex childTypeLock;
-    mutable std::vector<juce::Identifier> childTypes;
+    struct SaveCache;
+    /** What the last packed save of each mode wrote; see SavePacked. */
+    std::unique_ptr<SaveCache> saveCache;
     /** The size of the global mappings file last written: the next one is written into that much room, not into a
         stream that grows by copying itself. */
     size_t lastGlobalFileBytes = 0;
