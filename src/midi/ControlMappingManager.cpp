@@ -580,16 +580,21 @@ void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping& subj
     auto& step = learnSteps[numLearnSteps++];
     step.kind = kind;
     step.subject = &subject;
-    // The slot keeps its own message object, so the copy allocates nothing; a record without one is marked so.
-    step.hasMessage = subject.data.message != nullptr;
+    // Every field but the message object, which the record never holds here; the message goes into the slot's.
+    const auto& data = subject.data;
+    auto& record = step.record;
+    record.controlType = data.controlType;
+    record.keycode = data.keycode;
+    record.perfControllerName = data.perfControllerName;
+    record.isGlobal = data.isGlobal;
+    record.controlName = data.controlName;
+    record.controlID = data.controlID;
+    record.min = data.min;
+    record.max = data.max;
+    record.curve = data.curve;
+    step.hasMessage = data.message != nullptr;
     if (step.hasMessage)
-    {
-        step.record = subject.data;
-        return;
-    }
-    auto held = std::move (step.record.message);
-    step.record = subject.data;
-    step.record.message = std::move (held);
+        step.message = *data.message;
 }
 
 void ControlMappingManager::PrepareForLearning()
@@ -607,11 +612,7 @@ void ControlMappingManager::PrepareForLearning()
     mappingList.reserve (mappingList.size() + 1);
     const size_t slots = std::max (MIN_LEARN_STEP_SLOTS, 2 * (mappingList.size() + 1));
     learnSteps.reserve (slots);
-    while (learnSteps.size() < slots)
-    {
-        learnSteps.emplace_back();
-        learnSteps.back().record.message = std::make_unique<juce::MidiMessage>();
-    }
+    learnSteps.resize (std::max (learnSteps.size(), slots));
 }
 
 void ControlMappingManager::handleAsyncUpdate()
@@ -625,8 +626,8 @@ void ControlMappingManager::handleAsyncUpdate()
         {
             const auto& step = learnSteps[i];
             CorvaneMapping::MapData record (step.record);
-            if (! step.hasMessage)
-                record.message.reset();
+            if (step.hasMessage)
+                record.message = std::make_unique<juce::MidiMessage> (step.message);
             steps.add (new ControllerMappingUndo (mCore, static_cast<ControllerMappingUndo::Kind> (step.kind), record));
         }
         numLearnSteps = 0;
@@ -968,6 +969,7 @@ void ControlMappingManager::SavePacked (juce::ValueTree tree, int mode) const
     {
         // Under the lock only a comparison with the last save, and a copy of what differs.
         const juce::ScopedLock sl (mLock);
+        chosen.reserve (mappingList.size());
         size_t count = 0;
         for (size_t i = 0; i < mappingList.size(); ++i)
             if (const auto& data = mappingList[i]->data; SaveWants (mode, data))

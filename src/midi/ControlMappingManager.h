@@ -252,13 +252,15 @@ private:
     /** The mappings, owned; a vector so that removing on the audio thread never shrinks (reallocates) storage. */
     MappingList mappingList;
 
-    /** A learn step made on the audio thread, waiting for the undo manager; its message is made in advance. */
+    /** A learn step made on the audio thread, waiting for the undo manager. The record holds no message object;
+        the message is copied into the slot's own, in place, so that neither a slot nor a step allocates. */
     struct LearnStep
     {
         int kind = 0;
         const CorvaneMapping* subject = nullptr;
         bool hasMessage = true;
         CorvaneMapping::MapData record;
+        juce::MidiMessage message;
     };
     static constexpr size_t MIN_LEARN_STEP_SLOTS = 8;
 
