@@ -92,11 +92,13 @@ public:
     void Save (juce::ValueTree tree, int mode) const override;
 
     /** Writes the same mappings as `Save`, as packed children of `tree` (PackedChildren): no tree is made per
-        mapping, and PackedChildren::WriteTree gives the same bytes as `Save`'s trees would. */
+        mapping, and PackedChildren::WriteTree gives the same bytes as `Save`'s trees would. While the chosen
+        mappings are what the last save of the mode wrote, to the bit, its packed children are shared. Under the
+        lock only the comparison with that save and the copy of what differs. */
     void SavePacked (juce::ValueTree tree, int mode) const override;
 
-    /** Appends one mapping per child of `tree`, its packed children included, after removing the preset's own mappings when
-        `clearPresetMappings` is set. A child whose control is not on the panel becomes a type-0 entry; a global
+    /** Appends one mapping per child of `tree`, its packed children after its own, after removing the preset's own
+        mappings when `clearPresetMappings` is set. A child whose control is not on the panel becomes a type-0 entry; a global
         mapping already present is not read twice. The records are built before the lock is taken. */
     void Load (const juce::ValueTree& tree, bool clearPresetMappings) override;
 
