@@ -98,7 +98,7 @@ TEST (PackedChildren, ReadPackedTheyWriteBackTheSameBytesAndVisitTheSameValues)
             const auto value = properties[p].ToVar();
             const auto& wanted = expected[expected.getPropertyName (p)];
             if (wanted.isBinaryData())
-                EXPECT_EQ (*value.getBinaryData(), *wanted.getBinaryData());
+                EXPECT_EQ (value.getBinaryData()->toBase64Encoding(), wanted.getBinaryData()->toBase64Encoding());
             else
                 EXPECT_TRUE (value.equalsWithSameType (wanted) || (value.isArray() && value == wanted))
                     << value.toString() << " " << wanted.toString();

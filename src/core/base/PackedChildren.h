@@ -103,7 +103,9 @@ public:
 
         void Binary (const char* name, const void* data, size_t size)
         {
-            std::memcpy (Head (name, 1 + (int) size, 8, size), data, size);
+            auto* at = Head (name, 1 + (int) size, 8, size);
+            if (size > 0)
+                std::memcpy (at, data, size);
         }
 
         /** Ends the child: it has no children of its own. */
