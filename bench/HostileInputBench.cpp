@@ -1,9 +1,11 @@
 // Readers of hostile inputs at the sizes that once took minutes: a host state with 80,000 MIDI mappings restored into
-// an instance with the project's module (and saved again), a preset file with 20,000 mappings dropped on the
-// instance (the time until its message thread is free again), a start of the preset database with 20,000 favourites
-// over a collection of 20,000 presets, and the settings file with 4,000 keys nested in a value or held as markup in
-// values, read and saved. Each is timed once per iteration; the goal for each is under GOAL_SECONDS. With --check the
-// program fails when a goal is missed or a restore followed by a save does not give a state of the same size.
+// an instance with the project's module (until its message thread is free again) and saved again, the global
+// mappings file with 80,000 mappings written and read as an instance start reads it, a preset file with 80,000
+// mappings dropped on the instance (the time until its message thread is free again), a start of the preset
+// database with 20,000 favourites over a collection of 20,000 presets, and the settings file with 4,000 keys nested
+// in a value or held as markup in values, read and saved. Each is timed once per iteration; the goal for each is
+// under GOAL_SECONDS. With --check the program fails when a goal is missed or a restore followed by a save does not
+// give a state of the same size.
 
 #include "BenchHome.h"
 #include "MessageLoop.h"
@@ -12,6 +14,7 @@
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
+#include "midi/ControlMappingManager.h"
 #include "gui/KXComponent.h"
 #include "gui/KXContainer.h"
 #include "online/KXInternet.h"
@@ -34,8 +37,6 @@ namespace
 {
 constexpr double GOAL_SECONDS = 0.5;
 constexpr int MAPPINGS = 80000;
-/** Half of a state's mappings are global: a preset saved from it holds the other half. */
-constexpr int DROPPED_PRESET_MAPPINGS = 20000;
 constexpr int FAVORITES = 20000;
 constexpr int SETTINGS_KEYS = 4000;
 
@@ -61,9 +62,17 @@ juce::MemoryBlock SaveState (juce::AudioProcessor& instance)
     return state;
 }
 
-/** The instance's own state with `count` MIDI mappings of the panel's controls in its preset, half of them
-    global, as a state a host kept. */
-juce::MemoryBlock StateWithMappings (juce::AudioProcessor& instance, int count)
+/** Which of a made state's mappings are global. */
+enum class Global
+{
+    half,
+    none,
+    all
+};
+
+/** The instance's own state with `count` MIDI mappings of the panel's controls in its preset, as a state a host
+    kept. */
+juce::MemoryBlock StateWithMappings (juce::AudioProcessor& instance, int count, Global global = Global::half)
 {
     juce::StringArray controls;
     if (auto* container = static_cast<KxpluginAudioProcessor&> (instance).GetCore()->GetGuiManager()->GetContainer())
@@ -78,20 +87,35 @@ juce::MemoryBlock StateWithMappings (juce::AudioProcessor& instance, int count)
     auto mappings = tree.getChildWithName ("pt").getOrCreateChildWithName ("mappings", nullptr);
     for (int i = 0; i < count; ++i)
     {
-        const auto message = juce::MidiMessage::controllerEvent (1 + (i / 128) % 16, i % 128, 0);
+        // Each source once: a global mapping listed twice is read once.
+        const auto message = juce::MidiMessage::controllerEvent (1 + (i / 128) % 16, i % 128, (i / 2048) % 128);
         juce::ValueTree child ("c_" + juce::String (i));
         child.setProperty ("controlName", controls[i % controls.size()], nullptr);
         child.setProperty ("controller_min", 0.0, nullptr);
         child.setProperty ("controller_max", 1.0, nullptr);
         child.setProperty ("controlType", 1, nullptr);
         child.setProperty ("curve", 0.0, nullptr);
-        child.setProperty ("isGlobal", i % 2 == 0, nullptr);
+        child.setProperty ("isGlobal", global == Global::all || (global == Global::half && i % 2 == 0), nullptr);
         child.setProperty ("data", juce::MemoryBlock (message.getRawData(), (size_t) message.getRawDataSize()), nullptr);
         mappings.appendChild (child, nullptr);
     }
     juce::MemoryOutputStream out;
     tree.writeToStream (out);
     return out.getMemoryBlock();
+}
+
+double SecondsSince (double startMs)
+{
+    return (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+}
+
+/** Restores `bytes` as a host on the message thread does, and lets the message thread do what follows; the time. */
+double Restore (juce::AudioProcessor& instance, const juce::MemoryBlock& bytes)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    instance.setStateInformation (bytes.getData(), (int) bytes.getSize());
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+    return SecondsSince (start);
 }
 
 void BM_HostState_Restore80kMappings (benchmark::State& state)
@@ -104,19 +128,19 @@ void BM_HostState_Restore80kMappings (benchmark::State& state)
     }
     const auto hostile = StateWithMappings (*instance, MAPPINGS);
     // The first round trip brings the mappings to the form a save writes; every later one must keep its size.
-    const auto start = juce::Time::getMillisecondCounterHiRes();
-    instance->setStateInformation (hostile.getData(), (int) hostile.getSize());
+    Note ("first restore of a state with 80,000 mappings", Restore (*instance, hostile));
+    auto start = juce::Time::getMillisecondCounterHiRes();
     auto previous = SaveState (*instance);
-    Note ("first restore and save of a state with 80,000 mappings",
-          (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+    Note ("first save of a state with 80,000 mappings", SecondsSince (start));
     for (auto _ : state)
     {
-        const auto start = juce::Time::getMillisecondCounterHiRes();
-        instance->setStateInformation (previous.getData(), (int) previous.getSize());
+        const auto restored = Restore (*instance, previous);
+        Note ("restore a state with 80,000 mappings", restored);
+        start = juce::Time::getMillisecondCounterHiRes();
         const auto saved = SaveState (*instance);
-        const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        Note ("restore and save a state with 80,000 mappings", seconds);
-        state.SetIterationTime (seconds);
+        const auto seconds = SecondsSince (start);
+        Note ("save a state with 80,000 mappings", seconds);
+        state.SetIterationTime (restored + seconds);
         if (saved.getSize() != previous.getSize())
             sizesKept = false;
         previous = saved;
@@ -127,7 +151,42 @@ void BM_HostState_Restore80kMappings (benchmark::State& state)
     while (juce::dispatchNextMessageOnSystemQueue (true)) {}
 }
 
-void BM_Editor_DropPresetWith20kMappings (benchmark::State& state)
+void BM_GlobalFile_WriteAndRead80kMappings (benchmark::State& state)
+{
+    std::unique_ptr<juce::AudioProcessor> instance (createPluginFilter());
+    if (! PlayUntilSounding (*instance))
+    {
+        state.SkipWithError ("the module did not load");
+        return;
+    }
+    auto* mappings = static_cast<ControlMappingManager*> (
+        static_cast<KxpluginAudioProcessor&> (*instance).GetCore()->GetControlMappings());
+    const auto hostile = StateWithMappings (*instance, MAPPINGS, Global::all);
+    Restore (*instance, hostile);
+    for (auto _ : state)
+    {
+        auto start = juce::Time::getMillisecondCounterHiRes();
+        mappings->SaveGlobalMappings();
+        const auto written = SecondsSince (start);
+        Note ("write the global mappings file with 80,000 mappings", written);
+
+        // What an instance's start does with the file, into an instance without mappings.
+        mappings->ClearMappings (false);
+        start = juce::Time::getMillisecondCounterHiRes();
+        mappings->LoadGlobalMappings();
+        while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+        const auto read = SecondsSince (start);
+        Note ("read the global mappings file with 80,000 mappings", read);
+        state.SetIterationTime (written + read);
+        if (mappings->NumMappings() != MAPPINGS)
+            state.SkipWithError ("not every global mapping was read back");
+    }
+    state.counters["fileMB"] = (double) ControlMappingManager::GlobalMappingsFile().getSize() / (1024.0 * 1024.0);
+    instance.reset();
+    while (juce::dispatchNextMessageOnSystemQueue (true)) {}
+}
+
+void BM_Editor_DropPresetWith80kMappings (benchmark::State& state)
 {
     // The instance asks for a sign-in once its messages run; that window is no part of the drop.
     struct NoSignInWindow
@@ -142,8 +201,9 @@ void BM_Editor_DropPresetWith20kMappings (benchmark::State& state)
         return;
     }
     auto* core = static_cast<KxpluginAudioProcessor&> (*instance).GetCore();
-    const auto hostile = StateWithMappings (*instance, 2 * DROPPED_PRESET_MAPPINGS);
-    instance->setStateInformation (hostile.getData(), (int) hostile.getSize());
+    // A preset holds the preset's own mappings, not the global ones.
+    const auto hostile = StateWithMappings (*instance, MAPPINGS, Global::none);
+    Restore (*instance, hostile);
 
     // Saved inside the user's presets, as a preset file holds the current sound, so that a drop only loads it.
     TPresetStruct record;
@@ -167,7 +227,7 @@ void BM_Editor_DropPresetWith20kMappings (benchmark::State& state)
         core->GetGuiManager()->filesDropped ({ record.location }, 10, 10);
         while (juce::dispatchNextMessageOnSystemQueue (true)) {}
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        Note ("drop a preset with 20,000 mappings", seconds);
+        Note ("drop a preset with 80,000 mappings", seconds);
         state.SetIterationTime (seconds);
     }
     instance.reset();
@@ -308,7 +368,8 @@ void BM_Settings_Start4kNestedKeys (benchmark::State& state)
 } // namespace
 
 BENCHMARK (BM_HostState_Restore80kMappings)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
-BENCHMARK (BM_Editor_DropPresetWith20kMappings)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_GlobalFile_WriteAndRead80kMappings)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Editor_DropPresetWith80kMappings)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_PresetDB_StartWith20kFavorites)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Settings_Start4kNestedKeys)->Arg (0)->Arg (1)->UseManualTime()->Iterations (3)->Unit (benchmark::kMillisecond);
 

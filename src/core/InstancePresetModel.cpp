@@ -77,7 +77,7 @@ void InstancePresetModel::LoadCables (const juce::ValueTree& cables)
 void InstancePresetModel::SaveMappings (juce::ValueTree& mappings, bool all)
 {
     if (auto* controlMappings = core.GetControlMappings())
-        controlMappings->Save (mappings, all ? SAVE_ALL : SAVE_NON_GLOBAL);
+        controlMappings->SavePacked (mappings, all ? SAVE_ALL : SAVE_NON_GLOBAL);
 }
 
 void InstancePresetModel::ClearPresetMappings()

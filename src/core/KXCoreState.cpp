@@ -183,7 +183,7 @@ void KXCore::BuildPluginState (juce::ValueTree& tree)
     {
         FillPanelTree (preset);
         if (mMidi.mappings != nullptr)
-            mMidi.mappings->Save (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_ALL);
+            mMidi.mappings->SavePacked (preset.getOrCreateChildWithName ("mappings", nullptr), SAVE_ALL);
     }
 }
 

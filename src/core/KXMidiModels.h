@@ -59,6 +59,8 @@ public:
     virtual bool OnMIDIMessage (const juce::MidiMessage& message) = 0;
 
     virtual void Save (juce::ValueTree tree, int mode) const = 0;
+    /** As Save, but the mappings become packed children of `tree` (core/base/PackedChildren.h). */
+    virtual void SavePacked (juce::ValueTree tree, int mode) const = 0;
     virtual void Load (const juce::ValueTree& tree, bool clearPresetMappings) = 0;
     virtual void ClearMappings (bool nonGlobalOnly) = 0;
     virtual void LoadGlobalMappings() = 0;

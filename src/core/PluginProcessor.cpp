@@ -3,6 +3,7 @@
 #include "core/AutomationParam.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/HeapTrimmer.h"
+#include "core/base/PackedChildren.h"
 #include "core/base/ThreadRules.h"
 #include "core/DeferredQueue.h"
 #include "core/interface/KXHost.h"
@@ -760,7 +761,7 @@ void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     destData.ensureSize (expected + expected / 16 + 4096);
     {
         juce::MemoryOutputStream out (destData, false);
-        tree.writeToStream (out);
+        PackedChildren::WriteTree (tree, out);
     }
     lastStateBytes.store (destData.getSize());
 }
@@ -770,7 +771,8 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     juce::ValueTree tree;
     juce::String error;
     if (data == nullptr || sizeInBytes <= 0
-        || ! BoundedValueTreeReader::Read (data, (size_t) sizeInBytes, tree, error))
+        || ! BoundedValueTreeReader::Read (data, (size_t) sizeInBytes, tree, error, BoundedValueTreeReader::MAX_NODES,
+                                           "mappings"))
     {
         // Applying nothing keeps the instance as it is; a broken chunk must not reset it to defaults.
         juce::Logger::writeToLog ("Plug-in state not readable: " + (error.isEmpty() ? juce::String ("no data") : error));

@@ -7,6 +7,7 @@ plinkett_sources(
     core/base/HeapTrimmer.cpp
     core/base/MessageConstants.cpp
     core/base/OutsideText.cpp
+    core/base/PackedChildren.cpp
     core/base/ThreadRules.cpp
     core/base/ThreadStops.cpp
     core/base/UtilityFunctions.cpp

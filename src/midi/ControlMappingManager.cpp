@@ -3,6 +3,7 @@
 #include "core/AutomationParam.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/CheckedNumber.h"
+#include "core/base/PackedChildren.h"
 #include "core/base/WholeFile.h"
 #include "core/interface/KXModule.h"
 #include "core/KXCore.h"
@@ -15,7 +16,10 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -69,59 +73,6 @@ double ReadNumber (const juce::ValueTree& tree, const juce::Identifier& name, do
 {
     const double value = tree.getProperty (name, fallback);
     return std::isfinite (value) ? value : fallback;
-}
-
-/** Whether `tree`, held by nothing but the mapping, is exactly what a save writes of `data` as a child of type
-    `type`: the same properties in the same order, each value of the same kind and the same bits. */
-bool HoldsWhatASaveWrites (const juce::ValueTree& tree, const juce::Identifier& type,
-                           const CorvaneMapping::MapData& data)
-{
-    // A count of one: no other tree has it as a child and nobody else can change it while it is looked at.
-    if (! tree.isValid() || tree.getReferenceCount() != 1 || tree.getType() != type || tree.getNumChildren() != 0)
-        return false;
-
-    const auto& names = Names();
-    const bool midiData = data.controlType == MAP_TYPE_MIDI && data.message != nullptr;
-    const bool extra = data.controlType == MAP_TYPE_PERFORM || data.controlType == MAP_TYPE_KEYBOARD || midiData;
-    if (tree.getNumProperties() != (extra ? 7 : 6))
-        return false;
-
-    int index = 0;
-    const auto next = [&tree, &index] (const juce::Identifier& name) -> const juce::var* {
-        return tree.getPropertyName (index++) == name ? tree.getPropertyPointer (name) : nullptr;
-    };
-    const auto sameText = [] (const juce::var* value, const juce::String& text) {
-        return value != nullptr && value->isString() && value->toString() == text;
-    };
-    const auto sameDouble = [] (const juce::var* value, double number) {
-        if (value == nullptr || ! value->isDouble())
-            return false;
-        const double stored = *value;
-        return std::memcmp (&stored, &number, sizeof (double)) == 0;
-    };
-    const auto sameInt = [] (const juce::var* value, int number) {
-        return value != nullptr && value->isInt() && (int) *value == number;
-    };
-
-    if (! sameText (next (names.controlName), data.controlName) || ! sameDouble (next (names.min), data.min)
-        || ! sameDouble (next (names.max), data.max) || ! sameInt (next (names.controlType), data.controlType)
-        || ! sameDouble (next (names.curve), data.curve))
-        return false;
-    const auto* global = next (names.isGlobal);
-    if (global == nullptr || ! global->isBool() || (bool) *global != data.isGlobal)
-        return false;
-    if (data.controlType == MAP_TYPE_PERFORM)
-        return sameText (next (names.perfControllerName), data.perfControllerName);
-    if (data.controlType == MAP_TYPE_KEYBOARD)
-        return sameInt (next (names.keycode), data.keycode);
-    if (midiData)
-    {
-        const auto* value = next (names.data);
-        const auto* bytes = value != nullptr ? value->getBinaryData() : nullptr;
-        return bytes != nullptr && (int) bytes->getSize() == data.message->getRawDataSize()
-               && std::memcmp (bytes->getData(), data.message->getRawData(), bytes->getSize()) == 0;
-    }
-    return true;
 }
 
 /** A hash of what MapData::HasSameSourceAndControl compares: equal for every pair it calls the same. */
@@ -212,8 +163,86 @@ bool IsToggleRule (const KXComponent& control)
 }
 } // namespace
 
+namespace
+{
+/** What a save wrote of one mapping, copied out under the lock; a short message's bytes in place. */
+struct SavedMapping
+{
+    size_t index = 0;
+    juce::String controlName, perfControllerName;
+    double min = 0.0, max = 1.0, curve = 0.0;
+    int controlType = MAP_TYPE_NONE, keycode = 0;
+    bool isGlobal = true;
+    int numBytes = -1; // -1 without a message
+    std::array<juce::uint8, 16> shortBytes {};
+    std::vector<juce::uint8> longBytes;
+
+    const juce::uint8* Bytes() const { return longBytes.empty() ? shortBytes.data() : longBytes.data(); }
+
+    /** Whether `data` would be written as this, to the bit. */
+    bool Holds (const CorvaneMapping::MapData& data) const
+    {
+        const auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; };
+        if (controlType != data.controlType || keycode != data.keycode || isGlobal != data.isGlobal
+            || ! sameBits (min, data.min) || ! sameBits (max, data.max) || ! sameBits (curve, data.curve)
+            || ! SameName (controlName, data.controlName) || ! SameName (perfControllerName, data.perfControllerName))
+            return false;
+        if (data.message == nullptr)
+            return numBytes < 0;
+        return numBytes == data.message->getRawDataSize()
+               && std::memcmp (Bytes(), data.message->getRawData(), (size_t) numBytes) == 0;
+    }
+
+    void CopyFrom (const CorvaneMapping::MapData& data)
+    {
+        numBytes = -1;
+        longBytes.clear();
+        controlName = data.controlName;
+        perfControllerName = data.perfControllerName;
+        min = data.min;
+        max = data.max;
+        curve = data.curve;
+        controlType = data.controlType;
+        keycode = data.keycode;
+        isGlobal = data.isGlobal;
+        if (data.message != nullptr)
+        {
+            const auto* raw = data.message->getRawData();
+            numBytes = data.message->getRawDataSize();
+            if ((size_t) numBytes <= shortBytes.size())
+                std::copy (raw, raw + numBytes, shortBytes.begin());
+            else
+                longBytes.assign (raw, raw + numBytes);
+        }
+    }
+};
+
+bool SaveWants (int mode, const CorvaneMapping::MapData& data)
+{
+    const bool wanted = mode == SAVE_ALL || (mode == SAVE_GLOBAL && data.isGlobal)
+                        || (mode == SAVE_NON_GLOBAL && ! data.isGlobal);
+    return wanted && data.controlType != MAP_TYPE_NONE;
+}
+
+/** About what one mapping takes in the format: its names, values and a short message. */
+constexpr size_t PACKED_BYTES_PER_MAPPING = 160;
+} // namespace
+
+/** Per save mode, what the last save wrote and its packed children: a save of an unchanged list (the host's save
+    after a restore, the state published meanwhile) shares them instead of writing them again. */
+struct ControlMappingManager::SaveCache
+{
+    struct Mode
+    {
+        std::vector<SavedMapping> saved;
+        PackedChildren::Ptr packed;
+    };
+    std::mutex lock;
+    Mode modes[3];
+};
+
 //==============================================================================
-ControlMappingManager::ControlMappingManager (KXCore* core) : mCore (core)
+ControlMappingManager::ControlMappingManager (KXCore* core) : saveCache (std::make_unique<SaveCache>()), mCore (core)
 {
     sourceKindNames = MappingTypeNames();
     sourceKindNames.remove (0);
@@ -551,16 +580,21 @@ void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping& subj
     auto& step = learnSteps[numLearnSteps++];
     step.kind = kind;
     step.subject = &subject;
-    // The slot keeps its own message object, so the copy allocates nothing; a record without one is marked so.
-    step.hasMessage = subject.data.message != nullptr;
+    // Every field but the message object, which the record never holds here; the message goes into the slot's.
+    const auto& data = subject.data;
+    auto& record = step.record;
+    record.controlType = data.controlType;
+    record.keycode = data.keycode;
+    record.perfControllerName = data.perfControllerName;
+    record.isGlobal = data.isGlobal;
+    record.controlName = data.controlName;
+    record.controlID = data.controlID;
+    record.min = data.min;
+    record.max = data.max;
+    record.curve = data.curve;
+    step.hasMessage = data.message != nullptr;
     if (step.hasMessage)
-    {
-        step.record = subject.data;
-        return;
-    }
-    auto held = std::move (step.record.message);
-    step.record = subject.data;
-    step.record.message = std::move (held);
+        step.message = *data.message;
 }
 
 void ControlMappingManager::PrepareForLearning()
@@ -578,11 +612,7 @@ void ControlMappingManager::PrepareForLearning()
     mappingList.reserve (mappingList.size() + 1);
     const size_t slots = std::max (MIN_LEARN_STEP_SLOTS, 2 * (mappingList.size() + 1));
     learnSteps.reserve (slots);
-    while (learnSteps.size() < slots)
-    {
-        learnSteps.emplace_back();
-        learnSteps.back().record.message = std::make_unique<juce::MidiMessage>();
-    }
+    learnSteps.resize (std::max (learnSteps.size(), slots));
 }
 
 void ControlMappingManager::handleAsyncUpdate()
@@ -596,8 +626,8 @@ void ControlMappingManager::handleAsyncUpdate()
         {
             const auto& step = learnSteps[i];
             CorvaneMapping::MapData record (step.record);
-            if (! step.hasMessage)
-                record.message.reset();
+            if (step.hasMessage)
+                record.message = std::make_unique<juce::MidiMessage> (step.message);
             steps.add (new ControllerMappingUndo (mCore, static_cast<ControllerMappingUndo::Kind> (step.kind), record));
         }
         numLearnSteps = 0;
@@ -929,133 +959,95 @@ juce::String ControlMappingManager::DescribeNewestMappingOf (juce::int64 control
 }
 
 //==============================================================================
-void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
+void ControlMappingManager::SavePacked (juce::ValueTree tree, int mode) const
 {
-    /** One mapping written: its list index, and either the tree it keeps or what goes into a new one. */
-    struct Entry
+    // Taken before the list's lock, never under it.
+    const std::lock_guard<std::mutex> cacheLock (saveCache->lock);
+    auto& cache = saveCache->modes[juce::jlimit (0, 2, mode)];
+    auto& chosen = cache.saved;
+    bool changed = cache.packed == nullptr;
     {
-        size_t index = 0;
-        juce::ValueTree kept;
-        int made = -1; // into `toMake`
-    };
-    /** What a save writes of one mapping, copied out under the lock; a short message's bytes in place. */
-    struct Saved
-    {
-        const CorvaneMapping* owner = nullptr;
-        juce::String controlName, perfControllerName;
-        double min = 0.0, max = 1.0, curve = 0.0;
-        int controlType = MAP_TYPE_NONE, keycode = 0;
-        bool isGlobal = true;
-        int numBytes = -1; // -1 without a message
-        std::array<juce::uint8, 16> shortBytes {};
-        std::vector<juce::uint8> longBytes;
-
-        const juce::uint8* Bytes() const { return longBytes.empty() ? shortBytes.data() : longBytes.data(); }
-    };
-
-    // The child types are looked at under the lock of the list; this order of the two locks is the only one.
-    const std::lock_guard<std::mutex> typeLock (childTypeLock);
-    // Made before the list is looked at (not under its lock), so that a first save can keep the trees read.
-    {
-        size_t count = 0;
-        {
-            const juce::ScopedLock sl (mLock);
-            count = mappingList.size();
-        }
-        while (childTypes.size() < count)
-            childTypes.emplace_back ("c_" + juce::String ((juce::int64) childTypes.size()));
-    }
-    std::vector<Entry> chosen;
-    std::vector<Saved> toMake;
-    {
+        // Under the lock only a comparison with the last save, and a copy of what differs.
         const juce::ScopedLock sl (mLock);
         chosen.reserve (mappingList.size());
+        size_t count = 0;
         for (size_t i = 0; i < mappingList.size(); ++i)
+            if (const auto& data = mappingList[i]->data; SaveWants (mode, data))
+            {
+                if (count < chosen.size() && chosen[count].index == i && chosen[count].Holds (data))
+                {
+                    ++count;
+                    continue;
+                }
+                changed = true;
+                if (count == chosen.size())
+                    chosen.emplace_back();
+                chosen[count].index = i;
+                chosen[count].CopyFrom (data);
+                ++count;
+            }
+        if (count != chosen.size())
         {
-            const auto& mapping = *mappingList[i];
-            const auto& data = mapping.data;
-            const bool wanted = mode == SAVE_ALL || (mode == SAVE_GLOBAL && data.isGlobal)
-                                || (mode == SAVE_NON_GLOBAL && ! data.isGlobal);
-            if (data.controlType == MAP_TYPE_NONE || ! wanted)
-                continue;
-            auto& entry = chosen.emplace_back();
-            entry.index = i;
-            if (i < childTypes.size() && HoldsWhatASaveWrites (mapping.savedTree, childTypes[i], data))
-            {
-                entry.kept = mapping.savedTree;
-                continue;
-            }
-            entry.made = (int) toMake.size();
-            auto& saved = toMake.emplace_back();
-            saved.owner = &mapping;
-            saved.controlName = data.controlName;
-            saved.perfControllerName = data.perfControllerName;
-            saved.min = data.min;
-            saved.max = data.max;
-            saved.curve = data.curve;
-            saved.controlType = data.controlType;
-            saved.keycode = data.keycode;
-            saved.isGlobal = data.isGlobal;
-            if (data.message != nullptr)
-            {
-                const auto* raw = data.message->getRawData();
-                saved.numBytes = data.message->getRawDataSize();
-                if ((size_t) saved.numBytes <= saved.shortBytes.size())
-                    std::copy (raw, raw + saved.numBytes, saved.shortBytes.begin());
-                else
-                    saved.longBytes.assign (raw, raw + saved.numBytes);
-            }
+            changed = true;
+            chosen.erase (chosen.begin() + (std::ptrdiff_t) count, chosen.end());
         }
     }
-
-    const auto& names = Names();
-    for (auto& entry : chosen)
+    if (chosen.empty())
     {
-        if (entry.made < 0)
-        {
-            tree.appendChild (entry.kept, nullptr);
-            continue;
-        }
-        const auto& data = toMake[(size_t) entry.made];
-        while (childTypes.size() <= entry.index)
-            childTypes.emplace_back ("c_" + juce::String ((juce::int64) childTypes.size()));
-        // Made with its properties at once, in the order the file has always had them.
-        juce::ValueTree child (childTypes[entry.index], { { names.controlName, data.controlName },
-                                                         { names.min, data.min },
-                                                         { names.max, data.max },
-                                                         { names.controlType, data.controlType },
-                                                         { names.curve, data.curve },
-                                                         { names.isGlobal, data.isGlobal } });
-        if (data.controlType == MAP_TYPE_PERFORM)
-            child.setProperty (names.perfControllerName, data.perfControllerName, nullptr);
-        if (data.controlType == MAP_TYPE_KEYBOARD)
-            child.setProperty (names.keycode, data.keycode, nullptr);
-        if (data.controlType == MAP_TYPE_MIDI && data.numBytes >= 0)
-            child.setProperty (names.data, juce::var (data.Bytes(), (size_t) data.numBytes), nullptr);
-        tree.appendChild (child, nullptr);
-        entry.kept = child;
-    }
-    if (toMake.empty())
+        cache.packed = nullptr;
         return;
-
-    // The new trees are kept by their mappings, when these are still where they were; the trees they replace go
-    // after the lock is given back.
-    std::vector<juce::ValueTree> replaced;
-    replaced.reserve (toMake.size());
-    {
-        const juce::ScopedLock sl (mLock);
-        for (const auto& entry : chosen)
-        {
-            if (entry.made < 0)
-                continue;
-            const auto* owner = toMake[(size_t) entry.made].owner;
-            if (entry.index < mappingList.size() && mappingList[entry.index].get() == owner)
-            {
-                replaced.push_back (std::move (mappingList[entry.index]->savedTree));
-                mappingList[entry.index]->savedTree = entry.kept;
-            }
-        }
     }
+    if (! changed)
+    {
+        PackedChildren::Attach (tree, cache.packed);
+        return;
+    }
+
+    // Written as the trees of `Save` would be: the same properties, in the same order, of the same kinds.
+    PackedChildren::Writer out (chosen.size() * PACKED_BYTES_PER_MAPPING);
+    for (const auto& saved : chosen)
+    {
+        const bool extra = saved.controlType == MAP_TYPE_PERFORM || saved.controlType == MAP_TYPE_KEYBOARD
+                           || (saved.controlType == MAP_TYPE_MIDI && saved.numBytes >= 0);
+        out.BeginChild ("c_", (juce::int64) saved.index, extra ? 7 : 6);
+        out.Text ("controlName", saved.controlName);
+        out.Double ("controller_min", saved.min);
+        out.Double ("controller_max", saved.max);
+        out.Int ("controlType", saved.controlType);
+        out.Double ("curve", saved.curve);
+        out.Bool ("isGlobal", saved.isGlobal);
+        if (saved.controlType == MAP_TYPE_PERFORM)
+            out.Text ("perfControllerName", saved.perfControllerName);
+        else if (saved.controlType == MAP_TYPE_KEYBOARD)
+            out.Int ("keycode", saved.keycode);
+        else if (saved.controlType == MAP_TYPE_MIDI && saved.numBytes >= 0)
+            out.Binary ("data", saved.Bytes(), (size_t) saved.numBytes);
+        out.EndChild();
+    }
+    cache.packed = out.Finish();
+    PackedChildren::Attach (tree, cache.packed);
+}
+
+void ControlMappingManager::Save (juce::ValueTree tree, int mode) const
+{
+    // The packed children, read back as trees: one format, one writer.
+    juce::ValueTree packed ("mappings");
+    SavePacked (packed, mode);
+    if (PackedChildren::Of (packed) == nullptr)
+        return;
+    juce::MemoryOutputStream bytes;
+    PackedChildren::WriteTree (packed, bytes);
+    juce::ValueTree read;
+    juce::String error;
+    if (! BoundedValueTreeReader::Read (bytes.getData(), bytes.getDataSize(), read, error))
+    {
+        jassertfalse;
+        return;
+    }
+    std::vector<juce::ValueTree> children (read.begin(), read.end());
+    read.removeAllChildren (nullptr);
+    for (auto& child : children)
+        tree.appendChild (child, nullptr);
 }
 
 std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::ValueTree& child) const
@@ -1093,7 +1085,122 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
         }
     data.isGlobal = child.getProperty (names.isGlobal, true);
     mapping->RefreshSourceKey();
-    mapping->savedTree = child;
+    return mapping;
+}
+
+namespace
+{
+/** A number of a packed child, as ReadNumber reads it from a tree. */
+double PackedNumber (const PackedChildren::Value* value, double fallback)
+{
+    if (value == nullptr)
+        return fallback;
+    const double number = value->IsDouble() ? value->Double() : (double) value->ToVar();
+    return std::isfinite (number) ? number : fallback;
+}
+
+/** A whole number of a packed child, as CheckedNumber::FromVar reads it from a tree. */
+int PackedWhole (const PackedChildren::Value* value, int fallback)
+{
+    if (value == nullptr)
+        return CheckedNumber::FromVar (juce::var(), fallback);
+    return value->IsInt() ? value->Int() : CheckedNumber::FromVar (value->ToVar(), fallback);
+}
+} // namespace
+
+/** The texts of a packed list's names, each made once, and the control each names. */
+struct ControlMappingManager::PackedNames
+{
+    struct Named
+    {
+        juce::String text;
+        KXComponent* control = nullptr;
+        bool lookedUp = false;
+    };
+    std::unordered_map<std::string_view, Named> known;
+};
+
+std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const PackedChildren::Value* properties,
+                                                                   int numProperties, PackedNames& names) const
+{
+    // The last value of each name, as a tree read from the same bytes holds it.
+    const PackedChildren::Value *controlName = nullptr, *min = nullptr, *max = nullptr, *curve = nullptr,
+                                *controlType = nullptr, *perfControllerName = nullptr, *keycode = nullptr,
+                                *bytes = nullptr, *isGlobal = nullptr;
+    for (int i = 0; i < numProperties; ++i)
+    {
+        const auto& property = properties[i];
+        const auto name = property.name;
+        if (name == "controlName")             controlName = &property;
+        else if (name == "controller_min")     min = &property;
+        else if (name == "controller_max")     max = &property;
+        else if (name == "curve")              curve = &property;
+        else if (name == "controlType")        controlType = &property;
+        else if (name == "perfControllerName") perfControllerName = &property;
+        else if (name == "keycode")            keycode = &property;
+        else if (name == "data")               bytes = &property;
+        else if (name == "isGlobal")           isGlobal = &property;
+    }
+    const auto text = [&names] (const PackedChildren::Value* value) -> PackedNames::Named* {
+        if (value == nullptr || ! value->IsText())
+            return nullptr;
+        const auto bytes = value->Text();
+        auto found = names.known.find (bytes);
+        if (found == names.known.end())
+            found = names.known.emplace (bytes, PackedNames::Named { juce::String::fromUTF8 (bytes.data(),
+                                                                                             (int) bytes.size()) })
+                        .first;
+        return &found->second;
+    };
+
+    auto mapping = std::make_unique<CorvaneMapping> (mCore);
+    auto& data = mapping->data;
+    KXComponent* control = nullptr;
+    if (auto* named = text (controlName))
+    {
+        data.controlName = named->text;
+        if (! std::exchange (named->lookedUp, true))
+            named->control = FindControlByName (named->text);
+        control = named->control;
+    }
+    else
+    {
+        data.controlName = controlName != nullptr ? CheckedNumber::TextOf (controlName->ToVar()) : juce::String();
+        control = FindControlByName (data.controlName);
+    }
+    if (control == nullptr)
+        return mapping;
+
+    data.controlID = control->id;
+    data.min = PackedNumber (min, 0.0);
+    if (data.min > 1.0)
+        data.min = 0.0;
+    data.max = PackedNumber (max, 1.0);
+    if (data.max > 1.0)
+        data.max = 1.0;
+    data.curve = PackedNumber (curve, 0.0);
+    data.controlType = controlType != nullptr ? PackedWhole (controlType, (int) MAP_TYPE_NONE) : (int) MAP_TYPE_NONE;
+    if (data.controlType == MAP_TYPE_PERFORM)
+    {
+        if (const auto* named = text (perfControllerName))
+            data.perfControllerName = named->text;
+        else if (perfControllerName != nullptr)
+            data.perfControllerName = CheckedNumber::TextOf (perfControllerName->ToVar());
+    }
+    else if (data.controlType == MAP_TYPE_KEYBOARD)
+        data.keycode = PackedWhole (keycode, 0);
+    else if (data.controlType == MAP_TYPE_MIDI && bytes != nullptr && bytes->IsBinary())
+    {
+        juce::MidiMessage source;
+        if (MappingSources::MakeSourceMessage (bytes->payload, (int) juce::jmin (bytes->size, (size_t) 0x7fffffff), 0.0,
+                                               true, source))
+            mapping->SetMessage (&source);
+    }
+    if (isGlobal == nullptr)
+        data.isGlobal = true;
+    else
+        data.isGlobal = isGlobal->IsBool() ? isGlobal->Bool() : (bool) isGlobal->ToVar();
+    mapping->RefreshSourceKey();
     return mapping;
 }
 
@@ -1105,6 +1212,15 @@ void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetM
     MappingList read, skipped;
     for (const auto& child : tree)
         read.push_back (ReadMapping (child));
+    // Packed children come after the tree's own, as they are written.
+    if (const auto packed = PackedChildren::Of (tree))
+    {
+        read.reserve (read.size() + (size_t) packed->NumChildren());
+        PackedNames names;
+        packed->ForEachChild ([&] (const PackedChildren::Value* properties, int numProperties) {
+            read.push_back (ReadMapping (properties, numProperties, names));
+        });
+    }
     {
         const juce::ScopedLock sl (mLock);
         mappingList.reserve (mappingList.size() + read.size() + 1);
@@ -1145,9 +1261,9 @@ void ControlMappingManager::SaveGlobalMappings()
         return;
 
     juce::ValueTree tree ("mappings");
-    Save (tree, SAVE_GLOBAL);
+    SavePacked (tree, SAVE_GLOBAL);
     juce::MemoryOutputStream bytes (lastGlobalFileBytes + lastGlobalFileBytes / 16 + 4096);
-    tree.writeToStream (bytes);
+    PackedChildren::WriteTree (tree, bytes);
     lastGlobalFileBytes = bytes.getDataSize();
 
     // Written whole: a reader never sees a partly written tree. Mappings read back unchanged are not written again.
@@ -1164,7 +1280,9 @@ void ControlMappingManager::LoadGlobalMappings()
 
     juce::ValueTree tree;
     juce::String error;
-    if (! BoundedValueTreeReader::ReadFile (file, tree, error, MAX_GLOBAL_FILE_BYTES) || ! tree.isValid())
+    if (! BoundedValueTreeReader::ReadFile (file, tree, error, MAX_GLOBAL_FILE_BYTES, BoundedValueTreeReader::MAX_NODES,
+                                           "mappings")
+        || ! tree.isValid())
     {
         juce::Logger::writeToLog ("ControlMappingManager::LoadGlobalMappings: " + file.getFullPathName()
                                   + " is not read (" + error + ")");

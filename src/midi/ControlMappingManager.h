@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/KXMidiModels.h"
+#include "core/base/PackedChildren.h"
 #include "midi/CorvaneMapping.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 class KXCore;
@@ -91,8 +91,14 @@ public:
         Any thread that may save the plug-in state; holds the lock only to copy the records. */
     void Save (juce::ValueTree tree, int mode) const override;
 
-    /** Appends one mapping per child of `tree`, after removing the preset's own mappings when
-        `clearPresetMappings` is set. A child whose control is not on the panel becomes a type-0 entry; a global
+    /** Writes the same mappings as `Save`, as packed children of `tree` (PackedChildren): no tree is made per
+        mapping, and PackedChildren::WriteTree gives the same bytes as `Save`'s trees would. While the chosen
+        mappings are what the last save of the mode wrote, to the bit, its packed children are shared. Under the
+        lock only the comparison with that save and the copy of what differs. */
+    void SavePacked (juce::ValueTree tree, int mode) const override;
+
+    /** Appends one mapping per child of `tree`, its packed children after its own, after removing the preset's own
+        mappings when `clearPresetMappings` is set. A child whose control is not on the panel becomes a type-0 entry; a global
         mapping already present is not read twice. The records are built before the lock is taken. */
     void Load (const juce::ValueTree& tree, bool clearPresetMappings) override;
 
@@ -222,11 +228,14 @@ private:
 
     /** The mapping a "mappings" child describes, its control looked up by name. Without the lock. */
     std::unique_ptr<CorvaneMapping> ReadMapping (const juce::ValueTree& child) const;
+    struct PackedNames;
+    /** The same, read from the properties of a packed child. */
+    std::unique_ptr<CorvaneMapping> ReadMapping (const PackedChildren::Value* properties, int numProperties,
+                                                 PackedNames& names) const;
 
-    /** The saved children's types ("c_0", "c_1", ...), each made once: making an identifier looks its text up in
-        the process-wide name pool, which for tens of thousands of mappings costs more than the rest of a save. */
-    mutable std::mutex childTypeLock;
-    mutable std::vector<juce::Identifier> childTypes;
+    struct SaveCache;
+    /** What the last packed save of each mode wrote; see SavePacked. */
+    std::unique_ptr<SaveCache> saveCache;
     /** The size of the global mappings file last written: the next one is written into that much room, not into a
         stream that grows by copying itself. */
     size_t lastGlobalFileBytes = 0;
@@ -245,13 +254,15 @@ private:
     /** The mappings, owned; a vector so that removing on the audio thread never shrinks (reallocates) storage. */
     MappingList mappingList;
 
-    /** A learn step made on the audio thread, waiting for the undo manager; its message is made in advance. */
+    /** A learn step made on the audio thread, waiting for the undo manager. The record holds no message object;
+        the message is copied into the slot's own, in place, so that neither a slot nor a step allocates. */
     struct LearnStep
     {
         int kind = 0;
         const CorvaneMapping* subject = nullptr;
         bool hasMessage = true;
         CorvaneMapping::MapData record;
+        juce::MidiMessage message;
     };
     static constexpr size_t MIN_LEARN_STEP_SLOTS = 8;
 

@@ -93,10 +93,6 @@ public:
         looks at a control's kind once, not for every message. Handles are never reused. */
     juce::int64 ruleCheckedFor = 0;
     bool takesToggleRule = false;
-    /** The tree this mapping was last read from or saved as. A save appends it again, instead of making a new one,
-        while nothing else holds it and it holds exactly what the save would write; copies do not share it. Under
-        the manager's lock. */
-    juce::ValueTree savedTree;
 
 private:
     JUCE_LEAK_DETECTOR (CorvaneMapping)

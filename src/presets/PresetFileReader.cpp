@@ -11,7 +11,9 @@ bool PresetFileReader::Read (const juce::File& file, juce::ValueTree& tree, juce
         error = "not a regular file";
         return false;
     }
-    return BoundedValueTreeReader::ReadFile (file, tree, error, MAX_FILE_BYTES);
+    // A preset's mappings stay packed: thousands of them would otherwise cost a tree each.
+    return BoundedValueTreeReader::ReadFile (file, tree, error, MAX_FILE_BYTES, BoundedValueTreeReader::MAX_NODES,
+                                             "mappings");
 }
 
 juce::String PresetFileReader::PresetNameOf (const juce::ValueTree& tree, const juce::File& file)

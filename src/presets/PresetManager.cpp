@@ -4,6 +4,7 @@
 #include "core/KXCore.h"
 #include "core/base/CheckedNumber.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/PackedChildren.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetDropList.h"
 #include "presets/PresetFileReader.h"
@@ -336,7 +337,7 @@ bool PresetManager::WriteWhole (const juce::ValueTree& tree, const juce::File& t
             error = "cannot open " + sibling.getFullPathName() + " (" + out.getStatus().getErrorMessage() + ")";
             return false;
         }
-        tree.writeToStream (out);
+        PackedChildren::WriteTree (tree, out);
         out.flush();
         if (out.getStatus().failed())
         {

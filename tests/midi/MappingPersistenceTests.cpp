@@ -1,5 +1,8 @@
 #include "midi/LearnedControlsFixture.h"
 
+#include "core/base/BoundedValueTreeReader.h"
+#include "core/base/PackedChildren.h"
+
 #include <functional>
 
 namespace
@@ -17,6 +20,19 @@ juce::ValueTree GlobalFileTree()
 {
     juce::FileInputStream in (ControlMappingManager::GlobalMappingsFile());
     return in.openedOk() ? juce::ValueTree::readFromStream (in) : juce::ValueTree();
+}
+
+/** `tree` written and read back as a host state is: its children packed. */
+juce::ValueTree Packed (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+    juce::ValueTree read;
+    juce::String error;
+    BoundedValueTreeReader::Read (bytes.getData(), bytes.getDataSize(), read, error, BoundedValueTreeReader::MAX_NODES,
+                                  "mappings");
+    EXPECT_NE (PackedChildren::Of (read), nullptr) << error;
+    return read;
 }
 
 using MappingState = LearnedControls;
@@ -98,18 +114,25 @@ TEST_F (MappingState, ReadingClampsRangesKeepsUnknownControlsAsEmptyEntriesAndNe
     add ("mute", low);
     add ("no such control", unknown);
 
-    Mappings().Load (tree, false);
-    const juce::StringArray expected { "gain type 1 global b00900 0..1 curve 0", "mute type 2 preset key 75 -0.5..1 curve 0",
-                                       "no such control type 0 global - 0..1 curve 0" };
-    EXPECT_EQ (Listing(), expected);
+    // As trees, and packed as a host state, a preset or the global file is read.
+    for (const auto& read : { tree, Packed (tree) })
+    {
+        SCOPED_TRACE (read.getNumChildren());
+        Mappings().ClearMappings (false);
+        Mappings().Load (read, false);
+        const juce::StringArray expected { "gain type 1 global b00900 0..1 curve 0",
+                                           "mute type 2 preset key 75 -0.5..1 curve 0",
+                                           "no such control type 0 global - 0..1 curve 0" };
+        EXPECT_EQ (Listing(), expected);
 
-    // A second read of the same tree adds its preset mapping again after clearing it, but no global twice.
-    Mappings().Load (tree, true);
-    EXPECT_EQ (Listing(), juce::StringArray (expected[0], expected[2], expected[1]));
+        // A second read of the same tree adds its preset mapping again after clearing it, but no global twice.
+        Mappings().Load (read, true);
+        EXPECT_EQ (Listing(), juce::StringArray (expected[0], expected[2], expected[1]));
 
-    juce::ValueTree saved ("mappings");
-    Mappings().Save (saved, SAVE_ALL);
-    EXPECT_EQ (saved.getNumChildren(), 2) << "the entry of a missing control is not written";
+        juce::ValueTree saved ("mappings");
+        Mappings().Save (saved, SAVE_ALL);
+        EXPECT_EQ (saved.getNumChildren(), 2) << "the entry of a missing control is not written";
+    }
 }
 
 TEST_F (MappingState, ASaveWritesEachMappingInItsOwnFormWhateverTheTreeItWasReadFrom)
@@ -230,11 +253,14 @@ TEST_F (MappingState, MidiBytesFromAFileMakeAMappingOnlyWhenTheyAreOneWholeAdmit
         child.setProperty ("data", Bytes (c.bytes), nullptr);
         juce::ValueTree tree ("mappings");
         tree.appendChild (child, nullptr);
-        Mappings().Load (tree, false);
-
         const auto hex = juce::String::toHexString (Bytes (c.bytes).getData(), (int) c.bytes.size(), 0);
         SCOPED_TRACE (hex.toStdString());
-        EXPECT_EQ (Listing(), juce::StringArray ("gain type 1 global " + juce::String (c.source) + " 0..1 curve 0"));
+        for (const auto& read : { tree, Packed (tree) })
+        {
+            Mappings().ClearMappings (false);
+            Mappings().Load (read, false);
+            EXPECT_EQ (Listing(), juce::StringArray ("gain type 1 global " + juce::String (c.source) + " 0..1 curve 0"));
+        }
     }
 }
 
@@ -319,4 +345,136 @@ TEST_F (MappingState, AStateWithThousandsOfMappingsRestoresWholeAndSavesBackToIt
     processor->getStateInformation (second);
     EXPECT_EQ (Listing().size(), expected);
     EXPECT_EQ (second.getSize(), first.getSize()) << "a restore followed by a save gives a state of the same size";
+}
+
+TEST_F (MappingState, APackedSaveWritesTheBytesOfTheTreesASaveAlwaysWroteAndReadsBackTheSameMappings)
+{
+    // One mapping of each kind a save writes, one it leaves out, and values whose bytes are easy to get wrong.
+    Map ("gain", Controller (7, 0), 0.25, 1.0, -0.5, true);
+    Map ("sine", juce::MidiMessage::noteOn (3, 60, (juce::uint8) 100), -0.0, 0.5, 1.0e-300, false);
+    const juce::uint8 locate[] = { 0xF0, 0x7F, 1, 6, 0x44, 6, 1, 0, 0, 0, 0, 0, 0xF7 };
+    Map ("mute", juce::MidiMessage (locate, (int) sizeof (locate)), 0.0, 1.0, 0.0, true);
+    CorvaneMapping::MapData key, perform, unset, silent;
+    key.controlType = MAP_TYPE_KEYBOARD;
+    key.keycode = 0x10000 + 'A';
+    key.controlName = juce::String::fromUTF8 ("g\xc3\xa4in");
+    perform.controlType = MAP_TYPE_PERFORM;
+    perform.perfControllerName = juce::String::fromUTF8 ("Mod \xe2\x82\xac");
+    perform.controlName = "gain";
+    perform.isGlobal = false;
+    unset.controlName = "sine";
+    silent.controlType = MAP_TYPE_MIDI;
+    silent.controlName = "gain";
+    for (const auto* record : { &key, &perform, &unset, &silent })
+        Mappings().AddMapping (*record);
+
+    // What the trees of a save held, as they were made before saves were packed: "c_<list index>" with these
+    // properties in this order, each of these kinds, written by JUCE.
+    const auto trees = [] (bool globalOnes, bool presetOnes) {
+        juce::ValueTree mappings ("mappings");
+        const auto add = [&] (int index, const juce::String& control, double min, double max, int type, double curve,
+                              bool global, const juce::Identifier& extra, const juce::var& value) {
+            if (! (global ? globalOnes : presetOnes))
+                return;
+            juce::ValueTree child ("c_" + juce::String (index), { { "controlName", control },
+                                                                  { "controller_min", min },
+                                                                  { "controller_max", max },
+                                                                  { "controlType", type },
+                                                                  { "curve", curve },
+                                                                  { "isGlobal", global } });
+            if (extra.isValid())
+                child.setProperty (extra, value, nullptr);
+            mappings.appendChild (child, nullptr);
+        };
+        add (0, "gain", 0.25, 1.0, 1, -0.5, true, "data", Bytes ({ 0xB0, 7, 0 }));
+        add (1, "sine", -0.0, 0.5, 1, 1.0e-300, false, "data", Bytes ({ 0x92, 60, 100 }));
+        add (2, "mute", 0.0, 1.0, 1, 0.0, true, "data", Bytes ({ 0xF0, 0x7F, 1, 6, 0x44, 6, 1, 0, 0, 0, 0, 0, 0xF7 }));
+        add (3, juce::String::fromUTF8 ("g\xc3\xa4in"), 0.0, 1.0, 2, 0.0, true, "keycode", 0x10000 + 'A');
+        add (4, "gain", 0.0, 1.0, 3, 0.0, false, "perfControllerName", juce::String::fromUTF8 ("Mod \xe2\x82\xac"));
+        add (6, "gain", 0.0, 1.0, 1, 0.0, true, {}, {});
+        return mappings;
+    };
+    const auto written = [] (const juce::ValueTree& mappings, bool packed) {
+        juce::MemoryOutputStream bytes;
+        if (packed)
+            PackedChildren::WriteTree (mappings, bytes);
+        else
+            mappings.writeToStream (bytes);
+        return bytes.getMemoryBlock();
+    };
+
+    struct Case
+    {
+        int mode;
+        bool globalOnes, presetOnes;
+    };
+    for (const auto& c : { Case { SAVE_ALL, true, true }, Case { SAVE_GLOBAL, true, false },
+                           Case { SAVE_NON_GLOBAL, false, true } })
+    {
+        SCOPED_TRACE (c.mode);
+        juce::ValueTree packed ("mappings"), built ("mappings");
+        Mappings().SavePacked (packed, c.mode);
+        Mappings().Save (built, c.mode);
+        const auto expected = written (trees (c.globalOnes, c.presetOnes), false);
+        EXPECT_EQ (written (packed, true), expected);
+        EXPECT_EQ (written (built, false), expected);
+    }
+
+    // Packed or as trees, the same bytes read back give the same list: the unset entry is never written, the key's
+    // control is not on the panel, and the long message is read in its short form.
+    const auto before = Listing();
+    juce::StringArray listings[2];
+    juce::MemoryOutputStream bytes;
+    {
+        juce::ValueTree packed ("mappings");
+        Mappings().SavePacked (packed, SAVE_ALL);
+        PackedChildren::WriteTree (packed, bytes);
+    }
+    for (const bool readPacked : { true, false })
+    {
+        SCOPED_TRACE (readPacked);
+        juce::ValueTree read;
+        juce::String error;
+        ASSERT_TRUE (BoundedValueTreeReader::Read (bytes.getData(), bytes.getDataSize(), read, error,
+                                                   BoundedValueTreeReader::MAX_NODES,
+                                                   readPacked ? "mappings" : ""))
+            << error;
+        EXPECT_EQ (read.getNumChildren(), readPacked ? 0 : 6);
+        Mappings().ClearMappings (false);
+        Mappings().Load (read, false);
+        listings[readPacked ? 0 : 1] = Listing();
+    }
+    EXPECT_EQ (listings[0], listings[1]);
+    ASSERT_EQ (listings[0].size(), 6);
+    for (const int same : { 0, 1, 4 })
+        EXPECT_EQ (listings[0][same], before[same]);
+    EXPECT_EQ (listings[0][5], before[6]);
+
+    // A host state keeps its mappings in the form JUCE reads and writes: its own reader finds them as trees, and
+    // writes the state back byte for byte.
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+    const auto tree = juce::ValueTree::readFromData (state.getData(), state.getSize());
+    EXPECT_EQ (tree.getChildWithName ("pt").getChildWithName ("mappings").getNumChildren(), 5);
+    EXPECT_EQ (written (tree, false), state);
+
+    // A save of an unchanged list shares what the last one wrote; any change, down to a zero's sign, is written.
+    juce::ValueTree first ("mappings"), again ("mappings"), changed ("mappings");
+    Mappings().SavePacked (first, SAVE_ALL);
+    Mappings().SavePacked (again, SAVE_ALL);
+    EXPECT_EQ (PackedChildren::Of (first), PackedChildren::Of (again));
+    CorvaneMapping::MapData record;
+    // The update goes to the control's last mapping, which is the last one written.
+    ASSERT_TRUE (Mappings().GetMapping (Mappings().NumMappings() - 1, record));
+    record.min = -0.0;
+    Mappings().UpdateMapping (record);
+    Mappings().SavePacked (changed, SAVE_ALL);
+    ASSERT_NE (PackedChildren::Of (changed), PackedChildren::Of (first));
+    juce::ValueTree expected ("mappings");
+    Mappings().Save (expected, SAVE_ALL);
+    const auto last = expected.getChild (expected.getNumChildren() - 1);
+    EXPECT_EQ ((double) last["controller_min"], 0.0);
+    EXPECT_TRUE (std::signbit ((double) last["controller_min"]));
+    EXPECT_EQ (written (changed, true), written (expected, false));
+    EXPECT_NE (written (changed, true), written (first, true));
 }

@@ -3,8 +3,10 @@
 #include "core/base/BoundedFile.h"
 #include "core/base/ByteReader.h"
 #include "core/base/OutsideText.h"
+#include "core/base/PackedChildren.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <string_view>
 #include <vector>
@@ -107,8 +109,13 @@ private:
     std::vector<juce::uint32> slots; // a number into `texts` plus one; 0 for a free slot
 };
 
-/** Reads one value. With `inPlace`, a binary value is not copied: `inPlace` gets where it lies and `out` stays void. */
-bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, TextCache& texts,
+/** Reads the payload of one value of `marker`, `payload` bytes at the cursor. With `inPlace`, a binary value is not
+    copied: `inPlace` gets where it lies and `out` stays void. A null `out` only checks the value. */
+bool ReadPayload (Cursor& in, juce::uint8 marker, size_t payload, juce::var* out, int depth, juce::String& error,
+                  TextCache& texts, ByteRange* inPlace = nullptr);
+
+/** Reads one value (see ReadPayload). */
+bool ReadVar (Cursor& in, juce::var* out, int depth, juce::String& error, TextCache& texts,
               ByteRange* inPlace = nullptr)
 {
     int numBytes = 0;
@@ -119,19 +126,26 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, TextCa
     }
     if (numBytes == 0)
     {
-        out = juce::var();
+        if (out != nullptr)
+            *out = juce::var();
         return true;
     }
 
     juce::uint8 marker = 0;
     in.Byte (marker);
-    const auto payload = (size_t) numBytes - 1;
+    return ReadPayload (in, marker, (size_t) numBytes - 1, out, depth, error, texts, inPlace);
+}
 
+bool ReadPayload (Cursor& in, juce::uint8 marker, size_t payload, juce::var* out, int depth, juce::String& error,
+                  TextCache& texts, ByteRange* inPlace)
+{
     auto fixed = [&] (size_t expected) {
         if (payload != expected)
             error = "bad value payload";
         return payload == expected;
     };
+    juce::var ignored;
+    auto& value = out != nullptr ? *out : ignored;
 
     switch (marker)
     {
@@ -140,7 +154,7 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, TextCa
             if (! fixed (4)) return false;
             juce::int32 v = 0;
             in.Bytes (&v, 4);
-            out = (int) juce::ByteOrder::swapIfBigEndian ((juce::uint32) v);
+            value = (int) juce::ByteOrder::swapIfBigEndian ((juce::uint32) v);
             return true;
         }
         case varInt64:
@@ -148,17 +162,20 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, TextCa
             if (! fixed (8)) return false;
             juce::int64 v = 0;
             in.Bytes (&v, 8);
-            out = (juce::int64) juce::ByteOrder::swapIfBigEndian ((juce::uint64) v);
+            value = (juce::int64) juce::ByteOrder::swapIfBigEndian ((juce::uint64) v);
             return true;
         }
-        case varBoolTrue:  if (! fixed (0)) return false; out = true;  return true;
-        case varBoolFalse: if (! fixed (0)) return false; out = false; return true;
+        case varBoolTrue:  if (! fixed (0)) return false; value = true;  return true;
+        case varBoolFalse: if (! fixed (0)) return false; value = false; return true;
         case varDouble:
         {
             if (! fixed (8)) return false;
+            juce::uint64 bits = 0;
+            in.Bytes (&bits, 8);
+            bits = juce::ByteOrder::swapIfBigEndian (bits);
             double v = 0;
-            in.Bytes (&v, 8);
-            out = v;
+            std::memcpy (&v, &bits, 8);
+            value = v;
             return true;
         }
         case varString:
@@ -173,7 +190,8 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, TextCa
                 error = "text value not UTF-8";
                 return false;
             }
-            out = texts.Get (text, length);
+            if (out != nullptr)
+                value = texts.Get (text, length);
             in.Skip (payload);
             return true;
         }
@@ -181,8 +199,8 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, TextCa
         {
             if (inPlace != nullptr)
                 *inPlace = ByteRange (in.Here(), payload);
-            else
-                out = juce::var (in.Here(), payload);
+            else if (out != nullptr)
+                value = juce::var (in.Here(), payload);
             in.Skip (payload);
             return true;
         }
@@ -202,25 +220,32 @@ bool ReadVar (Cursor& in, juce::var& out, int depth, juce::String& error, TextCa
                 error = "bad array size";
                 return false;
             }
+            if (out == nullptr)
+            {
+                for (int i = 0; i < count; ++i)
+                    if (! ReadVar (inner, nullptr, depth + 1, error, texts))
+                        return false;
+                return true;
+            }
             juce::Array<juce::var> items;
             items.ensureStorageAllocated (count);
             for (int i = 0; i < count; ++i)
             {
                 juce::var item;
-                if (! ReadVar (inner, item, depth + 1, error, texts))
+                if (! ReadVar (inner, &item, depth + 1, error, texts))
                     return false;
                 items.add (item);
             }
-            out = items;
+            value = items;
             return true;
         }
         case varUndefined:
-            out = juce::var::undefined();
+            value = juce::var::undefined();
             in.Skip (payload);
             return true;
         default:
             // Unknown markers are skipped, as JUCE's reader does.
-            out = juce::var();
+            value = juce::var();
             in.Skip (payload);
             return true;
     }
@@ -256,7 +281,11 @@ struct Parsed
     std::vector<juce::uint32> nameSlots;
     TextCache texts;
     size_t propertySearchSteps = 0;
+    /** Trees read, packed ones included. */
+    size_t numNodes = 0;
     size_t maxNodes = BoundedValueTreeReader::MAX_NODES;
+    /** The type of the trees whose children are packed; empty for none. */
+    std::string_view packChildrenOf;
     /** Where the top tree's binary values go instead of its properties; null to copy them. */
     BoundedValueTreeReader::InPlaceBinaries* inPlaceBinaries = nullptr;
 };
@@ -292,18 +321,20 @@ juce::uint32 NumberOfName (Parsed& parsed, std::string_view name)
     }
 }
 
-bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
+/** Reads one tree into `parsed`; with `checkOnly`, only checks it (a packed child), adding nothing but its count. */
+bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error, bool checkOnly)
 {
     if (depth > BoundedValueTreeReader::MAX_DEPTH)
     {
         error = "tree nested too deeply";
         return false;
     }
-    if (parsed.nodes.size() >= parsed.maxNodes)
+    if (parsed.numNodes >= parsed.maxNodes)
     {
         error = "too many trees";
         return false;
     }
+    ++parsed.numNodes;
 
     std::string_view type;
     if (! in.Name (type))
@@ -316,7 +347,8 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
     };
 
     const auto index = parsed.nodes.size();
-    parsed.nodes.push_back ({ NumberOfName (parsed, type), (juce::uint32) parsed.properties.size(), 0, 0, 0 });
+    if (! checkOnly)
+        parsed.nodes.push_back ({ NumberOfName (parsed, type), (juce::uint32) parsed.properties.size(), 0, 0, 0 });
 
     int numProps = 0;
     // A property takes at least three bytes: a one-character name, its terminator and a size.
@@ -343,9 +375,15 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
             error = "bad property name in " + typeForLog();
             return false;
         }
+        if (checkOnly)
+        {
+            if (! ReadVar (in, nullptr, depth, error, parsed.texts))
+                return false;
+            continue;
+        }
         const bool leaveInPlace = depth == 0 && parsed.inPlaceBinaries != nullptr;
         ByteRange binary;
-        if (! ReadVar (in, property.value, depth, error, parsed.texts, leaveInPlace ? &binary : nullptr))
+        if (! ReadVar (in, &property.value, depth, error, parsed.texts, leaveInPlace ? &binary : nullptr))
             return false;
         if (binary.getData() != nullptr)
             parsed.inPlaceBinaries->emplace_back (juce::String::fromUTF8 (name.data(), (int) name.size()), binary);
@@ -355,8 +393,6 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
             parsed.properties.push_back (std::move (property));
         }
     }
-    parsed.nodes[index].numProperties = (juce::uint32) parsed.properties.size() - parsed.nodes[index].firstProperty;
-
     int numChildren = 0;
     // A child takes at least four bytes: a one-character type, its terminator and two counts.
     if (! in.CompressedInt (numChildren) || numChildren < 0 || (size_t) numChildren > in.Remaining() / 4)
@@ -365,11 +401,38 @@ bool ReadNode (Cursor& in, Parsed& parsed, int depth, juce::String& error)
         return false;
     }
 
+    if (checkOnly)
+    {
+        for (int i = 0; i < numChildren; ++i)
+            if (! ReadNode (in, parsed, depth + 1, error, true))
+                return false;
+        return true;
+    }
+
+    if (numChildren > 0 && ! parsed.packChildrenOf.empty() && type == parsed.packChildrenOf)
+    {
+        // Checked as any child is, then kept as the bytes they are: no tree, name or value is made for them.
+        const auto* start = in.Here();
+        for (int i = 0; i < numChildren; ++i)
+            if (! ReadNode (in, parsed, depth + 1, error, true))
+                return false;
+        const auto size = (size_t) (in.Here() - start);
+        PackedChildren::Ptr packed = new PackedChildren (juce::MemoryBlock (start, size), size, numChildren);
+        const auto& holder = PackedChildren::PropertyName().toString();
+        Parsed::Property property;
+        property.name = NumberOfName (parsed, std::string_view (holder.toRawUTF8(), holder.getNumBytesAsUTF8()));
+        property.value = juce::var (packed.get());
+        parsed.properties.push_back (std::move (property));
+        parsed.nodes[index].numProperties = (juce::uint32) parsed.properties.size() - parsed.nodes[index].firstProperty;
+        return true;
+    }
+    parsed.nodes[index].numProperties = (juce::uint32) parsed.properties.size() - parsed.nodes[index].firstProperty;
+
     const auto firstOnStack = parsed.childStack.size();
     for (int i = 0; i < numChildren; ++i)
     {
         parsed.childStack.push_back ((juce::uint32) parsed.nodes.size());
-        if (! ReadNode (in, parsed, depth + 1, error))
+        if (! ReadNode (in, parsed, depth + 1, error, false))
             return false;
     }
     parsed.nodes[index].firstChild = (juce::uint32) parsed.childIndices.size();
@@ -451,7 +514,7 @@ bool ReadTree (const void* data, size_t numBytes, juce::ValueTree& result, juce:
     parsed.childIndices.reserve (expectedNodes);
 
     Cursor in (static_cast<const juce::uint8*> (data), numBytes);
-    if (! ReadNode (in, parsed, 0, error))
+    if (! ReadNode (in, parsed, 0, error, false))
         return false;
 
     result = Build (parsed);
@@ -460,10 +523,11 @@ bool ReadTree (const void* data, size_t numBytes, juce::ValueTree& result, juce:
 } // namespace
 
 bool BoundedValueTreeReader::Read (const void* data, size_t numBytes, juce::ValueTree& result, juce::String& error,
-                                   size_t maxTrees)
+                                   size_t maxTrees, std::string_view packChildrenOf)
 {
     Parsed parsed;
     parsed.maxNodes = std::min (maxTrees, MAX_NODES);
+    parsed.packChildrenOf = packChildrenOf;
     return ReadTree (data, numBytes, result, error, parsed);
 }
 
@@ -480,11 +544,91 @@ bool BoundedValueTreeReader::ReadLeavingBinariesInPlace (const void* data, size_
 }
 
 bool BoundedValueTreeReader::ReadFile (const juce::File& file, juce::ValueTree& result, juce::String& error,
-                                       juce::int64 maxFileBytes, size_t maxTrees)
+                                       juce::int64 maxFileBytes, size_t maxTrees, std::string_view packChildrenOf)
 {
     result = {};
     juce::MemoryBlock bytes;
     if (! BoundedFile::Read (file, maxFileBytes, bytes, error))
         return false;
-    return Read (bytes.getData(), bytes.getSize(), result, error, maxTrees);
+    return Read (bytes.getData(), bytes.getSize(), result, error, maxTrees, packChildrenOf);
+}
+
+//==============================================================================
+// The walk over packed children lives beside the reader that checked them, to read their values the same way.
+
+juce::var PackedChildren::Value::ToVar() const
+{
+    if (marker == 0)
+        return {};
+    Cursor in (payload, size);
+    juce::var value;
+    juce::String error;
+    TextCache texts;
+    ReadPayload (in, marker, size, &value, 0, error, texts);
+    return value;
+}
+
+namespace
+{
+/** Passes over one tree: the children of a packed child. */
+bool SkipNode (Cursor& in, int depth)
+{
+    std::string_view name;
+    int count = 0;
+    if (depth > BoundedValueTreeReader::MAX_DEPTH || ! in.Name (name) || ! in.CompressedInt (count) || count < 0)
+        return false;
+    for (int i = 0; i < count; ++i)
+    {
+        int numBytes = 0;
+        if (! in.Name (name) || ! in.CompressedInt (numBytes) || numBytes < 0 || (size_t) numBytes > in.Remaining())
+            return false;
+        in.Skip ((size_t) numBytes);
+    }
+    if (! in.CompressedInt (count) || count < 0)
+        return false;
+    for (int i = 0; i < count; ++i)
+        if (! SkipNode (in, depth + 1))
+            return false;
+    return true;
+}
+} // namespace
+
+bool PackedChildren::ForEachChild (const std::function<void (const Value*, int)>& visit) const
+{
+    Cursor in (children.getData(), numBytes);
+    std::vector<Value> properties;
+    for (int child = 0; child < numChildren; ++child)
+    {
+        std::string_view type;
+        int numProperties = 0;
+        if (! in.Name (type) || ! in.CompressedInt (numProperties) || numProperties < 0
+            || (size_t) numProperties > in.Remaining() / 3)
+            return false;
+        properties.resize ((size_t) numProperties);
+        for (auto& property : properties)
+        {
+            int numBytes = 0;
+            if (! in.Name (property.name) || ! in.CompressedInt (numBytes) || numBytes < 0
+                || (size_t) numBytes > in.Remaining())
+                return false;
+            property.marker = 0;
+            property.payload = nullptr;
+            property.size = 0;
+            if (numBytes > 0)
+            {
+                in.Byte (property.marker);
+                property.payload = in.Here();
+                property.size = (size_t) numBytes - 1;
+                in.Skip (property.size);
+            }
+        }
+        int numChildrenOfChild = 0;
+        if (! in.CompressedInt (numChildrenOfChild) || numChildrenOfChild < 0)
+            return false;
+        for (int i = 0; i < numChildrenOfChild; ++i)
+            if (! SkipNode (in, 1))
+                return false;
+        visit (properties.data(), numProperties);
+    }
+    return true;
 }

@@ -4,6 +4,7 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -23,9 +24,11 @@ public:
     static constexpr size_t MAX_PROPERTY_SEARCH_STEPS = (size_t) 1 << 26;
 
     /** Parses one tree from the start of `data`. Returns false and sets `error` for malformed input or more than
-        `maxTrees` trees (at most MAX_NODES); trailing bytes after the tree are allowed. */
+        `maxTrees` trees (at most MAX_NODES); trailing bytes after the tree are allowed. The children of each tree
+        of type `packChildrenOf` are checked as every tree is, counted among the trees, and then kept as
+        PackedChildren (see there) instead of being built. */
     static bool Read (const void* data, size_t numBytes, juce::ValueTree& result, juce::String& error,
-                      size_t maxTrees = MAX_NODES);
+                      size_t maxTrees = MAX_NODES, std::string_view packChildrenOf = {});
 
     /** The top tree's binary values, by name, left where they are in the input. */
     using InPlaceBinaries = std::vector<std::pair<juce::String, ByteRange>>;
@@ -38,5 +41,6 @@ public:
     /** Reads a whole regular file of at most `maxFileBytes` bytes (see BoundedFile::Read) as one tree of at most
         `maxTrees` trees. */
     static bool ReadFile (const juce::File& file, juce::ValueTree& result, juce::String& error,
-                          juce::int64 maxFileBytes = 256 * 1024 * 1024, size_t maxTrees = MAX_NODES);
+                          juce::int64 maxFileBytes = 256 * 1024 * 1024, size_t maxTrees = MAX_NODES,
+                          std::string_view packChildrenOf = {});
 };
