@@ -4,22 +4,22 @@
 // timed loops, also under a loaded block (busy MIDI, a learned controller, MPE, host automation); any heap call on
 // the shell's path fails the run.
 
+#include "core/AutomationParam.h"
 #include "core/BrickwallFilter.h"
-#include "core/KXContainer.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
-#include "core/AutomationParam.h"
+#include "gui/KXContainer.h"
 #include "midi/ControlMappingManager.h"
 #include "midi/MPEManager.h"
 #include "prefs/KXPrefs.h"
 
 #include "BenchHome.h"
-#include "SynthVoice.h"
 #include "support/AllocationCounter.h"
+#include "SynthVoice.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>

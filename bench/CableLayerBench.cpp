@@ -9,9 +9,9 @@
 // Then the goal: the median of 41 frames with every cable changed, painted into the software renderer, must stay
 // under 16 ms (60 fps). The program prints it; with --check it fails when the goal is missed.
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
+#include "gui/KXContainer.h"
 #include "patching/CableMgr.h"
 #include "patching/KXJack.h"
 

@@ -9,11 +9,11 @@
 #include "MessageLoop.h"
 #include "StartHarness.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"

@@ -1,11 +1,11 @@
 #include "controls/ControlGestures.h"
 
 #include "core/AutomationParam.h"
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
 #include "gui/KXComponent.h"
 #include "gui/KXComponentUndo.h"
+#include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
 
 namespace ControlGestures

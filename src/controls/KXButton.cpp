@@ -1,10 +1,10 @@
 #include "controls/KXButton.h"
 
 #include "controls/ControlGestures.h"
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
 #include "gui/KXComponentMouse.h"
+#include "gui/KXContainer.h"
 #include "gui/ResourceManager.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "controls/KXGuiEnvelope.h"
 
 #include "controls/ControlGestures.h"
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "gui/KXContainer.h"
 #include "gui/ThreadSafeOperations.h"
 
 #include <cmath>

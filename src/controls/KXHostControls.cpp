@@ -6,10 +6,10 @@
 #include "controls/KXSlider.h"
 #include "controls/KXSwitch.h"
 #include "controls/KXToggle.h"
-#include "core/KXContainer.h"
+#include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
-#include "core/interface/ModuleComponent.h"
+#include "gui/KXContainer.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cstdio>

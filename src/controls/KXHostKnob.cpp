@@ -2,10 +2,10 @@
 #include "core/KXHostLookup.h"
 
 #include "controls/KXKnob.h"
-#include "core/KXContainer.h"
+#include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
-#include "core/interface/ModuleComponent.h"
+#include "gui/KXContainer.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "core/AutomationParam.h"
 
-#include "core/KXContainer.h"
+#include "core/KXCore.h"
+#include "core/PanelModel.h"
 #include "gui/KXComponent.h"
 
 AutoParameter::AutoParameter (int automationIndex)
@@ -177,7 +178,7 @@ void AutoParameter::SetComponent (KXComponent* control)
     // The host shows the control's value from now on, not what the parameter held before.
     mValue = (float) control->GetComponentNormalizedValue();
 
-    mContainer = control->GetContainer();
+    mContainer = control->core != nullptr ? control->core->GetPanel() : nullptr;
     mControlHandle = control->id;
 }
 

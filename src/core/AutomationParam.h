@@ -5,7 +5,7 @@
 #include <atomic>
 
 class KXComponent;
-class KXContainer;
+class PanelModel;
 
 /** One host automation parameter, bound to a control of the panel or blank. Host values move the bound control
     (the module hears them at once, the widget follows on the message thread); the control reports user changes
@@ -90,7 +90,7 @@ private:
 
     /** The bound control: its handle for other threads, its container for the locked lookup. */
     std::atomic<juce::int64> mControlHandle { 0 };
-    std::atomic<KXContainer*> mContainer { nullptr };
+    std::atomic<PanelModel*> mContainer { nullptr };
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (AutoParameter)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AutoParameter)

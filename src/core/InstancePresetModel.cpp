@@ -1,34 +1,34 @@
 #include "core/InstancePresetModel.h"
 
 #include "core/KXCableOverlay.h"
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/KXMidiModels.h"
+#include "gui/KXContainer.h"
 
 namespace
 {
 KXCableOverlay* CablesOf (KXCore& core)
 {
-    auto* container = core.GetContainer();
+    auto* container = core.GetPanel();
     return container != nullptr ? container->GetCableOverlay() : nullptr;
 }
 } // namespace
 
 void InstancePresetModel::SavePanel (juce::ValueTree& panel)
 {
-    if (auto* container = core.GetContainer())
+    if (auto* container = core.GetPanel())
         container->SaveToPresetTree (panel);
 }
 
 void InstancePresetModel::LoadPanel (const juce::ValueTree& panel)
 {
-    if (auto* container = core.GetContainer())
+    if (auto* container = core.GetPanel())
         container->LoadFromPresetTree (panel);
 }
 
 void InstancePresetModel::LoadDefaultPanel()
 {
-    if (auto* container = core.GetContainer())
+    if (auto* container = core.GetPanel())
         container->LoadFromPresetTree (container->GetDefaultStateTree());
 }
 
@@ -70,8 +70,8 @@ void InstancePresetModel::DeleteCables()
 void InstancePresetModel::LoadCables (const juce::ValueTree& cables)
 {
     auto* overlay = CablesOf (core);
-    if (overlay != nullptr && core.GetContainer() != nullptr)
-        overlay->LoadCables (cables, *core.GetContainer());
+    if (overlay != nullptr && core.GetPanel() != nullptr)
+        overlay->LoadCables (cables, *core.GetPanel());
 }
 
 void InstancePresetModel::SaveMappings (juce::ValueTree& mappings, bool all)

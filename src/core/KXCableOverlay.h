@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class KXContainer;
+class PanelModel;
 
 /** What the instance's model asks of the patching overlay laid over the panel container: the container owns it,
     keeps it on top at its own size and reports mouse moves over the bare panel; the state code saves its display
@@ -29,5 +29,5 @@ public:
     virtual void SaveCables (juce::ValueTree& cables) = 0;
     /** Plugs in the cables of a preset's "cables" between the jacks of `container`; unresolvable ones are skipped
         with a log line. */
-    virtual void LoadCables (const juce::ValueTree& cables, KXContainer& container) = 0;
+    virtual void LoadCables (const juce::ValueTree& cables, PanelModel& container) = 0;
 };

@@ -1,15 +1,13 @@
 #include "core/KXCore.h"
 
-#include "core/KXContainer.h"
-#include "core/PluginProcessor.h"
+#include "core/DeferredQueue.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/KXResources.h"
+#include "core/PanelModel.h"
+#include "core/PluginProcessor.h"
 #include "gui/KXOpenGL.h"
 #include "gui/KXTooltip.h"
-#include "gui/ResourceManager.h"
-#include "gui/SVNCache.h"
-#include "gui/ThreadSafeOperations.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
@@ -40,8 +38,7 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
       mDeferredQueue (std::make_unique<ThreadSafeCorvaneComponentManager>()),
       mModuleTimer (std::make_unique<ModuleTimer> (*this))
 {
-    ResourceManager::AddInstance();
-    SVNCache::AddInstance();
+    mGuiKit = MakeGuiKit();
     KXInternet::AddInstance();
 
     mDeferredQueue->pollPendingFlags = [this] {
@@ -78,7 +75,7 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
 
 void KXCore::TooltipMaker::handleAsyncUpdate()
 {
-    core.mTooltipWindow = std::make_unique<ModifiedTooltipWindow>();
+    core.mTooltipWindow = core.mGuiKit->MakeTooltipWindow();
 }
 
 KXCore::~KXCore()
@@ -89,7 +86,7 @@ KXCore::~KXCore()
     mEditor.view.reset();
     mStateUpdater.cancelPendingUpdate();
     mPresetManager.reset();
-    mContainer.reset();
+    DeleteContainer();
     mDeferredQueue.reset();
 
     mMidi.mpeManager = nullptr;
@@ -100,8 +97,7 @@ KXCore::~KXCore()
     mTextureManager.reset();
 
     KXInternet::ReleaseInstance();
-    SVNCache::ReleaseInstance();
-    ResourceManager::ReleaseInstance();
+    mGuiKit.reset();
 
     mTooltipWindow.reset();
     mModuleTimer.reset();
@@ -130,17 +126,21 @@ void KXCore::ShutDownEditor()
 
 KXContainer& KXCore::CreateContainer()
 {
-    mContainer = std::make_unique<KXContainer> (this);
+    auto made = MakePanelContainer (*this);
+    mPanel = std::move (made.model);
+    mContainer = made.component;
     mDeferredQueue->applyPostedValues = [this] {
-        if (mContainer != nullptr)
-            mContainer->ApplyPostedValues();
+        if (mPanel != nullptr)
+            mPanel->ApplyPostedValues();
     };
     return *mContainer;
 }
 
 void KXCore::DeleteContainer()
 {
-    mContainer.reset();
+    // Nothing finds the panel while it goes.
+    mContainer = nullptr;
+    mPanel.reset();
 }
 
 PresetManager& KXCore::CreatePresetManager (const juce::String& presetExtension)
@@ -157,7 +157,7 @@ void KXCore::DeletePresetManager()
 void KXCore::CreateTextureManager()
 {
     if (mTextureManager == nullptr)
-        mTextureManager = std::make_unique<CorvaneGLManager>();
+        mTextureManager = mGuiKit->MakeTextureManager();
 }
 
 void KXCore::DeleteTextureManager()

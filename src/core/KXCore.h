@@ -21,6 +21,7 @@ class KxpluginAudioProcessor;
 class CorvaneGLManager;
 class GuiManager;
 class KXContainer;
+class PanelModel;
 class PresetManager;
 class ThreadSafeCorvaneComponentManager;
 class ControlMappingManager;
@@ -42,6 +43,21 @@ struct KXSoundManagerDeleter
 
 /** Makes the instance's sound manager with its thumbnail cache loaded; defined by the displays folder. */
 std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> MakeSoundManager (KXCore& core);
+
+/** The instance's share of the widget kit: while it lives, the core is counted into the process-wide resource store
+    and vector-drawable cache (the last one out deletes them); it makes the tooltip window and the texture manager.
+    Defined by the gui folder. */
+class KXGuiKit
+{
+public:
+    virtual ~KXGuiKit() = default;
+
+    virtual std::unique_ptr<ModifiedTooltipWindow> MakeTooltipWindow() = 0;
+    virtual std::unique_ptr<CorvaneGLManager> MakeTextureManager() = 0;
+};
+
+/** Counts the instance into the widget kit's shared stores; defined by the gui folder. */
+std::unique_ptr<KXGuiKit> MakeGuiKit();
 
 /** What the instance's model asks of the editor side that shows it. Message thread. */
 class KXInstanceView
@@ -171,7 +187,10 @@ public:
     static constexpr int UNDO_MAX_UNITS = 30000;
     static constexpr int UNDO_MIN_TRANSACTIONS = 30;
 
-    KXContainer* GetContainer() const { return mContainer.get(); }
+    /** The instance's panel model; null before the GUI manager's start-up made the panel. */
+    PanelModel* GetPanel() const { return mPanel.get(); }
+    /** The panel container in front of the model (the same object); null with it. */
+    KXContainer* GetContainer() const { return mContainer; }
     /** The instance's undo history (message thread). */
     juce::UndoManager& GetUndoManager() { return mUndoManager; }
     PresetManager* GetPresetManager() const { return mPresetManager.get(); }
@@ -399,7 +418,8 @@ private:
     KXInstanceView* mView = nullptr;
     std::unique_ptr<ThreadSafeCorvaneComponentManager> mDeferredQueue;
     juce::UndoManager mUndoManager { UNDO_MAX_UNITS, UNDO_MIN_TRANSACTIONS };
-    std::unique_ptr<KXContainer> mContainer;
+    std::unique_ptr<PanelModel> mPanel;
+    KXContainer* mContainer = nullptr;
     InstancePresetModel mPresetModel { *this };
     std::unique_ptr<PresetManager> mPresetManager;
     std::unique_ptr<CorvaneGLManager> mTextureManager;
@@ -408,6 +428,7 @@ private:
     std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> mSoundManager;
     std::unique_ptr<KXHost> mHost;
     std::unique_ptr<KXResources> mResources;
+    std::unique_ptr<KXGuiKit> mGuiKit;
     std::unique_ptr<ModifiedTooltipWindow> mTooltipWindow;
     TooltipMaker mTooltipMaker { *this };
     std::unique_ptr<ModuleTimer> mModuleTimer;

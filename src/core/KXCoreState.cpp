@@ -1,9 +1,9 @@
 #include "core/KXCore.h"
 
-#include "core/KXContainer.h"
-#include "core/PluginProcessor.h"
 #include "core/base/CheckedNumber.h"
-#include "gui/ThreadSafeOperations.h"
+#include "core/DeferredQueue.h"
+#include "core/PluginProcessor.h"
+#include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
@@ -157,8 +157,8 @@ void KXCore::BuildPluginState (juce::ValueTree& tree)
         if (auto* processor = mProcessor)
             tree.setProperty ("quality", processor->GetUserOversampling(), nullptr);
 
-    if (mContainer != nullptr)
-        if (auto* cables = mContainer->GetCableOverlay())
+    if (mPanel != nullptr)
+        if (auto* cables = mPanel->GetCableOverlay())
             cables->SaveDisplaySettings (tree);
 
     if (mPresetManager != nullptr)
@@ -225,7 +225,7 @@ juce::ValueTree KXCore::SaveOnCallingThread()
 
     auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
     if (panel.isValid())
-        if (auto* container = mContainer.get())
+        if (auto* container = mPanel.get())
         {
             container->WriteSettledValues (panel);
             // The module's own state as it is now, not as it was when the state was last published.
@@ -242,7 +242,7 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
     const auto ordered = LockStateCalls();
     // The restore supersedes every value queued or posted before it.
     const auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
-    if (auto* container = mContainer.get())
+    if (auto* container = mPanel.get())
     {
         container->ReadSettledValues (panel);
         // The module's own state and the quality too, so that the next block sounds as the state says.
@@ -274,10 +274,10 @@ bool KXCore::ApplyPendingRestore()
     // Values set since the restore (host automation, a mapped controller, a knob moved) are newer than the tree's,
     // and the module, which got the tree's state block on the host's thread, may have moved on since too.
     auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
-    if (panel.isValid() && mContainer != nullptr)
+    if (panel.isValid() && mPanel != nullptr)
     {
-        mContainer->WriteSettledValues (panel);
-        mContainer->WriteModuleState (panel);
+        mPanel->WriteSettledValues (panel);
+        mPanel->WriteModuleState (panel);
     }
 
     if (mProcessor != nullptr)
@@ -334,8 +334,8 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
 
     RestoreQuality (tree);
 
-    if (mContainer != nullptr)
-        if (auto* cables = mContainer->GetCableOverlay())
+    if (mPanel != nullptr)
+        if (auto* cables = mPanel->GetCableOverlay())
             if (const auto settings = tree.getChildWithName ("cableMgr"); settings.isValid())
                 cables->LoadDisplaySettings (settings);
 
@@ -364,8 +364,8 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
     else
     {
         const auto panel = preset.getChildWithName ("pd");
-        if (panel.isValid() && mContainer != nullptr)
-            mContainer->LoadFromPresetTree (panel);
+        if (panel.isValid() && mPanel != nullptr)
+            mPanel->LoadFromPresetTree (panel);
         if (mMidi.mappings != nullptr)
             mMidi.mappings->Load (preset.getChildWithName ("mappings"), true);
     }
@@ -413,8 +413,8 @@ void KXCore::FillPanelTree (juce::ValueTree& preset)
 {
     juce::ValueTree panel ("pd");
     preset.appendChild (panel, nullptr);
-    if (mContainer != nullptr)
-        mContainer->SaveToPresetTree (panel);
+    if (mPanel != nullptr)
+        mPanel->SaveToPresetTree (panel);
 }
 
 void KXCore::ApplyKeptPluginState()

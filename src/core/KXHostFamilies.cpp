@@ -1043,6 +1043,86 @@ void KXHostImpl::ModuleSoundView_SetPlayIndicatorColor (KXHandle h, int red, int
 
 //==============================================================================
 // The component container family.
+void KXHostImpl::ModuleComponent_UpdateGUIValue (KXHandle h, double value, bool reportToAutomation)
+{
+    containerFamilies.component->ModuleComponent_UpdateGUIValue (h, value, reportToAutomation);
+}
+
+bool KXHostImpl::ModuleComponent_AddChildComponent (KXHandle parent, int child)
+{
+    return containerFamilies.component->ModuleComponent_AddChildComponent (parent, child);
+}
+
+bool KXHostImpl::ModuleComponent_RemoveChildComponent (KXHandle parent, int child)
+{
+    return containerFamilies.component->ModuleComponent_RemoveChildComponent (parent, child);
+}
+
+void KXHostImpl::ModuleComponent_SetCanBeAutomated (KXHandle h, bool canBeAutomated)
+{
+    containerFamilies.component->ModuleComponent_SetCanBeAutomated (h, canBeAutomated);
+}
+
+void KXHostImpl::ModuleComponent_SetZOrder (KXHandle h, int zOrder)
+{
+    containerFamilies.component->ModuleComponent_SetZOrder (h, zOrder);
+}
+
+void KXHostImpl::ModuleComponent_SetTransparency (KXHandle h, double transparency)
+{
+    containerFamilies.component->ModuleComponent_SetTransparency (h, transparency);
+}
+
+void KXHostImpl::ModuleComponent_SetSkin (KXHandle h, const char* skinName)
+{
+    containerFamilies.component->ModuleComponent_SetSkin (h, skinName);
+}
+
+void KXHostImpl::ModuleComponent_SetEnabled (KXHandle h, bool enabled)
+{
+    containerFamilies.component->ModuleComponent_SetEnabled (h, enabled);
+}
+
+void KXHostImpl::ModuleComponent_SetVisible (KXHandle h, bool visible)
+{
+    containerFamilies.component->ModuleComponent_SetVisible (h, visible);
+}
+
+void KXHostImpl::ModuleComponent_SetPosition (KXHandle h, int x, int y)
+{
+    containerFamilies.component->ModuleComponent_SetPosition (h, x, y);
+}
+
+void KXHostImpl::ModuleComponent_SetSize (KXHandle h, int width, int height)
+{
+    containerFamilies.component->ModuleComponent_SetSize (h, width, height);
+}
+
+void KXHostImpl::ModuleComponent_SetWantsMouseNotifications (KXHandle h, bool wants)
+{
+    containerFamilies.component->ModuleComponent_SetWantsMouseNotifications (h, wants);
+}
+
+void KXHostImpl::ModuleComponent_FreeComponent (KXHandle h)
+{
+    containerFamilies.component->ModuleComponent_FreeComponent (h);
+}
+
+void KXHostImpl::ModuleComponent_SetControllerID (KXHandle h, int controllerId)
+{
+    containerFamilies.component->ModuleComponent_SetControllerID (h, controllerId);
+}
+
+void KXHostImpl::ModuleComponent_DoNotAllowUndo (KXHandle h)
+{
+    containerFamilies.component->ModuleComponent_DoNotAllowUndo (h);
+}
+
+void KXHostImpl::ModuleComponent_SendMouseNotificationsWhenDisabled (KXHandle h, bool send)
+{
+    containerFamilies.component->ModuleComponent_SendMouseNotificationsWhenDisabled (h, send);
+}
+
 void KXHostImpl::ModuleComponentContainer_AddLayer (KXHandle h, const char* layerName)
 {
     containerFamilies.componentContainer->ModuleComponentContainer_AddLayer (h, layerName);

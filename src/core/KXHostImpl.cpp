@@ -1,14 +1,14 @@
 #include "core/KXHostImpl.h"
 
-#include "core/BrickwallFilter.h"
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
-#include "core/PluginProcessor.h"
-#include "core/ModuleText.h"
 #include "core/base/UtilityFunctions.h"
+#include "core/BrickwallFilter.h"
+#include "core/interface/KXModule.h"
+#include "core/KXCore.h"
+#include "core/ModuleText.h"
+#include "core/PanelModel.h"
+#include "core/PluginProcessor.h"
 #include "prefs/KXPrefs.h"
 #include "prefs/RealtimeLog.h"
-#include "core/interface/KXModule.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -168,8 +168,8 @@ void KXHostImpl::KXModule_SetSkin (const char* name)
 {
     if (owner == nullptr)
         return;
-    if (auto* container = owner->GetContainer())
-        container->SetPanelSkin (FromModuleText (name));
+    if (auto* panel = owner->GetPanel())
+        panel->SetPanelSkin (FromModuleText (name));
 }
 
 int KXHostImpl::KXModule_GetExtendedValue (ExtendedValueCode code, double, double, double, int, int, int, void* p1,

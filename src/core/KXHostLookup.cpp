@@ -1,8 +1,8 @@
 #include "core/KXHostLookup.h"
 
-#include "core/KXCore.h"
 #include "core/base/ThreadRules.h"
-#include "gui/TSChangeComponent.h"
+#include "core/KXCore.h"
+#include "core/TSChangeComponent.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cstdio>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/KXContainer.h"
-#include "core/ModuleText.h"
 #include "core/interface/KXInterfaceTypes.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/ModuleText.h"
+#include "gui/KXContainer.h"
 
 #include <functional>
 

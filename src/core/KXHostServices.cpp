@@ -1,13 +1,13 @@
 #include "core/KXHostImpl.h"
 
-#include "core/KXContainer.h"
+#include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "core/ModuleUndo.h"
-#include "core/base/MessageConstants.h"
-#include "core/base/OutsideText.h"
-#include "presets/PresetManager.h"
+#include "core/PanelModel.h"
 #include "prefs/RealtimeLog.h"
+#include "presets/PresetManager.h"
 
 // The general services of the host interface that belong to the instance: panel size, the module's undo steps,
 // message-thread calls, presets and properties. Those of the editor (about box, zoom, toolbar, drop extensions, boxes,
@@ -27,10 +27,10 @@ KXCore* ViewedCore (KXCore* core)
     return core != nullptr && core->GetView() != nullptr ? core : nullptr;
 }
 
-KXContainer* PanelOf (KXCore* core)
+PanelModel* PanelOf (KXCore* core)
 {
     auto* viewed = ViewedCore (core);
-    return viewed != nullptr ? viewed->GetContainer() : nullptr;
+    return viewed != nullptr ? viewed->GetPanel() : nullptr;
 }
 
 PresetManager* PresetsOf (KXCore* core)

@@ -1,7 +1,7 @@
 #include "core/ModuleMenu.h"
 
-#include "core/KXContainer.h"
 #include "core/ModuleText.h"
+#include "core/PanelModel.h"
 
 namespace
 {
@@ -56,7 +56,7 @@ std::unique_ptr<TSubMenuStuff> ModuleMenu::BuildTree (const juce::StringArray& i
         auto* parent = root.get();
         juce::String itemText = text;
         if (text.contains (SUB_MENU_OPEN))
-            parent = KXContainer::FindOrCreateMenu (text, root.get(), itemText, ticked);
+            parent = PanelModel::FindOrCreateMenu (text, root.get(), itemText, ticked);
 
         if (itemText == SEPARATOR_MARK)
         {

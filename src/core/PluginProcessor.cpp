@@ -1,15 +1,15 @@
 #include "core/PluginProcessor.h"
 
 #include "core/AutomationParam.h"
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
-#include "core/MappingSources.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/HeapTrimmer.h"
 #include "core/base/ThreadRules.h"
+#include "core/DeferredQueue.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
-#include "gui/ThreadSafeOperations.h"
+#include "core/KXCore.h"
+#include "core/MappingSources.h"
+#include "gui/KXContainer.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
@@ -254,7 +254,7 @@ void KxpluginAudioProcessor::LoadModuleAtStartUp()
     auto& catalog = KXInternet::get()->mCatalog;
     // Taken first, so that a package the start does not load is not kept.
     const auto preRead = mPrefetch.Take (juce::File (catalog.GetPluginFilePath()));
-    auto* container = mCore->GetContainer();
+    auto* container = mCore->GetPanel();
     if (container == nullptr || ! container->CodeRezFileExists())
         return;
     bool loaded = container->LoadExistingCodeRezFile (preRead.get());
@@ -283,7 +283,7 @@ void KxpluginAudioProcessor::AddPlaceholderParameters()
 {
     // The host sees the same 512 parameters with or without a module, so formats whose parameter list is fixed at
     // build time (LV2's manifest) always agree with the running instance; controls are bound to them by index.
-    auto* container = mCore->GetContainer();
+    auto* container = mCore->GetPanel();
     if (container == nullptr || ! container->mPlaceholderParameters.isEmpty())
         return;
 
@@ -744,7 +744,7 @@ void KxpluginAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
             // A restore another thread left comes first; values the host posted since the last tick are part of
             // the state it asks for.
             core->ApplyPendingRestore();
-            if (auto* container = core->GetContainer())
+            if (auto* container = core->GetPanel())
                 container->ApplyPostedValues();
             core->SavePluginState (tree);
         }
@@ -831,7 +831,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
     const auto before = ParameterValues();
 
     // The restore supersedes every value queued or posted before it, and it is no user's gesture.
-    if (auto* container = core->GetContainer())
+    if (auto* container = core->GetPanel())
         container->SupersedePostedValues();
     if (auto* queue = core->GetDeferredQueue())
         queue->DiscardValueActions();
@@ -843,7 +843,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
     core->LoadPluginState (tree);
     if (presets != nullptr)
         presets->mLoadingHostState = false;
-    if (auto* container = core->GetContainer())
+    if (auto* container = core->GetPanel())
         container->SyncParametersToControls();
     core->SetRestoringState (false);
     TellHostOfMovedParameters (before);

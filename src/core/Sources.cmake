@@ -16,17 +16,16 @@ plinkett_sources(
 plinkett_sources(
     core/AutomationParam.cpp
     core/ControlValueModel.cpp
+    core/DeferredQueue.cpp
     core/InstancePresetModel.cpp
-    core/KXContainer.cpp
-    core/KXContainerLayouts.cpp
-    core/KXContainerLoading.cpp
-    core/KXContainerMenus.cpp
     core/KXCore.cpp
     core/KXCoreState.cpp
     core/MappingSources.cpp
+    core/PanelModel.cpp
+    core/PanelModelMenus.cpp
     core/PendingMidiQueue.cpp
     core/PluginProcessor.cpp
-    core/ResourceTree.cpp
+    core/TSChangeComponent.cpp
     core/Vst3StateChunk.cpp)
 
 # Module loading: the signed package and the module code loaded from memory.
@@ -42,7 +41,6 @@ plinkett_sources(
 # The host interface the module calls: KXHost and the services behind it.
 plinkett_sources(
     core/KXCoreHost.cpp
-    core/KXHostComponent.cpp
     core/KXHostFamilies.cpp
     core/KXHostImpl.cpp
     core/KXHostLookup.cpp

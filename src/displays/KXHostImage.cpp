@@ -1,10 +1,10 @@
 #include "displays/KXHostImage.h"
 #include "core/KXHostLookup.h"
 
-#include "core/KXContainer.h"
-#include "core/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/ModuleText.h"
 #include "displays/KXImage.h"
+#include "gui/KXContainer.h"
 #include "gui/ResourceManager.h"
 
 #include <functional>

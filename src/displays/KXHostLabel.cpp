@@ -1,11 +1,11 @@
 #include "displays/KXHostLabel.h"
 #include "core/KXHostLookup.h"
 
-#include "core/KXContainer.h"
+#include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
-#include "core/interface/ModuleComponent.h"
 #include "displays/KXLabel.h"
+#include "gui/KXContainer.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cstdio>

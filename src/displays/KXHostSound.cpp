@@ -1,10 +1,10 @@
 #include "displays/KXHostSound.h"
 #include "core/KXHostLookup.h"
 
-#include "core/KXContainer.h"
-#include "core/ModuleText.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/ModuleText.h"
 #include "displays/KXSound.h"
+#include "gui/KXContainer.h"
 
 // The audio clip family, for plain clips and waveform views alike. Loads and metadata belong to the message thread
 // (they decode and answer at once what they did): called from another thread they log the misuse and do nothing.

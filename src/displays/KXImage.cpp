@@ -1,12 +1,12 @@
 #include "displays/KXImage.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
+#include "core/TSChangeComponent.h"
 #include "displays/GifDecoder.h"
+#include "gui/KXContainer.h"
 #include "gui/ResourceManager.h"
 #include "gui/SkinObject.h"
-#include "gui/TSChangeComponent.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include "displays/KXLabel.h"
 
-#include "core/KXContainer.h"
+#include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
-#include "core/interface/ModuleComponent.h"
 #include "gui/KXComponentMouse.h"
+#include "gui/KXContainer.h"
 #include "gui/ResourceManager.h"
 #include "gui/ThreadSafeOperations.h"
 

@@ -1,10 +1,10 @@
 #include "displays/KXSound.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
 #include "displays/SoundManager.h"
+#include "gui/KXContainer.h"
 #include "gui/ResourceManager.h"
 
 #include <juce_cryptography/juce_cryptography.h>

@@ -1,9 +1,9 @@
 #include "displays/KXSoundView.h"
 
 #include "controls/ControlGestures.h"
-#include "core/KXContainer.h"
 #include "core/interface/ModuleComponent.h"
 #include "displays/SoundManager.h"
+#include "gui/KXContainer.h"
 
 namespace
 {

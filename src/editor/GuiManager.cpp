@@ -1,6 +1,5 @@
 #include "editor/GuiManager.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManagerViewport.h"
@@ -9,6 +8,7 @@
 #include "editor/PresetInstanceLink.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
+#include "gui/KXContainer.h"
 #include "gui/KXLookAndFeel.h"
 #include "gui/KXTooltip.h"
 #include "gui/SafeDialogManager.h"

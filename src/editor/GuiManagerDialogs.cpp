@@ -1,9 +1,9 @@
 #include "editor/GuiManager.h"
 
-#include "core/KXContainer.h"
+#include "core/interface/KXModule.h"
 #include "core/KXCore.h"
 #include "editor/ModuleDialogs.h"
-#include "core/interface/KXModule.h"
+#include "gui/KXContainer.h"
 #include "gui/KXTooltip.h"
 #include "gui/SafeMsgDialog.h"
 #include "midi/ControlMappingManager.h"

@@ -1,10 +1,10 @@
 #include "editor/GuiManager.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/base/MessageConstants.h"
+#include "core/KXCore.h"
 #include "editor/NotificationDialog.h"
 #include "editor/Toolbar.h"
+#include "gui/KXContainer.h"
 #include "gui/SafeDialog.h"
 #include "gui/SafeMsgDialog.h"
 #include "online/KXInternet.h"

@@ -1,9 +1,9 @@
 #include "editor/GuiManager.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "editor/GuiManagerViewport.h"
 #include "editor/Toolbar.h"
+#include "gui/KXContainer.h"
 #include "gui/SafeDialogManager.h"
 #include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"

@@ -1,11 +1,11 @@
 #include "editor/GuiManagerPrefsHost.h"
 
 #include "core/ContainerThemeProperties.h"
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "displays/SoundManager.h"
 #include "editor/GuiManager.h"
 #include "editor/Toolbar.h"
+#include "gui/KXContainer.h"
 #include "gui/KXTooltip.h"
 #include "gui/SafeDialog.h"
 #include "online/KXInternet.h"
@@ -13,10 +13,10 @@
 #include "patching/CableMgr.h"
 #include "prefs/KXPreferencePanel.h"
 #include "prefs/KXPrefs.h"
-#include "store/Catalog.h"
-#include "store/Updater.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
+#include "store/Catalog.h"
+#include "store/Updater.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,8 +1,8 @@
 #include "editor/GuiManager.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
+#include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
 

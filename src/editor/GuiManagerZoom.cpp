@@ -1,12 +1,12 @@
 #include "editor/GuiManager.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManagerViewport.h"
 #include "editor/PluginEditor.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
+#include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDropList.h"
 #include "presets/PresetManager.h"

@@ -1,6 +1,5 @@
 #include "editor/KXHostEditor.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "editor/AboutBox.h"
@@ -8,6 +7,7 @@
 #include "editor/ModuleDialogs.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
+#include "gui/KXContainer.h"
 #include "prefs/RealtimeLog.h"
 
 // The host interface's services that the editor gives: about box, zoom, toolbar placement, drop extensions, boxes,

@@ -1,9 +1,9 @@
 #include "editor/ModuleDialogs.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/ModuleMenu.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "gui/SafeMsgDialog.h"
 
 #include <cstring>

@@ -1,13 +1,13 @@
 #include "gui/KXComponent.h"
 
 #include "core/AutomationParam.h"
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
-#include "core/ModuleText.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/ThreadRules.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
+#include "core/ModuleText.h"
+#include "gui/KXContainer.h"
 #include "gui/ResourceManager.h"
 #include "gui/ThreadSafeOperations.h"
 
@@ -23,15 +23,6 @@ bool IsMessageThread()
 {
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr && mm->isThisTheMessageThread();
-}
-
-/** Raises the counter to `floor` unless it is already above it; any thread. */
-void RaiseIdGenerator (juce::int64 floor)
-{
-    auto current = idGenerator.load();
-    while (current < floor && ! idGenerator.compare_exchange_weak (current, floor))
-    {
-    }
 }
 
 /** The instance's deferred queue, or null without core. */
@@ -335,11 +326,6 @@ int KXComponent::GetMidiLearnBounds (juce::Rectangle<int>* bounds, juce::Path*)
 }
 
 //==============================================================================
-void KXComponent::OwnParameterDeleter::operator() (AutoParameter* parameter) const
-{
-    delete parameter;
-}
-
 void KXComponent::AdoptOwnParameter (std::unique_ptr<AutoParameter> parameter)
 {
     if (parameter == nullptr)
@@ -350,7 +336,7 @@ void KXComponent::AdoptOwnParameter (std::unique_ptr<AutoParameter> parameter)
 
 void KXComponent::ReserveHandle (juce::int64 handle)
 {
-    RaiseIdGenerator (handle + 1);
+    ReserveComponentHandle (handle);
 }
 
 void KXComponent::SetID (juce::int64 newId, bool setWidgetId, bool)
@@ -365,7 +351,7 @@ void KXComponent::SetID (juce::int64 newId, bool setWidgetId, bool)
         ThreadRules::CheckComponentAccess ("KXComponent::SetID");
         widget->setComponentID (juce::String (newId));
     }
-    RaiseIdGenerator (newId + 1);
+    ReserveComponentHandle (newId);
 }
 
 float KXComponent::GetZoom() const

@@ -3,6 +3,7 @@
 #include "core/ControlValueModel.h"
 #include "gui/SkinObject.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
@@ -242,13 +243,9 @@ public:
     juce::String defaultValueText;
     /** The bound automation parameter, borrowed: the processor's placeholder, or `ownParameter`. */
     AutoParameter* autoParameter = nullptr;
-    struct OwnParameterDeleter
-    {
-        void operator() (AutoParameter* parameter) const;
-    };
-    /** A parameter the control made for itself; it goes when a placeholder of the processor takes its place, or
-        with the control. */
-    std::unique_ptr<AutoParameter, OwnParameterDeleter> ownParameter;
+    /** A parameter (an `AutoParameter`) the control made for itself; it goes when a placeholder of the processor
+        takes its place, or with the control. */
+    std::unique_ptr<juce::AudioProcessorParameter> ownParameter;
     bool autoParameterCreated = false;
     bool gestureOpen = false;
     bool allowPopupMenu = true;

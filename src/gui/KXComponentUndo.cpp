@@ -1,8 +1,8 @@
 #include "gui/KXComponentUndo.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 
 KXComponentUndo::KXComponentUndo (KXCore* c, KXComponent* component, double oldV, double newV, bool skipFirst)
     : core (c),

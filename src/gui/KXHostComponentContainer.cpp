@@ -1,10 +1,10 @@
 #include "gui/KXHostComponentContainer.h"
 
-#include "core/KXContainer.h"
+#include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
-#include "core/interface/ModuleComponent.h"
 #include "gui/KXComponentContainer.h"
+#include "gui/KXContainer.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cstdio>

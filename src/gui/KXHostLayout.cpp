@@ -1,8 +1,8 @@
 #include "gui/KXHostLayout.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
+#include "gui/KXContainer.h"
 #include "gui/KXLayout.h"
 
 #include <cstring>

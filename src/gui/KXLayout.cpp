@@ -1,12 +1,12 @@
 #include "gui/KXLayout.h"
 
-#include "core/KXContainer.h"
+#include "core/interface/KXHost.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "core/PluginProcessor.h"
-#include "core/interface/KXHost.h"
 #include "gui/KXComponent.h"
 #include "gui/KXComponentContainer.h"
+#include "gui/KXContainer.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
 #include "gui/KXTooltip.h"
 
-#include "core/KXContainer.h"
+#include "core/interface/KXModule.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
-#include "core/interface/KXModule.h"
 #include "gui/KXComponent.h"
 #include "gui/KXComponentUndo.h"
+#include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
 
 #include <cmath>

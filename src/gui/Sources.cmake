@@ -1,6 +1,7 @@
 plinkett_sources(
     gui/ColorPicker.cpp
     gui/DeferredImage.cpp
+    gui/GuiKit.cpp
     gui/KXComponent.cpp
     gui/KXComponentMouse.cpp
     gui/KXComponentUndo.cpp
@@ -14,11 +15,14 @@ plinkett_sources(
     gui/SafeMsgDialog.cpp
     gui/StateImage.cpp
     gui/SVNCache.cpp
-    gui/ThreadSafeOperations.cpp
-    gui/TSChangeComponent.cpp)
+    gui/ThreadSafeOperations.cpp)
 plinkett_sources(
     gui/ColorPicker.cpp
     gui/KXComponentContainer.cpp
+    gui/KXContainer.cpp
+    gui/KXContainerLayouts.cpp
+    gui/KXContainerLoading.cpp
+    gui/KXHostComponent.cpp
     gui/KXHostComponentContainer.cpp
     gui/KXHostLayout.cpp
     gui/ContainerOperations.cpp
@@ -26,4 +30,5 @@ plinkett_sources(
 plinkett_sources(
     gui/ColorPicker.cpp
     gui/ResourceManager.cpp
+    gui/ResourceTree.cpp
     gui/SkinObject.cpp)

@@ -1,16 +1,16 @@
 #include "gui/StateImage.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/base/BoundedFile.h"
 #include "core/base/CheckedImage.h"
 #include "core/base/UtilityFunctions.h"
+#include "core/KXCore.h"
 #include "gui/DeferredImage.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "gui/KXOpenGL.h"
 #include "gui/ResourceManager.h"
-#include "gui/SVNCache.h"
 #include "gui/SkinObject.h"
+#include "gui/SVNCache.h"
 
 #include <cstring>
 

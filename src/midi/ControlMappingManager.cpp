@@ -1,13 +1,13 @@
 #include "midi/ControlMappingManager.h"
 
 #include "core/AutomationParam.h"
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/CheckedNumber.h"
 #include "core/base/WholeFile.h"
 #include "core/interface/KXModule.h"
+#include "core/KXCore.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
 #include "prefs/RealtimeLog.h"
 

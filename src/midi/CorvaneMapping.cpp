@@ -1,8 +1,8 @@
 #include "midi/CorvaneMapping.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "midi/ControlMappingManager.h"
 
 #include <iterator>

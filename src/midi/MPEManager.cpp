@@ -1,10 +1,10 @@
 #include "midi/MPEManager.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
 

@@ -2,10 +2,10 @@
 
 #include "midi/MPEManager.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/base/CheckedNumber.h"
+#include "core/KXCore.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 
 void MPEManager::SaveToPresetTree (juce::ValueTree& mpe)
 {

@@ -1,7 +1,7 @@
 #include "midi/MPETab.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "gui/KXContainer.h"
 #include "midi/CellContainer.h"
 #include "midi/MPEManager.h"
 #include "midi/MPETable.h"

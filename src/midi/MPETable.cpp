@@ -1,9 +1,9 @@
 #include "midi/MPETable.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "midi/CellContainer.h"
 #include "midi/ControllerTab_Min_Max_Knobs.h"
 #include "midi/MyComboBox.h"

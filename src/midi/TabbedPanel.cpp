@@ -1,9 +1,9 @@
 #include "midi/TabbedPanel.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
-#include "midi/ControlMappingManager.h"
+#include "gui/KXContainer.h"
 #include "midi/ControllerMapTab.h"
+#include "midi/ControlMappingManager.h"
 #include "midi/MPEManager.h"
 #include "midi/MPETab.h"
 #include "midi/TabPanelEvents.h"

@@ -1,9 +1,9 @@
 #include "patching/CableMgr.h"
 
-#include "core/KXContainer.h"
+#include "core/interface/KXModule.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
-#include "core/interface/KXModule.h"
+#include "gui/KXContainer.h"
 #include "patching/CablePresetTree.h"
 #include "patching/CableUndo.h"
 #include "patching/KXJack.h"
@@ -205,7 +205,7 @@ void CableMgr::SaveCables (juce::ValueTree& cables)
     CablePresetTree::Save (*this, cables);
 }
 
-void CableMgr::LoadCables (const juce::ValueTree& cables, KXContainer& container)
+void CableMgr::LoadCables (const juce::ValueTree& cables, PanelModel& container)
 {
     CablePresetTree::Load (*this, container, cables);
 }

@@ -46,7 +46,7 @@ public:
     void DeleteCable (juce::int64 cableId, bool undoable);
     void DeleteAll() override;
     void SaveCables (juce::ValueTree& cables) override;
-    void LoadCables (const juce::ValueTree& cables, KXContainer& container) override;
+    void LoadCables (const juce::ValueTree& cables, PanelModel& container) override;
 
     /** The colour for a new cable: the stored one, or a random bright one. */
     juce::Colour CableColor();

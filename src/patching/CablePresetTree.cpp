@@ -1,6 +1,6 @@
 #include "patching/CablePresetTree.h"
 
-#include "core/KXContainer.h"
+#include "gui/KXContainer.h"
 #include "patching/Cable.h"
 #include "patching/CableMgr.h"
 #include "patching/KXJack.h"
@@ -10,7 +10,7 @@ namespace
 {
 /** The jack at `index` of the named multijack, asking the module for missing jacks; null with a log line when the
     multijack is missing, and null when the index cannot be reached. */
-KXJack* ResolveEnd (KXContainer& container, const juce::String& name, int index)
+KXJack* ResolveEnd (PanelModel& container, const juce::String& name, int index)
 {
     auto* multiJack = dynamic_cast<KXMultiJack*> (container.GetKXComponentByName (name).get());
     if (multiJack == nullptr)
@@ -56,7 +56,7 @@ void CablePresetTree::Save (CableMgr& cables, juce::ValueTree& tree)
     }
 }
 
-void CablePresetTree::Load (CableMgr& cables, KXContainer& container, const juce::ValueTree& tree)
+void CablePresetTree::Load (CableMgr& cables, PanelModel& container, const juce::ValueTree& tree)
 {
     for (int i = 0; i < tree.getNumChildren(); ++i)
     {

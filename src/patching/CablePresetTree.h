@@ -3,7 +3,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 class CableMgr;
-class KXContainer;
+class PanelModel;
 
 /** The cables share of a preset tree: cables between two multijacks, named by multijack and jack position, so they
     can be plugged again into the jacks a later panel has. Message thread. */
@@ -18,5 +18,5 @@ void Save (CableMgr& cables, juce::ValueTree& tree);
 
 /** Plugs in the cables of a "cables" tree; ends that cannot be resolved, taken jacks and mismatched kinds are
     skipped with a log line. */
-void Load (CableMgr& cables, KXContainer& container, const juce::ValueTree& tree);
+void Load (CableMgr& cables, PanelModel& container, const juce::ValueTree& tree);
 } // namespace CablePresetTree

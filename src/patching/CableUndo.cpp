@@ -1,7 +1,7 @@
 #include "patching/CableUndo.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "gui/KXContainer.h"
 #include "patching/Cable.h"
 #include "patching/CableMgr.h"
 #include "patching/KXJack.h"

@@ -1,9 +1,9 @@
 #include "patching/KXMultiJack.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/interface/KXModule.h"
+#include "core/KXCore.h"
 #include "gui/ColorPicker.h"
+#include "gui/KXContainer.h"
 #include "patching/Cable.h"
 #include "patching/CableMgr.h"
 #include "patching/CableUndo.h"

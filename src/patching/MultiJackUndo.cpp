@@ -1,8 +1,8 @@
 #include "patching/MultiJackUndo.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
+#include "gui/KXContainer.h"
 #include "patching/KXJack.h"
 #include "patching/KXMultiJack.h"
 

@@ -1,10 +1,10 @@
 #include "InteractionFixture.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponentMouse.h"
+#include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
 
 #include <cstring>

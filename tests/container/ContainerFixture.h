@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/KXContainer.h"
 #include "core/PluginProcessor.h"
-#include "support/NullModule.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "support/CapturingLogger.h"
 #include "support/InstanceFixture.h"
+#include "support/NullModule.h"
 
 #include <atomic>
 #include <memory>

@@ -1,14 +1,14 @@
 #pragma once
 
-#include "core/KXContainer.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
-#include "core/interface/KXHost.h"
-#include "support/NullModule.h"
-#include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "support/CapturingLogger.h"
 #include "support/InstanceFixture.h"
+#include "support/NullModule.h"
 
 #include <deque>
 #include <memory>

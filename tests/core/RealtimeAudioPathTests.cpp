@@ -3,14 +3,14 @@
 // controller, MPE and host automation, alone and together.
 
 #include "core/AutomationParam.h"
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
-#include "core/PluginProcessor.h"
 #include "core/base/ThreadRules.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "midi/ControlMappingManager.h"
 #include "midi/MPEManager.h"
 #include "prefs/KXPrefs.h"

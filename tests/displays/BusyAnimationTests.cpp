@@ -1,9 +1,9 @@
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/base/MessageConstants.h"
+#include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "displays/ZurovadeRezudiziv.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
 #include "support/TempHome.h"
 

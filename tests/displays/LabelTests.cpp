@@ -1,8 +1,8 @@
 #include "LabelFixture.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "gui/ResourceManager.h"
 #include "gui/ThreadSafeOperations.h"
 

@@ -1,7 +1,6 @@
-#include "support/AllocationCounter.h"
 #include "DisplaysFixture.h"
+#include "support/AllocationCounter.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "displays/KXAnalogVUMeter.h"
@@ -14,6 +13,7 @@
 #include "displays/KXSoundView.h"
 #include "displays/KXVUMeter.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
 #include "support/TempHome.h"
 

@@ -1,9 +1,9 @@
 #include "LabelFixture.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/interface/KXModule.h"
+#include "core/KXCore.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
 
 #include <gtest/gtest.h>

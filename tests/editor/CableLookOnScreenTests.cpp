@@ -1,10 +1,10 @@
 #include "EditorOnScreenFixture.h"
 
-#include "core/KXContainer.h"
 #include "core/base/KXTabPages.h"
 #include "editor/CableLookItems.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
+#include "gui/KXContainer.h"
 #include "gui/SafeDialogManager.h"
 #include "patching/CableMgr.h"
 #include "patching/KXJack.h"

@@ -1,8 +1,8 @@
 #include "FakeModuleFixture.h"
 
-#include "core/KXContainer.h"
 #include "core/base/MessageConstants.h"
 #include "editor/PluginEditor.h"
+#include "gui/KXContainer.h"
 #include "gui/KXOpenGL.h"
 #include "gui/SafeDialogManager.h"
 #include "midi/TabbedPanel.h"

@@ -1,11 +1,11 @@
 #include "FakeModuleFixture.h"
 
 #include "controls/KXKnob.h"
-#include "core/KXContainer.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManagerViewport.h"
 #include "editor/Toolbar.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
 #include "store/WebStatusNoticeWindow.h"

@@ -5,11 +5,11 @@
 #include "EditorOnScreenFixture.h"
 
 #include "controls/KXKnob.h"
-#include "core/KXContainer.h"
 #include "core/base/MessageConstants.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
 #include "editor/ToolbarItems.h"
+#include "gui/KXContainer.h"
 #include "gui/SafeDialogManager.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"

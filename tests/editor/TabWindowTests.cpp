@@ -1,9 +1,9 @@
 #include "FakeModuleFixture.h"
 
-#include "core/KXContainer.h"
 #include "core/base/MessageConstants.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
+#include "gui/KXContainer.h"
 #include "midi/ControlMappingManager.h"
 #include "midi/MPEManager.h"
 #include "midi/MTK.h"

@@ -1,6 +1,5 @@
 #include "EditorEventsFixture.h"
 
-#include "core/KXContainer.h"
 #include "core/base/UtilityFunctions.h"
 #include "core/interface/KXHost.h"
 #include "editor/AboutBox.h"
@@ -9,6 +8,7 @@
 #include "editor/ToolbarFactory.h"
 #include "editor/ToolbarTempoControl.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"

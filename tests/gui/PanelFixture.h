@@ -1,16 +1,16 @@
 #pragma once
 
 #include "controls/KXKnob.h"
-#include "core/KXContainer.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
-#include "core/interface/KXHost.h"
-#include "support/NullModule.h"
-#include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "gui/ThreadSafeOperations.h"
 #include "support/CapturingLogger.h"
 #include "support/InstanceFixture.h"
+#include "support/NullModule.h"
 
 #include <atomic>
 #include <deque>

@@ -1,9 +1,9 @@
 #include "dialogs/DeliveredInput.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "midi/ControlMappingManager.h"
 #include "midi/KXKeyboard.h"
 #include "prefs/KXPrefs.h"

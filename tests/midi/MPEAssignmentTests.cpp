@@ -1,8 +1,8 @@
 #include "LearnedControlsFixture.h"
 
-#include "core/KXContainer.h"
 #include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "midi/MPEManager.h"
 #include "prefs/KXPrefs.h"
 #include "support/CapturingLogger.h"

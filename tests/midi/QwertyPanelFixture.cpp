@@ -1,8 +1,8 @@
 #include "QwertyPanelFixture.h"
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "midi/KXKeyboard.h"
 #include "midi/MTK.h"
 #include "prefs/KXPrefs.h"

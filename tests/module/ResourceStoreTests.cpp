@@ -1,6 +1,6 @@
-#include "core/ResourceTree.h"
 #include "gui/ModuleTypeface.h"
 #include "gui/ResourceManager.h"
+#include "gui/ResourceTree.h"
 #include "gui/SkinObject.h"
 #include "support/CapturingLogger.h"
 

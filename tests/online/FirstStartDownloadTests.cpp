@@ -1,11 +1,11 @@
 #include "PrefsFixture.h"
 #include "StandInStore.h"
 
-#include "core/KXContainer.h"
+#include "core/base/MessageConstants.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
-#include "core/base/MessageConstants.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "online/KXInternet.h"
 #include "online/SharedLoginFile.h"
 #include "store/Catalog.h"

@@ -1,9 +1,9 @@
 #include "DeliveredInput.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
 #include "core/interface/KXHost.h"
+#include "core/KXCore.h"
 #include "core/PluginProcessor.h"
+#include "gui/KXContainer.h"
 #include "patching/CableMgr.h"
 #include "patching/KXJack.h"
 #include "prefs/KXPrefs.h"

@@ -3,8 +3,8 @@
 #include "support/InstanceFixture.h"
 #include "support/NullModule.h"
 
-#include "core/KXContainer.h"
 #include "core/interface/KXHost.h"
+#include "gui/KXContainer.h"
 #include "patching/CableMgr.h"
 #include "patching/KXJack.h"
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "midi/ControlMappingManager.h"
 #include "midi/MPEManager.h"
 #include "presets/PresetDB.h"

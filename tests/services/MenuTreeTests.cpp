@@ -1,5 +1,5 @@
-#include "core/KXContainer.h"
 #include "core/ModuleMenu.h"
+#include "gui/KXContainer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "core/KXContainer.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
-#include "core/interface/KXHost.h"
-#include "support/NullModule.h"
-#include "core/interface/ModuleComponent.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "support/CapturingLogger.h"
+#include "support/NullModule.h"
 #include "support/TempHome.h"
 
 #include <deque>

@@ -1,16 +1,16 @@
 #include "CatalogFixture.h"
 #include "PackageFixture.h"
 
-#include "core/KXContainer.h"
 #include "core/base/MessageConstants.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
+#include "gui/KXContainer.h"
 #include "online/KXInternet.h"
 #include "online/ServerJSON.h"
+#include "online/TCatItem.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
-#include "online/TCatItem.h"
 
 #include <gtest/gtest.h>
 

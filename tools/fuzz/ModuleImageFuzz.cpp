@@ -7,15 +7,15 @@
 
 #include "FuzzInstance.h"
 
-#include "core/KXContainer.h"
-#include "core/KXCore.h"
-#include "core/PluginProcessor.h"
 #include "core/base/CheckedImage.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
 #include "displays/KXImage.h"
 #include "editor/GuiManager.h"
 #include "gui/DeferredImage.h"
+#include "gui/KXContainer.h"
 
 #include <cstddef>
 #include <cstdint>

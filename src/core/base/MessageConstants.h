@@ -89,6 +89,15 @@ inline constexpr const char* CMTC_ColNames[] = { "Name", "Type", "Value", "Prese
 /** The process-wide source of component handles; starts at 100 and only grows. */
 inline std::atomic<juce::int64> idGenerator { 100 };
 
+/** Keeps the handle counter past `handle`, so no later component is given it. Any thread. */
+inline void ReserveComponentHandle (juce::int64 handle)
+{
+    auto current = idGenerator.load();
+    while (current < handle + 1 && ! idGenerator.compare_exchange_weak (current, handle + 1))
+    {
+    }
+}
+
 /** True when `message` is the equality constant `constant`, character for character. */
 inline bool IsMessage (const juce::String& message, const juce::String& constant)
 {

@@ -1,11 +1,11 @@
-#include "core/KXHostImpl.h"
-#include "core/KXHostLookup.h"
+#include "gui/KXHostComponent.h"
 
 #include "core/AutomationParam.h"
-#include "core/KXContainer.h"
 #include "core/KXCore.h"
+#include "core/KXHostLookup.h"
 #include "core/ModuleText.h"
 #include "gui/KXComponent.h"
+#include "gui/KXContainer.h"
 #include "prefs/RealtimeLog.h"
 
 #include <cmath>
@@ -47,7 +47,7 @@ void WithComponent (KXCore* core, KXHandle handle, Action&& action)
 } // namespace
 
 //==============================================================================
-void KXHostImpl::ModuleComponent_UpdateGUIValue (KXHandle h, double value, bool reportToAutomation)
+void KXHostComponent::ModuleComponent_UpdateGUIValue (KXHandle h, double value, bool reportToAutomation)
 {
     WithComponent (owner, h, [value, reportToAutomation] (KXComponent& component) {
         // The parameter follows the module quietly: handing the value back through the parameter would echo it to
@@ -63,7 +63,7 @@ void KXHostImpl::ModuleComponent_UpdateGUIValue (KXHandle h, double value, bool 
     });
 }
 
-bool KXHostImpl::ModuleComponent_AddChildComponent (KXHandle parent, int child)
+bool KXHostComponent::ModuleComponent_AddChildComponent (KXHandle parent, int child)
 {
     auto* parentComponent = FindOnMessageThread (owner, parent, "ModuleComponent_AddChildComponent");
     if (parentComponent == nullptr)
@@ -72,7 +72,7 @@ bool KXHostImpl::ModuleComponent_AddChildComponent (KXHandle parent, int child)
     return childComponent != nullptr && parentComponent->AddChildComponent (childComponent);
 }
 
-bool KXHostImpl::ModuleComponent_RemoveChildComponent (KXHandle parent, int child)
+bool KXHostComponent::ModuleComponent_RemoveChildComponent (KXHandle parent, int child)
 {
     auto* parentComponent = FindOnMessageThread (owner, parent, "ModuleComponent_RemoveChildComponent");
     if (parentComponent == nullptr)
@@ -81,9 +81,9 @@ bool KXHostImpl::ModuleComponent_RemoveChildComponent (KXHandle parent, int chil
     return childComponent != nullptr && parentComponent->RemoveChildComponent (childComponent);
 }
 
-void KXHostImpl::ModuleComponent_SetCanBeAutomated (KXHandle, bool) {}
+void KXHostComponent::ModuleComponent_SetCanBeAutomated (KXHandle, bool) {}
 
-void KXHostImpl::ModuleComponent_SetZOrder (KXHandle h, int zOrder)
+void KXHostComponent::ModuleComponent_SetZOrder (KXHandle h, int zOrder)
 {
     auto* component = FindOnMessageThread (owner, h, "ModuleComponent_SetZOrder");
     if (component == nullptr || component->widget == nullptr)
@@ -98,7 +98,7 @@ void KXHostImpl::ModuleComponent_SetZOrder (KXHandle h, int zOrder)
     }
 }
 
-void KXHostImpl::ModuleComponent_SetTransparency (KXHandle h, double transparency)
+void KXHostComponent::ModuleComponent_SetTransparency (KXHandle h, double transparency)
 {
     auto* component = FindOnMessageThread (owner, h, "ModuleComponent_SetTransparency");
     if (component == nullptr || component->widget == nullptr)
@@ -109,34 +109,34 @@ void KXHostImpl::ModuleComponent_SetTransparency (KXHandle h, double transparenc
     component->widget->setAlpha ((float) (1.0 - t));
 }
 
-void KXHostImpl::ModuleComponent_SetSkin (KXHandle h, const char* skinName)
+void KXHostComponent::ModuleComponent_SetSkin (KXHandle h, const char* skinName)
 {
     if (auto* component = FindOnMessageThread (owner, h, "ModuleComponent_SetSkin"))
         component->SetSkin (FromModuleText (skinName));
 }
 
-void KXHostImpl::ModuleComponent_SetEnabled (KXHandle h, bool enabled)
+void KXHostComponent::ModuleComponent_SetEnabled (KXHandle h, bool enabled)
 {
     WithComponent (owner, h, [enabled] (KXComponent& component) { component.SetEnabled (enabled); });
 }
 
-void KXHostImpl::ModuleComponent_SetVisible (KXHandle h, bool visible)
+void KXHostComponent::ModuleComponent_SetVisible (KXHandle h, bool visible)
 {
     WithComponent (owner, h, [visible] (KXComponent& component) { component.SetVisible (visible); });
 }
 
-void KXHostImpl::ModuleComponent_SetPosition (KXHandle h, int x, int y)
+void KXHostComponent::ModuleComponent_SetPosition (KXHandle h, int x, int y)
 {
     WithComponent (owner, h, [x, y] (KXComponent& component) { component.SetPosition (x, y); });
 }
 
-void KXHostImpl::ModuleComponent_SetSize (KXHandle h, int width, int height)
+void KXHostComponent::ModuleComponent_SetSize (KXHandle h, int width, int height)
 {
     if (auto* component = FindOnMessageThread (owner, h, "ModuleComponent_SetSize"))
         component->SetSize (width, height);
 }
 
-void KXHostImpl::ModuleComponent_SetWantsMouseNotifications (KXHandle h, bool wants)
+void KXHostComponent::ModuleComponent_SetWantsMouseNotifications (KXHandle h, bool wants)
 {
     auto* component = FindOnMessageThread (owner, h, "ModuleComponent_SetWantsMouseNotifications");
     if (component == nullptr)
@@ -150,7 +150,7 @@ void KXHostImpl::ModuleComponent_SetWantsMouseNotifications (KXHandle h, bool wa
     }
 }
 
-void KXHostImpl::ModuleComponent_FreeComponent (KXHandle h)
+void KXHostComponent::ModuleComponent_FreeComponent (KXHandle h)
 {
     auto* component = FindOnMessageThread (owner, h, "ModuleComponent_FreeComponent");
     if (component == nullptr)
@@ -162,7 +162,7 @@ void KXHostImpl::ModuleComponent_FreeComponent (KXHandle h)
     delete component;
 }
 
-void KXHostImpl::ModuleComponent_SetControllerID (KXHandle h, int controllerId)
+void KXHostComponent::ModuleComponent_SetControllerID (KXHandle h, int controllerId)
 {
     auto* component = FindOnMessageThread (owner, h, "ModuleComponent_SetControllerID");
     if (component == nullptr)
@@ -180,13 +180,13 @@ void KXHostImpl::ModuleComponent_SetControllerID (KXHandle h, int controllerId)
     component->AdoptOwnParameter (std::move (parameter));
 }
 
-void KXHostImpl::ModuleComponent_DoNotAllowUndo (KXHandle h)
+void KXHostComponent::ModuleComponent_DoNotAllowUndo (KXHandle h)
 {
     if (auto* component = FindOnMessageThread (owner, h, "ModuleComponent_DoNotAllowUndo"))
         component->allowUndo = false;
 }
 
-void KXHostImpl::ModuleComponent_SendMouseNotificationsWhenDisabled (KXHandle h, bool send)
+void KXHostComponent::ModuleComponent_SendMouseNotificationsWhenDisabled (KXHandle h, bool send)
 {
     if (auto* component = FindOnMessageThread (owner, h, "ModuleComponent_SendMouseNotificationsWhenDisabled"))
         component->mouseNotificationsWhenDisabled = send;

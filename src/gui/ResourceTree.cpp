@@ -1,4 +1,4 @@
-#include "core/ResourceTree.h"
+#include "gui/ResourceTree.h"
 
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/interface/KXInterfaceTypes.h"

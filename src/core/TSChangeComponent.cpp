@@ -1,4 +1,4 @@
-#include "gui/TSChangeComponent.h"
+#include "core/TSChangeComponent.h"
 
 #include "gui/KXComponent.h"
 

@@ -1,4 +1,4 @@
-#include "core/KXContainer.h"
+#include "core/PanelModel.h"
 
 #include "core/ModuleMenu.h"
 
@@ -8,7 +8,7 @@ const juce::String SUB_MENU_OPEN ("{{");
 const juce::String SUB_MENU_CLOSE ("}}");
 } // namespace
 
-TSubMenuStuff* KXContainer::FindOrCreateMenu (juce::String& path, TSubMenuStuff* parent, juce::String& itemText,
+TSubMenuStuff* PanelModel::FindOrCreateMenu (juce::String& path, TSubMenuStuff* parent, juce::String& itemText,
                                               bool ticked)
 {
     auto* node = parent;
@@ -52,7 +52,7 @@ TSubMenuStuff* KXContainer::FindOrCreateMenu (juce::String& path, TSubMenuStuff*
     }
 }
 
-void KXContainer::AppendSubMenus (TSubMenuStuff* node)
+void PanelModel::AppendSubMenus (TSubMenuStuff* node)
 {
     if (node == nullptr || node->menu == nullptr)
         return;

@@ -1,18 +1,17 @@
-#include "core/KXContainer.h"
+#include "gui/KXContainer.h"
 
 #include "core/ContainerThemeProperties.h"
+#include "core/interface/KXHost.h"
+#include "core/interface/KXModule.h"
 #include "core/KXCore.h"
 #include "core/loading/MemoryLoader.h"
 #include "core/loading/ModuleCodeLoader.h"
 #include "core/loading/ModulePackage.h"
-#include "core/ModuleText.h"
 #include "core/PluginProcessor.h"
-#include "core/interface/KXHost.h"
-#include "core/interface/KXModule.h"
 #include "gui/ResourceManager.h"
 #include "online/KXInternet.h"
-#include "store/Catalog.h"
 #include "prefs/KXPrefs.h"
+#include "store/Catalog.h"
 
 namespace
 {
@@ -94,22 +93,6 @@ void KXContainer::LoadControlThemeSkins()
     }
 }
 
-void KXContainer::ScanDefaultValues()
-{
-    auto* module = mCore != nullptr ? mCore->mModule : nullptr;
-    if (module == nullptr)
-        return;
-
-    const int count = GetNumKXComponents();
-    for (int i = 0; i < count; ++i)
-    {
-        auto component = GetKXComponentAt (i);
-        if (component == nullptr || ! component->hasDefault)
-            continue;
-        component->defaultValueText = FromModuleText (module->GetValueText (component->moduleComponent));
-    }
-}
-
 //==============================================================================
 bool KXContainer::CodeRezFileExists()
 {
@@ -181,8 +164,8 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path, ModulePackage* preR
 
     if (result)
     {
-        SaveToPresetTree (mDefaultState);
-        LoadFromPresetTree (mDefaultState);
+        SaveToPresetTree (GetDefaultStateTree());
+        LoadFromPresetTree (GetDefaultStateTree());
         ScanDefaultValues();
         EngageAutomationParameters (mCore->GetProcessor());
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "gui/ThreadSafeOperations.h"
+#include "core/DeferredQueue.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "core/KXContainer.h"
+#include "gui/KXContainer.h"
 
 #include "gui/KXLayout.h"
 

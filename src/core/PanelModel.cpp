@@ -1,0 +1,342 @@
+#include "core/PanelModel.h"
+
+#include "core/AutomationParam.h"
+#include "core/base/MessageConstants.h"
+#include "core/interface/KXModule.h"
+#include "core/KXCore.h"
+#include "core/ModuleText.h"
+#include "core/PluginProcessor.h"
+#include "gui/KXComponent.h"
+#include "presets/PresetManager.h"
+
+namespace
+{
+const juce::Identifier MODULE_STATE_DATA ("ModuleStateData");
+
+bool HandleIsBelow (const KXComponent* component, juce::int64 handle)
+{
+    return component->id < handle;
+}
+} // namespace
+
+PanelModel::PanelModel (KXCore* core)
+    : mCore (core)
+{
+}
+
+PanelModel::~PanelModel()
+{
+    // The processor keeps its parameters beyond the panel; none may still reach it.
+    for (auto* parameter : mPlaceholderParameters)
+        parameter->Unbind();
+}
+
+//==============================================================================
+void PanelModel::AddKXComponent (KXComponent* component)
+{
+    if (component == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (mLock);
+        // After every equal handle, as a sorted insertion does.
+        const auto place = std::upper_bound (mComponents.begin(), mComponents.end(), component->id,
+                                             [] (juce::int64 handle, const KXComponent* c) { return handle < c->id; });
+        mComponents.insert ((int) (place - mComponents.begin()), component);
+    }
+
+    OnComponentAdded (*component);
+}
+
+void PanelModel::RemoveKXComponent (KXComponent* component)
+{
+    if (component == nullptr)
+        return;
+
+    {
+        const juce::ScopedLock sl (mLock);
+        mComponents.removeFirstMatchingValue (component);
+    }
+
+    OnComponentRemoved (*component);
+}
+
+void PanelModel::ChangeHandle (KXComponent& component, juce::int64 newHandle)
+{
+    const juce::ScopedLock sl (mLock);
+    const int index = mComponents.indexOf (&component);
+    if (index >= 0)
+        mComponents.remove (index);
+    component.id = newHandle;
+    if (index < 0)
+        return;
+    const auto place = std::upper_bound (mComponents.begin(), mComponents.end(), newHandle,
+                                         [] (juce::int64 handle, const KXComponent* c) { return handle < c->id; });
+    mComponents.insert ((int) (place - mComponents.begin()), &component);
+}
+
+juce::WeakReference<KXComponent> PanelModel::GetKXComponent (juce::int64 handle)
+{
+    juce::WeakReference<KXComponent> found;
+    WithKXComponent (handle, [&found] (KXComponent& component) { found = &component; });
+    return found;
+}
+
+bool PanelModel::WithKXComponent (juce::int64 handle, const std::function<void (KXComponent&)>& action)
+{
+    // A handle asked for is never issued later, as if a component had taken it.
+    ReserveComponentHandle (handle);
+    const juce::ScopedLock sl (mLock);
+
+    const auto place = std::lower_bound (mComponents.begin(), mComponents.end(), handle, HandleIsBelow);
+    if (place == mComponents.end() || (*place)->id != handle)
+        return false;
+
+    action (**place);
+    return true;
+}
+
+juce::WeakReference<KXComponent> PanelModel::GetKXComponentByName (const juce::String& componentName)
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+        if (component->name == componentName)
+            return component;
+    return {};
+}
+
+int PanelModel::GetNumKXComponents() const
+{
+    const juce::ScopedLock sl (mLock);
+    return mComponents.size();
+}
+
+juce::WeakReference<KXComponent> PanelModel::GetKXComponentAt (int index) const
+{
+    const juce::ScopedLock sl (mLock);
+    return mComponents[index];
+}
+
+void PanelModel::ApplyPostedValues()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    mPostedValueTargets.clear();
+    {
+        const juce::ScopedLock sl (mLock);
+        for (auto* component : mComponents)
+            if (component->valueModel.HasPosted())
+                mPostedValueTargets.emplace_back (component);
+    }
+    // Applying one value may run module code that frees other components; the weak references notice.
+    for (auto& target : mPostedValueTargets)
+        if (auto* component = target.get())
+            component->ApplyPostedValue();
+    mPostedValueTargets.clear();
+}
+
+void PanelModel::SupersedePostedValues()
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+        component->valueModel.Supersede();
+}
+
+void PanelModel::WriteSettledValues (juce::ValueTree& panel) const
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+    {
+        const auto& model = component->valueModel;
+        const auto kind = model.GetKind();
+        if (kind == ControlValueModel::Kind::none || component->name.isEmpty())
+            continue;
+        const juce::Identifier property (component->name);
+        if (kind == ControlValueModel::Kind::flag)
+            panel.setProperty (property, model.Value() >= 0.5, nullptr);
+        else
+            panel.setProperty (property, model.Value(), nullptr);
+    }
+}
+
+void PanelModel::ReadSettledValues (const juce::ValueTree& panel)
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+    {
+        auto& model = component->valueModel;
+        model.Supersede();
+        if (model.GetKind() == ControlValueModel::Kind::none || component->name.isEmpty())
+            continue;
+        if (const auto* value = panel.getPropertyPointer (juce::Identifier (component->name)))
+        {
+            model.SetValue (model.Constrain ((double) *value));
+            component->NotifyModuleOfValue (model.Value());
+        }
+    }
+}
+
+void PanelModel::SyncParametersToControls()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    for (auto* parameter : mPlaceholderParameters)
+        if (auto* control = parameter != nullptr ? parameter->GetComponent() : nullptr)
+            parameter->StoreValue ((float) control->GetComponentNormalizedValue());
+}
+
+//==============================================================================
+void PanelModel::LoadFromPresetTree (const juce::ValueTree& tree)
+{
+    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+    {
+        auto* presets = mCore->GetPresetManager();
+        const int applyingHostState = presets != nullptr && presets->mLoadingHostState ? 1 : 0;
+        module->Notify (nullptr, NOTIFY_BEFORE_PRESET_STATE, 0, applyingHostState, 0, 0.0, nullptr);
+    }
+
+    const bool isDefaultState = tree == mDefaultState;
+
+    // Counted again after every component: loading one may make or free others.
+    for (int i = 0; i < GetNumKXComponents(); ++i)
+    {
+        auto component = GetKXComponentAt (i);
+        if (component == nullptr || ! component->ShouldSaveToPresetTree())
+            continue;
+
+        component->LoadFromPresetTree (tree);
+
+        if (component != nullptr && ! isDefaultState && component->name.isNotEmpty()
+            && ! component->HasPresetState (tree))
+        {
+            juce::Logger::writeToLog ("Loading default state for control '" + component->name
+                                      + "' missing in preset.");
+            component->LoadFromPresetTree (mDefaultState);
+        }
+    }
+
+    // A value posted before the load and superseded by it never reached its widget: the widgets hold the state.
+    // Elsewhere (a thread that holds the message manager's lock) the widgets follow later through the queue.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        for (int i = 0; i < GetNumKXComponents(); ++i)
+            if (auto component = GetKXComponentAt (i))
+                component->SettleValueFromWidget();
+
+    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+    {
+        HandModuleItsState (tree);
+        module->Notify (nullptr, NOTIFY_AFTER_PRESET_STATE, 0, 0, 0, 0.0, nullptr);
+    }
+}
+
+void PanelModel::HandModuleItsState (const juce::ValueTree& panel)
+{
+    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+        if (const auto* state = panel.getProperty (MODULE_STATE_DATA).getBinaryData())
+        {
+            const std::lock_guard<std::recursive_mutex> lock (mModuleStateLock);
+            module->SetState (state->getData(), (int) state->getSize());
+        }
+}
+
+void PanelModel::SaveToPresetTree (juce::ValueTree& tree)
+{
+    for (int i = 0; i < GetNumKXComponents(); ++i)
+        if (auto component = GetKXComponentAt (i))
+            if (component->ShouldSaveToPresetTree())
+                component->SaveToPresetTree (tree);
+
+    WriteModuleState (tree);
+}
+
+void PanelModel::WriteModuleState (juce::ValueTree& panel) const
+{
+    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+    {
+        const std::lock_guard<std::recursive_mutex> lock (mModuleStateLock);
+        int size = 0;
+        const void* bytes = module->GetState (size);
+        if (size > 0 && bytes != nullptr)
+            panel.setProperty (MODULE_STATE_DATA, juce::var (juce::MemoryBlock (bytes, (size_t) size)), nullptr);
+    }
+}
+
+//==============================================================================
+void PanelModel::EngageAutomationParameters (juce::AudioProcessor* processor)
+{
+    if (processor == nullptr)
+        return;
+
+    // The host always sees the same list of parameters: publish it here when the module loads before the
+    // processor has published it.
+    if (mPlaceholderParameters.isEmpty())
+    {
+        if (! processor->getParameters().isEmpty())
+            return;
+        for (int i = 0; i < KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS; ++i)
+        {
+            auto* parameter = new AutoParameter (i);
+            mPlaceholderParameters.add (parameter);
+            processor->addParameter (parameter);
+        }
+    }
+
+    // Controls by automation index; an equal index keeps registry order.
+    juce::Array<juce::WeakReference<KXComponent>> bound;
+    for (int i = 0; i < GetNumKXComponents(); ++i)
+    {
+        auto component = GetKXComponentAt (i);
+        if (component == nullptr || component->controllerID < 0)
+            continue;
+        int place = bound.size();
+        while (place > 0 && bound.getReference (place - 1)->controllerID > component->controllerID)
+            --place;
+        bound.insert (place, component);
+    }
+
+    // Every load binds afresh: nothing stays bound to a control of an earlier module.
+    for (auto* parameter : mPlaceholderParameters)
+        parameter->Unbind();
+
+    int previousIndex = -1;
+    int position = 0;
+    for (auto& component : bound)
+    {
+        const int index = component->controllerID;
+        position += juce::jmax (0, index - previousIndex - 1);
+
+        if (position < mPlaceholderParameters.size())
+        {
+            auto* placeholder = mPlaceholderParameters.getUnchecked (position);
+            if (auto* own = component->autoParameter)
+            {
+                placeholder->SetName (own->GetName());
+                placeholder->SetDisplayName (own->GetDisplayName(), false);
+            }
+            else
+            {
+                placeholder->SetName (component->displayName);
+                placeholder->SetDisplayName (component->displayName, false);
+            }
+            placeholder->SetComponent (component.get());
+        }
+        ++position;
+        previousIndex = index;
+    }
+
+    processor->updateHostDisplay();
+}
+
+void PanelModel::ScanDefaultValues()
+{
+    auto* module = mCore != nullptr ? mCore->mModule : nullptr;
+    if (module == nullptr)
+        return;
+
+    const int count = GetNumKXComponents();
+    for (int i = 0; i < count; ++i)
+    {
+        auto component = GetKXComponentAt (i);
+        if (component == nullptr || ! component->hasDefault)
+            continue;
+        component->defaultValueText = FromModuleText (module->GetValueText (component->moduleComponent));
+    }
+}

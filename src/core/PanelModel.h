@@ -1,0 +1,187 @@
+#pragma once
+
+#include "core/ModuleProperties.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class KXCore;
+class KXComponent;
+class AutoParameter;
+class KXCableOverlay;
+class ModulePackage;
+struct TSubMenuStuff;
+
+/** The instance's panel as a model: the registry of the module's components by handle, the values they hold and
+    post, the preset trees carried between the panel and the module, and the binding of the host's automation
+    parameters. It lives without a window; the panel container (`KXContainer`) is the component in front of it and
+    answers the few questions the model cannot, declared at the end. Message thread unless noted. */
+class PanelModel
+{
+public:
+    explicit PanelModel (KXCore* core);
+    /** Unbinds the automation parameters: the processor keeps them beyond the panel. */
+    virtual ~PanelModel();
+
+    //==============================================================================
+    /** Registers a component under its handle, keeping the registry sorted; null is ignored. Message thread. */
+    void AddKXComponent (KXComponent* component);
+
+    /** Unregisters a component; null or an unregistered one changes nothing. Message thread. */
+    void RemoveKXComponent (KXComponent* component);
+
+    /** Gives `component` a new handle. A registered component moves to its place in the handle order in the same
+        step, under the registry lock, so a lookup from another thread finds it under the old handle or the new
+        one and never reads a half-sorted registry. Any thread. */
+    void ChangeHandle (KXComponent& component, juce::int64 newHandle);
+
+    /** The registered component with that handle, or a null reference. Any thread: takes the registry lock. A
+        handle at or past the counter moves the counter past it, so no later component is given that handle. */
+    juce::WeakReference<KXComponent> GetKXComponent (juce::int64 handle);
+
+    /** The first registered component (lowest handle) named exactly `name`, or a null reference. Message thread. */
+    juce::WeakReference<KXComponent> GetKXComponentByName (const juce::String& name);
+
+    /** Runs `action` with the registered component of that handle while holding the registry lock, so the
+        component cannot leave the registry meanwhile; nothing for an unknown handle. Any thread. Returns whether
+        the component was found. */
+    bool WithKXComponent (juce::int64 handle, const std::function<void (KXComponent&)>& action);
+
+    int GetNumKXComponents() const;
+    /** The registered component at `index` in handle order, or a null reference. Any thread. */
+    juce::WeakReference<KXComponent> GetKXComponentAt (int index) const;
+
+    //==============================================================================
+    /** Gives every registered component the value posted to its value model since the last tick. The components
+        are collected under the registry lock and served after it is released, so no widget or host call runs
+        under it. Message thread, from the deferred queue's tick. */
+    void ApplyPostedValues();
+
+    /** Drops the values posted to every registered component's value model and not yet shown: a host state restore
+        supersedes them. Any thread; takes the registry lock, touches atomics only. */
+    void SupersedePostedValues();
+
+    /** Writes the settled value of every registered control that saves one into `panel` (a preset's "pd" tree),
+        under the control's name. Any thread: reads the value models under the registry lock. */
+    void WriteSettledValues (juce::ValueTree& panel) const;
+
+    /** Makes the values that `panel` names the settled values of those controls, which the module hears at once,
+        and drops every value posted to any control before: a host state restore on the host's thread. A control the
+        tree does not name keeps its value until the restore is applied on the message thread. Any thread: writes
+        the value models and tells the module records under the registry lock; the widgets follow when the restore
+        is applied. */
+    void ReadSettledValues (const juce::ValueTree& panel);
+
+    /** Asks the module for its state block (module operation 6) and writes it into `panel` as "ModuleStateData".
+        Any thread; takes the module state lock. */
+    void WriteModuleState (juce::ValueTree& panel) const;
+
+    /** Hands the module the state block ("ModuleStateData") of `panel`, if it has one (module operation 7). Any
+        thread; takes the module state lock. */
+    void HandModuleItsState (const juce::ValueTree& panel);
+
+    /** Sets every bound automation parameter to its control's value without telling the host: after a restore the
+        parameters hold what the controls show, whatever the host queued before. Message thread. */
+    void SyncParametersToControls();
+
+    //==============================================================================
+    /** Restores every control that saves to presets from `tree`, a control the tree lacks from the default state
+        tree, then hands the module its state block ("ModuleStateData", module operation 7), between notifications
+        23 and 24. Runs on the caller's thread (message thread or the host's state thread); takes no lock. */
+    void LoadFromPresetTree (const juce::ValueTree& tree);
+
+    /** Writes every control that saves to presets into `tree`, then the module's state block (module operation 6)
+        as "ModuleStateData" when the module gives one. Runs on the caller's thread; takes no lock. */
+    void SaveToPresetTree (juce::ValueTree& tree);
+
+    /** The state of every control right after the module built its panel. */
+    juce::ValueTree& GetDefaultStateTree() { return mDefaultState; }
+
+    /** Records the module's value text of every control that has a default value. */
+    void ScanDefaultValues();
+
+    /** Binds the host's automation parameters to the controls by automation index. Every load binds them again,
+        so no parameter stays bound to a control of a freed module. Message thread or the host's start-up thread. */
+    void EngageAutomationParameters (juce::AudioProcessor* processor);
+
+    //==============================================================================
+    /** Drop-down menu tree: finds or creates the chain of sub-menus that `path` names with leading "{{name}}" marks
+        below `parent`, leaves the item's own text in `itemText` and returns the innermost sub-menu; with `ticked`
+        every sub-menu on the way is marked ticked. */
+    static TSubMenuStuff* FindOrCreateMenu (juce::String& path, TSubMenuStuff* parent, juce::String& itemText,
+                                            bool ticked);
+    /** Fills the popup menus of `node` and its sub-menus from the tree, deepest first. */
+    static void AppendSubMenus (TSubMenuStuff* node);
+
+    //==============================================================================
+    // What the panel component in front of the model answers.
+
+    /** True when the module data file named by the catalog exists. */
+    virtual bool CodeRezFileExists() = 0;
+
+    /** Loads the module data file named by the catalog; `preRead` is that file already read and checked, if any. */
+    virtual bool LoadExistingCodeRezFile (ModulePackage* preRead = nullptr) = 0;
+
+    /** The patching overlay; null in a product without cables. */
+    virtual KXCableOverlay* GetCableOverlay() const = 0;
+
+    /** Records the panel size the module asks for and sizes the container and the editor limits. Does nothing
+        while sizing is disabled (during a module reload). */
+    virtual void SetInitialSize (int width, int height, bool layoutChange) = 0;
+
+    /** Loads the panel skin named `name` (category "module") and builds the background from it; an unknown name does
+        nothing. The container's skin names are not changed. */
+    virtual void SetPanelSkin (const juce::String& name) = 0;
+
+    //==============================================================================
+    KXCore* mCore;
+
+    /** The host's automation parameters (owned by the processor), bound to controls by automation index. */
+    juce::Array<AutoParameter*> mPlaceholderParameters;
+
+    /** The module's "plugin_properties"; the container's timer 1001 runs its watch. */
+    ModuleProperties mProperties { mCore };
+
+protected:
+    /** The panel component hears of every component entering or leaving the registry (message thread). */
+    virtual void OnComponentAdded (KXComponent&) {}
+    virtual void OnComponentRemoved (KXComponent&) {}
+
+private:
+    /** Guards the registry against lookups from other threads.
+        Lock order of the instance: JUCE's parameter listener lock -> the host lock (`KXHost::lock`, processBlock)
+        -> the MIDI mapping lock (`ControlMappingManager::mLock`) -> this lock -> the deferred queue's lock; the
+        parameter name lock is a leaf. Under this lock only atomics, the value model and the module record are touched:
+        no widget, no host notification, no JUCE parameter call, so no path takes a lock in the other order. The
+        audio thread holds it while host automation hands a value to a control's value model. */
+    juce::CriticalSection mLock;
+
+    /** The module's state calls one at a time: hosts save and restore from their own threads while the message
+        thread loads or saves presets. Never taken under `mLock`; the audio thread never takes it. */
+    mutable std::recursive_mutex mModuleStateLock;
+
+    juce::ValueTree mDefaultState { "default" };
+    /** Sorted by ascending handle; not owned. */
+    juce::Array<KXComponent*> mComponents;
+    /** Filled by `ApplyPostedValues` under the lock and served after; message thread only. */
+    std::vector<juce::WeakReference<KXComponent>> mPostedValueTargets;
+
+    JUCE_DECLARE_NON_COPYABLE (PanelModel)
+};
+
+class KXContainer;
+
+/** An instance's panel as made: the model, owned by the instance, and the component in front of it (the same
+    object, seen as the container). */
+struct PanelContainer
+{
+    std::unique_ptr<PanelModel> model;
+    KXContainer* component = nullptr;
+};
+
+/** Makes the panel of `core`. Defined with the container (gui/). */
+PanelContainer MakePanelContainer (KXCore& core);
