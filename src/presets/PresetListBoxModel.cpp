@@ -33,8 +33,20 @@ juce::String TextOf (const TPresetStruct& record)
 } // namespace
 
 PresetListBoxModel::PresetListBoxModel (PresetManager& presetManager)
-    : manager (presetManager), favouriteStar (MakeStar ("#ffde17")), favouriteStarOnLight (MakeStar ("#191121"))
+    : manager (presetManager)
 {
+}
+
+const juce::Drawable* PresetListBoxModel::Star (bool onLight)
+{
+    // Parsed when a favourite is first painted: an instance whose browser never opens never needs them.
+    if (! starsMade)
+    {
+        starsMade = true;
+        favouriteStar = MakeStar ("#ffde17");
+        favouriteStarOnLight = MakeStar ("#191121");
+    }
+    return (onLight ? favouriteStarOnLight : favouriteStar).get();
 }
 
 PresetListBoxModel::~PresetListBoxModel() = default;
@@ -84,7 +96,7 @@ void PresetListBoxModel::paintListBoxItem (int row, juce::Graphics& g, int width
 
     if (auto* database = PresetManager::presetDB; database != nullptr && record.id.isNotEmpty()
                                                   && database->IsFavorite (record.id))
-        if (auto* star = (lit ? favouriteStarOnLight : favouriteStar).get())
+        if (auto* star = Star (lit))
             star->drawWithin (g, StarBounds (height).toFloat(), juce::RectanglePlacement::centred, 1.0f);
 
     g.setColour (textColour);

@@ -40,7 +40,10 @@ public:
 private:
     PresetManager& manager;
     MultiColumnListBox* columns = nullptr;
+    /** The star on a plain or on a lit row, made at the first call. */
+    const juce::Drawable* Star (bool onLight);
     std::unique_ptr<juce::Drawable> favouriteStar, favouriteStarOnLight;
+    bool starsMade = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetListBoxModel)
 };

@@ -92,11 +92,9 @@ PresetSearchHeader::PresetSearchHeader (juce::String& collection) : selectedColl
     mSearch.setName ("Text Search");
     mSearch.setBounds (0, SEARCH_ROW_Y, SEARCH_WIDTH, ROW_HEIGHT);
 
-    SetRefreshArt (mRefresh);
     mRefresh.setTooltip (juce::translate ("Refresh Presets"));
     mRefresh.setBounds (BUTTON_X, 0, BUTTON_SIZE, BUTTON_SIZE);
 
-    SetPinArt (mPin);
     mPin.setClickingTogglesState (true);
     mPin.setTooltip (juce::translate ("Preset Browser Pin"));
     mPin.setBounds (BUTTON_X, SEARCH_ROW_Y, BUTTON_SIZE, BUTTON_SIZE);
@@ -162,6 +160,14 @@ void PresetSearchHeader::UpdateCollections (const juce::StringArray& names)
 
 void PresetSearchHeader::paint (juce::Graphics& g)
 {
+    // The buttons' icons are parsed when the header is first painted, before its children: most instances never
+    // open the browser.
+    if (! artMade)
+    {
+        artMade = true;
+        SetRefreshArt (mRefresh);
+        SetPinArt (mPin);
+    }
     g.fillAll (juce::Colour (BACKGROUND));
 }
 

@@ -52,5 +52,7 @@ private:
     void comboBoxChanged (juce::ComboBox* combo) override;
     void buttonClicked (juce::Button* button) override;
 
+    bool artMade = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetSearchHeader)
 };

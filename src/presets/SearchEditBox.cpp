@@ -35,8 +35,6 @@ SearchEditBox::SearchEditBox()
     placeholder.setInterceptsMouseClicks (false, false);
 
     clearButton.setTooltip (juce::translate ("Clear Search"));
-    clearButton.setImages (true, true, true, MakeClearImage (0), 1.0f, {}, MakeClearImage (1), 1.0f, {},
-                           MakeClearImage (2), 1.0f, {});
     clearButton.addListener (this);
 
     addAndMakeVisible (editor);
@@ -72,6 +70,14 @@ juce::Image SearchEditBox::MakeClearImage (int state)
 
 void SearchEditBox::paint (juce::Graphics& g)
 {
+    // The clear button's images are drawn when the field is first painted, before the button: a field that is never
+    // shown needs none. Its bounds stay the layout's.
+    if (! clearImagesMade)
+    {
+        clearImagesMade = true;
+        clearButton.setImages (false, true, true, MakeClearImage (0), 1.0f, {}, MakeClearImage (1), 1.0f, {},
+                               MakeClearImage (2), 1.0f, {});
+    }
     g.fillAll (juce::Colour (FIELD_BACKGROUND));
 }
 

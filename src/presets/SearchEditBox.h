@@ -33,6 +33,7 @@ private:
     juce::TextEditor editor { "Search Box" };
     juce::Label placeholder { "Search Label" };
     juce::ImageButton clearButton { "Stop Search" };
+    bool clearImagesMade = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SearchEditBox)
 };

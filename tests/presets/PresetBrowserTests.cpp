@@ -5,9 +5,12 @@
 #include "core/base/MessageConstants.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetBrowserCalls.h"
+#include "presets/PresetDB.h"
 #include "presets/PresetDropList.h"
 #include "presets/PresetManager.h"
 #include "presets/SavePresetWindow.h"
+
+#include <cstdlib>
 
 namespace
 {
@@ -503,4 +506,55 @@ TEST_F (PresetBrowser, SavingChoosesTheSavedCollectionInTheHeader)
     manager->ShowPresetDropDown (&parent, { 0, 0 });
     EXPECT_EQ (Header().mCollections.getText(), PD_USER_PRESET_FOLDER);
     EXPECT_TRUE (Rows().contains ("Beta"));
+}
+
+namespace
+{
+/** Whether some pixel of `area` in `image` is within 8 of `colour` in every channel. */
+bool HasPixelNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    const auto near = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 8; };
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            const auto p = image.getPixelAt (x, y);
+            if (near (p.getRed(), colour.getRed()) && near (p.getGreen(), colour.getGreen())
+                && near (p.getBlue(), colour.getBlue()) && p.getAlpha() == 255)
+                return true;
+        }
+    return false;
+}
+} // namespace
+
+// The icons of the header, the search field's clear button and the favourite stars are drawn from the first
+// painting of an opened browser, not from the manager's start.
+TEST_F (PresetBrowser, FirstPaintingShowsTheIconsAndStars)
+{
+    WriteUserPreset ("Pads", "Alpha");
+    WriteUserPreset ("Pads", "Beta");
+    StartManager();
+    manager->SetCategory (ALL_CATEGORY);
+    const int beta = manager->GetPresetIndexFromName ("Beta");
+    ASSERT_GE (beta, 0);
+    TPresetStruct record;
+    manager->GetPresetInfo (beta, record);
+    ASSERT_NE (PresetManager::presetDB, nullptr);
+    PresetManager::presetDB->SetFavorite (record.id, true);
+
+    manager->ShowPresetDropDown (&parent, { 0, 0 });
+    ASSERT_TRUE (PumpPendingMessages());
+    auto& browser = Browser();
+    Header().mSearch.GetEditor().setText ("a", true);
+    ASSERT_TRUE (PumpPendingMessages());
+    ASSERT_TRUE (Header().mSearch.GetClearButton().isVisible());
+
+    const auto image = browser.createComponentSnapshot (browser.getLocalBounds());
+    const auto within = [&] (juce::Component& c) { return browser.getLocalArea (&c, c.getLocalBounds()); };
+    EXPECT_TRUE (HasPixelNear (image, within (Header().mRefresh), juce::Colour (0xFF79797A))) << "refresh icon";
+    EXPECT_TRUE (HasPixelNear (image, within (Header().mPin), juce::Colour (0xFF79797A))
+                 || HasPixelNear (image, within (Header().mPin), juce::Colour (0xFFA188B9)))
+        << "pin icon";
+    EXPECT_TRUE (HasPixelNear (image, within (Header().mSearch.GetClearButton()), juce::Colour (0xFF8A8A8A)))
+        << "clear button";
+    EXPECT_TRUE (HasPixelNear (image, within (browser.presetColumns), juce::Colour (0xFFFFDE17))) << "star";
 }
