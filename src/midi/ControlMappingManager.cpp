@@ -582,16 +582,7 @@ void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping& subj
     step.subject = &subject;
     // Every field but the message object, which the record never holds here; the message goes into the slot's.
     const auto& data = subject.data;
-    auto& record = step.record;
-    record.controlType = data.controlType;
-    record.keycode = data.keycode;
-    record.perfControllerName = data.perfControllerName;
-    record.isGlobal = data.isGlobal;
-    record.controlName = data.controlName;
-    record.controlID = data.controlID;
-    record.min = data.min;
-    record.max = data.max;
-    record.curve = data.curve;
+    step.record.CopyAllButMessage (data);
     step.hasMessage = data.message != nullptr;
     if (step.hasMessage)
         step.message = *data.message;

@@ -31,7 +31,7 @@ CorvaneMapping::MapData& CorvaneMapping::MapData::operator= (const MapData& othe
 {
     if (this == &other)
         return *this;
-    controlType = other.controlType;
+    CopyAllButMessage (other);
     // A message already held is overwritten in place: a short MIDI message then costs no allocation.
     if (other.message == nullptr)
         message.reset();
@@ -39,6 +39,12 @@ CorvaneMapping::MapData& CorvaneMapping::MapData::operator= (const MapData& othe
         *message = *other.message;
     else
         message = std::make_unique<juce::MidiMessage> (*other.message);
+    return *this;
+}
+
+void CorvaneMapping::MapData::CopyAllButMessage (const MapData& other)
+{
+    controlType = other.controlType;
     keycode = other.keycode;
     perfControllerName = other.perfControllerName;
     isGlobal = other.isGlobal;
@@ -47,7 +53,6 @@ CorvaneMapping::MapData& CorvaneMapping::MapData::operator= (const MapData& othe
     min = other.min;
     max = other.max;
     curve = other.curve;
-    return *this;
 }
 
 bool CorvaneMapping::MapData::HasSameSourceAndControl (const MapData& other) const

@@ -35,6 +35,9 @@ public:
         MapData (MapData&&) noexcept = default;
         MapData& operator= (MapData&&) noexcept = default;
 
+        /** Copies every field but the message object; allocates nothing beyond the names' shared texts. */
+        void CopyAllButMessage (const MapData& other);
+
         /** Same source kind and source (message bytes, key code or perform name), same control name. */
         bool HasSameSourceAndControl (const MapData& other) const;
 

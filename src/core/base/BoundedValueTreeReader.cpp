@@ -63,8 +63,53 @@ public:
     }
 };
 
+/** Numbers distinct byte strings in the order first seen. Open addressing in one array: no allocation per lookup.
+    The bytes must outlive the table (they lie in the input being read). */
+class ViewNumbers
+{
+public:
+    /** The number of `bytes`, and whether this is its first sight. */
+    std::pair<juce::uint32, bool> Number (std::string_view bytes)
+    {
+        if ((views.size() + 1) * 2 > slots.size())
+            Grow();
+        for (auto slot = Slot (bytes);; slot = (slot + 1) & (slots.size() - 1))
+        {
+            if (slots[slot] == 0)
+            {
+                views.push_back (bytes);
+                slots[slot] = (juce::uint32) views.size();
+                return { slots[slot] - 1, true };
+            }
+            if (views[slots[slot] - 1] == bytes)
+                return { slots[slot] - 1, false };
+        }
+    }
+
+    size_t size() const { return views.size(); }
+    std::string_view operator[] (size_t number) const { return views[number]; }
+
+private:
+    size_t Slot (std::string_view bytes) const { return std::hash<std::string_view>() (bytes) & (slots.size() - 1); }
+
+    void Grow()
+    {
+        slots.assign (std::max<size_t> (64, slots.size() * 2), 0);
+        for (size_t i = 0; i < views.size(); ++i)
+        {
+            auto slot = Slot (views[i]);
+            while (slots[slot] != 0)
+                slot = (slot + 1) & (slots.size() - 1);
+            slots[slot] = (juce::uint32) (i + 1);
+        }
+    }
+
+    std::vector<std::string_view> views;
+    std::vector<juce::uint32> slots; // a number plus one; 0 for a free slot
+};
+
 /** Short texts already read, by their bytes: a text that recurs (a control's name in each of thousands of mappings)
-    becomes one shared juce::String, not one allocation each. Open addressing in one array: no allocation per text. */
+    becomes one shared juce::String, not one allocation each. */
 class TextCache
 {
 public:
@@ -74,39 +119,15 @@ public:
     {
         if (length > MAX_CACHED_BYTES)
             return juce::String::fromUTF8 (text, (int) length);
-        const std::string_view bytes (text, length);
-        if ((texts.size() + 1) * 2 > slots.size())
-            Grow();
-        for (auto slot = Slot (bytes);; slot = (slot + 1) & (slots.size() - 1))
-        {
-            if (slots[slot] == 0)
-            {
-                texts.push_back ({ bytes, juce::String::fromUTF8 (text, (int) length) });
-                slots[slot] = (juce::uint32) texts.size();
-                return texts.back().second;
-            }
-            if (texts[slots[slot] - 1].first == bytes)
-                return texts[slots[slot] - 1].second;
-        }
+        const auto [number, added] = numbers.Number (std::string_view (text, length));
+        if (added)
+            strings.push_back (juce::String::fromUTF8 (text, (int) length));
+        return strings[number];
     }
 
 private:
-    size_t Slot (std::string_view bytes) const { return std::hash<std::string_view>() (bytes) & (slots.size() - 1); }
-
-    void Grow()
-    {
-        slots.assign (std::max<size_t> (64, slots.size() * 2), 0);
-        for (size_t i = 0; i < texts.size(); ++i)
-        {
-            auto slot = Slot (texts[i].first);
-            while (slots[slot] != 0)
-                slot = (slot + 1) & (slots.size() - 1);
-            slots[slot] = (juce::uint32) (i + 1);
-        }
-    }
-
-    std::vector<std::pair<std::string_view, juce::String>> texts;
-    std::vector<juce::uint32> slots; // a number into `texts` plus one; 0 for a free slot
+    ViewNumbers numbers;
+    std::vector<juce::String> strings;
 };
 
 /** Reads the payload of one value of `marker`, `payload` bytes at the cursor. With `inPlace`, a binary value is not
@@ -276,9 +297,7 @@ struct Parsed
     /** The children of the trees being read, innermost last: each tree's run is moved to `childIndices` when its
         children are read, so that no tree needs a list of its own. */
     std::vector<juce::uint32> childStack;
-    std::vector<std::string_view> names;
-    /** Open addressing over `names`: a name's number plus one, 0 for a free slot. */
-    std::vector<juce::uint32> nameSlots;
+    ViewNumbers names;
     TextCache texts;
     size_t propertySearchSteps = 0;
     /** Trees read, packed ones included. */
@@ -293,32 +312,7 @@ struct Parsed
 /** The number of a name, noted at its first sight. */
 juce::uint32 NumberOfName (Parsed& parsed, std::string_view name)
 {
-    auto& slots = parsed.nameSlots;
-    const auto slotOf = [&slots] (std::string_view text) {
-        return std::hash<std::string_view>() (text) & (slots.size() - 1);
-    };
-    if ((parsed.names.size() + 1) * 2 > slots.size())
-    {
-        slots.assign (std::max<size_t> (64, slots.size() * 2), 0);
-        for (size_t i = 0; i < parsed.names.size(); ++i)
-        {
-            auto slot = slotOf (parsed.names[i]);
-            while (slots[slot] != 0)
-                slot = (slot + 1) & (slots.size() - 1);
-            slots[slot] = (juce::uint32) (i + 1);
-        }
-    }
-    for (auto slot = slotOf (name);; slot = (slot + 1) & (slots.size() - 1))
-    {
-        if (slots[slot] == 0)
-        {
-            parsed.names.push_back (name);
-            slots[slot] = (juce::uint32) parsed.names.size();
-            return slots[slot] - 1;
-        }
-        if (parsed.names[slots[slot] - 1] == name)
-            return slots[slot] - 1;
-    }
+    return parsed.names.Number (name).first;
 }
 
 /** Reads one tree into `parsed`; with `checkOnly`, only checks it (a packed child), adding nothing but its count. */
