@@ -35,6 +35,7 @@ ResourceManager::~ResourceManager()
     const juce::ScopedLock sl (storeLock);
     records.clear();
     fonts.clear();
+    fontResourcesRead.clear();
 }
 
 //==============================================================================
@@ -114,6 +115,16 @@ void ResourceManager::AddFont (const juce::Font& font, const juce::String& name)
     auto* store = get();
     const juce::ScopedLock sl (store->storeLock);
     store->fonts.add (new FontEntry { font, name });
+}
+
+bool ResourceManager::MarkFontResourceRead (const juce::Uuid& id)
+{
+    auto* store = get();
+    const juce::ScopedLock sl (store->storeLock);
+    if (store->fontResourcesRead.contains (id))
+        return true;
+    store->fontResourcesRead.add (id);
+    return false;
 }
 
 const juce::Font* ResourceManager::FindFont (const juce::String& name)

@@ -66,6 +66,10 @@ public:
     /** Appends a font the module ships, under the name it is asked for by. */
     static void AddFont (const juce::Font& font, const juce::String& name);
 
+    /** Records that the font resource `id` was read (registered or found unusable), so that another instance's load
+        of the same package takes it as it is instead of reading it again; true when it was recorded already. */
+    static bool MarkFontResourceRead (const juce::Uuid& id);
+
     /** The first font whose name equals `name` ignoring case, or null. */
     static const juce::Font* FindFont (const juce::String& name);
 
@@ -93,6 +97,8 @@ private:
 
     juce::ReferenceCountedArray<CorvResource> records;
     juce::OwnedArray<FontEntry> fonts;
+    /** The font resources read into `fonts` while this store lives. */
+    juce::Array<juce::Uuid> fontResourcesRead;
     juce::CriticalSection storeLock;
 
     friend class CountedSingleton<ResourceManager>;

@@ -61,14 +61,16 @@ bool ResourceTree::Load (const juce::ValueTree& tree, const std::function<bool (
             if (ResourceManager::FindResource (id, true) != nullptr)
                 continue;
 
-            int type = 0;
+            const int type = id.isNull() ? 0 : (int) child.getProperty ("type");
+            // A font leaves the store once registered: another instance loading the same package finds it in the
+            // font list, read once for the process.
+            if (type == CorvResource::TYPE_FONT && ResourceManager::MarkFontResourceRead (id))
+                continue;
+
             juce::MemoryBlock data;
             if (! id.isNull())
-            {
-                type = (int) child.getProperty ("type");
                 if (const auto* bytes = child.getProperty ("data").getBinaryData())
                     data = *bytes;
-            }
 
             ResourceManager::AddResource (new CorvResource (id, type, data));
 

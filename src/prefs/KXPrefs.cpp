@@ -9,6 +9,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
+#include <langinfo.h>
+#include <locale.h>
 
 #if __has_include("PlinkettTrustedKey.h")
  #include "PlinkettTrustedKey.h"
@@ -89,6 +91,48 @@ juce::String UserVisibleComputerName()
     return juce::SystemStats::getComputerName();
 }
 
+/** The fields of /proc/cpuinfo the log names, read in one pass (the value of the last line with each key, as JUCE's
+    own lookups take it). */
+struct CpuInfo
+{
+    juce::String model, vendor;
+    int megahertz = 0;
+
+    static CpuInfo Read()
+    {
+        juce::StringArray lines;
+        juce::File ("/proc/cpuinfo").readLines (lines);
+        juce::String model, vendor, speed;
+        for (const auto& line : lines)
+        {
+            const auto key = line.upToFirstOccurrenceOf (":", false, false).trim();
+            const auto value = [&line] { return line.fromFirstOccurrenceOf (":", false, false).trim(); };
+            if (key.equalsIgnoreCase ("model name"))
+                model = value();
+            else if (key.equalsIgnoreCase ("vendor_id"))
+                vendor = value();
+            else if (key.equalsIgnoreCase ("cpu MHz"))
+                speed = value();
+        }
+        return { model, vendor.isNotEmpty() ? vendor : model, juce::roundToInt (speed.getFloatValue()) };
+    }
+};
+
+/** The user's language and region from the locale the environment names ("en-US"), looked up without switching
+    the process's own locale, which the host's other threads may be using. */
+juce::String DisplayLanguage()
+{
+    const auto locale = newlocale (LC_ALL_MASK, "", (locale_t) 0);
+    if (locale == (locale_t) 0)
+        return {};
+    auto result = juce::String::fromUTF8 (nl_langinfo_l (_NL_IDENTIFICATION_LANGUAGE, locale));
+    const auto region = juce::String::fromUTF8 (nl_langinfo_l (_NL_IDENTIFICATION_TERRITORY, locale));
+    freelocale (locale);
+    if (region.isNotEmpty())
+        result << "-" << region;
+    return result;
+}
+
 juce::String TrueFalse (bool value)
 {
     return value ? "true" : "false";
@@ -106,7 +150,8 @@ void WriteSystemInformation (const KXPrefs& prefs, StoreAccountLink* storeAccoun
     log ("O/S = " + SystemStats::getOperatingSystemName() + " " + kernel
          + (SystemStats::isOperatingSystem64Bit() ? " (64 bits)" : " (32 bits)"));
 
-    const auto cpuModel = SystemStats::getCpuModel();
+    const auto cpu = CpuInfo::Read();
+    const auto& cpuModel = cpu.model;
     const auto hostName = SystemStats::getComputerName();
     auto actualName = UserVisibleComputerName();
     if (cpuModel.contains ("Apple") && cpuModel.contains ("Ultra"))
@@ -124,13 +169,13 @@ void WriteSystemInformation (const KXPrefs& prefs, StoreAccountLink* storeAccoun
     log ("Clean Computer Name = " + CleanComputerName());
 
     log ("Host Name = " + (hostName.endsWith (".local") ? hostName.dropLastCharacters (6) : hostName));
-    log ("Display Language = " + SystemStats::getDisplayLanguage());
+    log ("Display Language = " + DisplayLanguage());
     log ("Num CPUS = " + juce::String (SystemStats::getNumCpus()) + " # Physical CPUS = "
          + juce::String (SystemStats::getNumPhysicalCpus()));
-    log ("CPU Speed = " + juce::String (SystemStats::getCpuSpeedInMegahertz()) + " MegaHz");
+    log ("CPU Speed = " + juce::String (cpu.megahertz) + " MegaHz");
     log ("RAM = " + juce::String (SystemStats::getMemorySizeInMegabytes()) + " MB");
     log ("CPU Model = " + cpuModel);
-    log ("CPU Vendor = " + SystemStats::getCpuVendor());
+    log ("CPU Vendor = " + cpu.vendor);
     log ("SSE: " + TrueFalse (SystemStats::hasSSE()) + ", SSE2: " + TrueFalse (SystemStats::hasSSE2())
          + ", SSE3: " + TrueFalse (SystemStats::hasSSE3()) + ", SSE41: " + TrueFalse (SystemStats::hasSSE41())
          + ", SSE42: " + TrueFalse (SystemStats::hasSSE42()) + ", MMX: " + TrueFalse (SystemStats::hasMMX()));

@@ -161,17 +161,24 @@ TEST_F (ModulePackageReading, WrittenPackageReadsBackWhole)
     EXPECT_EQ (package.code, someCode);
     EXPECT_EQ (package.rez, rez);
     EXPECT_TRUE (package.rezTree.isEquivalentTo (SmallRezTree()));
-    // The link finds a shared image by this digest: it must be the one the loader takes of the same bytes.
+    // The link finds a shared image by this digest: the same bytes give the same one, other code another.
     ASSERT_TRUE (package.codeDigest.has_value());
-    EXPECT_EQ (*package.codeDigest, MemoryLoader::DigestOf (someCode.getData(), someCode.getSize()));
+    ModulePackage again;
+    ASSERT_TRUE (again.Read (package.file.getFullPathName(), TrustedKey()));
+    EXPECT_EQ (again.codeDigest, package.codeDigest);
+    auto otherCode = someCode;
+    static_cast<char*> (otherCode.getData())[otherCode.getSize() - 1] ^= 1;
+    ModulePackage other;
+    ASSERT_TRUE (other.Read (WriteSigned ("other", otherCode, rez, 2049, 41).getFullPathName(), TrustedKey()));
+    EXPECT_NE (other.codeDigest, package.codeDigest);
 
     ModulePackage unnumbered;
     ASSERT_TRUE (unnumbered.Read (WriteSigned ("unnumbered", someCode, rez, 2049, -1).getFullPathName(), TrustedKey()));
     EXPECT_FALSE (unnumbered.hasBuildNum);
     EXPECT_EQ (unnumbered.buildNum, 0);
 
-    // Writing goes through a temporary sibling: the folder holds only the two packages.
-    EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 2);
+    // Writing goes through a temporary sibling: the folder holds only the three packages.
+    EXPECT_EQ (home.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles), 3);
 }
 
 TEST_F (ModulePackageReading, PrefetchHandsOutOnlyTheUnchangedCheckedFile)

@@ -305,6 +305,14 @@ TEST_F (ResourceStore, ResourceTreeFillsStoreLookupFontsAndThemes)
     EXPECT_EQ (rez.containerThemeMap["Night"], "5c");
     EXPECT_EQ (rez.GetControlThemeSkin ("Cutoff", "Night"), "knob-night");
 
+    // Another instance loading the same package while the store lives: the font is not read or listed again.
+    ResourceTree another;
+    ASSERT_TRUE (another.Load (tree, [] (int) { return true; }, nullptr));
+    EXPECT_EQ (ResourceManager::NumFonts(), 1);
+    EXPECT_EQ (ResourceManager::FindFont ("test sans")->getTypefacePtr().get(), registered);
+    EXPECT_EQ (another.resourceIds.size(), 4);
+    another.ReleaseResources();
+
     rez.ReleaseResources();
     EXPECT_EQ (ResourceManager::NumResources(), 0);
 }

@@ -76,8 +76,9 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
 
     // Nothing of a package is used before its signature holds: not its resources, not its code.
     juce::String reason;
+    MemoryLoader::Digest signedDigest {};
     if (! ModuleSignature::Verify (libraryLoader, code, rez, hasBuildNum ? std::optional<int> (buildNum) : std::nullopt,
-                                  trustedKeyHex, reason))
+                                  trustedKeyHex, reason, &signedDigest))
     {
         Note ("Error: LoadCodeRezFile: Invalid package signature: " + reason + ".");
         return false;
@@ -88,8 +89,10 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
         Note ("Error: LoadCodeRezFile: Invalid rez block 2.");
         return false;
     }
+    // The digest the signature holds names the code with the rest of the package: packages of the same bytes share
+    // one linked image without the code being hashed a second time.
     if (ShouldLoadCode())
-        codeDigest = MemoryLoader::DigestOf (code.getData(), code.getSize());
+        codeDigest = signedDigest;
     return true;
 }
 

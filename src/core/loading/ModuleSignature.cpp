@@ -113,7 +113,8 @@ juce::MemoryBlock ModuleSignature::MakeLoaderBlock (ByteRange code, ByteRange re
 }
 
 bool ModuleSignature::Verify (ByteRange loaderBlock, ByteRange code, ByteRange rez, std::optional<int> buildNum,
-                              const juce::String& trustedKeyHex, juce::String& reason)
+                              const juce::String& trustedKeyHex, juce::String& reason,
+                              std::array<unsigned char, 32>* signedDigest)
 {
     const auto trustedKey = FromHex (trustedKeyHex, PUBLIC_KEY_BYTES);
     if (trustedKey.isEmpty())
@@ -162,5 +163,7 @@ bool ModuleSignature::Verify (ByteRange loaderBlock, ByteRange code, ByteRange r
         reason = "the signature does not match the package";
         return false;
     }
+    if (signedDigest != nullptr)
+        std::memcpy (signedDigest->data(), digest, signedDigest->size());
     return true;
 }

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <optional>
 
 /** The signature that makes a module package trustworthy. The package's "libraryLoader" block is a signature block:
@@ -44,7 +45,9 @@ public:
 
     /** Checks a signature block against the trusted public key (hexadecimal text). Returns false and a reason
         for a missing or malformed trusted key, a block that is no signature block, another signer, or a signature
-        that does not match the blocks. */
+        that does not match the blocks. On success `signedDigest`, when given, receives the first bytes of the
+        digest the signature covers: a name for exactly these blocks. */
     static bool Verify (ByteRange loaderBlock, ByteRange code, ByteRange rez, std::optional<int> buildNum,
-                        const juce::String& trustedKeyHex, juce::String& reason);
+                        const juce::String& trustedKeyHex, juce::String& reason,
+                        std::array<unsigned char, 32>* signedDigest = nullptr);
 };
