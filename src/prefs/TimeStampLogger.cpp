@@ -4,6 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 namespace
 {
 // A negative size keeps the file, 0 deletes it first: JUCE's FileLogger trims to this before writing the header.
@@ -78,10 +82,14 @@ void TimeStampLogger::RotateFolder (const juce::File& folder)
     if (files.size() < MAX_LOG_FILES)
         return;
 
-    FileSortByDate newestFirst;
-    files.sort (newestFirst);
-    for (int i = MAX_LOG_FILES - 1; i < files.size(); ++i)
-        files.getReference (i).deleteFile();
+    // Each file's time is read once, not at every comparison of the sort.
+    std::vector<std::pair<juce::int64, juce::File>> dated;
+    dated.reserve ((size_t) files.size());
+    for (const auto& file : files)
+        dated.emplace_back (FileSortByDate::GetCreationTime (file), file);
+    std::sort (dated.begin(), dated.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
+    for (size_t i = (size_t) MAX_LOG_FILES - 1; i < dated.size(); ++i)
+        dated[i].second.deleteFile();
 }
 
 juce::File TimeStampLogger::MakeLogFile (const juce::File& folder, juce::Time openedAt)

@@ -233,7 +233,9 @@ void PresetDropList::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     presetColumns.OnNewSize();
     presetColumns.UpdateColumnsContent();
-    searchHeader.mSearch.GetEditor().grabKeyboardFocus();
+    // Focus goes only to a field on screen; one that is not needs no editor made for it.
+    if (searchHeader.mSearch.isShowing())
+        searchHeader.mSearch.GetEditor().grabKeyboardFocus();
     SelectPreset (manager.GetPresetIndexFromID (manager.mCurrentPresetRecord.id), manager.bKeepListScroll);
 }
 

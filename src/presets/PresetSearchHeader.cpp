@@ -106,7 +106,7 @@ PresetSearchHeader::PresetSearchHeader (juce::String& collection) : selectedColl
     mCollections.addListener (this);
     for (auto* button : std::initializer_list<juce::Button*> { &mAll, &mFX, &mInsts, &mRefresh, &mPin })
         button->addListener (this);
-    mSearch.GetEditor().addListener (this);
+    mSearch.AddEditorListener (this);
 
     mCollections.setSelectedId (ALL_COLLECTIONS_ID, juce::dontSendNotification);
     mAll.setToggleState (true, juce::dontSendNotification);
@@ -115,7 +115,7 @@ PresetSearchHeader::PresetSearchHeader (juce::String& collection) : selectedColl
 
 PresetSearchHeader::~PresetSearchHeader()
 {
-    mSearch.GetEditor().removeListener (this);
+    mSearch.RemoveEditorListener (this);
     for (auto* button : std::initializer_list<juce::Button*> { &mAll, &mFX, &mInsts, &mRefresh, &mPin })
         button->removeListener (this);
     mCollections.removeListener (this);

@@ -13,20 +13,6 @@ constexpr int CLEAR_INITIAL_X = 130;
 
 SearchEditBox::SearchEditBox()
 {
-    editor.setMultiLine (false);
-    editor.setReturnKeyStartsNewLine (false);
-    editor.setReadOnly (false);
-    editor.setScrollbarsShown (true);
-    editor.setCaretVisible (true);
-    editor.setPopupMenuEnabled (true);
-    editor.setWantsKeyboardFocus (true);
-    editor.setSelectAllWhenFocused (true);
-    editor.setMouseCursor (juce::MouseCursor::IBeamCursor);
-    editor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (EDITOR_BACKGROUND));
-    editor.setColour (juce::TextEditor::textColourId, juce::Colours::black);
-    editor.setText ({}, false);
-    editor.addListener (this);
-
     placeholder.setText (juce::translate ("Search..."), juce::dontSendNotification);
     placeholder.setFont (juce::Font (PLACEHOLDER_FONT_HEIGHT, juce::Font::italic));
     placeholder.setJustificationType (juce::Justification::centredLeft);
@@ -37,11 +23,9 @@ SearchEditBox::SearchEditBox()
     clearButton.setTooltip (juce::translate ("Clear Search"));
     clearButton.addListener (this);
 
-    addAndMakeVisible (editor);
     addAndMakeVisible (placeholder);
     addChildComponent (clearButton);
 
-    editor.setBounds (0, 0, INITIAL_WIDTH, INITIAL_HEIGHT);
     placeholder.setBounds (0, 0, INITIAL_WIDTH, INITIAL_HEIGHT);
     clearButton.setBounds (CLEAR_INITIAL_X, CLEAR_INSET, CLEAR_SIZE, CLEAR_SIZE);
     setSize (INITIAL_WIDTH, INITIAL_HEIGHT);
@@ -50,7 +34,54 @@ SearchEditBox::SearchEditBox()
 SearchEditBox::~SearchEditBox()
 {
     clearButton.removeListener (this);
-    editor.removeListener (this);
+    if (editor != nullptr)
+    {
+        for (auto* listener : editorListeners)
+            editor->removeListener (listener);
+        editor->removeListener (this);
+    }
+}
+
+juce::TextEditor& SearchEditBox::GetEditor()
+{
+    if (editor != nullptr)
+        return *editor;
+
+    editor = std::make_unique<juce::TextEditor> ("Search Box");
+    editor->setMultiLine (false);
+    editor->setReturnKeyStartsNewLine (false);
+    editor->setReadOnly (false);
+    editor->setScrollbarsShown (true);
+    editor->setCaretVisible (true);
+    editor->setPopupMenuEnabled (true);
+    editor->setWantsKeyboardFocus (true);
+    editor->setSelectAllWhenFocused (true);
+    editor->setMouseCursor (juce::MouseCursor::IBeamCursor);
+    editor->setColour (juce::TextEditor::backgroundColourId, juce::Colour (EDITOR_BACKGROUND));
+    editor->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    editor->setText ({}, false);
+    editor->addListener (this);
+    for (auto* listener : editorListeners)
+        editor->addListener (listener);
+
+    // Beneath the placeholder and the clear button, as if it had been there from the start.
+    addAndMakeVisible (*editor, 0);
+    editor->setBounds (getLocalBounds());
+    return *editor;
+}
+
+void SearchEditBox::AddEditorListener (juce::TextEditor::Listener* listener)
+{
+    editorListeners.addIfNotAlreadyThere (listener);
+    if (editor != nullptr)
+        editor->addListener (listener);
+}
+
+void SearchEditBox::RemoveEditorListener (juce::TextEditor::Listener* listener)
+{
+    editorListeners.removeFirstMatchingValue (listener);
+    if (editor != nullptr)
+        editor->removeListener (listener);
 }
 
 juce::Image SearchEditBox::MakeClearImage (int state)
@@ -70,8 +101,9 @@ juce::Image SearchEditBox::MakeClearImage (int state)
 
 void SearchEditBox::paint (juce::Graphics& g)
 {
-    // The clear button's images are drawn when the field is first painted, before the button: a field that is never
-    // shown needs none. Its bounds stay the layout's.
+    // The editor and the clear button's images are made when the field is first painted, before its children: a
+    // field that is never shown needs neither. The button's bounds stay the layout's.
+    GetEditor();
     if (! clearImagesMade)
     {
         clearImagesMade = true;
@@ -84,7 +116,8 @@ void SearchEditBox::paint (juce::Graphics& g)
 void SearchEditBox::resized()
 {
     const int w = getWidth(), h = getHeight();
-    editor.setBounds (0, 0, w, h);
+    if (editor != nullptr)
+        editor->setBounds (0, 0, w, h);
     placeholder.setBounds (0, 0, w, h);
     const int right = w - juce::jmin (w, CLEAR_INSET);
     const int width = juce::jmin (right, CLEAR_SIZE);
@@ -101,5 +134,5 @@ void SearchEditBox::textEditorTextChanged (juce::TextEditor& changed)
 void SearchEditBox::buttonClicked (juce::Button* button)
 {
     if (button == &clearButton)
-        editor.setText ({}, true);
+        GetEditor().setText ({}, true);
 }

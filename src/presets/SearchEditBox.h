@@ -2,8 +2,12 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 /** A one-line search field: a text editor with a grey "Search..." placeholder while it is empty and a small clear
-    button while it is not. The owner listens to `GetEditor()` itself and reads and sets its text. Message thread. */
+    button while it is not. The owner listens to the editor through `AddEditorListener` and reads and sets its text
+    through `GetEditor()`. The editor is made when it is first asked for or the field is first painted: a field that
+    is never shown costs no editor (nor the mouse cursor and desktop listener an editor sets up). Message thread. */
 class SearchEditBox : public juce::Component,
                       private juce::TextEditor::Listener,
                       private juce::Button::Listener
@@ -15,7 +19,10 @@ public:
     SearchEditBox();
     ~SearchEditBox() override;
 
-    juce::TextEditor& GetEditor() { return editor; }
+    juce::TextEditor& GetEditor();
+    /** Listens to the editor, from now or from when it is made. */
+    void AddEditorListener (juce::TextEditor::Listener* listener);
+    void RemoveEditorListener (juce::TextEditor::Listener* listener);
     juce::Label& GetPlaceholder() { return placeholder; }
     juce::ImageButton& GetClearButton() { return clearButton; }
 
@@ -30,7 +37,8 @@ private:
     void textEditorTextChanged (juce::TextEditor& changed) override;
     void buttonClicked (juce::Button* button) override;
 
-    juce::TextEditor editor { "Search Box" };
+    std::unique_ptr<juce::TextEditor> editor;
+    juce::Array<juce::TextEditor::Listener*> editorListeners;
     juce::Label placeholder { "Search Label" };
     juce::ImageButton clearButton { "Stop Search" };
     bool clearImagesMade = false;

@@ -236,8 +236,11 @@ TEST (SearchEditBox, PlaceholderAndClearButtonFollowTheText)
         void textEditorTextChanged (juce::TextEditor& e) override { texts.add (e.getText()); }
         juce::StringArray texts;
     } owner;
+    // A listener added before the editor is made hears it once it is.
+    field.AddEditorListener (&owner);
+    EXPECT_EQ (field.getNumChildComponents(), 2) << "no editor before it is asked for or painted";
     auto& editor = field.GetEditor();
-    editor.addListener (&owner);
+    EXPECT_EQ (field.getIndexOfChildComponent (&editor), 0) << "the editor lies beneath the placeholder";
 
     EXPECT_EQ (editor.getName(), "Search Box");
     EXPECT_TRUE (field.GetPlaceholder().isVisible());
@@ -262,7 +265,21 @@ TEST (SearchEditBox, PlaceholderAndClearButtonFollowTheText)
     EXPECT_EQ (owner.texts, juce::StringArray (""));
     EXPECT_TRUE (field.GetPlaceholder().isVisible());
     EXPECT_FALSE (field.GetClearButton().isVisible());
-    editor.removeListener (&owner);
+    field.RemoveEditorListener (&owner);
+    editor.setText ("x", true);
+    ASSERT_TRUE (PumpPendingMessages());
+    EXPECT_EQ (owner.texts, juce::StringArray (""));
+}
+
+TEST (SearchEditBox, FirstPaintMakesTheEditorAtTheFieldsSize)
+{
+    SearchEditBox field;
+    field.setSize (90, 20);
+    EXPECT_EQ (field.getNumChildComponents(), 2);
+    field.createComponentSnapshot (field.getLocalBounds());
+    ASSERT_EQ (field.getNumChildComponents(), 3);
+    EXPECT_EQ (field.GetEditor().getBounds(), field.getLocalBounds());
+    EXPECT_EQ (field.getIndexOfChildComponent (&field.GetEditor()), 0);
 }
 
 TEST (SearchEditBox, ClearButtonSitsFourPixelsInFromTheRight)
