@@ -142,10 +142,6 @@ KXLookAndFeel::KXLookAndFeel()
 
     SetUpDefaultColorScheme();
 
-    LoadArt (comboArrowArt, IMAGE_STATE_NORMAL, COMBO_ARROW_NORMAL);
-    LoadArt (comboArrowArt, IMAGE_STATE_HOVER, COMBO_ARROW_NORMAL);
-    LoadArt (comboArrowArt, IMAGE_STATE_PUSHED, COMBO_ARROW_PUSHED);
-
     if ((juce::SystemStats::getOperatingSystemType() & juce::SystemStats::MacOSX) != 0)
         mainFont = juce::Font ("Arial Unicode MS", MAC_MAIN_FONT_HEIGHT, juce::Font::plain);
     else
@@ -212,7 +208,14 @@ void KXLookAndFeel::SetUpDefaultColorScheme()
     namedColours.set ("button-text-disabled", juce::Colour (DARK_GREY));
 
     SetColourScheme();
+}
 
+void KXLookAndFeel::EnsureArt()
+{
+    // The built-in art is read when something first draws with it: an instance whose window never opens needs none.
+    if (artLoaded)
+        return;
+    artLoaded = true;
     LoadArt (radioOnArt, IMAGE_STATE_NORMAL, RADIO_ON_NORMAL);
     LoadArt (radioOnArt, IMAGE_STATE_DISABLED, RADIO_ON_DISABLED);
     LoadArt (radioOffArt, IMAGE_STATE_NORMAL, RADIO_OFF_NORMAL);
@@ -223,6 +226,9 @@ void KXLookAndFeel::SetUpDefaultColorScheme()
     LoadArt (switchOnArt, IMAGE_STATE_HOVER, SWITCH_ON_HOVER);
     LoadArt (switchOffArt, IMAGE_STATE_NORMAL, SWITCH_OFF_NORMAL);
     LoadArt (switchOffArt, IMAGE_STATE_HOVER, SWITCH_OFF_HOVER);
+    LoadArt (comboArrowArt, IMAGE_STATE_NORMAL, COMBO_ARROW_NORMAL);
+    LoadArt (comboArrowArt, IMAGE_STATE_HOVER, COMBO_ARROW_NORMAL);
+    LoadArt (comboArrowArt, IMAGE_STATE_PUSHED, COMBO_ARROW_PUSHED);
 }
 
 void KXLookAndFeel::SetColourScheme()
@@ -383,6 +389,7 @@ void KXLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& but
         return;
     }
 
+    EnsureArt();
     auto& art = button.getToggleState() ? switchOnArt : switchOffArt;
     PaintArt (g, art, (isHighlighted || isDown) ? IMAGE_STATE_HOVER : IMAGE_STATE_NORMAL, button.getLocalBounds());
 }
@@ -398,6 +405,7 @@ void KXLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component& component, 
     }
 
     const auto area = juce::Rectangle<float> (x, y, w, h).toNearestInt();
+    EnsureArt();
     PaintArt (g, ticked ? radioOnArt : radioOffArt, ArtStateFor (component, isHighlighted, isDown), area);
 }
 
@@ -450,6 +458,7 @@ void KXLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, bool
     g.setColour (palette[1]);
     g.fillRect (0, 0, width, height);
 
+    EnsureArt();
     const int artW = comboArrowArt.fullBounds.getWidth();
     const int artH = comboArrowArt.fullBounds.getHeight();
     PaintArt (g, comboArrowArt, isButtonDown ? IMAGE_STATE_PUSHED : IMAGE_STATE_NORMAL,

@@ -82,13 +82,16 @@ private:
     KXLookAndFeel();
 
     void SetColourScheme();
+    /** Loads the built-in art below, once, before its first use. */
+    void EnsureArt();
 
-    /** Built-in vector art, each state loaded from memory; a missing state paints the normal one. */
+    /** Built-in vector art, each state loaded from memory when first drawn; a missing state paints the normal one. */
     StateImage comboArrowArt;
     StateImage radioOnArt;
     StateImage radioOffArt;
     StateImage switchOnArt;
     StateImage switchOffArt;
+    bool artLoaded = false;
     juce::HashMap<juce::String, juce::Colour> namedColours { 101 };
     juce::Font mainFont;
     juce::Font comboBoxFont;

@@ -135,7 +135,7 @@ TEST_F (LookAndFeel, BuiltInArtPaintsItsStatesFromTheSharedDrawableCache)
 {
     auto* cache = SVNCache::getWithoutCreating();
     ASSERT_NE (cache, nullptr) << "the built-in art is vector art of the shared cache";
-    EXPECT_EQ (cache->NumCached(), 11) << "thirteen states share eleven drawings";
+    EXPECT_EQ (cache->NumCached(), 0) << "the art is read when first drawn, not when the look and feel is made";
 
     auto near = [] (juce::Colour actual, juce::uint32 expected) {
         const juce::Colour e (expected);
@@ -191,6 +191,7 @@ TEST_F (LookAndFeel, BuiltInArtPaintsItsStatesFromTheSharedDrawableCache)
         });
         EXPECT_TRUE (near (image.getPixelAt (100, 3), down ? 0xFFF9E800 : 0xFF7A7A7A)) << down;
     }
+    EXPECT_EQ (cache->NumCached(), 11) << "thirteen states share eleven drawings";
 
     KXLookAndFeel::Delete();
     EXPECT_EQ (SVNCache::getWithoutCreating(), nullptr) << "the art leaves with the look and feel";
