@@ -67,6 +67,25 @@ TEST_F (BoundedFileTest, ReadsOnlyRegularFilesUpToTheCap)
     }
 }
 
+TEST_F (BoundedFileTest, LargeFilesReadWholeAndUnchanged)
+{
+    // Sizes around the one from which the buffer is given its pages at once, and an odd size past it.
+    juce::Random random (54);
+    for (const size_t size : { (size_t) 256 * 1024 - 1, (size_t) 256 * 1024, (size_t) 1536 * 1024 + 7 })
+    {
+        SCOPED_TRACE (size);
+        juce::MemoryBlock content (size);
+        random.fillBitsRandomly (content.getData(), content.getSize());
+        const auto file = Child (("large" + std::to_string (size)).c_str());
+        ASSERT_TRUE (file.replaceWithData (content.getData(), content.getSize()));
+
+        juce::MemoryBlock bytes;
+        juce::String error;
+        ASSERT_TRUE (BoundedFile::Read (file, 4 * 1024 * 1024, bytes, error)) << error;
+        EXPECT_EQ (bytes, content);
+    }
+}
+
 TEST (CheckedNumber, OutOfRangeValuesFallBackBeforeAnyConversion)
 {
     struct Case { const char* name; juce::var value; int asInt; juce::int64 asInt64; float asFloat; };

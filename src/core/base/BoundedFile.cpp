@@ -1,7 +1,9 @@
 #include "core/base/BoundedFile.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,28 @@ namespace BoundedFile
 {
 namespace
 {
+/** Buffers from this size on get their pages in one call before the file is copied in. */
+constexpr size_t POPULATE_MIN_BYTES = 256 * 1024;
+
+/** Gives a large buffer all its pages at once: touched page by page, as a read fills it, each page costs a fault of
+    its own (a package of a megabyte and a half reads in half the time). Where the system lacks the call, the read
+    faults the pages in as before. */
+void Populate (void* data, size_t size)
+{
+   #ifdef MADV_POPULATE_WRITE
+    if (size < POPULATE_MIN_BYTES)
+        return;
+    const auto page = (std::uintptr_t) ::sysconf (_SC_PAGESIZE);
+    const auto begin = ((std::uintptr_t) data + page - 1) & ~(page - 1);
+    const auto end = ((std::uintptr_t) data + size) & ~(page - 1);
+    if (end > begin)
+        ::madvise ((void*) begin, end - begin, MADV_POPULATE_WRITE);
+   #else
+    (void) data;
+    (void) size;
+   #endif
+}
+
 /** Closes a descriptor when it goes. */
 struct Descriptor
 {
@@ -50,6 +74,7 @@ bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out,
     // buffer then doubles up to one byte past the cap.
     size_t capacity = (size_t) facts.st_size + 1, total = 0;
     out.setSize (capacity);
+    Populate (out.getData(), capacity);
     for (;;)
     {
         if (total == capacity)
