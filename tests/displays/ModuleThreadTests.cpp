@@ -164,10 +164,15 @@ TEST_F (ModuleThreadOps, ImageFrameCurvePointAndDigitsSetInTheAudioBlockAreReadB
     auto& digits = Placed<KXDigitalCounter> (host->ModuleDigitalCounter_CreateDigitalCounterGUIObject (
                                                  &NewRecord<ModuleDigitalCounter> ("digits"), 3),
                                              { 200, 0, 60, 30 });
+    // Colours alike in every mouse state and no handles: the shared display's pointer, which other tests move, may
+    // rest over one of the two.
     for (auto* c : { &curve, &twin })
     {
         host->ModuleCurve_SetCurveColor (c->id, juce::Colours::white, CURVE_ALL_STATES);
         host->ModuleCurve_SetBackgroundColor (c->id, juce::Colours::black, CURVE_ALL_STATES);
+        host->ModuleCurve_SetDottedLineColor (c->id, juce::Colours::grey, CURVE_ALL_STATES);
+        host->ModuleCurve_SetBorderColor (c->id, juce::Colours::grey, CURVE_ALL_STATES);
+        host->ModuleCurve_SetEditable (c->id, false);
     }
     host->ModuleCurve_SetControlPoint1 (twin.id, 0.9f, 0.1f, false);
     host->ModuleCurve_SetCurveThickness (twin.id, 3.0f);
