@@ -17,6 +17,7 @@ void InstanceFixture::TearDown()
 void InstanceFixture::StartInstance (KXModule* module, int interfaceLevel)
 {
     processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    loadedModule = processor->GetCore() != nullptr ? processor->GetCore()->mModule : nullptr;
     WaitForPresetScan();
     ASSERT_NE (processor->GetCore(), nullptr);
     ASSERT_NE (processor->GetCore()->GetContainer(), nullptr);
@@ -37,9 +38,12 @@ void InstanceFixture::StartPackagedInstance()
 
 void InstanceFixture::StopInstance()
 {
-    if (processor != nullptr && processor->GetCore() != nullptr)
+    // Only a module the package loaded is freed by the teardown (with the components it made); a test's stand-in is
+    // taken off first.
+    if (processor != nullptr && processor->GetCore() != nullptr && processor->GetCore()->mModule != loadedModule)
         processor->GetCore()->mModule = nullptr;
     processor.reset();
+    loadedModule = nullptr;
 }
 
 float PeakOfNote (juce::AudioProcessor& processor)

@@ -15,8 +15,9 @@ class KXHost;
 class KXModule;
 
 /** A real plug-in instance in a temporary home, made as a host makes it, optionally with its host interface and a
-    test's module object standing in for the module library. The module object is taken off the core before the
-    instance goes, so the processor's teardown never calls it. */
+    test's module object standing in for the module library. A test's module object is taken off the core before the
+    instance goes, so the processor's teardown never calls it; a module the instance loaded from its package goes
+    through the real teardown, which frees it and its panel. */
 class InstanceFixture : public TempHome
 {
 protected:
@@ -28,7 +29,7 @@ protected:
     /** Installs the built module package in the home, makes the instance with it and waits for its start-up's
         preset scan; a fatal failure when the module does not load. */
     void StartPackagedInstance();
-    /** Takes the module object off the core and deletes the instance; safe to call twice. */
+    /** Takes a test's module object off the core and deletes the instance; safe to call twice. */
     void StopInstance();
 
     KXCore& Core() const { return *processor->GetCore(); }
@@ -36,4 +37,8 @@ protected:
     KXContainer& Container() const { return *processor->GetCore()->GetContainer(); }
 
     std::unique_ptr<KxpluginAudioProcessor> processor;
+
+private:
+    /** The module the instance loaded from its package, when it did. */
+    KXModule* loadedModule = nullptr;
 };
