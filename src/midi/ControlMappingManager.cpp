@@ -169,10 +169,8 @@ namespace
 struct SavedMapping
 {
     size_t index = 0;
-    juce::String controlName, perfControllerName;
-    double min = 0.0, max = 1.0, curve = 0.0;
-    int controlType = MAP_TYPE_NONE, keycode = 0;
-    bool isGlobal = true;
+    /** Every field but the message, which stays null: its bytes are below. */
+    CorvaneMapping::MapData fields;
     int numBytes = -1; // -1 without a message
     std::array<juce::uint8, 16> shortBytes {};
     std::vector<juce::uint8> longBytes;
@@ -183,9 +181,10 @@ struct SavedMapping
     bool Holds (const CorvaneMapping::MapData& data) const
     {
         const auto sameBits = [] (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; };
-        if (controlType != data.controlType || keycode != data.keycode || isGlobal != data.isGlobal
-            || ! sameBits (min, data.min) || ! sameBits (max, data.max) || ! sameBits (curve, data.curve)
-            || ! SameName (controlName, data.controlName) || ! SameName (perfControllerName, data.perfControllerName))
+        if (fields.controlType != data.controlType || fields.keycode != data.keycode || fields.isGlobal != data.isGlobal
+            || ! sameBits (fields.min, data.min) || ! sameBits (fields.max, data.max)
+            || ! sameBits (fields.curve, data.curve) || ! SameName (fields.controlName, data.controlName)
+            || ! SameName (fields.perfControllerName, data.perfControllerName))
             return false;
         if (data.message == nullptr)
             return numBytes < 0;
@@ -197,14 +196,7 @@ struct SavedMapping
     {
         numBytes = -1;
         longBytes.clear();
-        controlName = data.controlName;
-        perfControllerName = data.perfControllerName;
-        min = data.min;
-        max = data.max;
-        curve = data.curve;
-        controlType = data.controlType;
-        keycode = data.keycode;
-        isGlobal = data.isGlobal;
+        fields.CopyAllButMessage (data);
         if (data.message != nullptr)
         {
             const auto* raw = data.message->getRawData();
@@ -996,11 +988,12 @@ void ControlMappingManager::SavePacked (juce::ValueTree tree, int mode) const
 
     // Written as the trees of `Save` would be: the same properties, in the same order, of the same kinds.
     PackedChildren::Writer out (chosen.size() * PACKED_BYTES_PER_MAPPING);
-    for (const auto& saved : chosen)
+    for (const auto& entry : chosen)
     {
+        const auto& saved = entry.fields;
         const bool extra = saved.controlType == MAP_TYPE_PERFORM || saved.controlType == MAP_TYPE_KEYBOARD
-                           || (saved.controlType == MAP_TYPE_MIDI && saved.numBytes >= 0);
-        out.BeginChild ("c_", (juce::int64) saved.index, extra ? 7 : 6);
+                           || (saved.controlType == MAP_TYPE_MIDI && entry.numBytes >= 0);
+        out.BeginChild ("c_", (juce::int64) entry.index, extra ? 7 : 6);
         out.Text ("controlName", saved.controlName);
         out.Double ("controller_min", saved.min);
         out.Double ("controller_max", saved.max);
@@ -1011,8 +1004,8 @@ void ControlMappingManager::SavePacked (juce::ValueTree tree, int mode) const
             out.Text ("perfControllerName", saved.perfControllerName);
         else if (saved.controlType == MAP_TYPE_KEYBOARD)
             out.Int ("keycode", saved.keycode);
-        else if (saved.controlType == MAP_TYPE_MIDI && saved.numBytes >= 0)
-            out.Binary ("data", saved.Bytes(), (size_t) saved.numBytes);
+        else if (saved.controlType == MAP_TYPE_MIDI && entry.numBytes >= 0)
+            out.Binary ("data", entry.Bytes(), (size_t) entry.numBytes);
         out.EndChild();
     }
     cache.packed = out.Finish();

@@ -44,6 +44,16 @@ protected:
         return *editor;
     }
 
+    /** Hardware drawing switched on with its check armed: the texture manager made for it (null when none is). */
+    CorvaneGLManager* TextureManagerWithCheck()
+    {
+        auto& settings = KXPrefs::get()->mSettings;
+        settings.UseOpenGL = true;
+        settings.bDoOpenGLCheck = true;
+        core->CreateTextureManager();
+        return core->GetTextureManager();
+    }
+
     std::vector<FakeModule::Notification> Resizes() const
     {
         std::vector<FakeModule::Notification> found;
@@ -329,11 +339,7 @@ TEST_F (EditorWindow, StateSavedAndRestoredFromAnotherThreadWhileTheEditorIsOpen
 
 TEST_F (EditorWindow, HardwareDrawingIsTestedAndSwitchedOffWhenReportedUnsupported)
 {
-    auto& settings = KXPrefs::get()->mSettings;
-    settings.UseOpenGL = true;
-    settings.bDoOpenGLCheck = true;
-    core->CreateTextureManager();
-    auto* textures = core->GetTextureManager();
+    auto* textures = TextureManagerWithCheck();
     ASSERT_NE (textures, nullptr);
 
     auto& window = Open();
@@ -346,7 +352,7 @@ TEST_F (EditorWindow, HardwareDrawingIsTestedAndSwitchedOffWhenReportedUnsupport
     ASSERT_TRUE (PumpMessagesUntil ([&] { return core->GetTextureManager() == nullptr; }));
     EXPECT_NE (log.IndexOf ("Testing Open GL: FAILED!"), -1);
     EXPECT_EQ (window.getTargetComponent(), nullptr);
-    EXPECT_FALSE (settings.UseOpenGL);
+    EXPECT_FALSE (KXPrefs::get()->mSettings.UseOpenGL);
 
     editor.reset(); // closing after the failure touches no texture manager
 }
@@ -368,11 +374,7 @@ TEST_F (EditorWindow, HardwareDrawingRendersThroughTheOpenGLLibraryLoadedOnFirst
     EXPECT_FALSE (openGLLoaded()) << "the shell loads OpenGL when it first draws with it";
 #endif
 
-    auto& settings = KXPrefs::get()->mSettings;
-    settings.UseOpenGL = true;
-    settings.bDoOpenGLCheck = true;
-    core->CreateTextureManager();
-    auto* textures = core->GetTextureManager();
+    auto* textures = TextureManagerWithCheck();
     ASSERT_NE (textures, nullptr);
     ASSERT_TRUE (ShowOnDesktop (Open()));
     if (! PumpMessagesUntil ([&] { return textures->mFrameDrawn.load() || core->GetTextureManager() == nullptr; }, 30000))
