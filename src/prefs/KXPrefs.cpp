@@ -119,10 +119,11 @@ struct CpuInfo
 };
 
 /** The user's language and region from the locale the environment names ("en-US"), looked up without switching
-    the process's own locale, which the host's other threads may be using. */
+    the process's own locale, which the host's other threads may be using. Only the identification category is
+    loaded: the others' data, which the lookup does not read, would cost a millisecond of file reading and mapping. */
 juce::String DisplayLanguage()
 {
-    const auto locale = newlocale (LC_ALL_MASK, "", (locale_t) 0);
+    const auto locale = newlocale (LC_IDENTIFICATION_MASK, "", (locale_t) 0);
     if (locale == (locale_t) 0)
         return {};
     auto result = juce::String::fromUTF8 (nl_langinfo_l (_NL_IDENTIFICATION_LANGUAGE, locale));
