@@ -212,6 +212,36 @@ TEST_F (EditorDialogs, TextBoxTakesTypingAndReturnAnswersOk)
     EXPECT_EQ (seen, "bass") << "typing replaced the selected initial text";
 }
 
+TEST_F (EditorDialogs, TheTextFieldShowsItsTextCursorUnderThePointer)
+{
+    // Standard cursors are made on the X server when first shown; the text field's own still shows as the pointer
+    // comes over it, and the dialog's other parts show another.
+    if (input.ShownCursorSerial() == 0)
+        GTEST_SKIP() << "needs the X fixes extension";
+    box = std::make_unique<SafeMsgDialog> (&owner, gui);
+    box->showGetTextBox ("rename", SafeMsgDialog::NoIcon, "Rename preset", "New name:", "Old name", {}, {});
+    auto* field = box->GetTextEditor();
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return field->isShowing(); }));
+
+    const auto fieldCentre = field->getScreenBounds().getCentre();
+    const auto outside = box->GetDialog()->getScreenBounds().getTopLeft() + juce::Point<int> (4, 4);
+    input.MoveTo (outside.x, outside.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return input.PointerIsAt (outside.x, outside.y); }));
+    const auto plainCursor = input.ShownCursorSerial();
+
+    input.MoveTo (fieldCentre.x, fieldCentre.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return input.ShownCursorSerial() != plainCursor; }))
+        << "the pointer over the text field keeps the cursor it had outside it";
+    const auto textCursor = input.ShownCursorSerial();
+
+    input.MoveTo (outside.x, outside.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return input.ShownCursorSerial() != textCursor; }));
+    input.MoveTo (fieldCentre.x, fieldCentre.y);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return input.ShownCursorSerial() == textCursor; }))
+        << "the text cursor, once made, is the one shown again";
+}
+
 TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)
 {
     Probe probe;

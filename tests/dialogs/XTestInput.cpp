@@ -3,6 +3,9 @@
 #if PLINKETT_HAS_XTEST
  #include <X11/Xlib.h>
  #include <X11/extensions/XTest.h>
+ #if PLINKETT_HAS_XFIXES
+  #include <X11/extensions/Xfixes.h>
+ #endif
 
  #include <cstdlib>
 
@@ -185,6 +188,23 @@ bool XTestInput::PointerIsAt (int x, int y)
     return rootX == x && rootY == y;
 }
 
+unsigned long XTestInput::ShownCursorSerial()
+{
+ #if PLINKETT_HAS_XFIXES
+    int eventBase = 0, errorBase = 0;
+    if (display == nullptr || ! XFixesQueryExtension (D (display), &eventBase, &errorBase))
+        return 0;
+    auto* image = XFixesGetCursorImage (D (display));
+    if (image == nullptr)
+        return 0;
+    const auto serial = image->cursor_serial;
+    XFree (image);
+    return serial;
+ #else
+    return 0;
+ #endif
+}
+
 #else
 
 XTestInput::XTestInput() = default;
@@ -202,5 +222,6 @@ void XTestInput::TypeText (const char*) {}
 void XTestInput::KeyDown (const char*) {}
 void XTestInput::KeyUp (const char*) {}
 bool XTestInput::PointerIsAt (int, int) { return false; }
+unsigned long XTestInput::ShownCursorSerial() { return 0; }
 
 #endif

@@ -34,6 +34,10 @@ public:
     /** Whether the pointer is at (x, y) now, asked on this object's own connection (never the program's). */
     bool PointerIsAt (int x, int y);
 
+    /** The serial number of the cursor the display shows now (each cursor made has its own), through the X fixes
+        extension; 0 without it. */
+    unsigned long ShownCursorSerial();
+
 private:
     void Sync();
 
