@@ -7,19 +7,20 @@
 
 namespace
 {
-/** Registers the font a font resource carries. Bytes that are missing, empty or no usable font register nothing. */
+/** Registers the font a font resource carries. Bytes that are missing, empty or no usable font register nothing.
+    The font's bytes are read where they lie in the resource: the typeface keeps a copy of its own. */
 void RegisterFont (const juce::MemoryBlock& data)
 {
     juce::ValueTree fontTree;
+    BoundedValueTreeReader::InPlaceBinaries binaries;
     juce::String error;
-    if (! BoundedValueTreeReader::Read (data.getData(), data.getSize(), fontTree, error))
+    ByteRange buffer;
+    if (! BoundedValueTreeReader::ReadLeavingBinariesInPlace (data.getData(), data.getSize(), fontTree, binaries, error)
+        || ! BoundedValueTreeReader::FindInPlaceBinary (binaries, fontTree, "extra font.windowsBuffer", buffer)
+        || buffer.getSize() == 0)
         return;
 
-    const auto& buffer = fontTree.getProperty ("extra font.windowsBuffer");
-    if (! buffer.isBinaryData() || buffer.getBinaryData()->isEmpty())
-        return;
-
-    auto typeface = ModuleTypeface::Create (buffer.getBinaryData()->getData(), buffer.getBinaryData()->getSize());
+    auto typeface = ModuleTypeface::Create (buffer.getData(), buffer.getSize());
     if (typeface == nullptr)
         return;
 
@@ -72,11 +73,12 @@ bool ResourceTree::Load (const juce::ValueTree& tree, const std::function<bool (
                 if (const auto* bytes = child.getProperty ("data").getBinaryData())
                     data = *bytes;
 
-            ResourceManager::AddResource (new CorvResource (id, type, data));
+            auto* record = new CorvResource (id, type, std::move (data));
+            ResourceManager::AddResource (record);
 
             if (type == CorvResource::TYPE_FONT)
             {
-                RegisterFont (data);
+                RegisterFont (record->data);
                 // The font list keeps the face; its bytes need not stay in the store too.
                 ResourceManager::UnloadResource (id);
             }

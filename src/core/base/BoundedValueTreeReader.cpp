@@ -537,6 +537,21 @@ bool BoundedValueTreeReader::ReadLeavingBinariesInPlace (const void* data, size_
     return false;
 }
 
+bool BoundedValueTreeReader::FindInPlaceBinary (const InPlaceBinaries& binaries, const juce::ValueTree& result,
+                                                const char* name, ByteRange& out)
+{
+    if (result.hasProperty (name))
+        return false;
+    bool found = false;
+    for (const auto& [blockName, range] : binaries)
+        if (blockName == name)
+        {
+            out = range;
+            found = true;
+        }
+    return found;
+}
+
 bool BoundedValueTreeReader::ReadFile (const juce::File& file, juce::ValueTree& result, juce::String& error,
                                        juce::int64 maxFileBytes, size_t maxTrees, std::string_view packChildrenOf)
 {

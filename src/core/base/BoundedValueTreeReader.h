@@ -38,6 +38,11 @@ public:
     static bool ReadLeavingBinariesInPlace (const void* data, size_t numBytes, juce::ValueTree& result,
                                             InPlaceBinaries& binaries, juce::String& error);
 
+    /** The binary value `name` of a tree read by ReadLeavingBinariesInPlace; false when it has none, or has the
+        name also as a value of another kind. Of equal names the last holds, as a tree's property would. */
+    static bool FindInPlaceBinary (const InPlaceBinaries& binaries, const juce::ValueTree& result, const char* name,
+                                   ByteRange& out);
+
     /** Reads a whole regular file of at most `maxFileBytes` bytes (see BoundedFile::Read) as one tree of at most
         `maxTrees` trees. */
     static bool ReadFile (const juce::File& file, juce::ValueTree& result, juce::String& error,

@@ -6,23 +6,6 @@
 
 namespace
 {
-/** The binary block `name` of the package, a range of the file's bytes; false when the package has none, or has
-    the name also as a value of another kind. */
-bool FindBinary (const BoundedValueTreeReader::InPlaceBinaries& binaries, const juce::ValueTree& tree,
-                 const char* name, ByteRange& out)
-{
-    if (tree.hasProperty (name))
-        return false;
-    bool found = false;
-    for (const auto& [blockName, range] : binaries)
-        if (blockName == name)
-        {
-            out = range; // the last of equal names holds, as a tree's property would
-            found = true;
-        }
-    return found;
-}
-
 void Log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
@@ -58,17 +41,17 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
     hasBuildNum = tree.hasProperty ("BuildNum");
     buildNum = hasBuildNum ? (int) tree.getProperty ("BuildNum") : 0;
 
-    if (! FindBinary (binaries, tree, "code", code))
+    if (! BoundedValueTreeReader::FindInPlaceBinary (binaries, tree, "code", code))
     {
         Note ("Error: LoadCodeRezFile: Invalid codeblock.");
         return false;
     }
-    if (! FindBinary (binaries, tree, "libraryLoader", libraryLoader))
+    if (! BoundedValueTreeReader::FindInPlaceBinary (binaries, tree, "libraryLoader", libraryLoader))
     {
         Note ("Error: LoadCodeRezFile: Invalid library block.");
         return false;
     }
-    if (! FindBinary (binaries, tree, "rez", rez))
+    if (! BoundedValueTreeReader::FindInPlaceBinary (binaries, tree, "rez", rez))
     {
         Note ("Error: LoadCodeRezFile: Invalid rez block.");
         return false;
