@@ -63,6 +63,7 @@ public:
     /** Hands 0 or 1 to the module record when it differs from the record's value. Any thread. */
     void NotifyModuleOfValue (double value) override;
     bool TakesValuesFromOtherThreads() const override { return true; }
+    bool IsReleasedByRestore() const override { return true; }
     double GetComponentNormalizedValue() override { return value; }
     double GetComponentNormalizedValue (double v) override { return v; }
     double GetComponentValue() override { return value; }

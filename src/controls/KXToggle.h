@@ -18,6 +18,8 @@ public:
 
     //==============================================================================
     bool ShouldSaveToPresetTree() override { return true; }
+    /** A toggle stays as it is set; its value is in the saved state. */
+    bool IsReleasedByRestore() const override { return false; }
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
     void GetResourcesUsed (juce::Array<CorvResource*>& list) override;

@@ -165,6 +165,12 @@ void PanelModel::ReadSettledValues (const juce::ValueTree& panel)
     {
         auto& model = component->valueModel;
         model.Supersede();
+        if (component->IsReleasedByRestore())
+        {
+            model.SetValue (0.0);
+            component->NotifyModuleOfValue (0.0);
+            continue;
+        }
         if (model.GetKind() == ControlValueModel::Kind::none || component->name.isEmpty())
             continue;
         if (const auto* value = panel.getPropertyPointer (juce::Identifier (component->name)))
@@ -173,6 +179,18 @@ void PanelModel::ReadSettledValues (const juce::ValueTree& panel)
             component->NotifyModuleOfValue (model.Value());
         }
     }
+}
+
+void PanelModel::ReleaseHeldControls()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // Components are only made and deleted on this thread: the registry is walked as the preset load walks it.
+    for (int i = 0; i < GetNumKXComponents(); ++i)
+        if (auto component = GetKXComponentAt (i); component != nullptr && component->IsReleasedByRestore())
+        {
+            component->valueModel.SetValue (0.0);
+            component->SetComponentValue (0.0, true, true, false);
+        }
 }
 
 void PanelModel::SyncParametersToControls()

@@ -76,6 +76,10 @@ public:
         is applied. */
     void ReadSettledValues (const juce::ValueTree& panel);
 
+    /** Lets go of every control held on that a restore releases (`IsReleasedByRestore`): value 0 in its value model
+        and its widget, which the module hears. Message thread, as a host state restore is applied. */
+    void ReleaseHeldControls();
+
     /** Asks the module for its state block (module operation 6) and writes it into `panel` as "ModuleStateData".
         Any thread; takes the module state lock. */
     void WriteModuleState (juce::ValueTree& panel) const;

@@ -834,7 +834,10 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
 
     // The restore supersedes every value queued or posted before it, and it is no user's gesture.
     if (auto* container = core->GetPanel())
+    {
         container->SupersedePostedValues();
+        container->ReleaseHeldControls();
+    }
     if (auto* queue = core->GetDeferredQueue())
         queue->DiscardValueActions();
     core->SetRestoringState (true);

@@ -150,6 +150,10 @@ public:
     /** Whether a value from another thread is taken now; a control the mouse holds ignores them. Any thread. */
     virtual bool TakesValuesFromOtherThreads() const { return valueModel.AcceptsValues(); }
 
+    /** Whether the control is only held on, by a press or by the host's automation, with no value a saved state
+        keeps: a host state restore lets it go (value 0), as it was when the state was saved. Any thread. */
+    virtual bool IsReleasedByRestore() const { return false; }
+
     /** The identifier of the resource of that skin name in this control's skin category. */
     virtual juce::Uuid GetSkinIDFromThemeMapValue (const juce::String& skinName);
 

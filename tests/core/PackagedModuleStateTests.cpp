@@ -325,3 +325,38 @@ TEST_F (PackagedModule, AStateComesBackWholeInANewInstanceAndWaitsForAMissingPac
     EXPECT_NEAR (third->getParameters()[0]->getValue(), 0.125f, 1e-4f);
     EXPECT_TRUE (saveOf (*third).isEquivalentTo (original)) << saveOf (*third).toXmlString();
 }
+
+TEST_F (PackagedModule, AHeldButtonsParameterComesBackReleasedFromARestore)
+{
+    // A button held down by the host's automation has no value in the saved state: the restore releases it, as it
+    // was when the state was saved, whichever thread restores and whenever the message thread comes round.
+    for (const bool onHostThread : { true, false })
+    {
+        SCOPED_TRACE (onHostThread ? "restored on the host's thread" : "restored on the message thread");
+        auto instance = NewInstance();
+        ASSERT_NE (instance->GetCore()->mModule, nullptr);
+        juce::AudioProcessorParameter* mute = nullptr;
+        for (auto* parameter : instance->getParameters())
+            if (parameter->getName (64) == "Mute")
+                mute = parameter;
+        ASSERT_NE (mute, nullptr);
+        ASSERT_TRUE (PumpPendingMessages());
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        ASSERT_EQ (mute->getValue(), 0.0f);
+
+        auto pressAndRestore = [&] {
+            mute->setValue (0.8f);
+            EXPECT_EQ (mute->getValue(), 1.0f) << "the host holds the button down";
+            instance->setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (mute->getValue(), 0.0f) << "right after the restore";
+        };
+        if (onHostThread)
+            std::thread (pressAndRestore).join();
+        else
+            pressAndRestore();
+        ASSERT_TRUE (PumpPendingMessages());
+        EXPECT_EQ (mute->getValue(), 0.0f) << "once the message thread has come round";
+        EXPECT_GT (PeakOfNote (*instance), 0.01f) << "the module still hears the button held: it stays muted";
+    }
+}
