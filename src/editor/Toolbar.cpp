@@ -43,11 +43,20 @@ const KeyedItem KEYED_ITEMS[] = {
     { GuiManager::CMD_MIDI_PANIC, Ids::PANIC_ID, false },
 };
 
-std::unique_ptr<juce::Drawable> Star (bool filled, juce::Colour fill)
-{
-    return ToolbarArt::MakeDrawable (ToolbarArt::StarArt (filled, fill));
-}
 } // namespace
+
+const juce::Drawable& KXToolbar::StarDrawing (StarLook look)
+{
+    auto& drawing = mStarDrawings[(size_t) look];
+    if (drawing == nullptr)
+    {
+        const auto fill = look == StarLook::yellow ? STAR_YELLOW : STAR_PALE;
+        drawing = ToolbarArt::MakeDrawable (ToolbarArt::StarArt (look != StarLook::outline, fill));
+        if (drawing == nullptr)
+            drawing = std::make_unique<juce::DrawableComposite>();
+    }
+    return *drawing;
+}
 
 KXToolbar::KXToolbar (KXCore* core, KXToolbarItemFactory& factory)
     : mCore (core),
@@ -283,9 +292,9 @@ void KXToolbar::UpdateToolbarPresetDisplay()
     display->repaint();
 
     auto star = std::make_unique<juce::DrawableButton> ("fav", juce::DrawableButton::ImageStretched);
-    const auto normal = favorite ? Star (true, STAR_YELLOW) : Star (false, {});
-    const auto over = Star (true, favorite ? STAR_PALE : STAR_YELLOW);
-    star->setImages (normal.get(), over.get(), over.get());
+    const auto& normal = StarDrawing (favorite ? StarLook::yellow : StarLook::outline);
+    const auto& over = StarDrawing (favorite ? StarLook::pale : StarLook::yellow);
+    star->setImages (&normal, &over, &over);
     star->setSize (STAR_ART_SIZE, STAR_ART_SIZE);
     star->setTooltip (favorite ? juce::translate ("Unfavorite") : juce::translate ("Set As Favorite"));
     display->addAndMakeVisible (*star);

@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -114,9 +115,15 @@ private:
     /** The key text of a command: " (" + its first key + ")", or empty without keys. */
     juce::String KeyText (int commandId, bool niceMenuChars) const;
 
+    /** The favourite star's three looks: an outline, filled yellow, filled pale. */
+    enum class StarLook { outline, yellow, pale };
+    /** The star drawn in `look`, made on first use: the favourite button, made anew at each preset change, copies it. */
+    const juce::Drawable& StarDrawing (StarLook look);
+
     KXCore* mCore;
     KXToolbarItemFactory& mFactory;
     std::unique_ptr<juce::DrawableButton> mFavoriteButton;
+    std::array<std::unique_ptr<juce::Drawable>, 3> mStarDrawings;
     std::unique_ptr<juce::FileChooser> mFileChooser;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXToolbar)

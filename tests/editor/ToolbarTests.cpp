@@ -281,10 +281,24 @@ TEST_F (ToolbarItems, PresetDisplayShowsNameModifiedMarkAndFavouriteStar)
     EXPECT_EQ (star->getBounds(), juce::Rectangle<int> (2, display.getHeight() / 2 - 7, 13, 13));
     EXPECT_EQ (star->getTooltip(), "Set As Favorite");
     EXPECT_TRUE (star->isEnabled());
+    // The star's middle as drawn: dark grey outlined, yellow when a favourite, pale yellow under the pointer then.
+    const auto middleOf = [] (const juce::Drawable* art) {
+        juce::Image image (juce::Image::ARGB, 15, 15, true);
+        if (art != nullptr)
+        {
+            juce::Graphics g (image);
+            art->drawWithin (g, { 0.0f, 0.0f, 15.0f, 15.0f }, juce::RectanglePlacement::stretchToFit, 1.0f);
+        }
+        return image.getPixelAt (7, 8);
+    };
+    EXPECT_EQ (middleOf (star->getNormalImage()), juce::Colour (0xff333333));
+    EXPECT_EQ (middleOf (star->getOverImage()), juce::Colour (0xfffde500));
 
     Bar().buttonClicked (star);
     EXPECT_TRUE (PresetManager::presetDB->IsFavorite (record.id));
     ASSERT_TRUE (PumpMessagesUntil ([&] { return Bar().GetFavoriteButton()->getTooltip() == "Unfavorite"; }));
+    EXPECT_EQ (middleOf (Bar().GetFavoriteButton()->getNormalImage()), juce::Colour (0xfffde500));
+    EXPECT_EQ (middleOf (Bar().GetFavoriteButton()->getOverImage()), juce::Colour (0xfffff8c7));
 
     record.bIsEditedFactoryPreset = false;
     Bar().UpdateToolbarPresetDisplay();
