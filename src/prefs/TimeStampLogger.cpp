@@ -110,10 +110,3 @@ juce::int64 FileSortByDate::GetCreationTime (const juce::File& file)
         return ToMillis (info.stx_mtime);
     return 0;
 }
-
-int FileSortByDate::compareElements (const juce::File& first, const juce::File& second)
-{
-    const auto a = GetCreationTime (first);
-    const auto b = GetCreationTime (second);
-    return a > b ? -1 : (a < b ? 1 : 0);
-}

@@ -47,12 +47,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimeStampLogger)
 };
 
-/** Orders files by creation time, newest first (JUCE sort comparator). */
+/** The time the rotation orders log files by, newest first. */
 struct FileSortByDate
 {
     /** The file's birth time in milliseconds since 1970; its modification time where the file system keeps no
         birth time; 0 when neither can be read. */
     static juce::int64 GetCreationTime (const juce::File& file);
-
-    static int compareElements (const juce::File& first, const juce::File& second);
 };
