@@ -18,6 +18,8 @@
 #include <cstring>
 #include <memory>
 
+#include <unistd.h>
+
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
@@ -240,6 +242,29 @@ TEST_F (EditorDialogs, TheTextFieldShowsItsTextCursorUnderThePointer)
     input.MoveTo (fieldCentre.x, fieldCentre.y);
     EXPECT_TRUE (PumpMessagesUntil ([&] { return input.ShownCursorSerial() == textCursor; }))
         << "the text cursor, once made, is the one shown again";
+}
+
+TEST_F (EditorDialogs, TheEditorsWindowNamesItsDropTypesAndActionsToTheServer)
+{
+    // The window system asks the server for its atoms all at once; each property of a window made with them must
+    // still be the one its name says, holding the atoms of the names it lists.
+    auto* peer = editor->getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto window = (unsigned long) (juce::pointer_sized_uint) peer->getNativeHandle();
+    const auto names = [&] (const char* property) {
+        std::vector<std::string> listed;
+        for (const auto atom : input.WindowProperty (window, property, "ATOM"))
+            listed.push_back (input.AtomName (atom));
+        return listed;
+    };
+
+    EXPECT_EQ (names ("XdndTypeList"),
+               (std::vector<std::string> { "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "text/uri-list" }));
+    EXPECT_EQ (names ("XdndActionList"), (std::vector<std::string> { "XdndActionMove", "XdndActionCopy", "XdndActionLink",
+                                                                     "XdndActionAsk", "XdndActionPrivate" }));
+    EXPECT_EQ (input.WindowProperty (window, "XdndAware", "ATOM"), std::vector<unsigned long> { 3 });
+    EXPECT_EQ (input.WindowProperty (window, "_NET_WM_PID", "CARDINAL"), std::vector<unsigned long> { (unsigned long) getpid() });
+    EXPECT_EQ (input.WindowProperty (window, "_XEMBED_INFO", "_XEMBED_INFO"), (std::vector<unsigned long> { 0, 1 }));
 }
 
 TEST_F (EditorDialogs, ModalDialogDimsTheEditorBlocksItAndEscapeAsksTheOwner)

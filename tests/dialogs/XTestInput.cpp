@@ -205,6 +205,48 @@ unsigned long XTestInput::ShownCursorSerial()
  #endif
 }
 
+std::vector<unsigned long> XTestInput::WindowProperty (unsigned long window, const char* property, const char* type)
+{
+    std::vector<unsigned long> items;
+    if (display == nullptr)
+        return items;
+    const auto propertyAtom = XInternAtom (D (display), property, True);
+    const auto typeAtom = XInternAtom (D (display), type, True);
+    if (propertyAtom == None || typeAtom == None)
+        return items;
+
+    Atom actualType = None;
+    int actualFormat = 0;
+    unsigned long count = 0, bytesAfter = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (D (display), (::Window) window, propertyAtom, 0, 1024, False, typeAtom, &actualType,
+                            &actualFormat, &count, &bytesAfter, &data)
+            == Success
+        && actualType == typeAtom && actualFormat == 32 && data != nullptr)
+    {
+        // Xlib hands 32-bit items over as longs.
+        const auto* values = reinterpret_cast<const long*> (data);
+        for (unsigned long i = 0; i < count; ++i)
+            items.push_back ((unsigned long) values[i]);
+    }
+    if (data != nullptr)
+        XFree (data);
+    return items;
+}
+
+std::string XTestInput::AtomName (unsigned long atom)
+{
+    if (display == nullptr || atom == None)
+        return {};
+    std::string name;
+    if (auto* text = XGetAtomName (D (display), (Atom) atom))
+    {
+        name = text;
+        XFree (text);
+    }
+    return name;
+}
+
 #else
 
 XTestInput::XTestInput() = default;
@@ -223,5 +265,7 @@ void XTestInput::KeyDown (const char*) {}
 void XTestInput::KeyUp (const char*) {}
 bool XTestInput::PointerIsAt (int, int) { return false; }
 unsigned long XTestInput::ShownCursorSerial() { return 0; }
+std::vector<unsigned long> XTestInput::WindowProperty (unsigned long, const char*, const char*) { return {}; }
+std::string XTestInput::AtomName (unsigned long) { return {}; }
 
 #endif

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 /** Real input on the X display named by DISPLAY, through the X test extension: the events take the whole input path
     of the program under test, key state included. Screen coordinates. */
 class XTestInput
@@ -37,6 +40,13 @@ public:
     /** The serial number of the cursor the display shows now (each cursor made has its own), through the X fixes
         extension; 0 without it. */
     unsigned long ShownCursorSerial();
+
+    /** A window's property of 32-bit items, named with its type, as the server holds it (asked on this object's
+        connection); empty when the window has no such property of that type. */
+    std::vector<unsigned long> WindowProperty (unsigned long window, const char* property, const char* type);
+
+    /** The name of an atom of the display; empty for none. */
+    std::string AtomName (unsigned long atom);
 
 private:
     void Sync();
