@@ -209,7 +209,8 @@ KXPrefs::KXPrefs()
       mCipherPassPhrase (CIPHER_PASS_PHRASE),
       mStoreServerAddress (STORE_SERVER_ADDRESS),
       mTestServerAddress (TEST_SERVER_ADDRESS),
-      mMachineLevelFolder (juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory).getFullPathName())
+      mMachineLevelFolder (juce::File::getSpecialLocation (juce::File::commonDocumentsDirectory).getFullPathName()),
+      logRotation (std::make_unique<LogFolderRotation>())
 {
     if (juce::MessageManager::getInstanceWithoutCreating() != nullptr)
         mRealtimeLogDrain = std::make_unique<RealtimeLogDrain>();
@@ -475,10 +476,11 @@ void KXPrefs::EnableLogging (bool enable, bool remember)
                 folder.createDirectory();
             }
 
-            TimeStampLogger::RotateFolder (folder);
             const auto file = TimeStampLogger::MakeLogFile (folder, juce::Time::getCurrentTime());
             juce::Logger::setCurrentLogger (
                 new TimeStampLogger (file, mProductName + " " + mVersionString + " firing up - caution!"));
+            // The older logs are thinned out beside the start instead of before it: the new one is left out.
+            logRotation->Start (folder, file);
 
             WriteSystemInformation (*this, storeAccountLink);
         }

@@ -14,6 +14,7 @@
 class KXApplicationProperties;
 class RealtimeLogDrain;
 class StoreAccountLink;
+class LogFolderRotation;
 class TimeStampLogger;
 
 //==============================================================================
@@ -228,6 +229,8 @@ private:
         may still be inside a logger just taken out of the slot; such a logger is kept (closed, writing only to its
         own file) until this object goes with the last instance, when no thread of ours writes any more. */
     juce::OwnedArray<TimeStampLogger> retiredLoggers;
+
+    std::unique_ptr<LogFolderRotation> logRotation;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXPrefs)
 };

@@ -1,6 +1,7 @@
 #include "prefs/TimeStampLogger.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,9 +77,10 @@ juce::String TimeStampLogger::FormatLine (juce::int64 millisSinceEpoch, const ju
            + juce::String (time.getMilliseconds()).paddedLeft ('0', MILLIS_DIGITS) + " " + message;
 }
 
-void TimeStampLogger::RotateFolder (const juce::File& folder)
+void TimeStampLogger::RotateFolder (const juce::File& folder, const juce::File& newLog)
 {
     auto files = folder.findChildFiles (juce::File::findFiles, false, "*.txt");
+    files.removeFirstMatchingValue (newLog);
     if (files.size() < MAX_LOG_FILES)
         return;
 
@@ -92,6 +94,28 @@ void TimeStampLogger::RotateFolder (const juce::File& folder)
         dated[i].second.deleteFile();
 }
 
+//==============================================================================
+LogFolderRotation::~LogFolderRotation()
+{
+    Wait();
+}
+
+void LogFolderRotation::Start (const juce::File& folder, const juce::File& newLog)
+{
+    Wait();
+    worker = std::thread ([folder, newLog] {
+        pthread_setname_np (pthread_self(), "Log Rotation");
+        TimeStampLogger::RotateFolder (folder, newLog);
+    });
+}
+
+void LogFolderRotation::Wait()
+{
+    if (worker.joinable())
+        worker.join();
+}
+
+//==============================================================================
 juce::File TimeStampLogger::MakeLogFile (const juce::File& folder, juce::Time openedAt)
 {
     return folder.getNonexistentChildFile ("Log" + openedAt.formatted ("%Y-%m-%d_%H-%M-%S"), ".txt", true);

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <thread>
+
 /** The usage log's writer: JUCE's file logger with every line time-stamped. Each line is appended in one write to the
     file opened in append mode, so lines of several threads, and the crash guard's lines written from a signal
     handler, never overwrite or split each other. Owned by whoever takes it out of JUCE's logger slot (the preferences
@@ -29,9 +31,10 @@ public:
     /** The log folder keeps at most this many ".txt" files, the new log included. */
     static constexpr int MAX_LOG_FILES = 20;
 
-    /** Makes room for one new log: when `folder` holds MAX_LOG_FILES or more "*.txt" files (its own entries only),
-        deletes all but the MAX_LOG_FILES - 1 newest by creation time. A file that cannot be deleted stays. */
-    static void RotateFolder (const juce::File& folder);
+    /** Makes room for `newLog`, the log just made in `folder`: when the folder holds MAX_LOG_FILES or more other
+        "*.txt" files (its own entries only), deletes all of them but the MAX_LOG_FILES - 1 newest by creation time. A
+        file that cannot be deleted stays. */
+    static void RotateFolder (const juce::File& folder, const juce::File& newLog);
 
     /** "Log" + `openedAt` as "%Y-%m-%d_%H-%M-%S" + ".txt" in `folder`, or the first free name with "(2)", "(3)"...
         before the extension. */
@@ -45,6 +48,26 @@ private:
     int mFd = -1;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimeStampLogger)
+};
+
+/** Rotates a log folder on a thread of its own, so that a start does not wait for the folder's listing, the files'
+    creation times and the deletions. One rotation at a time: a new one, and the destructor, wait for the last. */
+class LogFolderRotation
+{
+public:
+    LogFolderRotation() = default;
+    ~LogFolderRotation();
+
+    /** Runs `TimeStampLogger::RotateFolder (folder, newLog)` on the rotation's thread. */
+    void Start (const juce::File& folder, const juce::File& newLog);
+
+    /** Returns when no rotation runs. */
+    void Wait();
+
+private:
+    std::thread worker;
+
+    JUCE_DECLARE_NON_COPYABLE (LogFolderRotation)
 };
 
 /** The time the rotation orders log files by, newest first. */

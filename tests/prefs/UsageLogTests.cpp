@@ -23,6 +23,19 @@ juce::Array<juce::File> LogFiles (const juce::File& folder)
     return files;
 }
 
+/** The folder's ".txt" files once the rotation, which runs beside the start, has brought them down to `count`; the
+    files as they are after ten seconds otherwise. */
+juce::Array<juce::File> LogFilesOnceRotated (const juce::File& folder, int count)
+{
+    auto files = LogFiles (folder);
+    for (int waited = 0; files.size() > count && waited < 10000; waited += 5)
+    {
+        juce::Thread::sleep (5);
+        files = LogFiles (folder);
+    }
+    return files;
+}
+
 /** Lines as written: split at CR LF only, so that a bare LF would show. */
 juce::StringArray SplitLines (const juce::String& text)
 {
@@ -184,7 +197,8 @@ TEST_F (UsageLog, RotationKeepsTheNineteenNewestFiles)
         prefs->EnableLogging (true, false);
         prefs->EnableLogging (false, false);
 
-        EXPECT_EQ (LogFiles (LogFolder()).size(), TimeStampLogger::MAX_LOG_FILES);
+        EXPECT_EQ (LogFilesOnceRotated (LogFolder(), TimeStampLogger::MAX_LOG_FILES).size(),
+                   TimeStampLogger::MAX_LOG_FILES);
         for (int i = 0; i < old.size(); ++i)
             EXPECT_EQ (old[i].exists(), i >= c.deleted) << old[i].getFileName();
         EXPECT_TRUE (notALog.exists());
@@ -303,7 +317,7 @@ TEST_F (UsageLog, FallsBackToTheTemporaryFolder)
 
     StartPrefs()->EnableLogging (true, true);
     juce::Logger::writeToLog ("in the fallback");
-    const auto files = LogFiles (fallback);
+    const auto files = LogFilesOnceRotated (fallback, TimeStampLogger::MAX_LOG_FILES);
 
     if (savedTmp.isNotEmpty())
         setenv ("TMPDIR", savedTmp.toRawUTF8(), 1);
