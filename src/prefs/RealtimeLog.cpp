@@ -10,8 +10,7 @@ namespace
 {
 constexpr int DRAIN_INTERVAL_MS = 100;
 
-/** Set once the queue exists: a drain before any line was posted need not make it (its slots are 130 kB whose pages
-    the making touches, a cost the first drain paid at an instance's teardown). */
+/** Set once a line was posted: a drain before that need not read the queue (and touch its first page). */
 std::atomic<bool> queueMade { false };
 
 /** Length of `text` cut to at most `limit` bytes without splitting a UTF-8 sequence. */
@@ -29,14 +28,9 @@ size_t CutAtCharacterBoundary (const char* text, size_t limit) noexcept
 }
 } // namespace
 
-RealtimeLog::Queue::Queue() noexcept
-{
-    for (size_t i = 0; i < SLOT_COUNT; ++i)
-        slots[i].sequence.store (i, std::memory_order_relaxed);
-}
-
 RealtimeLog::Queue& RealtimeLog::GetQueue() noexcept
 {
+    // Constant-initialised (its constructor is constexpr): no guard, no constructor run by the first caller.
     static Queue queue;
     queueMade.store (true, std::memory_order_release);
     return queue;
@@ -52,8 +46,9 @@ bool RealtimeLog::Post (const char* text, Converter converter) noexcept
 
     for (;;)
     {
-        auto& slot = queue.slots[position % SLOT_COUNT];
-        const auto sequence = slot.sequence.load (std::memory_order_acquire);
+        const auto index = position % SLOT_COUNT;
+        auto& slot = queue.slots[index];
+        const auto sequence = queue.Sequence (index);
         const auto difference = static_cast<std::ptrdiff_t> (sequence) - static_cast<std::ptrdiff_t> (position);
 
         if (difference == 0)
@@ -66,7 +61,7 @@ bool RealtimeLog::Post (const char* text, Converter converter) noexcept
                 slot.converter = converter;
                 // Read through the vDSO: no system call.
                 slot.postedAtMillis = juce::Time::currentTimeMillis();
-                slot.sequence.store (position + 1, std::memory_order_release);
+                queue.SetSequence (index, position + 1);
                 return true;
             }
         }
@@ -102,15 +97,16 @@ int RealtimeLog::Drain()
 
     for (;;)
     {
-        auto& slot = queue.slots[queue.dequeuePosition % SLOT_COUNT];
-        if (slot.sequence.load (std::memory_order_acquire) != queue.dequeuePosition + 1)
+        const auto index = queue.dequeuePosition % SLOT_COUNT;
+        auto& slot = queue.slots[index];
+        if (queue.Sequence (index) != queue.dequeuePosition + 1)
             break;
 
         const auto line = slot.converter != nullptr ? slot.converter (slot.bytes)
                                                     : OutsideText::FromUtf8 (slot.bytes, sizeof (slot.bytes),
                                                                              "a log line");
         const auto postedAt = slot.postedAtMillis;
-        slot.sequence.store (queue.dequeuePosition + SLOT_COUNT, std::memory_order_release);
+        queue.SetSequence (index, queue.dequeuePosition + SLOT_COUNT);
         ++queue.dequeuePosition;
 
         // The line carries the time it was logged, not the time it is written out.

@@ -38,15 +38,28 @@ public:
 private:
     struct Slot
     {
+        /** The slot's sequence number less the slot's index (see `Queue::Sequence`). */
         std::atomic<size_t> sequence { 0 };
         Converter converter = nullptr;
         juce::int64 postedAtMillis = 0;
         char bytes[SLOT_BYTES] {};
     };
 
+    /** All zero when made, so a static queue is made at load time without touching its pages: a slot's page is
+        first touched by the line that first uses the slot, not all 130 kB at once by the first line (which may come
+        from the audio thread). */
     struct Queue
     {
-        Queue() noexcept;
+        /** A slot's sequence number: the position of the line it takes next, or that position + 1 once the line is
+            in. Slot `index` starts at `index`, stored less it, so that its stored value starts at 0. */
+        size_t Sequence (size_t index) const noexcept
+        {
+            return slots[index].sequence.load (std::memory_order_acquire) + index;
+        }
+        void SetSequence (size_t index, size_t sequence) noexcept
+        {
+            slots[index].sequence.store (sequence - index, std::memory_order_release);
+        }
 
         std::array<Slot, SLOT_COUNT> slots;
         std::atomic<size_t> enqueuePosition { 0 };
