@@ -52,10 +52,15 @@ void PanelSound::Create()
 
 void PanelSound::Load()
 {
-    if (loaded || viewHandle == 0)
+    if (loadTried || viewHandle == 0)
         return;
-    loaded = host.ModuleSound_LoadFromResource (viewHandle, RESOURCE_NAME);
-    outputRate = host.sampleRate;
+    loadTried = true;
+    host.ModuleSound_LoadFromResource (viewHandle, RESOURCE_NAME);
+    // The host may have set its rate before the chime was there to take it.
+    if (host.sampleRate > 0.0)
+        Prepare (host.sampleRate);
+    else
+        outputRate = host.sampleRate;
 }
 
 void PanelSound::Prepare (double sampleRate)
@@ -66,6 +71,7 @@ void PanelSound::Prepare (double sampleRate)
 
 void PanelSound::Play()
 {
+    Load();
     host.ModuleSound_Play (viewHandle, false);
     restart.store (true);
     sounding.store (true);
@@ -73,6 +79,7 @@ void PanelSound::Play()
 
 void PanelSound::OnTimer()
 {
+    Load();
     if (host.sampleRate > 0.0 && host.sampleRate != outputRate)
         Prepare (host.sampleRate);
 
