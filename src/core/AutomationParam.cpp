@@ -6,7 +6,8 @@
 
 AutoParameter::AutoParameter (int automationIndex)
     : juce::AudioProcessorParameterWithID (juce::ParameterID ("param" + juce::String (automationIndex), 1), {}),
-      mAutomationIndex (automationIndex)
+      mAutomationIndex (automationIndex),
+      mUnnamedName ("Parameter " + juce::String (automationIndex + 1))
 {
 }
 
@@ -88,7 +89,7 @@ juce::String AutoParameter::getName (int maximumStringLength) const
             result = mName;
     }
     if (result.isEmpty())
-        result = "Parameter " + juce::String (mAutomationIndex + 1);
+        result = mUnnamedName;
     return result.substring (0, maximumStringLength);
 }
 

@@ -81,6 +81,9 @@ private:
     bool WithControl (const std::function<void (KXComponent&)>& action) const;
 
     const int mAutomationIndex;
+    /** "Parameter " and the index from 1: the name of a parameter without one, made once (the host asks for every
+        parameter's name at each start). */
+    const juce::String mUnnamedName;
     std::atomic<float> mValue { 0.0f };
     std::atomic<bool> mIsButton { false };
 
