@@ -52,15 +52,10 @@ void PanelSound::Create()
 
 void PanelSound::Load()
 {
-    if (loadTried || viewHandle == 0)
+    if (loaded || viewHandle == 0)
         return;
-    loadTried = true;
-    host.ModuleSound_LoadFromResource (viewHandle, RESOURCE_NAME);
-    // The host may have set its rate before the chime was there to take it.
-    if (host.sampleRate > 0.0)
-        Prepare (host.sampleRate);
-    else
-        outputRate = host.sampleRate;
+    loaded = host.ModuleSound_LoadFromResource (viewHandle, RESOURCE_NAME);
+    outputRate = host.sampleRate;
 }
 
 void PanelSound::Prepare (double sampleRate)
@@ -71,7 +66,6 @@ void PanelSound::Prepare (double sampleRate)
 
 void PanelSound::Play()
 {
-    Load();
     host.ModuleSound_Play (viewHandle, false);
     restart.store (true);
     sounding.store (true);
@@ -79,7 +73,6 @@ void PanelSound::Play()
 
 void PanelSound::OnTimer()
 {
-    Load();
     if (host.sampleRate > 0.0 && host.sampleRate != outputRate)
         Prepare (host.sampleRate);
 

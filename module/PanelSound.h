@@ -8,8 +8,7 @@
 
 /** The panel's chime: a one-shot sample from the module's resources, shown as a waveform beside the keyboard. A click
     on the waveform plays it from the clicked point (the view seeks there first); the audio thread reads it through
-    the host, at the host's rate, and mixes it into the output. Made with the module, loaded just after it starts,
-    freed when it goes. */
+    the host, at the host's rate, and mixes it into the output. Made when the module starts, freed when it goes. */
 class PanelSound
 {
 public:
@@ -26,8 +25,7 @@ public:
     void Create();
 
     /** Loads the chime into the view, once: the host lends resources only to a module it holds, so not before
-        the module has started, and the start itself does not wait for the decoding: the module timer's first tick
-        or the first click loads it. Message thread. */
+        the module has started. Message thread. */
     void Load();
 
     /** The chime read out at `sampleRate`, the host's rate for one output frame. Not the audio thread. */
@@ -40,8 +38,7 @@ public:
             MixNextFrame (left, right);
     }
 
-    /** Loads the chime if it is not yet, ends a chime that ran out and follows a changed host rate. Message thread,
-        from the module timer. */
+    /** Ends a chime that ran out and follows a changed host rate. Message thread, from the module timer. */
     void OnTimer();
 
     KXHandle GetView() const { return viewHandle; }
@@ -68,8 +65,7 @@ private:
     ViewRecord viewRecord { *this };
     KXHandle viewHandle = 0;
     double outputRate = 0.0;
-    /** Loading was tried: a chime that does not load is not tried again at every tick. */
-    bool loadTried = false;
+    bool loaded = false;
 
     // Set on the message thread, read by the audio thread: play from the read position (a fresh chunk).
     std::atomic<bool> sounding { false };

@@ -56,6 +56,7 @@ void PlinkettModule::PrepareVoices (double sampleRate)
 void PlinkettModule::Start()
 {
     running = true;
+    sound.Load();
     host.KXModule_StartTimer (PanelDisplays::SCOPE_TIMER, PanelDisplays::SCOPE_PERIOD_MS);
     Log ("Plinkett module: started");
 }

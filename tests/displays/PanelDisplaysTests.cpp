@@ -140,10 +140,9 @@ TEST_F (PanelDisplays, TheChimeLoadsFromTheResourcesAndPlaysOnAClick)
     auto* chime = Named<KXSoundView> ("chime");
     ASSERT_NE (chime, nullptr);
     EXPECT_TRUE (chime->isShowing());
-    // The start does not wait for the chime: the module's timer loads it just after. 0.6 s at 44.1 kHz, read out
-    // at the host's 48 kHz.
-    ASSERT_TRUE (PumpMessagesUntil ([&] { return chime->NumSamples() == 28800; }));
     EXPECT_FALSE (chime->IsStereo());
+    // 0.6 s at 44.1 kHz, read out at the host's 48 kHz.
+    EXPECT_EQ (chime->NumSamples(), 28800);
     ASSERT_TRUE (PumpMessagesUntil ([&] { return chime->GetThumbnail() != nullptr && chime->GetThumbnail()->isFullyLoaded(); }));
 
     // Blocks without notes on a thread of their own: the peak of all, and the allocations after the first block.
