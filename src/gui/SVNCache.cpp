@@ -2,15 +2,17 @@
 
 #include "core/base/CheckedImage.h"
 
+#include <cstring>
+
 juce::DrawableComposite* SVNCache::getFromMemory (const void* bytes, size_t numBytes)
 {
     if (bytes == nullptr || numBytes == 0)
         return nullptr;
 
-    const juce::MD5 digest (bytes, numBytes);
+    // Most lookups are of art already parsed: a length and a comparison cost less than a digest of the bytes.
     for (auto& entry : entries)
     {
-        if (entry.numBytes == numBytes && entry.digest == digest)
+        if (entry.bytes.getSize() == numBytes && std::memcmp (entry.bytes.getData(), bytes, numBytes) == 0)
         {
             ++entry.useCount;
             return entry.drawable.get();
@@ -25,7 +27,7 @@ juce::DrawableComposite* SVNCache::getFromMemory (const void* bytes, size_t numB
         return nullptr;
 
     parsed.release();
-    entries.push_back ({ std::unique_ptr<juce::DrawableComposite> (composite), digest, numBytes, 1 });
+    entries.push_back ({ std::unique_ptr<juce::DrawableComposite> (composite), juce::MemoryBlock (bytes, numBytes), 1 });
     return composite;
 }
 

@@ -2,15 +2,15 @@
 
 #include "core/base/CountedSingleton.h"
 
-#include <juce_cryptography/juce_cryptography.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
 #include <vector>
 
 /** Process-wide cache of vector drawables parsed from SVG bytes, shared with use counts by every state image that
-    shows the same art. Entries are keyed by the bytes' content (digest and length), so equal art parsed from two
-    places is shared and bytes freed and reused at the same address never find a stale drawable. Made on first use;
+    shows the same art. Entries are keyed by the bytes' content (a copy of them, compared whole with the bytes of an
+    equal length), so equal art parsed from two places is shared and bytes freed and reused at the same address never
+    find a stale drawable. Made on first use;
     every core counts itself in and the core that lowers the count to 0 deletes every drawable with the cache.
     Message thread. */
 class SVNCache : public CountedSingleton<SVNCache>
@@ -38,8 +38,7 @@ private:
     struct Entry
     {
         std::unique_ptr<juce::DrawableComposite> drawable;
-        juce::MD5 digest;
-        size_t numBytes = 0;
+        juce::MemoryBlock bytes;
         int useCount = 0;
     };
 

@@ -12,6 +12,8 @@
 #include "gui/SkinObject.h"
 #include "gui/SVNCache.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <cstring>
 
 namespace
