@@ -6,6 +6,7 @@
 #include "core/loading/ModuleCodeLoader.h"
 #include "prefs/KXPrefs.h"
 #include "prefs/TimeStampLogger.h"
+#include "support/ModuleFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -159,6 +160,7 @@ TEST_F (CrashGuard, DamagedLibrariesAreRefusedBeforeTheyAreLinked)
         EXPECT_GE (log.IndexOf ("Result: 0"), 0);
         EXPECT_GE (log.IndexOf ("Failed to load module. Deleting and attempting redownload."), 0);
         EXPECT_FALSE (package.exists());
+        EXPECT_TRUE (OpenModuleFiles().empty()) << "a refused library leaves no memory file open";
 
         // The next start finds nothing to load.
         log.Clear();

@@ -1,4 +1,5 @@
 #include "PackageFixture.h"
+#include "support/ModuleFiles.h"
 #include "support/ThreadCount.h"
 
 #include "core/interface/KXHost.h"
@@ -348,16 +349,6 @@ TEST_F (ModuleLoading, TrustedKeyNamedInTheSettingsFileIsIgnored)
 
 namespace
 {
-/** Distinct module images mapped into this process (each linked image is its own memory file). */
-int MappedModuleImages()
-{
-    std::set<juce::String> inodes;
-    for (const auto& line : juce::StringArray::fromLines (juce::File ("/proc/self/maps").loadFileAsString()))
-        if (line.contains ("/memfd:plinkett-module"))
-            inodes.insert (juce::StringArray::fromTokens (line, " ", "")[4]);
-    return (int) inodes.size();
-}
-
 /** Peak of one block of the module's output after a note-on. */
 float PeakOfOneBlock (KXCore& core)
 {
@@ -375,18 +366,47 @@ TEST_F (ModuleLoading, InstancesOfOnePackageShareOneImageAndOneThumbnailThread)
         ASSERT_NE (instances.back()->GetCore()->mModule, nullptr);
     }
 
-    EXPECT_EQ (MappedModuleImages(), 1);
+    EXPECT_EQ ((int) MappedModuleImages().size(), 1);
     EXPECT_EQ (ThreadsNamed ("thumb cache"), 1);
     for (auto& instance : instances)
         EXPECT_GT (PeakOfOneBlock (*instance->GetCore()), 0.05f);
 
     // The image stays while any instance uses it.
     instances.erase (instances.begin(), instances.begin() + 15);
-    EXPECT_EQ (MappedModuleImages(), 1);
+    EXPECT_EQ ((int) MappedModuleImages().size(), 1);
     EXPECT_GT (PeakOfOneBlock (*instances.back()->GetCore()), 0.05f);
     instances.clear();
-    EXPECT_EQ (MappedModuleImages(), 0);
+    EXPECT_EQ ((int) MappedModuleImages().size(), 0);
     EXPECT_EQ (ThreadsNamed ("thumb cache"), 0);
+}
+
+TEST_F (ModuleLoading, TheLinkedFileStaysForTheNextStartOfTheSameCode)
+{
+    InstallBuiltPackage();
+    instances.push_back (CreateInstance());
+    ASSERT_NE (instances.back()->GetCore()->mModule, nullptr);
+    const auto linked = MappedModuleImages();
+    ASSERT_EQ (linked.size(), 1u);
+    EXPECT_EQ (OpenModuleFiles(), linked);
+
+    // With the last instance the image is unlinked; its file waits for the next start, which links it again.
+    instances.clear();
+    EXPECT_TRUE (MappedModuleImages().empty());
+    EXPECT_EQ (OpenModuleFiles(), linked);
+    instances.push_back (CreateInstance());
+    EXPECT_EQ (MappedModuleImages(), linked);
+    EXPECT_GT (PeakOfOneBlock (*instances.back()->GetCore()), 0.05f);
+
+    // Other code replaces the kept file once nothing uses the old one.
+    instances.clear();
+    const auto update = WriteSigned ("update", FileBytes (RAW_MODULE_PATH), Bytes (SmallRezTree()));
+    ASSERT_TRUE (update.moveFileTo (ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile")));
+    instances.push_back (CreateInstance());
+    const auto updated = MappedModuleImages();
+    ASSERT_EQ (updated.size(), 1u);
+    EXPECT_NE (updated, linked);
+    EXPECT_EQ (OpenModuleFiles(), updated);
+    EXPECT_FLOAT_EQ (PeakOfOneBlock (*instances.back()->GetCore()), 0.5f);
 }
 
 TEST_F (ModuleLoading, PackageWithNewContentLoadsBesideTheOldOne)
@@ -402,7 +422,7 @@ TEST_F (ModuleLoading, PackageWithNewContentLoadsBesideTheOldOne)
     instances.push_back (CreateInstance());
     auto& newCore = *instances.back()->GetCore();
     ASSERT_NE (newCore.mModule, nullptr);
-    EXPECT_EQ (MappedModuleImages(), 2);
+    EXPECT_EQ ((int) MappedModuleImages().size(), 2);
 
     const float oldPeak = PeakOfOneBlock (oldCore);
     EXPECT_GT (oldPeak, 0.05f);
@@ -410,7 +430,7 @@ TEST_F (ModuleLoading, PackageWithNewContentLoadsBesideTheOldOne)
     EXPECT_FLOAT_EQ (PeakOfOneBlock (newCore), 0.5f) << "the raw module writes a constant 0.5";
 
     instances.erase (instances.begin());
-    EXPECT_EQ (MappedModuleImages(), 1);
+    EXPECT_EQ ((int) MappedModuleImages().size(), 1);
     EXPECT_FLOAT_EQ (PeakOfOneBlock (newCore), 0.5f);
 }
 

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace
@@ -19,9 +20,10 @@ constexpr unsigned char ELF_MAGIC[] = { 0x7f, 'E', 'L', 'F' };
 
 using Digest = MemoryLoader::Digest;
 
-/** One linked image: the content it was made from, the loader's handle, the memory file it was opened through and
-    how many loaders use it. The file stays open while the image lives, so that no other memory file can get its
-    number and with it the path under which the dynamic loader knows this image. */
+/** One image: the content it was made from, the loader's handle (null while the image is kept unlinked in its
+    memory file for the next link of the same bytes), the memory file it is opened through and how many loaders use
+    it. The file stays open while the image lives, so that no other memory file can get its number and with it the
+    path under which the dynamic loader knows this image. */
 struct Image
 {
     Digest digest {};
@@ -68,29 +70,42 @@ bool WriteAll (int fd, const unsigned char* data, size_t size)
     return true;
 }
 
-/** Links a new image from memory; on success `image` holds its handle and its open memory file. */
-bool LinkImage (const void* data, size_t size, Image& image)
+/** A memory file holding the `size` bytes at `data`; -1, with the cause logged, when it cannot be made or written. */
+int WriteImageFile (const void* data, size_t size)
 {
-    juce::String reason;
-    if (! ElfImageCheck::Check (data, size, reason))
-    {
-        juce::Logger::writeToLog ("Error: LoadMemoryLibrary: the module library is unusable: " + reason + ".");
-        return false;
-    }
-
     const int fd = ::memfd_create ("plinkett-module", MFD_CLOEXEC);
     if (fd < 0)
     {
         juce::Logger::writeToLog ("Error: LoadMemoryLibrary: memfd_create failed: " + juce::String (std::strerror (errno)));
-        return false;
+        return -1;
     }
 
     if (! WriteAll (fd, static_cast<const unsigned char*> (data), size))
     {
         juce::Logger::writeToLog ("Error: LoadMemoryLibrary: writing the image failed: " + juce::String (std::strerror (errno)));
         ::close (fd);
+        return -1;
+    }
+    return fd;
+}
+
+/** Links an image from memory, through the memory file `image` kept when it has one; on success `image` holds its
+    handle and its open memory file. A failed link closes the file. */
+bool LinkImage (const void* data, size_t size, Image& image)
+{
+    const int kept = std::exchange (image.fd, -1);
+    juce::String reason;
+    if (! ElfImageCheck::Check (data, size, reason))
+    {
+        juce::Logger::writeToLog ("Error: LoadMemoryLibrary: the module library is unusable: " + reason + ".");
+        if (kept >= 0)
+            ::close (kept);
         return false;
     }
+
+    const int fd = kept >= 0 ? kept : WriteImageFile (data, size);
+    if (fd < 0)
+        return false;
 
     ::dlerror();
     auto* handle = ::dlopen (PathOf (fd).toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
@@ -108,17 +123,33 @@ bool LinkImage (const void* data, size_t size, Image& image)
     return true;
 }
 
-/** Unlinks an image nobody uses any more. An image the dynamic loader keeps (one marked not to be unloaded) keeps
-    its memory file open for good, so that its path never names another image. */
-void UnlinkImage (const Image& image)
+/** True while the dynamic loader holds the image known by the memory file `fd`. */
+bool StillLoaded (int fd)
 {
-    ::dlclose (image.handle);
-    if (auto* kept = ::dlopen (PathOf (image.fd).toRawUTF8(), RTLD_NOW | RTLD_NOLOAD))
+    if (auto* kept = ::dlopen (PathOf (fd).toRawUTF8(), RTLD_NOW | RTLD_NOLOAD))
     {
         ::dlclose (kept);
-        return;
+        return true;
     }
-    ::close (image.fd);
+    return false;
+}
+
+/** Closes the memory files of unlinked images but the one of `keep`'s bytes, and forgets them: one kept file at a
+    time. A file whose image the dynamic loader still holds (one marked not to be unloaded) stays open for good, so
+    that its path never names another image. Under the registry's lock. */
+void DropUnlinkedImagesBut (std::vector<Image>& images, const Digest& keep)
+{
+    for (auto it = images.begin(); it != images.end();)
+    {
+        if (it->digest == keep || it->handle != nullptr)
+        {
+            ++it;
+            continue;
+        }
+        if (! StillLoaded (it->fd))
+            ::close (it->fd);
+        it = images.erase (it);
+    }
 }
 } // namespace
 
@@ -135,8 +166,11 @@ MemoryLoader::~MemoryLoader()
             continue;
         if (--it->users == 0)
         {
-            UnlinkImage (*it);
-            registry.images.erase (it);
+            // Unlinked, the image stays in its memory file for the next link of the same bytes.
+            ::dlclose (it->handle);
+            it->handle = nullptr;
+            const auto unlinked = it->digest;
+            DropUnlinkedImagesBut (registry.images, unlinked);
         }
         break;
     }
@@ -173,16 +207,22 @@ bool MemoryLoader::LoadMemoryLibrary (void* data, int size, const Digest& digest
     // One image per content: loaders of the same bytes share it; other bytes get an image of their own.
     auto& registry = Images();
     const std::lock_guard<std::mutex> sl (registry.lock);
-    for (auto& image : registry.images)
+    for (auto it = registry.images.begin(); it != registry.images.end(); ++it)
     {
-        if (image.size == (size_t) size && image.digest == digest)
+        if (it->size != (size_t) size || it->digest != digest)
+            continue;
+        if (it->handle == nullptr && ! LinkImage (data, (size_t) size, *it))
         {
-            ++image.users;
-            moduleHandle = image.handle;
-            return true;
+            registry.images.erase (it);
+            return false;
         }
+        ++it->users;
+        moduleHandle = it->handle;
+        return true;
     }
 
+    // A kept file of other bytes is no longer wanted: the package changed.
+    DropUnlinkedImagesBut (registry.images, digest);
     Image image;
     if (! LinkImage (data, (size_t) size, image))
         return false;

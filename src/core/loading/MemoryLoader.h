@@ -7,8 +7,9 @@
 /** Links a library image held in memory and finds its exported functions by name. On Linux the image goes into an
     anonymous memory file (memfd) that the dynamic loader opens through /proc; nothing touches the disk. The image
     is checked before it is linked. Loaders given the same bytes share one linked image, counted; other bytes link
-    an image of their own. The image stays linked until its last loader is destroyed. Any thread; one loader links
-    at most one image.
+    an image of their own. The image stays linked until its last loader is destroyed; its memory file is kept for the
+    next link of the same bytes (a host that deletes its only instance and makes another), until other bytes are
+    linked. Any thread; one loader links at most one image.
 
     The operations are virtual in this order; the container reaches `FindFunction` through the table at shutdown. */
 class MemoryLoader
