@@ -61,10 +61,10 @@ public:
     /** Runs `TimeStampLogger::RotateFolder (folder, newLog)` on the rotation's thread. */
     void Start (const juce::File& folder, const juce::File& newLog);
 
+private:
     /** Returns when no rotation runs. */
     void Wait();
 
-private:
     std::thread worker;
 
     JUCE_DECLARE_NON_COPYABLE (LogFolderRotation)

@@ -23,19 +23,6 @@ juce::Array<juce::File> LogFiles (const juce::File& folder)
     return files;
 }
 
-/** The folder's ".txt" files once the rotation, which runs beside the start, has brought them down to `count`; the
-    files as they are after ten seconds otherwise. */
-juce::Array<juce::File> LogFilesOnceRotated (const juce::File& folder, int count)
-{
-    auto files = LogFiles (folder);
-    for (int waited = 0; files.size() > count && waited < 10000; waited += 5)
-    {
-        juce::Thread::sleep (5);
-        files = LogFiles (folder);
-    }
-    return files;
-}
-
 /** Lines as written: split at CR LF only, so that a bare LF would show. */
 juce::StringArray SplitLines (const juce::String& text)
 {
@@ -185,7 +172,6 @@ TEST_F (UsageLog, RotationKeepsTheNineteenNewestFiles)
     struct Case { int existing; int deleted; };
     const Case cases[] = { { 19, 0 }, { 20, 1 }, { 25, 6 } };
 
-    auto* prefs = StartPrefs();
     for (auto& c : cases)
     {
         SCOPED_TRACE (c.existing);
@@ -194,11 +180,13 @@ TEST_F (UsageLog, RotationKeepsTheNineteenNewestFiles)
         const auto notALog = LogFolder().getChildFile ("notes.md");
         notALog.replaceWithText ("not counted");
 
+        auto* prefs = StartPrefs();
         prefs->EnableLogging (true, false);
         prefs->EnableLogging (false, false);
+        // The rotation runs beside the start; the preferences wait for it when they go with the last instance.
+        ReleaseSingletons();
 
-        EXPECT_EQ (LogFilesOnceRotated (LogFolder(), TimeStampLogger::MAX_LOG_FILES).size(),
-                   TimeStampLogger::MAX_LOG_FILES);
+        EXPECT_EQ (LogFiles (LogFolder()).size(), TimeStampLogger::MAX_LOG_FILES);
         for (int i = 0; i < old.size(); ++i)
             EXPECT_EQ (old[i].exists(), i >= c.deleted) << old[i].getFileName();
         EXPECT_TRUE (notALog.exists());
@@ -317,7 +305,8 @@ TEST_F (UsageLog, FallsBackToTheTemporaryFolder)
 
     StartPrefs()->EnableLogging (true, true);
     juce::Logger::writeToLog ("in the fallback");
-    const auto files = LogFilesOnceRotated (fallback, TimeStampLogger::MAX_LOG_FILES);
+    ReleaseSingletons(); // waits for the rotation
+    const auto files = LogFiles (fallback);
 
     if (savedTmp.isNotEmpty())
         setenv ("TMPDIR", savedTmp.toRawUTF8(), 1);
