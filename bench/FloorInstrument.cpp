@@ -1,5 +1,6 @@
 // The floor the shell's start is measured against: a minimal JUCE instrument (a synthesiser of sine voices with one
-// stereo output), built as a VST3 plug-in the way the shell is.
+// stereo output), built as a VST3 plug-in the way the shell is. Built a second time with FLOOR_PARAMETERS set, it
+// publishes that many plain host parameters, as the shell publishes its 512: what the host's side of them costs.
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,6 +9,11 @@
 namespace
 {
 constexpr int VOICES = 8;
+#ifdef FLOOR_PARAMETERS
+constexpr int PARAMETERS = FLOOR_PARAMETERS;
+#else
+constexpr int PARAMETERS = 0;
+#endif
 
 struct AnyNote : juce::SynthesiserSound
 {
@@ -53,6 +59,24 @@ private:
     double level = 0.0, phase = 0.0, step = 0.0;
 };
 
+/** A parameter as the shell's unbound ones are: no identifier, a generated name, any value. */
+class PlainParameter : public juce::AudioProcessorParameter
+{
+public:
+    explicit PlainParameter (int index) : name ("Parameter " + juce::String (index + 1)) {}
+
+    float getValue() const override { return value; }
+    void setValue (float newValue) override { value = newValue; }
+    float getDefaultValue() const override { return 0.0f; }
+    juce::String getName (int maximumLength) const override { return name.substring (0, maximumLength); }
+    juce::String getLabel() const override { return {}; }
+    float getValueForText (const juce::String&) const override { return 0.0f; }
+
+private:
+    const juce::String name;
+    float value = 0.0f;
+};
+
 class FloorInstrument : public juce::AudioProcessor
 {
 public:
@@ -62,6 +86,8 @@ public:
         for (int i = 0; i < VOICES; ++i)
             synth.addVoice (new SineVoice());
         synth.addSound (new AnyNote());
+        for (int i = 0; i < PARAMETERS; ++i)
+            addParameter (new PlainParameter (i));
     }
 
     const juce::String getName() const override { return "Floor"; }

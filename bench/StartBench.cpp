@@ -8,7 +8,9 @@
 // another instance in a host that holds the bundle already. The runs are interleaved: every round runs each case of
 // each bundle once, in a random order.
 //
-// Prints the medians and the ratios shell / floor (goals: start at most 3, teardown at most 2). When Debian's synthv1
+// Prints the medians and the ratios shell / floor (goals: start at most 3, teardown at most 2), and beside them the
+// times of the floor built with the shell's 512 host parameters (plain ones, as the shell's unbound ones), the part of
+// a start that is the host's side of those parameters, and the ratio of the shell to that floor. When Debian's synthv1
 // LV2 instrument is installed it runs beside them as a reference, and the shell's LV2 start should take no longer than
 // its. The program fails when an instance does not load or sound, and with --check also when a ratio is over its goal
 // or the LV2 start is slower than the reference's. --rounds=N sets the number of rounds (default 8).
@@ -81,7 +83,9 @@ struct Host
     {
         lv2.searchPathsForPlugins (juce::FileSearchPath (juce::File (PLINKETT_SHELL_LV2).getParentDirectory().getFullPathName()
                                                          + ";"
-                                                         + juce::File (PLINKETT_FLOOR_LV2).getParentDirectory().getFullPathName()),
+                                                         + juce::File (PLINKETT_FLOOR_LV2).getParentDirectory().getFullPathName()
+                                                         + ";"
+                                                         + juce::File (PLINKETT_PARAMETER_FLOOR_LV2).getParentDirectory().getFullPathName()),
                                    false, false);
     }
 
@@ -127,6 +131,7 @@ enum class Role
 {
     shell,
     floor,
+    parameterFloor,
     reference
 };
 
@@ -153,7 +158,9 @@ bool ScanBundles (const juce::File& folder)
     std::vector<Source> sources { { "shell-vst3", Role::shell, Format::vst3, PLINKETT_SHELL_VST3 },
                                   { "floor-vst3", Role::floor, Format::vst3, PLINKETT_FLOOR_VST3 },
                                   { "shell-lv2", Role::shell, Format::lv2, PLINKETT_SHELL_LV2_URI },
-                                  { "floor-lv2", Role::floor, Format::lv2, PLINKETT_FLOOR_LV2_URI } };
+                                  { "floor-lv2", Role::floor, Format::lv2, PLINKETT_FLOOR_LV2_URI },
+                                  { "floor512-vst3", Role::parameterFloor, Format::vst3, PLINKETT_PARAMETER_FLOOR_VST3 },
+                                  { "floor512-lv2", Role::parameterFloor, Format::lv2, PLINKETT_PARAMETER_FLOOR_LV2_URI } };
     if (juce::File (REFERENCE_LV2_BUNDLE).isDirectory())
         sources.push_back ({ "synthv1-lv2", Role::reference, Format::lv2, REFERENCE_LV2_URI });
     Host host;
@@ -230,11 +237,18 @@ struct Ratios
     Format format;
     bool freshHost;
     double shellStartMs, floorStartMs, shellPrepareMs, floorPrepareMs, shellTeardownMs, floorTeardownMs;
+    /** The floor with the shell's parameters: its medians (start, teardown). */
+    double parameterFloorStartMs, parameterFloorTeardownMs;
     /** The reference's medians (start, prepare, teardown), or negative without one. */
     double referenceStartMs = -1.0, referencePrepareMs = -1.0, referenceTeardownMs = -1.0;
     double start() const { return floorStartMs > 0.0 ? shellStartMs / floorStartMs : 0.0; }
     bool startWithinReference() const { return referenceStartMs < 0.0 || shellStartMs <= referenceStartMs; }
     double teardown() const { return floorTeardownMs > 0.0 ? shellTeardownMs / floorTeardownMs : 0.0; }
+    double parameterFloorStart() const { return parameterFloorStartMs > 0.0 ? shellStartMs / parameterFloorStartMs : 0.0; }
+    double parameterFloorTeardown() const
+    {
+        return parameterFloorTeardownMs > 0.0 ? shellTeardownMs / parameterFloorTeardownMs : 0.0;
+    }
 };
 
 std::vector<Ratios> Results;
@@ -286,14 +300,23 @@ void BM_StartAndTeardown (benchmark::State& state)
         {
             const Series* shell = nullptr;
             const Series* floor = nullptr;
+            const Series* parameterFloor = nullptr;
             const Series* reference = nullptr;
             for (const auto& series : AllSeries)
                 if (series.bundle->format == format && series.freshHost == fresh)
-                    (series.bundle->role == Role::shell ? shell : series.bundle->role == Role::floor ? floor : reference) = &series;
+                    switch (series.bundle->role)
+                    {
+                        case Role::shell: shell = &series; break;
+                        case Role::floor: floor = &series; break;
+                        case Role::parameterFloor: parameterFloor = &series; break;
+                        case Role::reference: reference = &series; break;
+                    }
             Ratios ratios { format, fresh,
                             MedianOf (shell->runs, &Times::startMs), MedianOf (floor->runs, &Times::startMs),
                             MedianOf (shell->runs, &Times::prepareMs), MedianOf (floor->runs, &Times::prepareMs),
-                            MedianOf (shell->runs, &Times::teardownMs), MedianOf (floor->runs, &Times::teardownMs) };
+                            MedianOf (shell->runs, &Times::teardownMs), MedianOf (floor->runs, &Times::teardownMs),
+                            MedianOf (parameterFloor->runs, &Times::startMs),
+                            MedianOf (parameterFloor->runs, &Times::teardownMs) };
             if (reference != nullptr)
             {
                 ratios.referenceStartMs = MedianOf (reference->runs, &Times::startMs);
@@ -303,6 +326,7 @@ void BM_StartAndTeardown (benchmark::State& state)
             const auto prefix = juce::String (FormatName (format)).toLowerCase() + (fresh ? "_fresh_" : "_same_");
             state.counters[(prefix + "start_ratio").toStdString()] = ratios.start();
             state.counters[(prefix + "teardown_ratio").toStdString()] = ratios.teardown();
+            state.counters[(prefix + "start_ratio_to_floor512").toStdString()] = ratios.parameterFloorStart();
             state.counters[(prefix + "shell_ms").toStdString()] = ratios.shellStartMs;
             state.counters[(prefix + "shell_cpu_ms").toStdString()] = MedianOf (shell->runs, &Times::startCpuMs);
             Results.push_back (ratios);
@@ -384,6 +408,10 @@ int main (int argc, char** argv)
                          r.floorPrepareMs);
             std::printf ("%-4s %-34s teardown %7.1f %7.1f %5.2f (%.0f)\n", FormatName (r.format), what,
                          r.shellTeardownMs, r.floorTeardownMs, r.teardown(), TEARDOWN_RATIO_GOAL);
+            std::printf ("%-4s %-34s floor with 512 parameters: start %.1f (shell %.2f times it), teardown %.1f "
+                         "(%.2f)\n",
+                         FormatName (r.format), what, r.parameterFloorStartMs, r.parameterFloorStart(),
+                         r.parameterFloorTeardownMs, r.parameterFloorTeardown());
             if (r.referenceStartMs >= 0.0)
                 std::printf ("%-4s %-34s synthv1  start %.1f (%s), prepare %.1f, teardown %.1f\n", FormatName (r.format),
                              what, r.referenceStartMs, r.startWithinReference() ? "shell within it" : "SHELL SLOWER",
