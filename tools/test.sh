@@ -6,10 +6,12 @@ cd "$(dirname "$0")/.."
 build="${1:-build}"
 tools/build.sh "$build"
 
-# Windows (the editor, the Standalone) need a display: start a private Xvfb when none is set.
+# Windows (the editor, the Standalone) need a display: start a private Xvfb when none is set. Without -noreset the
+# server resets whenever its last client leaves, which the parallel tests' short connections make happen often; a
+# test connecting during a reset loses its connection at its first request and dies of SIGPIPE.
 if [ -z "${DISPLAY:-}" ]; then
     display=":$((90 + RANDOM % 100))"
-    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
     xvfb_pid=$!
     trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
     export DISPLAY="$display"
