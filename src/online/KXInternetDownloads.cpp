@@ -436,22 +436,30 @@ bool KXInternet::TransferChunk (TDownloadFileRequestObj& slot, KXWebStream& stre
     juce::int64 copied = 0;
     bool good = false;
     {
-        juce::FileOutputStream out (partial, DOWNLOAD_WRITE_BUFFER_BYTES);
-        if (out.openedOk())
+        // Opened under the lock, unless cancelled by now: a cancel that deleted the file either finds it open (the
+        // bytes then go to a file no longer in the folder) or keeps it from being made again.
+        std::unique_ptr<juce::FileOutputStream> out;
+        {
+            const juce::ScopedLock sl (mLock);
+            if (slot.generation != generation)
+                return false;
+            out = std::make_unique<juce::FileOutputStream> (partial, DOWNLOAD_WRITE_BUFFER_BYTES);
+        }
+        if (out->openedOk())
         {
             // A partial file that could not be emptied when the download was placed must not lead its bytes.
-            if (received == 0 && (! out.setPosition (0) || out.truncate().failed()))
+            if (received == 0 && (! out->setPosition (0) || out->truncate().failed()))
                 Log ("Download product ID " + id + " : unable to empty the unfinished download file");
             char buffer[DOWNLOAD_READ_BYTES];
             while (copied < chunk)
             {
                 const int count = stream.read (buffer, (int) juce::jmin ((juce::int64) DOWNLOAD_READ_BYTES, chunk - copied));
-                if (count <= 0 || ! out.write (buffer, (size_t) count))
+                if (count <= 0 || ! out->write (buffer, (size_t) count))
                     break;
                 copied += count;
             }
-            out.flush();
-            good = copied == chunk && out.getStatus().wasOk();
+            out->flush();
+            good = copied == chunk && out->getStatus().wasOk();
         }
     }
 
