@@ -304,19 +304,33 @@ TEST_F (PresetImport, ImportStopsARunningScanAndScansAfterwards)
         files.add (WritePreset (FactoryFile ("Big/Cat/Preset " + juce::String (i) + ".qz731preset"),
                                 "Preset " + juce::String (i)));
     Open();
-    const auto later = juce::Time::getCurrentTime() + juce::RelativeTime::minutes (1);
-    for (const auto& file : files)
-        file.setLastModificationTime (later);
-    log.Clear();
-
-    db->RequestScan();
     ZipWriter pack;
     pack.Add ("Leads/Saw.qz731preset", PresetBytes ("Saw"));
-    EXPECT_TRUE (Import (pack, "During", false));
-    EXPECT_TRUE (Logged ("PresetDB::ImportCollection thread was running - stopping stopped result:true"));
-    EXPECT_TRUE (db->IsScanning()) << "the scanner runs again";
+
+    // On a loaded machine the scan can end before the import reaches it: the files change again and the scan and
+    // import are repeated (into a collection of another name) until an import finds the scan running.
+    juce::String collection;
+    bool stopped = false;
+    for (int attempt = 1; attempt <= 5 && ! stopped; ++attempt)
+    {
+        ASSERT_TRUE (WaitForScan());
+        const auto later = juce::Time::getCurrentTime() + juce::RelativeTime::minutes (attempt);
+        for (const auto& file : files)
+            file.setLastModificationTime (later);
+        log.Clear();
+
+        collection = "During " + juce::String (attempt);
+        db->RequestScan();
+        EXPECT_TRUE (Import (pack, collection, false));
+        stopped = Logged ("PresetDB::ImportCollection thread was running - stopping stopped result:true");
+        if (stopped)
+        {
+            EXPECT_TRUE (db->IsScanning()) << "the scanner runs again";
+        }
+    }
+    EXPECT_TRUE (stopped);
     ASSERT_TRUE (WaitForScan());
-    EXPECT_TRUE (Entry ("During", "Leads", "Saw").isValid());
+    EXPECT_TRUE (Entry (collection, "Leads", "Saw").isValid());
     EXPECT_EQ (EntryNames ("Big", "Cat").size(), 300);
 }
 
