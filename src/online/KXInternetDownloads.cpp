@@ -465,13 +465,9 @@ bool KXInternet::TransferChunk (TDownloadFileRequestObj& slot, KXWebStream& stre
 
     {
         const juce::ScopedLock sl (mLock);
+        // Cancelled while the chunk was written: the cancel deleted the open file, and the bytes went with it.
         if (slot.generation != generation)
-        {
-            // Cancelled while the chunk was written: the bytes must not outlive the cancel that deleted the file.
-            if (item.productType == "plugins" && ! downloadPool.Downloading (item.productID))
-                catalogLink->DeleteProductUnfinishedDownloadFile (item);
             return false;
-        }
         if (good)
         {
             auto& download = slot.currentDownloadData;
