@@ -118,8 +118,9 @@ void PaintOverlays (juce::Graphics& g, KXComponent& control, bool withMPE)
 {
     if (control.core == nullptr)
         return;
-    if (LearnMode (control))
-        control.core->GetControlMappings()->PaintLearnModeOnControl (g, &control);
+    // The overlay draws only while learning, from its own copy of the learn state: a paint takes no lock.
+    if (auto* mappings = control.core->GetControlMappings())
+        mappings->PaintLearnModeOnControl (g, &control);
     if (withMPE && control.moduleComponent != nullptr && control.moduleComponent->mpeAssigned != 0)
         if (auto* mpe = control.core->GetMPEAssignments())
             mpe->PaintMPEHighlight (g, &control);

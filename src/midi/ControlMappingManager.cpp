@@ -319,6 +319,9 @@ void ControlMappingManager::SetLearnMode (bool on)
         learnTargetID = 0;
         learnOneShot = false;
     }
+    PublishLearnState();
+    if (on && overlay.badgesStale)
+        PublishBadges();
     if (on)
         PrepareForLearning();
     if (auto* container = Container())
@@ -347,6 +350,9 @@ bool ControlMappingManager::SetLearnControl (KXComponent* control, bool oneShot)
         learnTargetName = control->name;
         learnTargetID = control->id;
     }
+    PublishLearnState();
+    if (overlay.badgesStale)
+        PublishBadges();
     RepaintEditorDeferred();
     sendChangeMessage();
     return true;
@@ -617,6 +623,8 @@ void ControlMappingManager::handleAsyncUpdate()
         learnModeEnded = std::exchange (learnModeEndedHere, false);
         learnedControl = std::exchange (learnedControlToRepaint, 0);
     }
+    PublishLearnState();
+    const bool badgesChanged = PublishBadges();
     PrepareForLearning();
 
     if (auto* container = Container())
@@ -624,7 +632,7 @@ void ControlMappingManager::handleAsyncUpdate()
         if (learnedControl != 0)
             if (auto control = container->GetKXComponent (learnedControl))
                 control->thread_safe_repaint ({}, true);
-        if (learnModeEnded)
+        if (learnModeEnded || badgesChanged)
             container->RepaintAll();
     }
     if (learnModeEnded)
@@ -708,6 +716,7 @@ bool ControlMappingManager::OnKeyboardMessage (int keyCode, bool isKeyDown)
 
     if (repaintId != 0)
     {
+        PublishBadges();
         if (auto* control = FindControlById (repaintId))
             control->thread_safe_repaint ({}, false);
         PerformSteps (steps);
@@ -1287,24 +1296,52 @@ juce::String ControlMappingManager::getCellText (const CorvaneMapping& mapping, 
     }
 }
 
-void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, KXComponent* control)
+void ControlMappingManager::PublishLearnState()
 {
-    if (control == nullptr || control->controllerID < 0)
-        return;
+    const juce::ScopedLock sl (mLock);
+    overlay.learning = learnMode;
+    overlay.oneShot = learnOneShot;
+    overlay.targetName = learnTargetName;
+}
 
-    juce::String targetName;
-    bool oneShot = false;
-    juce::OwnedArray<CorvaneMapping> copies;
+bool ControlMappingManager::PublishBadges()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (! overlay.learning)
     {
-        const juce::ScopedLock sl (mLock);
-        targetName = learnTargetName;
-        oneShot = learnOneShot;
-        for (const auto& mapping : mappingList)
-            copies.add (new CorvaneMapping (*mapping));
+        overlay.badgesStale = true;
+        return false;
     }
 
-    const bool isTarget = control->name == targetName;
-    if (! isTarget && oneShot)
+    // The lock is held only to copy the records; the texts are made without it.
+    std::vector<std::unique_ptr<CorvaneMapping>> copies;
+    copies.reserve ((size_t) NumMappings());
+    {
+        const juce::ScopedLock sl (mLock);
+        for (const auto& mapping : mappingList)
+            copies.push_back (std::make_unique<CorvaneMapping> (*mapping));
+    }
+    std::unordered_map<juce::String, juce::String> badges;
+    badges.reserve (copies.size());
+    for (const auto& mapping : copies)
+        if (badges.find (mapping->data.controlName) == badges.end())
+            badges.emplace (mapping->data.controlName, mapping->GetDataDisplayString (true));
+
+    overlay.badgesStale = false;
+    if (badges == overlay.badges)
+        return false;
+    overlay.badges = std::move (badges);
+    return true;
+}
+
+void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, KXComponent* control)
+{
+    // Only the overlay's copy is read: a paint never waits for the lock the audio thread takes, nor holds it up.
+    if (control == nullptr || control->controllerID < 0 || ! overlay.learning)
+        return;
+
+    const bool isTarget = control->name == overlay.targetName;
+    if (! isTarget && overlay.oneShot)
         return;
 
     juce::Rectangle<int> area;
@@ -1338,11 +1375,8 @@ void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, KXCompon
         box = { centre.x - PATH_LABEL_WIDTH / 2, centre.y - PATH_LABEL_HEIGHT / 2, PATH_LABEL_WIDTH, PATH_LABEL_HEIGHT };
     }
 
-    const CorvaneMapping* first = nullptr;
-    for (auto* mapping : copies)
-        if (mapping->data.controlName == control->name && first == nullptr)
-            first = mapping;
-    if (first == nullptr)
+    const auto badge = overlay.badges.find (control->name);
+    if (badge == overlay.badges.end())
         return;
 
     if (box.getHeight() > box.getWidth())
@@ -1360,7 +1394,7 @@ void ControlMappingManager::PaintLearnModeOnControl (juce::Graphics& g, KXCompon
     g.fillRect (box);
     g.setColour (juce::Colours::black);
     g.drawRect (box, 1);
-    g.drawFittedText (first->GetDataDisplayString (true), box, juce::Justification::centred, OVERLAY_MAX_LINES);
+    g.drawFittedText (badge->second, box, juce::Justification::centred, OVERLAY_MAX_LINES);
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 class KXCore;
@@ -278,6 +279,25 @@ private:
     juce::int64 learnedControlToRepaint = 0;
     /** Mapped computer keys held down, in the order they went down. */
     juce::Array<int> heldKeys;
+
+    /** What the learn overlay draws, copied whenever it changes so that a paint never takes the lock: the learn
+        state, and the badge text of each mapped control (its first mapping's short source) by control name.
+        Message thread only. */
+    struct LearnOverlay
+    {
+        bool learning = false;
+        bool oneShot = false;
+        juce::String targetName;
+        std::unordered_map<juce::String, juce::String> badges;
+        /** The mappings may have changed since the badges were made; they are made only while learning. */
+        bool badgesStale = true;
+    };
+    LearnOverlay overlay;
+    /** Copies the learn fields for the overlay; takes the lock. */
+    void PublishLearnState();
+    /** While learning, makes the overlay's badges again from a copy of the mappings taken under the lock; otherwise
+        marks them stale for the next switch to learning. True when the badges changed. */
+    bool PublishBadges();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ControlMappingManager)
 };

@@ -370,6 +370,10 @@ void ControlMappingManager::sortOrderChanged (int newSortColumnId, bool isForwar
                 return CorvaneMappingComparitor::compareElements (a.get(), b.get()) < 0;
             });
     }
+    // The first mapping of a control, whose source its learn badge shows, may be another now.
+    if (PublishBadges())
+        if (auto* container = Container())
+            container->RepaintAll();
     if (table != nullptr)
     {
         table->updateContent();
@@ -438,6 +442,7 @@ void ControlMappingManager::comboBoxChanged (juce::ComboBox* combo)
         return;
     RecordTableStep (CHANGED_STEP, before, record);
     StoreEdited (record);
+    PublishBadges();
     control->thread_safe_repaint ({}, false);
     SaveGlobalMappings();
 }

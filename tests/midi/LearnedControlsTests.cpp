@@ -264,3 +264,55 @@ TEST_F (LearnedControls, LearningAndApplyingADenseBlockOnTheAudioThreadAllocateN
     ASSERT_TRUE (undo.undo());
     EXPECT_EQ (Mappings().NumMappings(), 128) << "only the learnt mapping goes";
 }
+
+TEST_F (LearnedControls, TheLearnOverlayFollowsTheMappingsAndPaintsWhileTheLockIsHeld)
+{
+    auto* knob = Control ("gain");
+    auto* widget = knob->GetWidget();
+    ASSERT_NE (widget, nullptr);
+    // The badge's fill: light yellow on a mapped control, yellow on the target.
+    auto badgePixels = [&] (juce::Colour fill) {
+        const auto image = widget->createComponentSnapshot (widget->getLocalBounds(), true, 1.0f);
+        int count = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                count += image.getPixelAt (x, y).getARGB() == fill.getARGB() ? 1 : 0;
+        return count;
+    };
+    const auto mapped = juce::Colours::lightyellow, target = juce::Colours::yellow;
+
+    // Mapped before learning starts: the badge shows as soon as learning does.
+    Map ("gain", Controller (7, 0));
+    EXPECT_EQ (badgePixels (mapped), 0) << "no overlay without learning";
+    Mappings().SetLearnMode (true);
+    EXPECT_GT (badgePixels (mapped), 50);
+    ASSERT_TRUE (Mappings().SetLearnControl (knob, false));
+    EXPECT_GT (badgePixels (target), 50);
+
+    // Removed, then learnt again from the audio thread: the badge follows once the change is handled.
+    Mappings().UnlearnControl (knob);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return badgePixels (target) == 0; }));
+    RunOnAudioThread ({ Controller (9, 100) });
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return badgePixels (target) > 50; }));
+
+    // Another thread holds the manager's lock (as the audio thread does for each controller): the paint neither
+    // waits for it nor skips the badge.
+    std::atomic<bool> held { false }, release { false }, releasedByTimeout { false };
+    std::thread holder ([&] {
+        const juce::ScopedLock sl (Mappings().mLock);
+        held = true;
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        while (! release && juce::Time::getMillisecondCounter() < end)
+            std::this_thread::yield();
+        releasedByTimeout = ! release;
+    });
+    while (! held)
+        std::this_thread::yield();
+    const int painted = badgePixels (target);
+    release = true;
+    holder.join();
+    EXPECT_FALSE (releasedByTimeout) << "the paint waited for the lock";
+    EXPECT_GT (painted, 50);
+    Mappings().SetLearnMode (false);
+    EXPECT_EQ (badgePixels (target), 0);
+}
