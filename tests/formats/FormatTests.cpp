@@ -1,3 +1,5 @@
+#include "core/Vst3StateChunk.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -163,6 +165,13 @@ protected:
         return samples.size() > from ? (float) std::sqrt (sum / (double) (samples.size() - from)) : 0.0f;
     }
 
+    /** One of the instrument's own automation parameters: neither the wrappers' bypass nor one of the hidden
+        parameters that carry MIDI controllers in VST3 (not automatable). */
+    static bool IsAutomationParameter (juce::AudioProcessorParameter& parameter)
+    {
+        return parameter.getName (100) != "Bypass" && parameter.isAutomatable();
+    }
+
     /** The gain control's host parameter: the first one the instrument has. */
     static juce::AudioProcessorParameter* GainParameter (juce::AudioPluginInstance& plugin)
     {
@@ -202,17 +211,21 @@ TEST_P (EachFormat, LoadsDescribesItselfAndIsSilentWithoutModule)
 
     EXPECT_EQ (plugin->getName(), "Plinkett 72Q");
     EXPECT_TRUE (plugin->acceptsMidi());
-    // The format wrappers add their own bypass control beside the instrument's automation parameters.
-    int automationParameters = 0;
+    // The format wrappers add their own bypass control beside the instrument's automation parameters, and VST3 a
+    // parameter per MIDI controller of each channel, pitch bend and channel pressure among them.
+    int automationParameters = 0, controllerParameters = 0;
     juce::StringArray ids;
     for (auto* parameter : plugin->getParameters())
     {
-        if (parameter->getName (100) != "Bypass")
+        if (IsAutomationParameter (*parameter))
             ++automationParameters;
+        else if (parameter->getName (100) != "Bypass")
+            ++controllerParameters;
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
             ids.addIfNotAlreadyThere (hosted->getParameterID());
     }
     EXPECT_EQ (automationParameters, NUM_PARAMETERS);
+    EXPECT_EQ (controllerParameters, GetParam() == Format::vst3 ? 16 * 130 : 0);
     if (GetParam() == Format::lv2)
         EXPECT_EQ (ids.size(), plugin->getParameters().size()) << "parameters must be told apart by the host";
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
@@ -303,7 +316,7 @@ TEST_P (EachFormat, EveryParameterHasATitleBeforeAndAfterTheModuleLoads)
         int position = 0;
         for (auto* parameter : plugin.getParameters())
         {
-            if (parameter->getName (100) == "Bypass")
+            if (! IsAutomationParameter (*parameter))
                 continue;
             const auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter);
             const int index = isLv2 && hosted != nullptr
@@ -390,6 +403,176 @@ TEST_F (FormatHost, AVst3StateWhoseFooterLiesIsReadWithoutTheFooter)
         PlayNote (*plugin, -1, 1);
         EXPECT_NEAR (GainParameter (*plugin)->getValue(), 0.125f, 1e-4) << "the plug-in's own state was read";
     }
+}
+
+namespace
+{
+/** The plug-in's own chunk inside JUCE's VST3 host state, as a tree; invalid when there is none. */
+juce::ValueTree PluginTree (const juce::MemoryBlock& hostState)
+{
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock chunk;
+    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    const auto parts = Vst3StateChunk::Split (chunk.getData(), chunk.getSize());
+    return juce::ValueTree::readFromData (chunk.getData(), parts.pluginBytes);
+}
+
+/** `hostState` with the plug-in's own chunk replaced by `tree`; the wrapper's private data stays. */
+juce::MemoryBlock WithPluginTree (const juce::MemoryBlock& hostState, const juce::ValueTree& tree)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
+    juce::MemoryBlock chunk;
+    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    const auto parts = Vst3StateChunk::Split (chunk.getData(), chunk.getSize());
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    out.write (static_cast<const char*> (chunk.getData()) + parts.pluginBytes, chunk.getSize() - parts.pluginBytes);
+    component->deleteAllTextElements();
+    component->addTextElement (out.getMemoryBlock().toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+/** A mapping of `control` to `source` as a user who learnt it saved it (any channel, full range, no curve). */
+juce::ValueTree MappingTree (const juce::String& control, const juce::MidiMessage& source)
+{
+    juce::ValueTree mapping ("c_0");
+    mapping.setProperty ("controlName", control, nullptr);
+    mapping.setProperty ("controller_min", 0.0, nullptr);
+    mapping.setProperty ("controller_max", 1.0, nullptr);
+    mapping.setProperty ("controlType", 1, nullptr);
+    mapping.setProperty ("curve", 0.0, nullptr);
+    mapping.setProperty ("isGlobal", false, nullptr);
+    mapping.setProperty ("data", juce::MemoryBlock (source.getRawData(), (size_t) source.getRawDataSize()), nullptr);
+    return mapping;
+}
+
+/** The lowest and highest level of 10 ms windows of `samples` from `from` on. */
+std::pair<float, float> WindowLevels (const std::vector<float>& samples, size_t from, double sampleRate)
+{
+    const auto window = (size_t) (sampleRate / 100.0);
+    float lowest = 1.0e9f, highest = 0.0f;
+    for (size_t start = from; start + window <= samples.size(); start += window)
+    {
+        double sum = 0.0;
+        for (size_t i = start; i < start + window; ++i)
+            sum += (double) samples[i] * samples[i];
+        const auto level = (float) std::sqrt (sum / (double) window);
+        lowest = std::min (lowest, level);
+        highest = std::max (highest, level);
+    }
+    return { lowest, highest };
+}
+} // namespace
+
+/** MIDI as a VST3 host sends it to the built bundle: notes as events; controllers, pitch bend and channel pressure as
+    the parameters the plug-in maps them to, per channel. Each reaches the instrument: the module hears the mod wheel
+    and the bend, and learnt mappings follow a controller and channel pressure. */
+TEST_F (FormatHost, Vst3ControllersBendAndPressureReachTheInstrument)
+{
+    InstallPackage();
+    auto plugin = Load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+
+    // A learnt toggle (the sine, on by default) on controller 20, and the gain knob on channel pressure.
+    constexpr int TOGGLE_CC = 20;
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        auto tree = PluginTree (state);
+        ASSERT_TRUE (tree.isValid());
+        auto mappings = tree.getOrCreateChildWithName ("pt", nullptr).getOrCreateChildWithName ("mappings", nullptr);
+        mappings.appendChild (MappingTree ("sine", juce::MidiMessage::controllerEvent (1, TOGGLE_CC, 0)), nullptr);
+        mappings.appendChild (MappingTree ("gain", juce::MidiMessage::channelPressureChange (1, 0)), nullptr);
+        const auto learnt = WithPluginTree (state, tree);
+        plugin->setStateInformation (learnt.getData(), (int) learnt.getSize());
+    }
+
+    juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+    // Renders `blocks` blocks, `first` at the start of the first; the sum of both channels.
+    auto render = [&] (juce::MidiBuffer first, int blocks) {
+        std::vector<float> out;
+        for (int block = 0; block < blocks; ++block)
+        {
+            juce::MidiBuffer midi;
+            if (block == 0)
+                midi = first;
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            for (int i = 0; i < BLOCK_SIZE; ++i)
+                out.push_back (buffer.getSample (0, i) + buffer.getSample (1, i));
+        }
+        return out;
+    };
+    auto one = [] (const juce::MidiMessage& message) {
+        juce::MidiBuffer midi;
+        midi.addEvent (message, 0);
+        return midi;
+    };
+    // A control's value as the instance saves it.
+    auto controlValue = [&] (const char* name) {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        return (double) PluginTree (state).getChildWithName ("pt").getChildWithName ("pd").getProperty (name, -1.0);
+    };
+    const int half = (int) (0.5 * SAMPLE_RATE) / BLOCK_SIZE;
+
+    {
+        SCOPED_TRACE ("the mod wheel on channel 1 brings the tremolo in");
+        const auto still = render (one (juce::MidiMessage::noteOn (1, 69, 0.8f)), half);
+        const auto [stillLow, stillHigh] = WindowLevels (still, still.size() / 2, SAMPLE_RATE);
+        ASSERT_GT (stillLow, 0.01f);
+        EXPECT_GT (stillLow / stillHigh, 0.9f);
+        const auto trembling = render (one (juce::MidiMessage::controllerEvent (1, 1, 127)), half);
+        const auto [low, high] = WindowLevels (trembling, trembling.size() / 4, SAMPLE_RATE);
+        EXPECT_LT (low / high, 0.6f);
+        render (one (juce::MidiMessage::controllerEvent (1, 1, 0)), 1);
+        render (one (juce::MidiMessage::noteOff (1, 69)), half);
+    }
+    {
+        SCOPED_TRACE ("pitch bend on channel 5 bends its note two semitones up");
+        juce::MidiBuffer start;
+        start.addEvent (juce::MidiMessage::noteOn (5, 69, 0.8f), 0);
+        start.addEvent (juce::MidiMessage::pitchWheel (5, 16383), 1);
+        const auto bent = render (start, 12);
+        EXPECT_NEAR (EstimatePitch (bent.data() + bent.size() - 6 * BLOCK_SIZE, 6 * BLOCK_SIZE, SAMPLE_RATE),
+                     440.0 * std::pow (2.0, 2.0 / 12.0), 5.0);
+        render (one (juce::MidiMessage::pitchWheel (5, 8192)), 1);
+        const auto straight = render ({}, 8);
+        EXPECT_NEAR (EstimatePitch (straight.data() + straight.size() - 6 * BLOCK_SIZE, 6 * BLOCK_SIZE, SAMPLE_RATE),
+                     440.0, 5.0);
+        render (one (juce::MidiMessage::noteOff (5, 69)), half);
+    }
+    {
+        SCOPED_TRACE ("channel pressure on channel 5 drives the knob mapped to it");
+        const auto before = render (one (juce::MidiMessage::noteOn (5, 69, 0.8f)), 12);
+        const auto level = Rms (before, before.size() - 4 * BLOCK_SIZE);
+        ASSERT_GT (level, 0.01f);
+        // Pressure 64 sets the gain knob to 64/127 of its range 0 to 4, about twice its default of 1: louder.
+        const auto pressed = render (one (juce::MidiMessage::channelPressureChange (5, 64)), 12);
+        EXPECT_NEAR (controlValue ("gain"), 4.0 * 64.0 / 127.0, 1e-3);
+        EXPECT_GT (Rms (pressed, pressed.size() - 4 * BLOCK_SIZE) / level, 1.3f);
+        render (one (juce::MidiMessage::noteOff (5, 69)), half);
+    }
+    {
+        SCOPED_TRACE ("the learnt toggle switches at each rise past the middle: 127, 0, 127 ends where it began");
+        ASSERT_EQ (controlValue ("sine"), 1.0);
+        struct Step { int value; double expected; };
+        for (const auto& step : { Step { 127, 0.0 }, Step { 0, 0.0 }, Step { 127, 1.0 } })
+        {
+            SCOPED_TRACE (step.value);
+            render (one (juce::MidiMessage::controllerEvent (1, TOGGLE_CC, step.value)), 1);
+            EXPECT_EQ (controlValue ("sine"), step.expected);
+        }
+    }
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EachFormat, ::testing::Values (Format::vst3, Format::lv2), FormatName);
