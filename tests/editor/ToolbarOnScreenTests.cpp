@@ -10,6 +10,7 @@
 #include "midi/TabbedPanel.h"
 #include "editor/ToolbarItems.h"
 #include "prefs/KXPrefs.h"
+#include "prefs/InterfacePrefs.h"
 #include "prefs/KXPreferencePanel.h"
 #include "presets/PresetDropList.h"
 #include "presets/SavePresetWindow.h"
@@ -203,6 +204,87 @@ TEST_F (ToolbarOnScreen, HostMidiBlinksTheMidiItemsLight)
     core->OnHostMidi();
     EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() > 0.0; }, 2000));
     EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() == 0.0; }, 2000)) << "a short blink";
+}
+
+TEST_F (ToolbarOnScreen, WithMPEModeOnEveryItemIsInViewOrBehindTheMoreItemsButton)
+{
+    auto* prefs = KXPrefs::get();
+    prefs->mSupportsMPE = true;
+    prefs->mSettings.bMPEMode = false;
+    prefs->mSettings.bDisplayMPEWarning = false;
+    ASSERT_LT (Bar().IndexOfItem (Ids::MPE_ITEM_ID), 0);
+
+    // As a user turns MPE mode on: Settings, the Interface page, its MPE toggle; then the window closes.
+    auto* panel = KXPreferencePanel::ForCore (core);
+    ASSERT_NE (panel, nullptr);
+    ASSERT_TRUE (ClickItem (Ids::SETTINGS_ID));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return panel->isShowing() && panel->GetCurrentPage() != nullptr; }));
+    juce::DrawableButton* interfaceButton = nullptr;
+    for (auto* child : panel->getChildren())
+        if (auto* button = dynamic_cast<juce::DrawableButton*> (child); button != nullptr && button->getName() == "Interface")
+            interfaceButton = button;
+    ASSERT_NE (interfaceButton, nullptr);
+    ASSERT_TRUE (mouse->Click (interfaceButton->getScreenBounds().getCentre()));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return dynamic_cast<InterfacePrefs*> (panel->GetCurrentPage()) != nullptr; }));
+    auto& page = *dynamic_cast<InterfacePrefs*> (panel->GetCurrentPage());
+    ASSERT_TRUE (mouse->Click (page.mpeToggle->getScreenBounds().getCentre()));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Bar().IndexOfItem (Ids::MPE_ITEM_ID) >= 0; }));
+    SafeDialogManager::getWithoutCreating()->CloseAllModalDialogs();
+    ASSERT_TRUE (PumpPendingMessages());
+    SaveSnapshot (*editor, "toolbar-mpe.png");
+
+    // Each item lies whole inside the toolbar and the window, or is left out and reached through the toolbar's
+    // button for the items that do not fit.
+    juce::Button* moreItems = nullptr;
+    for (auto* child : Bar().getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && dynamic_cast<juce::ToolbarItemComponent*> (child) == nullptr)
+            moreItems = button;
+    ASSERT_NE (moreItems, nullptr);
+    const auto window = editor->getScreenBounds();
+    juce::Array<juce::ToolbarItemComponent*> leftOut;
+    for (int i = 0; i < Bar().getNumItems(); ++i)
+    {
+        auto* item = Bar().getItemComponent (i);
+        SCOPED_TRACE (Bar().getItemId (i));
+        if (item->isVisible())
+        {
+            EXPECT_TRUE (Bar().getLocalBounds().contains (item->getBounds())) << item->getBounds().toString();
+            EXPECT_TRUE (window.contains (item->getScreenBounds())) << item->getScreenBounds().toString();
+            EXPECT_FALSE (moreItems->isVisible() && item->getBounds().intersects (moreItems->getBounds()));
+        }
+        else if (Bar().getItemId (i) > 0)   // the flexible spacer only fills what is left
+        {
+            leftOut.add (item);
+        }
+    }
+    ASSERT_FALSE (leftOut.isEmpty()) << "the default size is narrower than the items with MPE";
+    ASSERT_TRUE (moreItems->isVisible());
+    EXPECT_TRUE (window.contains (moreItems->getScreenBounds()));
+
+    // The button shows the items left out, each on screen, until it closes.
+    ASSERT_TRUE (mouse->Click (moreItems->getScreenBounds().getCentre()));
+    EXPECT_TRUE (PumpMessagesUntil ([&] {
+        for (auto* item : leftOut)
+            if (! item->isShowing())
+                return false;
+        return true;
+    }));
+
+    // An item there acts as it does on the toolbar: help opens the maker's page.
+    auto* help = Bar().FindItem (Ids::HELP_ID);
+    ASSERT_TRUE (leftOut.contains (help));
+    opened.clear();
+    const auto helpAt = help->getScreenBounds().getCentre();
+    input.Click (helpAt.x, helpAt.y);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return opened.size() == 1; }));
+    // Closed, the list gives the items back to the toolbar, still left out.
+    input.PressKey ("Escape");
+    EXPECT_TRUE (PumpMessagesUntil ([&] {
+        for (auto* item : leftOut)
+            if (item->getParentComponent() != &Bar() || item->isVisible())
+                return false;
+        return true;
+    }));
 }
 
 //==============================================================================
