@@ -1,4 +1,5 @@
 #include "core/Vst3StateChunk.h"
+#include "dialogs/XTestInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -9,6 +10,20 @@
 #include <cstring>
 #include <map>
 #include <cstdlib>
+
+#if PLINKETT_HAS_XTEST
+ #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
+#endif
+
+namespace juce
+{
+// JUCE's Linux message loop: dispatches one message, or returns false when none is waiting.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+// Stands in for the host's own X error handler (tools/HostXErrors.cpp).
+void IgnoreXProtocolErrors();
 
 namespace
 {
@@ -572,6 +587,131 @@ TEST_F (FormatHost, Vst3ControllersBendAndPressureReachTheInstrument)
             EXPECT_EQ (controlValue ("sine"), step.expected);
         }
     }
+    plugin->releaseResources();
+}
+
+namespace
+{
+/** Dispatches this (the host's message) thread's messages until `done` or `timeoutMs` passed; false on timeout. */
+bool PumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+} // namespace
+
+/** The colour the display shows at a screen point, read on a connection of the test's own (0 without X). */
+juce::uint32 ScreenPixel (juce::Point<int> at)
+{
+   #if PLINKETT_HAS_XTEST
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        return 0;
+    juce::uint32 rgb = 0;
+    if (auto* image = XGetImage (display, DefaultRootWindow (display), at.x, at.y, 1, 1, AllPlanes, ZPixmap))
+    {
+        rgb = (juce::uint32) XGetPixel (image, 0, 0) & 0xffffff;
+        XDestroyImage (image);
+    }
+    XCloseDisplay (display);
+    return rgb;
+   #else
+    juce::ignoreUnused (at);
+    return 0;
+   #endif
+}
+
+/** MIDI learn in the hosted editor, clicked as a user does: the toolbar's MIDI item opens the mapping page, its
+    "MIDI Learn" button starts learning, a click picks the sine toggle, and the next controller the host sends is
+    learnt for it; closing the page ends learning, and the controller then drives the toggle. Places are the
+    editor's at its default size: toolbar 37 high, mapping page 390 wide on the left when open. */
+TEST_F (FormatHost, Vst3MidiLearnInTheHostedEditorBindsTheNextController)
+{
+    XTestInput input;
+    if (! input.IsAvailable())
+        GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
+    InstallPackage();
+    auto plugin = Load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+
+    IgnoreXProtocolErrors();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (PumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }));
+    const int closedWidth = editor->getWidth();
+    auto click = [&] (int x, int y) {
+        const auto at = editor->localPointToGlobal (juce::Point<int> (x, y));
+        input.Click (at.x, at.y);
+    };
+    constexpr int TOOLBAR = 37, PAGE = 390;
+    const juce::Point<int> midiItem { 634, 18 }, learnButton { 57, TOOLBAR + 17 }, sine { PAGE + 1 + 178, TOOLBAR + 1 + 162 };
+
+    juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+    auto send = [&] (const juce::MidiMessage& message) {
+        juce::MidiBuffer midi;
+        midi.addEvent (message, 0);
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    };
+    auto pluginTree = [&] {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        return PluginTree (state).getChildWithName ("pt");
+    };
+    constexpr int LEARNT_CC = 21;
+    auto learnt = [&] {
+        const auto wanted = juce::MidiMessage::controllerEvent (1, LEARNT_CC, 0);
+        const auto mappings = pluginTree().getChildWithName ("mappings");
+        for (const auto& mapping : mappings)
+            if (mapping["controlName"].toString() == "sine")
+                if (const auto* data = mapping["data"].getBinaryData(); data != nullptr && data->getSize() >= 2)
+                    return static_cast<const juce::uint8*> (data->getData())[1] == LEARNT_CC;
+        return false;
+    };
+
+    // A new home is signed out: the sign-in box comes up over the panel, and the user closes it.
+    const juce::Point<int> loginTitle { 380, 72 }, loginClose { 585, 72 };
+    constexpr juce::uint32 LOGIN_TITLE_COLOUR = 0x896aa8;
+    const auto loginShown = [&] { return ScreenPixel (editor->localPointToGlobal (loginTitle)) == LOGIN_TITLE_COLOUR; };
+    ASSERT_TRUE (PumpUntil (loginShown)) << "no sign-in box";
+    click (loginClose.x, loginClose.y);
+    ASSERT_TRUE (PumpUntil ([&] { return ! loginShown(); }));
+
+    // The mapping page opens (the editor grows by its width), learning starts, the toggle becomes the target.
+    click (midiItem.x, midiItem.y);
+    ASSERT_TRUE (PumpUntil ([&] { return editor->getWidth() > closedWidth; })) << "the mapping page did not open";
+    click (learnButton.x, learnButton.y);
+    click (sine.x, sine.y);
+    // The host sends the controller until it is learnt (clicks and blocks take their own paths to the plug-in).
+    EXPECT_TRUE (PumpUntil ([&] {
+        send (juce::MidiMessage::controllerEvent (1, LEARNT_CC, 0));
+        return learnt();
+    })) << "the controller was not learnt";
+    EXPECT_EQ ((double) pluginTree().getChildWithName ("pd")["sine"], 1.0) << "the target's click did not switch it";
+
+    // Closing the page ends learning; the learnt controller then switches the toggle at each rise.
+    click (midiItem.x, midiItem.y);
+    ASSERT_TRUE (PumpUntil ([&] { return editor->getWidth() == closedWidth; })) << "the mapping page did not close";
+    struct Step { int value; double expected; };
+    for (const auto& step : { Step { 127, 0.0 }, Step { 0, 0.0 }, Step { 127, 1.0 } })
+    {
+        SCOPED_TRACE (step.value);
+        send (juce::MidiMessage::controllerEvent (1, LEARNT_CC, step.value));
+        EXPECT_EQ ((double) pluginTree().getChildWithName ("pd")["sine"], step.expected);
+    }
+    editor.reset();
     plugin->releaseResources();
 }
 
