@@ -292,7 +292,9 @@ TEST_F (ModuleReload, RequestsWithinTheDelayMakeOneReloadAfterTheLast)
     const auto second = juce::Time::getMillisecondCounterHiRes();
     gui->ReloadPlugin (true);
     ASSERT_TRUE (PumpMessagesUntil ([this] { return log.IndexOfPrefix ("GuiManager::ReloadPlugin() done") >= 0; }));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, GuiManager::RELOAD_DELAY_MS - 1.0);
+    // JUCE's timers count whole milliseconds from a clock read once per round of the timer thread, so one can
+    // fire a few milliseconds early; a reload timed from the first request would come 600 ms early.
+    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - second, GuiManager::RELOAD_DELAY_MS - 50.0);
     EXPECT_EQ (log.Count ("GuiManager::ReloadPlugin(false)"), 1);
     EXPECT_EQ (log.Count ("Plinkett module: stopped"), 1);
 }
