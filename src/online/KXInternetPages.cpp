@@ -5,6 +5,7 @@
 
 #include "core/base/CheckedImage.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "online/ServerJSON.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -174,7 +175,8 @@ void KXInternet::ServePages (PagedFetch fetch)
             }
             else
             {
-                Log (fetch == PagedFetch::catalog ? text : SizeOf (text));
+                // The catalog is public and logged, quoted: its texts cannot forge lines of their own.
+                Log (fetch == PagedFetch::catalog ? OutsideText::QuoteForLog (text, MAX_LOGGED_ANSWER_CHARS) : SizeOf (text));
                 if (fetch == PagedFetch::storeView && DebugOutputWanted())
                     std::cerr << text << std::endl;
 
@@ -234,7 +236,7 @@ void KXInternet::ServePages (PagedFetch fetch)
                 if (DebugOutputWanted())
                     std::cerr << text << std::endl;
                 if (fetch == PagedFetch::storeView)
-                    Log (text);
+                    Log (OutsideText::QuoteForLog (text, MAX_LOGGED_ANSWER_CHARS));
             }
         }
 
@@ -777,7 +779,7 @@ void KXInternet::Thread_Handle_Notifications()
             juce::String text;
             answer = ReadJSONBody (*stream, "Thread_Handle_Notifications", &text);
             if (DebugOutputWanted())
-                Log (text);
+                Log (OutsideText::QuoteForLog (text, MAX_LOGGED_ANSWER_CHARS));
             if (stream->IsError())
                 answer = juce::var();
         }
