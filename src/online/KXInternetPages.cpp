@@ -607,6 +607,8 @@ void KXInternet::Thread_Handle_UserInfo()
 
     if (resend)
     {
+        // The choice as it stands now, read under the lock a change of it takes.
+        const juce::ScopedLock sl (mLock);
         auto* prefs = KXPrefs::getWithoutCreating();
         if (prefs != nullptr && KXPrefs::InstanceCount() > 0)
             SendNotificationsChoice (prefs->mSettings.bLocalWantsNotifications);
@@ -642,20 +644,18 @@ bool KXInternet::ReconcileNotificationsChoice()
 
 void KXInternet::UpdateShowNotifications (bool on)
 {
+    // One step under the lock the worker reconciles under: a choice made while an answer is taken in is either seen
+    // by the reconciliation as awaited or made after it, never overwritten between its read and its write.
+    const juce::ScopedLock sl (mLock);
     auto* prefs = KXPrefs::InstanceCount() > 0 ? KXPrefs::getWithoutCreating() : nullptr;
     const bool awaiting = prefs != nullptr && prefs->mSettings.bAwaitingMessageFromServer;
-    bool storeHasIt;
-    {
-        const juce::ScopedLock sl (mLock);
-        storeHasIt = userInfo.allowNotifications == on;
-        notificationsChoiceResent = false;
-    }
+    // Known only from a user-information answer, and only while no other answer is on its way.
+    const bool storeHasIt = userInfo.valid && userInfoRequest.state == 0 && userInfo.allowNotifications == on;
+    notificationsChoiceResent = false;
+    if (prefs != nullptr)
+        prefs->mSettings.bLocalWantsNotifications = on;
     if (storeHasIt && ! awaiting)
-    {
-        if (prefs != nullptr)
-            prefs->mSettings.bLocalWantsNotifications = on;
         return;
-    }
 
     if (prefs != nullptr)
         prefs->mSettings.bAwaitingMessageFromServer = true;
