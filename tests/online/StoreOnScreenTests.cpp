@@ -172,8 +172,9 @@ TEST_F (StoreOnScreen, TheBannerCountsADownloadToItsEnd)
 {
     juce::MemoryBlock package;
     ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).loadFileAsData (package));
-    // The body waits at a quarter, a half, three quarters and seven eighths of the package until the banner has
-    // shown that many percentages: the test sees the count move however slowly its message loop runs.
+    // Past a quarter, a half, three quarters and seven eighths of the package, the body slows to a piece every
+    // quarter second until the banner has shown that many percentages: the test sees the count move however slowly
+    // its message loop runs. (Pieces keep coming, so the client keeps announcing its progress to the banner.)
     struct Gate
     {
         std::atomic<int> seen { 0 };
@@ -182,16 +183,12 @@ TEST_F (StoreOnScreen, TheBannerCountsADownloadToItsEnd)
     const auto gate = std::make_shared<Gate>();
     const auto size = (juce::int64) package.getSize();
     auto pace = [gate, size] (juce::int64 sent) {
-        const juce::int64 eighths[] = { 2, 4, 6, 7 };
-        for (int mark = 1; mark <= 4; ++mark)
-        {
-            if (sent < size * eighths[mark - 1] / 8)
-                return;
-            // Bounded, for a failed test whose banner never counts.
-            const auto deadline = juce::Time::getMillisecondCounter() + 120000;
-            while (gate->seen < mark && ! gate->released && juce::Time::getMillisecondCounter() < deadline)
-                juce::Thread::sleep (5);
-        }
+        int marks = 0;
+        for (const juce::int64 eighths : { 2, 4, 6, 7 })
+            marks += sent >= size * eighths / 8 ? 1 : 0;
+        const auto until = juce::Time::getMillisecondCounter() + 250;
+        while (gate->seen < marks && ! gate->released && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (5);
     };
     store.SetScript ([package, pace] (const StandInStore::Request& request, StandInStore::Answer& answer) {
         const auto path = request.Path();
