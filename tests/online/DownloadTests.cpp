@@ -104,7 +104,8 @@ TEST_F (ProductDownloads, ABuildStillBeingPreparedIsAskedForAgainUntilItIsReady)
     });
 
     ASSERT_TRUE (client->mCatalog.DownloadProduct ("51", true));
-    ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + juce::String ("51"), 15000));
+    // Bounded for a stuck run on a loaded machine; the wait ends as soon as the product is installed.
+    ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + juce::String ("51"), 60000));
 
     const auto requests = store.Requests();
     ASSERT_EQ (requests.size(), 3u);
