@@ -328,7 +328,7 @@ void KXInternet::Thread_Handle_Images()
             else
             {
                 Log ("Get Image Status Code = " + juce::String (status));
-                Log ("Download image failed. ID " + id + " . Type wrong. Type = " + type);
+                Log ("Download image failed. ID " + id + " . Type wrong. Type = " + OutsideText::QuoteForLog (type, 256));
             }
         }
         else
