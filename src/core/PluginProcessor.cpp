@@ -235,7 +235,9 @@ void KxpluginAudioProcessor::StartStoreClient()
 
     {
         const juce::ScopedLock sl (catalog.mLock);
-        catalog.bWriteCatalogOnDestroy = KXInternet::InstanceCount() == 1;
+        // Set by the first instance and kept by later ones: the catalog they share is written back when the last
+        // instance goes, whichever instance that is.
+        catalog.bWriteCatalogOnDestroy = catalog.bWriteCatalogOnDestroy || KXInternet::InstanceCount() == 1;
         catalog.ReadCatalog();
     }
 

@@ -201,7 +201,7 @@ juce::String KXInternet::LoggableHeaderValues (const juce::StringPairArray& head
         for (const char* privateName : PRIVATE_HEADERS)
             isPrivate = isPrivate || name == privateName;
         if (! isPrivate)
-            values.add (headers.getAllValues()[i]);
+            values.add (OutsideText::QuoteForLog (headers.getAllValues()[i], 256));
     }
     return values.joinIntoString (separator);
 }
@@ -821,7 +821,7 @@ juce::var KXInternet::ReadJSONBody (KXWebStream& stream, const juce::String& req
     juce::MemoryBlock body;
     if (! stream.ReadWholeBody (body, ServerJSON::MAX_BYTES))
     {
-        Log ("KXInternet: answer to " + requestName + " unreadable: " + stream.GetError());
+        Log ("KXInternet: answer to " + requestName + " unreadable: " + OutsideText::QuoteForLog (stream.GetError(), 256));
         return {};
     }
 
@@ -976,7 +976,7 @@ void KXInternet::Thread_Handle_Login()
     else
     {
         ClearSharedLoginInfo();
-        Log ("FAIL Login for User " + MaskedEmail (loginRequest.username) + " due to : "
+        Log ("FAIL Login for User " + OutsideText::QuoteForLog (MaskedEmail (loginRequest.username)) + " due to : "
              + LoggableHeaderValues (stream->GetResponseHeaders(), ". "));
         AddMessage (CW_RESULT_LOGIN_FAILED);
     }
@@ -1019,12 +1019,12 @@ void KXInternet::Thread_Handle_TokenCheck()
         catalogLink->SetCatalogEmail (mWebVars.username);
         AddMessage (CW_RESULT_LOGGED_IN);
         WriteSharedLoginInfo();
-        Log ("Verified login for : User " + MaskedEmail (mWebVars.username) + " logged in!");
+        Log ("Verified login for : User " + OutsideText::QuoteForLog (MaskedEmail (mWebVars.username)) + " logged in!");
         HandleNextAction();
     }
     else if (status == 401)
     {
-        Log ("FAIL to verify Login for User " + MaskedEmail (mWebVars.username) + " due to : "
+        Log ("FAIL to verify Login for User " + OutsideText::QuoteForLog (MaskedEmail (mWebVars.username)) + " due to : "
              + LoggableHeaderValues (stream->GetResponseHeaders(), ". "));
         AddMessage (CW_RESULT_LOGIN_FAILED);
         CancelDownloads();

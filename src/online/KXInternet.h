@@ -184,8 +184,9 @@ public:
     void DownloadImage (const juce::String& imageId);
     void RequestNotifications();
 
-    /** Sends the user's notifications choice to the store (through the user-information record) unless the store
-        already has it; keeps it awaiting confirmation in the preferences. Message or worker thread. */
+    /** The user's notifications choice: records it in the preferences and sends it to the store (through the
+        user-information record) unless the store already has it, keeping it awaiting confirmation; one step under
+        `mLock`, the lock the worker reconciles the choice under. Message or worker thread. */
     void UpdateShowNotifications (bool on);
 
     /** Takes the first notification with `id` out of the list and, when signed in, tells the store it was read.

@@ -4,12 +4,20 @@
 #include "online/KXInternet.h"
 
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 
 namespace
 {
 void Log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
+}
+
+/** Store text (a product's name or id, an answer's type) or a path for a log line, quoted so that it cannot forge
+    lines of its own. */
+juce::String Quoted (const juce::String& text)
+{
+    return OutsideText::QuoteForLog (text, 256);
 }
 
 /** Milliseconds since 1970 from the system clock. */
@@ -95,11 +103,11 @@ void KXInternet::DownloadProducts (juce::Array<TCatItem>& items)
         {
             if (item.productID.isEmpty())
             {
-                Log ("KXInternet::DownloadProducts - ERROR productID for " + item.name + " is blank!");
+                Log ("KXInternet::DownloadProducts - ERROR productID for " + Quoted (item.name) + " is blank!");
                 continue;
             }
-            QueueProduct (item, "KXInternet -> Adding " + item.name + " for download." + " Product ID="
-                                    + item.productID);
+            QueueProduct (item, "KXInternet -> Adding " + Quoted (item.name) + " for download." + " Product ID="
+                                    + Quoted (item.productID));
         }
     }
     notify();
@@ -201,7 +209,7 @@ void KXInternet::CancelDownloads()
             auto& item = slot->currentDownloadData.item;
             if (slot->state == 0 || item.productType != "plugins")
                 continue;
-            Log ("KXInternet::CancelDownloads -> Canceling " + item.name);
+            Log ("KXInternet::CancelDownloads -> Canceling " + Quoted (item.name));
             catalogLink->DeleteProductUnfinishedDownloadFile (item);
             catalogLink->ForgetPartialDownload (item.productID);
         }
@@ -315,14 +323,14 @@ bool KXInternet::HandleDownloadSlot (TDownloadFileRequestObj& slot)
         const auto& item = slot.currentDownloadData.item;
         if (status == 202)
         {
-            Log ("Product " + item.name + " still preparing - delaying download for a bit.");
+            Log ("Product " + Quoted (item.name) + " still preparing - delaying download for a bit.");
             slot.retryTime = NowMs() + DOWNLOAD_RETRY_MS;
             stream->Cancel();
             slot.state = 1;
             slot.statusCode = 0;
             return false;
         }
-        slot.errorText = "Download product failed. ID " + slot.currentDownloadData.id
+        slot.errorText = "Download product failed. ID " + Quoted (slot.currentDownloadData.id)
                          + " . Error code: " + juce::String (status) + ". ";
         Log (slot.errorText);
         AddMessage (CM_PRODUCT_DOWNLOAD_FAILED + item.productID);
@@ -347,7 +355,7 @@ void KXInternet::StartDownload (TDownloadFileRequestObj& slot)
                                                     + juce::URL::addEscapeChars (id, false) + "/builds/"
                                                     + juce::URL::addEscapeChars (download.build, false)
                                                     + "/download?api_version=" + juce::String (slot.apiVersion));
-        Log ("Started Download for file " + id + " (" + download.item.name + ")");
+        Log ("Started Download for file " + Quoted (id) + " (" + Quoted (download.item.name) + ")");
         slot.headers = BearerHeaders();
         url = slot.url;
         headers = slot.headers;
@@ -369,7 +377,7 @@ void KXInternet::StartDownload (TDownloadFileRequestObj& slot)
     slot.responseHeaders = responseHeaders;
     if (stream == nullptr)
     {
-        Log ("Download product failed. ID " + id + " . Webstream == nullptr - timeout");
+        Log ("Download product failed. ID " + Quoted (id) + " . Webstream == nullptr - timeout");
         AddMessage (CM_PRODUCT_DOWNLOAD_FAILED + productId);
         slot.state = 0;
         CancelDownloads();
@@ -398,7 +406,7 @@ bool KXInternet::TransferChunk (TDownloadFileRequestObj& slot, KXWebStream& stre
         if (! IsDownloadType (contentType))
         {
             Log ("Download product ID Status Code = " + juce::String (status));
-            Log ("Download product failed. ID " + id + " . Type wrong. Type = " + contentType);
+            Log ("Download product failed. ID " + Quoted (id) + " . Type wrong. Type = " + Quoted (contentType));
             slot.errorText = "Error code: " + juce::String (status) + ". ";
             return EndDownloadSlot (slot);
         }
@@ -420,12 +428,12 @@ bool KXInternet::TransferChunk (TDownloadFileRequestObj& slot, KXWebStream& stre
     if (total > MAX_DOWNLOAD_BYTES)
     {
         Log ("Download of " + juce::String (total) + " bytes is over the limit of " + juce::String (MAX_DOWNLOAD_BYTES)
-             + " bytes. Failing this download for " + item.name);
+             + " bytes. Failing this download for " + Quoted (item.name));
         return fail();
     }
     if (total < 1)
     {
-        Log ("Download had size of " + juce::String (total) + " Failing this download for " + item.name
+        Log ("Download had size of " + juce::String (total) + " Failing this download for " + Quoted (item.name)
              + ".Deleteing unfinished download file");
         return fail();
     }
@@ -449,7 +457,7 @@ bool KXInternet::TransferChunk (TDownloadFileRequestObj& slot, KXWebStream& stre
         {
             // A partial file that could not be emptied when the download was placed must not lead its bytes.
             if (received == 0 && (! out->setPosition (0) || out->truncate().failed()))
-                Log ("Download product ID " + id + " : unable to empty the unfinished download file");
+                Log ("Download product ID " + Quoted (id) + " : unable to empty the unfinished download file");
             char buffer[DOWNLOAD_READ_BYTES];
             while (copied < chunk)
             {
@@ -477,21 +485,21 @@ bool KXInternet::TransferChunk (TDownloadFileRequestObj& slot, KXWebStream& stre
                 download.percentDone = (juce::int32) (download.bytesReceived * 100 / total);
                 return false;
             }
-            Log ("Finished Download for => " + item.name + " product id = " + item.productID);
+            Log ("Finished Download for => " + Quoted (item.name) + " product id = " + Quoted (item.productID));
             FinishDownload (slot);
         }
     }
     if (good)
         return EndDownloadSlot (slot);
 
-    Log ("Failed to writeInputstream to download file for " + item.name + " with " + juce::String (chunk)
+    Log ("Failed to writeInputstream to download file for " + Quoted (item.name) + " with " + juce::String (chunk)
          + " bytes. Will attempt to delete unfinished download file");
     Log ("Total bytes of unfinished download file = " + juce::String (total) + " bytes read so far = "
          + juce::String (received));
     if (stream.IsError())
-        Log ("Download stream of " + item.name + " ended: " + stream.GetError());
+        Log ("Download stream of " + Quoted (item.name) + " ended: " + Quoted (stream.GetError()));
     if (partial.existsAsFile())
-        Log ("Download file = " + partial.getFullPathName());
+        Log ("Download file = " + Quoted (partial.getFullPathName()));
     return fail();
 }
 
@@ -501,9 +509,9 @@ void KXInternet::DropPartialDownload (TCatItem& item)
     if (partial.existsAsFile())
     {
         if (partial.deleteFile())
-            Log ("Deleted unfinished download file for " + item.name);
+            Log ("Deleted unfinished download file for " + Quoted (item.name));
         else
-            Log ("Failed to delete unfinished download file for " + item.name);
+            Log ("Failed to delete unfinished download file for " + Quoted (item.name));
     }
     item.download_partial_bytes = 0;
     catalogLink->ForgetPartialDownload (item.productID);

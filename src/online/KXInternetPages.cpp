@@ -5,6 +5,7 @@
 
 #include "core/base/CheckedImage.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "online/ServerJSON.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -174,7 +175,8 @@ void KXInternet::ServePages (PagedFetch fetch)
             }
             else
             {
-                Log (fetch == PagedFetch::catalog ? text : SizeOf (text));
+                // The catalog is public and logged, quoted: its texts cannot forge lines of their own.
+                Log (fetch == PagedFetch::catalog ? OutsideText::QuoteForLog (text, MAX_LOGGED_ANSWER_CHARS) : SizeOf (text));
                 if (fetch == PagedFetch::storeView && DebugOutputWanted())
                     std::cerr << text << std::endl;
 
@@ -234,7 +236,7 @@ void KXInternet::ServePages (PagedFetch fetch)
                 if (DebugOutputWanted())
                     std::cerr << text << std::endl;
                 if (fetch == PagedFetch::storeView)
-                    Log (text);
+                    Log (OutsideText::QuoteForLog (text, MAX_LOGGED_ANSWER_CHARS));
             }
         }
 
@@ -326,7 +328,7 @@ void KXInternet::Thread_Handle_Images()
             else
             {
                 Log ("Get Image Status Code = " + juce::String (status));
-                Log ("Download image failed. ID " + id + " . Type wrong. Type = " + type);
+                Log ("Download image failed. ID " + id + " . Type wrong. Type = " + OutsideText::QuoteForLog (type, 256));
             }
         }
         else
@@ -605,6 +607,8 @@ void KXInternet::Thread_Handle_UserInfo()
 
     if (resend)
     {
+        // The choice as it stands now, read under the lock a change of it takes.
+        const juce::ScopedLock sl (mLock);
         auto* prefs = KXPrefs::getWithoutCreating();
         if (prefs != nullptr && KXPrefs::InstanceCount() > 0)
             SendNotificationsChoice (prefs->mSettings.bLocalWantsNotifications);
@@ -640,20 +644,18 @@ bool KXInternet::ReconcileNotificationsChoice()
 
 void KXInternet::UpdateShowNotifications (bool on)
 {
+    // One step under the lock the worker reconciles under: a choice made while an answer is taken in is either seen
+    // by the reconciliation as awaited or made after it, never overwritten between its read and its write.
+    const juce::ScopedLock sl (mLock);
     auto* prefs = KXPrefs::InstanceCount() > 0 ? KXPrefs::getWithoutCreating() : nullptr;
     const bool awaiting = prefs != nullptr && prefs->mSettings.bAwaitingMessageFromServer;
-    bool storeHasIt;
-    {
-        const juce::ScopedLock sl (mLock);
-        storeHasIt = userInfo.allowNotifications == on;
-        notificationsChoiceResent = false;
-    }
+    // Known only from a user-information answer, and only while no other answer is on its way.
+    const bool storeHasIt = userInfo.valid && userInfoRequest.state == 0 && userInfo.allowNotifications == on;
+    notificationsChoiceResent = false;
+    if (prefs != nullptr)
+        prefs->mSettings.bLocalWantsNotifications = on;
     if (storeHasIt && ! awaiting)
-    {
-        if (prefs != nullptr)
-            prefs->mSettings.bLocalWantsNotifications = on;
         return;
-    }
 
     if (prefs != nullptr)
         prefs->mSettings.bAwaitingMessageFromServer = true;
@@ -777,7 +779,7 @@ void KXInternet::Thread_Handle_Notifications()
             juce::String text;
             answer = ReadJSONBody (*stream, "Thread_Handle_Notifications", &text);
             if (DebugOutputWanted())
-                Log (text);
+                Log (OutsideText::QuoteForLog (text, MAX_LOGGED_ANSWER_CHARS));
             if (stream->IsError())
                 answer = juce::var();
         }

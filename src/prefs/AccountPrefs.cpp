@@ -172,8 +172,7 @@ void AccountPrefs::buttonClicked (juce::Button* button)
     }
     else if (button == showNotificationsToggle.get())
     {
-        s.bLocalWantsNotifications = on;
-        s.bAwaitingMessageFromServer = true;
+        // The store client records the choice and sends it in one step, under the lock its worker uses for it.
         mHost.SendNotificationsChoice (on);
     }
     else if (button == autoInstallToggle.get() && on)

@@ -77,7 +77,8 @@ public:
     virtual void ShowSignInWindow() = 0;
     /** Asks the store for the user's products. */
     virtual void RequestUserProducts() = 0;
-    /** Sends the notifications choice to the store. */
+    /** Records the notifications choice in the preferences (awaiting the store's confirmation) and sends it to the
+        store. */
     virtual void SendNotificationsChoice (bool on) = 0;
     /** Starts or stops `listener` hearing the store client's status messages. */
     virtual void ListenToStore (juce::ActionListener& listener, bool listen) = 0;

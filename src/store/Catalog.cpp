@@ -34,7 +34,7 @@ juce::String ProductFolderName()
 void CreateFolder (const juce::File& folder)
 {
     if (! folder.createDirectory())
-        juce::Logger::writeToLog ("Catalog: unable to create folder " + folder.getFullPathName());
+        juce::Logger::writeToLog ("Catalog: unable to create folder " + OutsideText::QuoteForLog (folder.getFullPathName(), 256));
 }
 } // namespace
 
@@ -280,6 +280,13 @@ void Catalog::Clear()
 void Catalog::ReadCatalog()
 {
     const juce::ScopedLock sl (mLock);
+    // A catalog changed since it was last read or written (fetched from the store while another instance starts) is
+    // newer than the file: it is written first, so that the file gives it back, and kept unread when it cannot be.
+    if (mSyncedHash.has_value() && HashOf (ToBytes()) != *mSyncedHash && ! WriteCatalog())
+    {
+        juce::Logger::writeToLog ("Catalog::ReadCatalog() - keeping the catalog in memory: it is newer than the file");
+        return;
+    }
     Clear();
 
     const auto path = GetProductCatalogCacheFile (KXPrefs::get()->ShouldUseCommonMachineLevelArea());
@@ -288,15 +295,17 @@ void Catalog::ReadCatalog()
     const juce::File file (path);
     juce::ValueTree root;
     juce::String error;
+    juce::MemoryBlock bytes;
     // The cache is read bounded: a damaged file must not make the reader allocate or loop beyond its bytes, nor hold
     // up the start with more products than a store's catalog has.
-    const bool readable = file.existsAsFile()
-                          && BoundedValueTreeReader::ReadFile (file, root, error, MAX_CACHE_FILE_BYTES, MAX_CACHE_TREES)
+    const bool readable = file.existsAsFile() && BoundedFile::Read (file, MAX_CACHE_FILE_BYTES, bytes, error)
+                          && BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), root, error, MAX_CACHE_TREES)
                           && root.isValid();
     if (file.existsAsFile() && ! readable)
         juce::Logger::writeToLog ("Catalog::ReadCatalog() - damaged cache file, starting empty: " + error);
     if (readable)
     {
+        mSyncedHash = HashOf (bytes);
         catalog_update_date = root.getProperty ("catalog_update_date").toString();
         catalog_email = root.getProperty ("catalog_email").toString();
         const auto data = root.getChildWithName ("data");
@@ -326,17 +335,18 @@ void Catalog::ReadCatalog()
             sendActionMessage (CATALOG_READY);
         }
     }
+    else
+    {
+        mSyncedHash = HashOf (ToBytes()); // the empty catalog the file gave
+    }
     sendActionMessage (CATALOG_READ_FROM_DISK);
     categories.sortNatural();
     juce::Logger::writeToLog ("Catalog::ReadCatalog() - Exit ");
 }
 
-bool Catalog::WriteCatalog()
+juce::MemoryBlock Catalog::ToBytes() const
 {
     const juce::ScopedLock sl (mLock);
-    const juce::File file (GetProductCatalogCacheFile (KXPrefs::get()->ShouldUseCommonMachineLevelArea()));
-    juce::Logger::writeToLog ("Catalog::Write() " + file.getFullPathName() + " - Enter ");
-
     juce::ValueTree root ("catalog");
     root.setProperty ("catalog_update_date", catalog_update_date, nullptr);
     root.setProperty ("catalog_email", catalog_email, nullptr);
@@ -347,14 +357,33 @@ bool Catalog::WriteCatalog()
 
     juce::MemoryOutputStream bytes;
     root.writeToStream (bytes);
+    return bytes.getMemoryBlock();
+}
 
+juce::uint64 Catalog::HashOf (const juce::MemoryBlock& bytes)
+{
+    // FNV-1a: tells a changed catalog from the one last read or written.
+    juce::uint64 hash = 14695981039346656037ull;
+    for (size_t i = 0; i < bytes.getSize(); ++i)
+        hash = (hash ^ (juce::uint8) bytes[i]) * 1099511628211ull;
+    return hash;
+}
+
+bool Catalog::WriteCatalog()
+{
+    const juce::ScopedLock sl (mLock);
+    const juce::File file (GetProductCatalogCacheFile (KXPrefs::get()->ShouldUseCommonMachineLevelArea()));
+    juce::Logger::writeToLog ("Catalog::Write() " + file.getFullPathName() + " - Enter ");
+
+    const auto bytes = ToBytes();
     CreateFolder (file.getParentDirectory());
     // A catalog that did not change since it was read or written leaves the file as it is.
-    if (WholeFile::Write (file, bytes.getData(), bytes.getDataSize()) == WholeFile::Outcome::failed)
+    if (WholeFile::Write (file, bytes) == WholeFile::Outcome::failed)
     {
         juce::Logger::writeToLog ("Catalog::Write() failed to write " + file.getFullPathName());
         return false;
     }
+    mSyncedHash = HashOf (bytes);
     return true;
 }
 
@@ -557,7 +586,7 @@ bool Catalog::NeedsToDownload (TCatItem& item, bool filesOnly, bool logReasons)
     if (! filesOnly && item.revisionNumber != item.compatibleBuild)
     {
         if (logReasons)
-            juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + item.name
+            juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + OutsideText::QuoteForLog (item.name)
                                       + " needs to download for version reasons. Compat version on server = "
                                       + juce::String (item.compatibleBuild) + " cur revision = "
                                       + juce::String (item.revisionNumber) + " latest server version = "
@@ -568,7 +597,8 @@ bool Catalog::NeedsToDownload (TCatItem& item, bool filesOnly, bool logReasons)
     if (IsExistingPath (item.filePath))
         return false;
     if (logReasons)
-        juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + item.name + " as file does not exist!");
+        juce::Logger::writeToLog ("Catalog::NeedsToDownload() -> " + OutsideText::QuoteForLog (item.name)
+                                  + " as file does not exist!");
     return true;
 }
 
@@ -697,11 +727,12 @@ bool Catalog::DownloadProduct (const juce::String& productId, bool force)
         return false;
     if (item.productID.isEmpty())
     {
-        juce::Logger::writeToLog ("KXInternet::DownloadProduct - ERROR productID for " + item.name + " is blank!");
+        juce::Logger::writeToLog ("KXInternet::DownloadProduct - ERROR productID for " + OutsideText::QuoteForLog (item.name)
+                                  + " is blank!");
         return false;
     }
-    client->QueueProduct (item, "KXInternet::DownloadProduct -> Adding " + item.name + " (ID:" + item.productID
-                                    + ") for download.");
+    client->QueueProduct (item, "KXInternet::DownloadProduct -> Adding " + OutsideText::QuoteForLog (item.name) + " (ID:"
+                                    + OutsideText::QuoteForLog (item.productID) + ") for download.");
     client->notify();
     return true;
 }
@@ -737,7 +768,7 @@ bool Catalog::DeleteProductUnfinishedDownloadFile (const TCatItem& item)
     if (! partial.deleteFile())
         return false;
     juce::Logger::writeToLog ("Catalog::DeleteProductUnfinishedDownloadFile() -> Deleted unfinished download file for "
-                              + item.name);
+                              + OutsideText::QuoteForLog (item.name));
     // Only an empty folder goes: an installed product may lie in it.
     const auto folder = partial.getParentDirectory();
     if (folder.isDirectory() && folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories) == 0)

@@ -5,6 +5,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <optional>
 
 #include "online/CatalogLink.h"
 #include "online/TCatItem.h"
@@ -57,8 +58,9 @@ public:
     static bool IsExistingPath (const juce::String& path);
 
     //==============================================================================
-    /** Empties the catalog and fills it from the cache file; a missing or damaged file leaves it empty.
-        Takes the catalog lock. */
+    /** Empties the catalog and fills it from the cache file; a missing or damaged file leaves it empty. A catalog
+        changed since it was last read or written is newer than the file: it is written first (and kept, unread,
+        when that fails), so a later start never loses what an earlier one fetched. Takes the catalog lock. */
     void ReadCatalog();
     /** Writes the whole catalog to the cache file (temporary file, then rename). Takes the catalog lock. */
     bool WriteCatalog();
@@ -249,8 +251,15 @@ private:
     /** Installs a product other than a module or a pack into its download folder; false when it was not. */
     bool InstallOtherProduct (TCatItem& item, bool zipped, const juce::String& fileName, const juce::File& partial);
 
+    /** The cache file's bytes for the catalog as it is now. Takes the lock. */
+    juce::MemoryBlock ToBytes() const;
+    static juce::uint64 HashOf (const juce::MemoryBlock& bytes);
+
     /** Every product, always in CatItemSortByIDNumericallyLowToHigh order. */
     juce::Array<TCatItem> items;
+    /** The hash of `ToBytes` when the catalog was last read or written; none before the first read. Guarded by
+        `mLock`. */
+    std::optional<juce::uint64> mSyncedHash;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Catalog)
 };

@@ -15,6 +15,17 @@ void Log (const juce::String& line)
     juce::Logger::writeToLog (line);
 }
 
+/** A product's name or a path for a log line: store text is quoted, so it cannot forge lines of its own. */
+juce::String Quoted (const juce::String& text)
+{
+    return OutsideText::QuoteForLog (text, 256);
+}
+
+juce::String Quoted (const juce::File& file)
+{
+    return Quoted (file.getFullPathName());
+}
+
 /** Copies `source` over `target` through a temporary sibling, so `target` is replaced whole or not at all. */
 bool ReplaceWithCopy (const juce::File& source, const juce::File& target)
 {
@@ -38,12 +49,12 @@ bool Catalog::SaveProductFromDownloadFile (TCatItem item, bool zipped, juce::Str
     const juce::File partial (GetProductUnfinishedDownloadFile (item, true));
     if (! partial.existsAsFile() || partial.getSize() <= 0)
     {
-        Log ("Catalog::SaveProductFromDownloadFile: Does not exist or is 0 KB " + partial.getFullPathName());
+        Log ("Catalog::SaveProductFromDownloadFile: Does not exist or is 0 KB " + Quoted (partial));
         return false;
     }
     if (expectedBytes > 0 && partial.getSize() != expectedBytes)
     {
-        Log ("Catalog::SaveProductFromDownloadFile: " + partial.getFullPathName() + " holds "
+        Log ("Catalog::SaveProductFromDownloadFile: " + Quoted (partial) + " holds "
              + juce::String (partial.getSize()) + " bytes, the server sent " + juce::String (expectedBytes));
         return false;
     }
@@ -51,7 +62,7 @@ bool Catalog::SaveProductFromDownloadFile (TCatItem item, bool zipped, juce::Str
         juce::FileInputStream in (partial);
         if (! in.openedOk())
         {
-            Log ("Catalog::SaveProductFromDownloadFile: Could not open file " + partial.getFullPathName());
+            Log ("Catalog::SaveProductFromDownloadFile: Could not open file " + Quoted (partial));
             return false;
         }
     }
@@ -60,7 +71,12 @@ bool Catalog::SaveProductFromDownloadFile (TCatItem item, bool zipped, juce::Str
     TCatItem held;
     const int index = GetItemByID (item.productID, held);
     if (index < 0)
+    {
+        // Said, never silent: the download stays for a later attempt once the catalog holds the product again.
+        Log ("Catalog::SaveProductFromDownloadFile: " + Quoted (item.name) + " (ID " + Quoted (item.productID)
+             + ") is not in the catalog; not installed");
         return false;
+    }
 
     bool installed = false;
     juce::String message;
@@ -76,7 +92,7 @@ bool Catalog::SaveProductFromDownloadFile (TCatItem item, bool zipped, juce::Str
         }
         else
         {
-            Log ("Failed to import preset pack " + item.name);
+            Log ("Failed to import preset pack " + Quoted (item.name));
         }
     }
     else if (item.productType == "plugins"
@@ -134,7 +150,7 @@ juce::String Catalog::InstallModulePackage (const TCatItem& item, bool zipped, c
         juce::ZipFile archive (partial);
         if (archive.getNumEntries() != 1)
         {
-            Log ("Bad zip file for product " + item.name);
+            Log ("Bad zip file for product " + Quoted (item.name));
             return {};
         }
         const juce::File folder (GetProductCacheFolder ("Plugins"));
@@ -144,7 +160,7 @@ juce::String Catalog::InstallModulePackage (const TCatItem& item, bool zipped, c
         if (! folder.createDirectory().wasOk() || package == juce::File()
             || ! CheckedZip::WriteEntry (archive, 0, package, folder, &budget) || ! package.existsAsFile())
         {
-            Log ("Failed to unzip module to : " + target.getFullPathName());
+            Log ("Failed to unzip module to : " + Quoted (target));
             return {};
         }
     }
@@ -153,13 +169,13 @@ juce::String Catalog::InstallModulePackage (const TCatItem& item, bool zipped, c
     ModulePackage check;
     if (! check.Read (package.getFullPathName(), KXPrefs::TrustedModuleKey()))
     {
-        Log ("Catalog::SaveProductFromDownloadFile: refusing module package for " + item.name
+        Log ("Catalog::SaveProductFromDownloadFile: refusing module package for " + Quoted (item.name)
              + ": damaged or not signed by its maker");
         return {};
     }
     if (! ReplaceWithCopy (package, target))
     {
-        Log ("Failed to write module to : " + target.getFullPathName());
+        Log ("Failed to write module to : " + Quoted (target));
         return {};
     }
     return message;
@@ -171,7 +187,7 @@ bool Catalog::InstallOtherProduct (TCatItem& item, bool zipped, const juce::Stri
     const juce::File folder (GetProductDownloadFolder (item.productID));
     if (! EmptyFolderBut (folder, partial) || ! folder.createDirectory().wasOk())
     {
-        Log ("Failed to write product to : " + folder.getFullPathName());
+        Log ("Failed to write product to : " + Quoted (folder));
         return false;
     }
 
@@ -182,11 +198,11 @@ bool Catalog::InstallOtherProduct (TCatItem& item, bool zipped, const juce::Stri
         juce::StringArray skipped;
         if (! CheckedZip::ExtractAll (archive, folder, false, skipped))
         {
-            Log ("Failed to unzip product to : " + folder.getFullPathName());
+            Log ("Failed to unzip product to : " + Quoted (folder));
             return false;
         }
         for (const auto& name : skipped)
-            Log ("Skipped unsafe entry " + name + " of product " + item.name);
+            Log ("Skipped unsafe entry " + name + " of product " + Quoted (item.name));
         written = folder;
     }
     else
@@ -198,11 +214,11 @@ bool Catalog::InstallOtherProduct (TCatItem& item, bool zipped, const juce::Stri
         written = folder.getChildFile (name);
         if (! ReplaceWithCopy (partial, written))
         {
-            Log ("Failed to write product to : " + written.getFullPathName());
+            Log ("Failed to write product to : " + Quoted (written));
             return false;
         }
     }
-    Log ("Wrote product file to " + written.getFullPathName());
+    Log ("Wrote product file to " + Quoted (written));
     item.filePath = written.getFullPathName();
     return true;
 }

@@ -1,6 +1,7 @@
 #include "store/Catalog.h"
 
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
 
@@ -327,7 +328,7 @@ void Catalog::UpdateCatalog (juce::var page, TCatalogUpdateMode mode, bool valid
     else
     {
         juce::Logger::writeToLog ("ERROR!! Could not read catalog data from server!");
-        juce::Logger::writeToLog (page.toString());
+        juce::Logger::writeToLog (OutsideText::QuoteForLog (page.toString(), 4096));
         return;
     }
 
@@ -382,8 +383,8 @@ void Catalog::ValidateCatalogItems()
             continue;
         if (item.filePath.isNotEmpty())
             DeleteInstalledFile (item.filePath);
-        juce::Logger::writeToLog ("Catalog::UpdateCatalog Removing item from catalog :  " + item.name + " product ID: "
-                                  + item.productID);
+        juce::Logger::writeToLog ("Catalog::UpdateCatalog Removing item from catalog :  " + OutsideText::QuoteForLog (item.name)
+                                  + " product ID: " + OutsideText::QuoteForLog (item.productID));
         items.remove (i);
     }
     seenCatalogIDs.clear();
@@ -417,10 +418,10 @@ void Catalog::DeleteInstalledFile (const juce::String& path) const
     if (! inProductFolder || isModuleFile)
     {
         juce::Logger::writeToLog ("Catalog::UpdateCatalog -> Keeping file outside the product folders or in use: "
-                                  + path);
+                                  + OutsideText::QuoteForLog (path, 256));
         return;
     }
-    juce::Logger::writeToLog ("Catalog::UpdateCatalog -> Deleting file: " + path);
+    juce::Logger::writeToLog ("Catalog::UpdateCatalog -> Deleting file: " + OutsideText::QuoteForLog (path, 256));
     fs::remove (real, error);
 }
 

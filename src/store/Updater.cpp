@@ -1,5 +1,6 @@
 #include "store/Updater.h"
 
+#include "core/base/OutsideText.h"
 #include "core/base/UtilityFunctions.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
@@ -76,7 +77,8 @@ bool SoftwareUpdater::HasUpdate() const
         return false;
 
     const auto& running = KXPrefs::get()->mVersionString;
-    juce::Logger::writeToLog ("Current version = " + running + " Server version = " + installer.release_build);
+    juce::Logger::writeToLog ("Current version = " + running + " Server version = "
+                              + OutsideText::QuoteForLog (installer.release_build));
     return IsNewerVersion (installer.release_build, running);
 }
 

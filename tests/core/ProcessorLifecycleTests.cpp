@@ -148,7 +148,9 @@ TEST_F (ProcessorLifecycle, FirstInstanceRuleAcrossSequences)
             // the catalog written back when the client goes.
             EXPECT_EQ (log.Count ("KXInternet::Start - enter"), 1);
             EXPECT_GE (log.IndexOfPrefix ("Catalog::ReadCatalog() "), 0);
-            EXPECT_EQ (KXInternet::get()->mCatalog.bWriteCatalogOnDestroy, step.liveCount == 1);
+            // Set by the instance that started the client and kept by later ones: the shared catalog is written back
+            // when the last instance goes, whichever one that is.
+            EXPECT_TRUE (KXInternet::get()->mCatalog.bWriteCatalogOnDestroy);
             EXPECT_EQ (log.Count ("KxpluginAudioProcessor::HandleCommandLineIfStandalone() - enter"),
                        step.startsAsFirst ? 1 : 0);
             EXPECT_EQ (log.IndexOfPrefix ("Instance type = ") >= 0, true);

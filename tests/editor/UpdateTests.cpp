@@ -89,7 +89,7 @@ protected:
     }
 
     /** Whether the catalog was asked to download every purchased product (it logs each one it queues). */
-    bool DownloadsStarted() const { return log.IndexOfPrefix (juce::String ("Catalog::NeedsToDownload() -> ") + PACK_NAME) >= 0; }
+    bool DownloadsStarted() const { return log.IndexOfPrefix (juce::String ("Catalog::NeedsToDownload() -> ") + juce::String (PACK_NAME).quoted()) >= 0; }
 
     bool QuestionFlag()
     {

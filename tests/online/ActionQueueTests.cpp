@@ -25,7 +25,7 @@ TEST_F (ActionQueue, WithoutTokenTheQueueWaitsAndTheSignInWindowIsAskedForOnce)
         client->actionQueue = { "getUserInfo", "getCart" };
         client->lastRequester = &requester;
     }
-    CapturingLogger log;
+    auto& log = CaptureLog();
     client->HandleNextAction();
     client->HandleNextAction();
     EXPECT_TRUE (PumpMessagesUntil ([&log] { return log.IndexOf ("KXInternet::DoLoginWindow") >= 0; }));
@@ -128,7 +128,7 @@ TEST_F (ActionQueue, ThePriceViewAddressIsLoggedOnlyForTheRolesThatAskForIt)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        CapturingLogger log;
+        auto& log = CaptureLog();
         {
             const juce::ScopedLock sl (client->mLock);
             client->userInfo.roles = c.roles;

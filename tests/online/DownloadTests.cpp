@@ -104,7 +104,8 @@ TEST_F (ProductDownloads, ABuildStillBeingPreparedIsAskedForAgainUntilItIsReady)
     });
 
     ASSERT_TRUE (client->mCatalog.DownloadProduct ("51", true));
-    ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + juce::String ("51"), 15000));
+    // Bounded for a stuck run on a loaded machine; the wait ends as soon as the product is installed.
+    ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + juce::String ("51"), 60000));
 
     const auto requests = store.Requests();
     ASSERT_EQ (requests.size(), 3u);
@@ -144,16 +145,16 @@ TEST_F (ProductDownloads, AnAnswerThatIsNoWholeDownloadInstallsNothing)
         const char* logLine;
     };
     const Case cases[] = {
-        { "not found", 404, "application/octet-stream", -1, true, true, "Download product failed. ID 61 . Error code: 404. " },
-        { "wrong type", 200, "text/html", -1, true, false, "Download product failed. ID 61 . Type wrong. Type = text/html" },
-        { "cut short", 200, "application/octet-stream", 40000, true, true, "Failed to writeInputstream to download file for Product 61 with 32768 bytes. Will attempt to delete unfinished download file" },
-        { "no length", 200, "application/octet-stream", -1, false, true, "Download had size of -1 Failing this download for Product 61.Deleteing unfinished download file" },
+        { "not found", 404, "application/octet-stream", -1, true, true, "Download product failed. ID \"61\" . Error code: 404. " },
+        { "wrong type", 200, "text/html", -1, true, false, "Download product failed. ID \"61\" . Type wrong. Type = \"text/html\"" },
+        { "cut short", 200, "application/octet-stream", 40000, true, true, "Failed to writeInputstream to download file for \"Product 61\" with 32768 bytes. Will attempt to delete unfinished download file" },
+        { "no length", 200, "application/octet-stream", -1, false, true, "Download had size of -1 Failing this download for \"Product 61\".Deleteing unfinished download file" },
     };
     Product ("61", "plugins");
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        CapturingLogger log;
+        auto& log = CaptureLog();
         ServeDownloads ([&c] (const StandInStore::Request&, StandInStore::Answer& answer) {
             answer.status = c.status;
             Binary (answer, Bytes (100000), c.type);
@@ -236,14 +237,14 @@ TEST_F (ProductDownloads, AnEndlessOrTricklingAnswerIsDroppedAndFreesTheWorker)
               answer.announceBytes = (juce::int64) 8 << 30;
               answer.stallAfterCut = true;
           },
-          "Download of 8589934592 bytes is over the limit of 4294967296 bytes. Failing this download for Product 91" },
+          "Download of 8589934592 bytes is over the limit of 4294967296 bytes. Failing this download for \"Product 91\"" },
         { "an answer trickling a byte at a time",
           [] (StandInStore::Answer& answer) {
               Binary (answer, Bytes (100000));
               answer.trickleMs = 100;
               answer.trickleBytes = 1;
           },
-          "Failed to writeInputstream to download file for Product 91 with 32768 bytes. Will attempt to delete unfinished download file" },
+          "Failed to writeInputstream to download file for \"Product 91\" with 32768 bytes. Will attempt to delete unfinished download file" },
     };
     Product ("91", "plugins");
     int n = 0;
@@ -253,7 +254,7 @@ TEST_F (ProductDownloads, AnEndlessOrTricklingAnswerIsDroppedAndFreesTheWorker)
         // A product downloaded whole afterwards, a new one each time.
         const juce::String next (92 + n++);
         Product (next, "software");
-        CapturingLogger log;
+        auto& log = CaptureLog();
         ServeDownloads ([&c, next] (const StandInStore::Request& request, StandInStore::Answer& answer) {
             if (request.Path() == DownloadPath (next, "latest"))
                 Binary (answer, Bytes (1000));

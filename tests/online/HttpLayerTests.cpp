@@ -102,7 +102,7 @@ TEST_F (HttpLayer, OnlyTlsOrLoopbackAddressesOpen)
         EXPECT_EQ (KXWebStream::IsAllowedAddress (juce::URL (row.address)), row.allowed);
     }
 
-    CapturingLogger log;
+    auto& log = CaptureLog();
     auto refused = Open (*client, juce::URL ("http://192.0.2.1/api/me"), false);
     EXPECT_EQ (refused.stream, nullptr);
     EXPECT_EQ (refused.status, 0);

@@ -63,7 +63,7 @@ TEST_F (SharedSignIn, WrittenFileHoldsEmailPasswordAndMarkerOnly)
 
     // Reading it back restores the credentials and keeps the token the client holds.
     StoreCredentials ({}, {}, "held-token");
-    CapturingLogger log;
+    auto& log = CaptureLog();
     client->ReadSharedLoginInfo();
     EXPECT_GE (log.IndexOf ("Successfully read shared login info"), 0);
     const juce::ScopedLock sl (client->mLock);
@@ -112,7 +112,7 @@ TEST_F (SharedSignIn, ForeignDamagedOrIncompleteFilesChangeNothing)
         SCOPED_TRACE (row.name);
         row.write (UserSharedFile());
         StoreCredentials ("keep@example.com", "keep", "keep-token");
-        CapturingLogger log;
+        auto& log = CaptureLog();
         client->ReadSharedLoginInfo();
         EXPECT_EQ (log.Count ("Invalid foofoo! Uhoh"), row.foofoo ? 1 : 0);
         EXPECT_EQ (log.IndexOf ("Successfully read shared login info"), -1);
@@ -138,7 +138,7 @@ TEST_F (SharedSignIn, MachineLevelCopyWinsAndIsNeverWrittenOrDeleted)
 
     WriteForeignFile (MachineSharedFile(), KXPrefs::GetMachineKey(), marker, true, {});
     EXPECT_TRUE (prefs->ShouldUseCommonMachineLevelArea());
-    CapturingLogger log;
+    auto& log = CaptureLog();
     client->ReadSharedLoginInfo();
     EXPECT_GE (log.IndexOfPrefix ("Found shared login info at a common machine level at :"), 0);
     {

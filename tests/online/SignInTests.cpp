@@ -132,7 +132,7 @@ TEST_F (SignIn, NoServerReportsNoInternet)
     KXPrefs::get()->mStoreServerAddress = "http://127.0.0.1:" + juce::String (closed.getBoundPort());
     closed.close();
 
-    CapturingLogger log;
+    auto& log = CaptureLog();
     client->LogIn (&requester, store.email, store.password);
     ASSERT_TRUE (WaitForMessage (CW_RESULT_NO_INTERNET));
     EXPECT_FALSE (client->signInInProgress);
@@ -154,7 +154,7 @@ TEST_F (SignIn, RefusedTokenOpensTheSignInPath)
         client->mCatalog.catalog_email = store.email;
     }
 
-    CapturingLogger log;
+    auto& log = CaptureLog();
     client->Start (&requester, true, true, true);
     ASSERT_TRUE (WaitForMessage (CW_RESULT_LOGIN_FAILED));
     EXPECT_GE (received.messages.indexOf (CW_CHECKING_LOGIN), 0);
@@ -250,7 +250,7 @@ TEST_F (SignInWithUsageLog, NoTokenPasswordOrCookieReachesALog)
     for (const juce::String* text : { &capturedText, const_cast<const juce::String*> (&usageLog) })
     {
         ASSERT_TRUE (text->contains ("Log In : \"a***@example.com\"")) << "the log was written";
-        EXPECT_TRUE (text->contains ("FAIL Login for User a***@example.com due to : "));
+        EXPECT_TRUE (text->contains ("FAIL Login for User \"a***@example.com\" due to : "));
         for (const auto& secret : { store.token, store.password, juce::String ("wrong password"), juce::String ("c00k1e"),
                                     store.email, store.clientSecret })
             EXPECT_FALSE (text->contains (secret)) << secret;
@@ -302,7 +302,7 @@ TEST_F (SignIn, TokenCheckOnAnOldServerSignsInWithoutMessageOrFile)
         return request.Path() == "/api/oauth/token/check";
     });
     StoreCredentials (store.email, store.password, store.token);
-    CapturingLogger log;
+    auto& log = CaptureLog();
     client->Start (&requester, true, true, true);
 
     ASSERT_TRUE (store.WaitForRequests (2));
@@ -337,7 +337,7 @@ TEST_F (SignIn, PrepareAnswerDecidesWhetherDownloadsAreCancelled)
         client->signInWindowPending = false;
         client->lastRequester = &requester;
 
-        CapturingLogger log;
+        auto& log = CaptureLog();
         const int from = received.messages.size();
         {
             const juce::ScopedLock sl (client->mLock);

@@ -305,6 +305,8 @@ void StandInStore::Serve (std::unique_ptr<juce::StreamingSocket> socket)
     for (size_t sent = headBytes; written && answer.trickleMs > 0 && sent < whole.size(); sent += piece)
     {
         juce::Thread::sleep (answer.trickleMs);
+        if (answer.beforePiece != nullptr)
+            answer.beforePiece ((juce::int64) (sent - headBytes));
         written = ! stopping && WriteAll (*socket, whole.data() + sent, std::min (piece, whole.size() - sent), stopping);
     }
     if (written && answer.stallAfterCut)

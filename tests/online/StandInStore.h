@@ -45,6 +45,9 @@ public:
         int trickleMs = 0;          // when above 0: the body goes out in pieces of TRICKLE_BYTES, this far apart
         int trickleBytes = 0;       // with `trickleMs`: when above 0, the size of the pieces in place of TRICKLE_BYTES
         juce::int64 announceBytes = -1; // when 0 or more: the Content-Length announced, whatever the body holds
+        /** With `trickleMs`: called on the connection's thread before each piece with the body bytes sent so far;
+            it may wait (for what a test checks while the body is on its way) before the piece goes out. */
+        std::function<void (juce::int64 sentBytes)> beforePiece;
     };
 
     /** Picks the answer for a request; return false to let the default API answer. */

@@ -73,6 +73,14 @@ bool StoreClientFixture::WaitForStartUpQueue (int timeoutMs)
         timeoutMs);
 }
 
+CapturingLogger& StoreClientFixture::CaptureLog()
+{
+    if (! capture.has_value())
+        capture.emplace();
+    capture->Clear();
+    return *capture;
+}
+
 juce::String StoreClientFixture::Token() const
 {
     const juce::ScopedLock sl (client->mLock);

@@ -6,9 +6,12 @@
 #include "core/base/MessageConstants.h"
 #include "online/KXInternet.h"
 #include "store/Catalog.h"
+#include "support/CapturingLogger.h"
 
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <optional>
 
 /** Keeps every message the store client sends, in arrival order (message thread). */
 class MessageLog : public juce::ActionListener
@@ -42,12 +45,17 @@ protected:
     /** Waits until the start-up queue's last request (the notifications) has been answered. */
     bool WaitForStartUpQueue (int timeoutMs = 5000);
 
+    /** The fixture's capturing logger, emptied. Made at the first call, before the test makes the client busy, and
+        kept until the client's worker has stopped: the worker never writes through a logger that is gone. */
+    CapturingLogger& CaptureLog();
+
     juce::String Token() const;
     juce::File UserSharedFile() const;
     /** The machine-level area of this home; it exists, so a copy of the shared file placed there counts. */
     juce::File MachineFolder() const;
     juce::File MachineSharedFile() const;
 
+    std::optional<CapturingLogger> capture;
     StandInStore store;
     KXInternet* client = nullptr;
     juce::Component requester;

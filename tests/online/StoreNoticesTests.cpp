@@ -448,6 +448,8 @@ TEST_F (Notifications, LayoutFollowsTheImageAndTheDescription)
 
 TEST_F (Notifications, AMissingImageIsAwaitedAndAnotherImageIgnored)
 {
+    // Made before the client is busy: it outlives the worker (see CaptureLog).
+    auto& log = CaptureLog();
     store.AddImage ("later", Png (120, 80));
     SetList ({ Note ("n", "later") });
     ShowFirst();
@@ -459,7 +461,7 @@ TEST_F (Notifications, AMissingImageIsAwaitedAndAnotherImageIgnored)
     ASSERT_TRUE (PumpMessagesUntil ([this] { return store.Paths().contains ("/api/notifications/n/read"); }));
 
     // An image that arrives but does not decode shows nothing and leaves the notification unread.
-    CapturingLogger log;
+    log.Clear();
     store.AddImage ("broken", juce::MemoryBlock ("\x89PNG-not-really", 15));
     SetList ({ Note ("m", "broken") });
     ShowFirst();

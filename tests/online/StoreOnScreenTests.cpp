@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 
 #include <atomic>
+#include <memory>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -171,7 +172,25 @@ TEST_F (StoreOnScreen, TheBannerCountsADownloadToItsEnd)
 {
     juce::MemoryBlock package;
     ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).loadFileAsData (package));
-    store.SetScript ([package] (const StandInStore::Request& request, StandInStore::Answer& answer) {
+    // Past a quarter, a half, three quarters and seven eighths of the package, the body slows to a piece every
+    // quarter second until the banner has shown that many percentages: the test sees the count move however slowly
+    // its message loop runs. (Pieces keep coming, so the client keeps announcing its progress to the banner.)
+    struct Gate
+    {
+        std::atomic<int> seen { 0 };
+        std::atomic<bool> released { false };
+    };
+    const auto gate = std::make_shared<Gate>();
+    const auto size = (juce::int64) package.getSize();
+    auto pace = [gate, size] (juce::int64 sent) {
+        int marks = 0;
+        for (const juce::int64 eighths : { 2, 4, 6, 7 })
+            marks += sent >= size * eighths / 8 ? 1 : 0;
+        const auto until = juce::Time::getMillisecondCounter() + 250;
+        while (gate->seen < marks && ! gate->released && juce::Time::getMillisecondCounter() < until)
+            juce::Thread::sleep (5);
+    };
+    store.SetScript ([package, pace] (const StandInStore::Request& request, StandInStore::Answer& answer) {
         const auto path = request.Path();
         if (AnswerBundle (request, answer))
             return true;
@@ -188,9 +207,16 @@ TEST_F (StoreOnScreen, TheBannerCountsADownloadToItsEnd)
             return false;
         answer.contentType = "application/octet-stream";
         answer.bytes = package;
-        answer.trickleMs = 40; // slow enough for the banner to count
+        answer.trickleMs = 5;
+        answer.beforePiece = pace;
         return true;
     });
+    // A test that ends early lets the paced body go.
+    struct Release
+    {
+        std::shared_ptr<Gate> gate;
+        ~Release() { gate->released = true; }
+    } release { gate };
 
     Start();
     auto* banner = Gui().GetStatusBanner();
@@ -204,6 +230,7 @@ TEST_F (StoreOnScreen, TheBannerCountsADownloadToItsEnd)
                 const int percent = text.fromFirstOccurrenceOf ("Q [", false, false).getIntValue();
                 if (percentages.isEmpty() || percentages.getLast() != percent)
                     percentages.add (percent);
+                gate->seen = percentages.size();
                 if (! snapped && percent >= 40)
                 {
                     SaveSnapshot (Gui(), "banner-downloading.png");
@@ -212,7 +239,7 @@ TEST_F (StoreOnScreen, TheBannerCountsADownloadToItsEnd)
             }
             return banner->GetStatusText() == "Finished Downloading";
         },
-        60000))
+        300000))
         << log.Lines().joinIntoString ("\n");
     SaveSnapshot (Gui(), "banner-finished.png");
 

@@ -8,7 +8,9 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -388,7 +390,7 @@ TEST_F (StorePages, HostileImageIdsWriteNothingOutsideTheCache)
 {
     const auto cache = client->mCatalog.GetImagesFolder().getParentDirectory();
     const auto before = cache.findChildFiles (juce::File::findFilesAndDirectories, true).size();
-    CapturingLogger log;
+    auto& log = CaptureLog();
     for (auto* id : { "../escape", "..", "a/b", "%2e%2e", "a b", "", "x\\y", "name.png" })
         client->DownloadImage (id);
     client->DownloadImage (juce::String::repeatedString ("a", 200));
@@ -496,6 +498,46 @@ TEST_F (StorePages, NotificationsChoiceIsSentAndConfirmed)
     EXPECT_EQ (Count (store.Paths(), "/api/me/settings"), 3);
     EXPECT_TRUE (settings.bAwaitingMessageFromServer);
     EXPECT_TRUE (settings.bLocalWantsNotifications);
+}
+
+TEST_F (StorePages, AChoiceMadeWhileTheStoresAnswerIsTakenInReachesTheStore)
+{
+    auto& settings = KXPrefs::get()->mSettings;
+    ASSERT_TRUE (store.allowNotifications);
+    // The store's answer to "/api/me" waits on its way until the user has flipped the switch.
+    auto flipped = std::make_shared<std::atomic<bool>>(false);
+    store.SetScript ([flipped] (const StandInStore::Request& request, StandInStore::Answer& answer) {
+        if (request.Path() != "/api/me")
+            return false;
+        answer.body = R"({"data": {"allow_notifications": true}})" + juce::String::repeatedString (" ", 40000);
+        answer.trickleMs = 1;
+        answer.beforePiece = [flipped] (juce::int64) {
+            const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+            while (! *flipped && juce::Time::getMillisecondCounter() < deadline)
+                juce::Thread::sleep (5);
+        };
+        return true;
+    });
+    struct Release
+    {
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~Release() { *flag = true; }
+    } release { flipped };
+
+    SetQueue ({ "getUserInfo" });
+    client->HandleNextAction();
+    ASSERT_TRUE (store.WaitForRequests (1));
+    // The account page's flip while the worker holds the record: it cannot be sent yet, and is kept awaited.
+    client->UpdateShowNotifications (false);
+    EXPECT_FALSE (settings.bLocalWantsNotifications);
+    EXPECT_TRUE (settings.bAwaitingMessageFromServer);
+    *flipped = true;
+
+    // The answer still holds the old choice: the awaited one is sent, and the store's confirmation ends the wait.
+    ASSERT_TRUE (PumpMessagesUntil ([this] { return ! store.allowNotifications; }, 60000));
+    ASSERT_TRUE (PumpMessagesUntil ([&settings] { return ! settings.bAwaitingMessageFromServer; }, 60000));
+    EXPECT_FALSE (settings.bLocalWantsNotifications);
+    EXPECT_EQ (store.Requests().back().body, "{\"notifications\": false}");
 }
 
 TEST_F (StorePages, NotificationsAreFetchedFilteredAndMarkedRead)

@@ -338,8 +338,8 @@ TEST_F (CatalogMerge, ValidationDeletesOnlyPlainFilesInsideTheProductFolders)
 
     EXPECT_EQ (Summary (*catalog), "1:Still sold") << "every product that left the store is gone";
     EXPECT_FALSE (inside.exists());
-    EXPECT_EQ (log.Count ("Catalog::UpdateCatalog -> Deleting file: " + inside.getFullPathName()), 1);
-    EXPECT_EQ (log.IndexOf ("Catalog::UpdateCatalog Removing item from catalog :  P21 product ID: 21") >= 0, true);
+    EXPECT_EQ (log.Count ("Catalog::UpdateCatalog -> Deleting file: " + inside.getFullPathName().quoted()), 1);
+    EXPECT_EQ (log.IndexOf ("Catalog::UpdateCatalog Removing item from catalog :  \"P21\" product ID: \"21\"") >= 0, true);
     for (const auto& kept : { outsideFile, linkTarget, linkedDirFile, dots, module, folder })
         EXPECT_TRUE (kept.exists()) << kept.getFullPathName();
     EXPECT_TRUE (link.isSymbolicLink()) << "a link is neither followed nor removed";

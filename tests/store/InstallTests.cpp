@@ -149,11 +149,11 @@ TEST_F (ProductInstall, OnlyAWholeSignedModulePackageReplacesTheModule)
         { "revision 0 replaces the file in place", good, false, 0, true, -1, CATALOG_PLUGIN_DOWNLOADED, "" },
         { "an update waits beside the module", good, false, 2, true, -1, CATALOG_PLUGIN_UPDATED, "" },
         { "zipped, one entry", oneEntry, true, 0, true, -1, CATALOG_PLUGIN_DOWNLOADED, "" },
-        { "tampered", tampered, false, 0, true, -1, "", "Catalog::SaveProductFromDownloadFile: refusing module package for Product 7426: damaged or not signed by its maker" },
-        { "tampered update", tampered, false, 2, true, -1, "", "Catalog::SaveProductFromDownloadFile: refusing module package for Product 7426: damaged or not signed by its maker" },
-        { "truncated", truncated, false, 0, true, -1, "", "Catalog::SaveProductFromDownloadFile: refusing module package for Product 7426: damaged or not signed by its maker" },
+        { "tampered", tampered, false, 0, true, -1, "", "Catalog::SaveProductFromDownloadFile: refusing module package for \"Product 7426\": damaged or not signed by its maker" },
+        { "tampered update", tampered, false, 2, true, -1, "", "Catalog::SaveProductFromDownloadFile: refusing module package for \"Product 7426\": damaged or not signed by its maker" },
+        { "truncated", truncated, false, 0, true, -1, "", "Catalog::SaveProductFromDownloadFile: refusing module package for \"Product 7426\": damaged or not signed by its maker" },
         { "shorter than the server said", good, false, 0, true, (juce::int64) good.getSize() + 1, "", "" },
-        { "zipped, two entries", twoEntries, true, 0, true, -1, "", "Bad zip file for product Product 7426" },
+        { "zipped, two entries", twoEntries, true, 0, true, -1, "", "Bad zip file for product \"Product 7426\"" },
         { "zipped, entry outside", escaping, true, 0, true, -1, "", "" },
     };
 
