@@ -106,7 +106,7 @@ protected:
     bool WaitForLibrary()
     {
         const bool arrived = PumpMessagesUntil ([this] { return catalogHeard.messages.contains (FULL_USER_CATALOG_RECEIVED); },
-                                                20000);
+                                                120000);
         // The pages that listen to the catalog have its message too.
         return PumpPendingMessages() && arrived;
     }
