@@ -341,7 +341,7 @@ bool PresetManager::LoadPreset (int index)
     mCurrentPreset = GetPresetIndexFromID (mCurrentPresetRecord.id);
     if (mCurrentPreset < 0 && record.id.isEmpty())
         mCurrentPreset = index;
-    sendChangeMessage();
+    AnnounceSoundChanged();
     sendActionMessage (PRESET_LOADED);
     mBrowser->RefreshAll();
     // The refresh lays the columns out anew: the loaded preset is selected again (next and previous included).

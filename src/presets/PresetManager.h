@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -20,7 +21,8 @@ class SavePresetWindow;
 /** The per-instance preset manager: the current preset, the preset file writer and readers, saving, and the
     category lists of the browser and the host's programs, built from the process-wide preset database under the
     collection, type and search filters. It attaches to the database and rebuilds its lists on the database's update
-    messages. Its change message tells that the current preset or the lists changed. Message thread.
+    messages. Its change message tells that the current preset or the lists changed; `TakeSoundChange` tells the two
+    apart. Message thread.
 
     Accessors other views read: `mCurrentPresetRecord` (the current preset: its `displayName` is the name shown),
     `mCurrentPreset` (its index in the current category, -1 when not listed), `IsFavorite()` / `SetFavorite()` for the
@@ -96,6 +98,13 @@ public:
     /** Clears the editor's "ignore the next undo change" flag and its dirty flag (refreshing the toolbar when it
         was set): the sound is the one just saved or about to be replaced. */
     void ClearModifiedMarks();
+    /** Sends the change message for a change of the sound itself (a load, a save, a new preset), which the editor
+        answers by clearing its modified mark. Every other change message tells of the lists alone (rebuilds,
+        searches, filters, favourites, scans) and leaves the mark as it is. */
+    void AnnounceSoundChanged();
+    /** Whether `AnnounceSoundChanged` ran since the last call: the editor's change callback takes it (one callback
+        may stand for several change messages). */
+    bool TakeSoundChange() { return soundChanged.exchange (false); }
     /** Whether a factory preset exists at the factory twin of the current record's user path. */
     bool IsCurrentPresetFactoryPreset() const;
 
@@ -272,6 +281,8 @@ private:
     std::unique_ptr<PresetDropList> mBrowser;
     /** Set while RebuildAll runs: it refreshes the browser once at its end. */
     bool rebuildingLists = false;
+    /** Set by AnnounceSoundChanged, taken by the editor's change callback. */
+    std::atomic<bool> soundChanged { false };
     std::unique_ptr<SavePresetWindow> mSaveWindow;
     /** Set by HidePresetTypeControls: a save window built later hides them too. */
     bool mPresetTypeControlsHidden = false;
