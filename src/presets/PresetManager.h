@@ -280,6 +280,11 @@ private:
     /** Writes the tree whole to `target`; false with a reason. */
     static bool WriteWhole (const juce::ValueTree& tree, const juce::File& target, juce::String& error);
 
+    // The last answer of GetCollectionStrings and the database generation it was made in.
+    mutable juce::StringArray collectionNames;
+    mutable juce::uint64 collectionNamesGeneration = 0;
+    mutable bool collectionNamesValid = false;
+
     std::vector<ListEntry> listEntries;
     juce::StringArray listCategories;       // category names of the collection range, in database order
     juce::String listCollection;
