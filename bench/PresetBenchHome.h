@@ -11,6 +11,7 @@
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -69,33 +70,60 @@ inline void WriteBenchPresets (const juce::File& base)
 }
 
 /** A preset manager without an instance over `WriteBenchPresets`' presets in the default preset folder, after the
-    database's first scan, its lists built for every collection. */
+    database's first scan, with BENCH_FAVORITES favourites and a full list of recents spread over the collections,
+    its lists built for every collection. */
 inline std::unique_ptr<PresetManager> StartBenchManager()
 {
+    constexpr int BENCH_FAVORITES = 100, FAVORITE_EVERY = 97, RECENT_EVERY = 101;
     WriteBenchPresets (juce::File (PresetDB::GetDefaultPresetFolder()));
     auto manager = std::make_unique<PresetManager> (nullptr, ".qz731preset");
-    PresetManager::presetDB->Load();
-    while (PresetManager::presetDB->IsScanning())
+    auto& database = *PresetManager::presetDB;
+    database.Load();
+    while (database.IsScanning())
         juce::Thread::sleep (1);
+    manager->RebuildAll (COLLECTION_ALL);
+
+    const auto& all = manager->mCategories[(size_t) manager->GetCatPresetList (ALL_CATEGORY, true)].presets;
+    for (int i = 0; i < BENCH_FAVORITES && i * FAVORITE_EVERY < all.size(); ++i)
+        database.SetFavorite (all.getReference (i * FAVORITE_EVERY).id, true);
+    for (int i = 0; i < PresetDB::MAX_RECENTS && i * RECENT_EVERY < all.size(); ++i)
+        database.AddRecentPreset (all.getReference (i * RECENT_EVERY).id, false);
     manager->RebuildAll (COLLECTION_ALL);
     return manager;
 }
 
-/** Types `word` one keystroke at a time (each prefix in turn) per iteration, clearing the search untimed in between;
-    reports the milliseconds per keystroke. */
-inline void TypeWordPerKeystroke (benchmark::State& state, PresetManager& manager, const juce::String& word)
+/** CPU time of the calling thread in milliseconds: the keystroke goals count the work of the message thread, which
+    a busy machine's waits for a core do not add to. */
+inline double ThreadCpuMs()
 {
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec * 1000.0 + (double) now.tv_nsec / 1.0e6;
+}
+
+/** Types `word` one keystroke at a time (each prefix in turn) per iteration, clearing the search untimed in between;
+    reports the milliseconds per keystroke, wall and CPU time, and returns the CPU milliseconds per keystroke. The
+    lists are built once untimed first, so the keystrokes find them as the browser has them before typing. */
+inline double TypeWordPerKeystroke (benchmark::State& state, PresetManager& manager, const juce::String& word)
+{
+    manager.SetSearchString ({});
+    manager.RebuildAll (manager.selectedCollection);
     int keystrokes = 0;
-    double typingMs = 0.0;
+    double typingMs = 0.0, cpuMs = 0.0;
     for (auto _ : state)
     {
         const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto cpuStart = ThreadCpuMs();
         for (int length = 1; length <= word.length(); ++length, ++keystrokes)
             manager.SetSearchString (word.substring (0, length));
+        cpuMs += ThreadCpuMs() - cpuStart;
         typingMs += juce::Time::getMillisecondCounterHiRes() - start;
         state.PauseTiming();
         manager.SetSearchString ({});
         state.ResumeTiming();
     }
+    const double cpuPerKeystroke = keystrokes > 0 ? cpuMs / keystrokes : 0.0;
     state.counters["msPerKeystroke"] = keystrokes > 0 ? typingMs / keystrokes : 0.0;
+    state.counters["cpuMsPerKeystroke"] = cpuPerKeystroke;
+    return cpuPerKeystroke;
 }

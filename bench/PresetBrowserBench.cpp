@@ -1,8 +1,9 @@
 // The preset browser over 10,000 presets: laying its lists out again (the category column and the preset columns
 // of "<All Presets>"), the manager's rebuild of every list with the browser open, opening it, and one keystroke of a
 // search word with the browser open (the manager's rebuild and the browser's layout). The goal for each is under
-// 16 ms, one frame.
+// 16 ms, one frame; with --check the program fails when the keystroke misses it in the message thread's CPU time.
 
+#include "BenchArguments.h"
 #include "PresetBenchHome.h"
 #include "core/base/MessageConstants.h"
 #include "presets/PresetDB.h"
@@ -12,10 +13,15 @@
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace
 {
+constexpr double FRAME_MS = 16.0;
+/** CPU milliseconds per keystroke of the last run of the typing benchmark. */
+double keystrokeMs = 0.0;
+
 /** The editor the browser drops down into. */
 constexpr int PARENT_WIDTH = 1100;
 constexpr int PARENT_HEIGHT = 700;
@@ -63,7 +69,7 @@ static void BM_PresetBrowser_OpenAfterTheListsChanged (benchmark::State& state)
 static void BM_PresetBrowser_TypeSearchWord (benchmark::State& state)
 {
     manager->ShowPresetDropDown (parent.get(), { 0, 0 });
-    TypeWordPerKeystroke (state, *manager, "shimmer");
+    keystrokeMs = TypeWordPerKeystroke (state, *manager, "shimmer");
     Browser().HideDropList (false);
 }
 
@@ -74,18 +80,27 @@ BENCHMARK (BM_PresetBrowser_TypeSearchWord)->Unit (benchmark::kMillisecond)->Use
 
 int main (int argc, char** argv)
 {
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    PresetBenchHome home;
+    bool check = false;
+    if (! InitialiseBenchmark (argc, argv, check))
+        return 1;
 
-    manager = StartBenchManager();
-    parent = std::make_unique<juce::Component>();
-    parent->setSize (PARENT_WIDTH, PARENT_HEIGHT);
-
-    benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    bool met = true;
+    {
+        juce::ScopedJuceInitialiser_GUI juceInitialiser;
+        PresetBenchHome home;
+        manager = StartBenchManager();
+        parent = std::make_unique<juce::Component>();
+        parent->setSize (PARENT_WIDTH, PARENT_HEIGHT);
+        if (benchmark::RunSpecifiedBenchmarks() > 0 && keystrokeMs > 0.0)
+        {
+            std::printf ("\nsearch keystroke with the browser open (lists and layout), CPU time: %.2f ms (goal: under "
+                         "%.0f ms)\n",
+                         keystrokeMs, FRAME_MS);
+            met = keystrokeMs < FRAME_MS;
+        }
+        parent.reset();
+        manager.reset();
+    }
     benchmark::Shutdown();
-
-    parent.reset();
-    manager.reset();
-    return 0;
+    return check && ! met ? 1 : 0;
 }

@@ -98,11 +98,8 @@ bool KXHostImpl::KXModule_PresetCategoryExists (const char* category)
         return false;
 
     const auto wanted = OutsideText::FromUtf8 (category, "the module");
-    const auto categories = presets->mCategories;
-    for (const auto& entry : categories)
-        if (entry.name.equalsIgnoreCase (wanted))
-            return true;
-    return false;
+    // The module may ask from any thread: the published names, not the lists the message thread rebuilds.
+    return presets->GetPrograms()->categories.contains (wanted, true);
 }
 
 bool KXHostImpl::KXModule_SaveUserPreset (const char* name, const char* category)

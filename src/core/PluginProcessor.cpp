@@ -648,16 +648,18 @@ bool KxpluginAudioProcessor::isMidiEffect() const { return false; }
 
 bool KxpluginAudioProcessor::hasEditor() const { return true; }
 
+// The host's thread: the programs come from the preset manager's published copy, never from its lists, which the
+// message thread rebuilds meanwhile.
 int KxpluginAudioProcessor::getNumPrograms()
 {
     auto* presets = GetPresetManager();
-    return juce::jmax (1, presets != nullptr ? presets->NumPresetsInCurrentCategory() : 0);
+    return juce::jmax (1, presets != nullptr ? presets->GetPrograms()->names.size() : 0);
 }
 
 int KxpluginAudioProcessor::getCurrentProgram()
 {
     auto* presets = GetPresetManager();
-    return presets != nullptr ? juce::jmax (0, presets->mCurrentPreset) : 0;
+    return presets != nullptr ? juce::jmax (0, presets->mCurrentPreset.load()) : 0;
 }
 
 void KxpluginAudioProcessor::setCurrentProgram (int) {}
@@ -667,12 +669,8 @@ const juce::String KxpluginAudioProcessor::getProgramName (int index)
     // Hosts refuse or cannot tell apart unnamed programs: one with no preset behind it is "Default".
     auto* presets = GetPresetManager();
     juce::String name;
-    if (presets != nullptr && (size_t) presets->mCurrentCategory < presets->mCategories.size())
-    {
-        const auto& category = presets->mCategories[(size_t) presets->mCurrentCategory];
-        if (juce::isPositiveAndBelow (index, category.presets.size()))
-            name = category.presets.getReference (index).displayName;
-    }
+    if (presets != nullptr)
+        name = presets->GetPrograms()->names[index];
     return name.isNotEmpty() ? name : juce::String ("Default");
 }
 

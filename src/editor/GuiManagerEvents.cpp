@@ -95,7 +95,10 @@ void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)
     }
     else if (source != nullptr && source == mPresetManager)
     {
-        if (! core.mKeepModifiedOnce)
+        // Only a change of the sound (a load, a save, a new preset) clears the mark: the manager also broadcasts
+        // every rebuild of its lists (a search keystroke, a filter, a favourite, the end of a scan), which leaves
+        // the sound, and so its unsaved edits, as they were.
+        if (mPresetManager->TakeSoundChange() && ! core.mKeepModifiedOnce)
         {
             core.mSkipNextUndoChange = false;
             SetPresetModified (false);

@@ -276,6 +276,12 @@ private:
     };
     /** The index of the collections as they are now. Caller holds mLock. */
     PresetIndex MakePresetIndex() const;
+    /** The kept index, made again only when the generation has moved since it was made (the records resolved
+        through it go with it). Caller holds mLock. */
+    const PresetIndex& CurrentPresetIndex() const;
+    /** The record of the first entry with that id, through the kept index and the records it resolved. Caller holds
+        mLock. */
+    bool ResolveID (const juce::String& id, TPresetStruct& preset) const;
     bool GetPresetByID (const juce::String& id, TPresetStruct& preset, const PresetIndex& index) const;
 
     int FindCollectionByFolder (const juce::String& name) const;
@@ -284,7 +290,7 @@ private:
                          TPresetStruct& preset, const PresetIndex& index) const;
     bool ResolveForWriting (const juce::String& id, const juce::String& collection, const juce::String& category,
                             const juce::String& name, TPresetStruct& preset, juce::String& writtenId,
-                            const PresetIndex& index) const;
+                            const PresetIndex& index, PresetPaths::FolderListings& files) const;
     juce::File FavoritesFile() const;
     void SortFavorites();
     /** Writes "Favorites-And-Recents.xml" from the lists; the caller holds `mLock`, so no read of the file and no
@@ -319,6 +325,12 @@ private:
     juce::Array<TCollectionStruct> collections;
     juce::String userPresetFolder;
     juce::StringArray rescanQueue;
+    // The index of the last look-ups by id and the records they found (empty for an id without entry), kept for the
+    // generation they were made in: every rebuild of a manager's lists (each search keystroke) looks up all
+    // favourites and recents, which then reads neither the trees nor the disk.
+    mutable std::unique_ptr<PresetIndex> keptIndex;
+    mutable juce::uint64 keptIndexGeneration = 0;
+    mutable std::unordered_map<std::string, std::unique_ptr<TPresetStruct>> resolvedByID;
 
     // Scan requests: `scannerBusy` is true from a start until the run has decided to end, so a request either
     // reaches the running loop through `rescanRequested` or starts a new run. `requestLock` orders the two.

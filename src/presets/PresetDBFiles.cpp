@@ -236,17 +236,52 @@ bool PresetDB::GetPresetByID (const juce::String& id, TPresetStruct& preset, con
                              index.factoryFolder, index.files.get());
 }
 
+const PresetDB::PresetIndex& PresetDB::CurrentPresetIndex() const
+{
+    const auto now = generation.load();
+    if (keptIndex == nullptr || keptIndexGeneration != now)
+    {
+        // Made again in place: a caller may hold a reference to it across its look-ups.
+        resolvedByID.clear();
+        if (keptIndex == nullptr)
+            keptIndex = std::make_unique<PresetIndex>();
+        *keptIndex = MakePresetIndex();
+        keptIndexGeneration = now;
+    }
+    return *keptIndex;
+}
+
+bool PresetDB::ResolveID (const juce::String& id, TPresetStruct& preset) const
+{
+    if (id.isEmpty())
+        return false;
+    const auto& index = CurrentPresetIndex();
+    auto [place, added] = resolvedByID.try_emplace (id.toStdString());
+    if (added)
+        if (TPresetStruct found; GetPresetByID (id, found, index))
+            place->second = std::make_unique<TPresetStruct> (std::move (found));
+    // A scan pass may move entries before it moves the generation: a record that is not the one asked for comes
+    // from a stale index, which is made again (a fresh one under the lock is never stale).
+    if (place->second != nullptr && place->second->id != id)
+    {
+        resolvedByID.clear();
+        *keptIndex = MakePresetIndex();
+        return ResolveID (id, preset);
+    }
+    if (place->second == nullptr)
+        return false;
+    preset = *place->second;
+    return true;
+}
+
 juce::Array<TPresetStruct> PresetDB::GetPresetsByIDs (const juce::StringArray& ids) const
 {
     juce::Array<TPresetStruct> found;
+    found.ensureStorageAllocated (ids.size());
     const juce::ScopedLock sl (mLock);
-    const auto index = MakePresetIndex();
     for (const auto& id : ids)
-    {
-        TPresetStruct preset;
-        if (GetPresetByID (id, preset, index))
-            found.add (preset);
-    }
+        if (TPresetStruct preset; ResolveID (id, preset))
+            found.add (std::move (preset));
     return found;
 }
 
@@ -272,12 +307,13 @@ bool PresetDB::ResolveByNames (const juce::String& collection, const juce::Strin
 
 bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& collection,
                                   const juce::String& category, const juce::String& name, TPresetStruct& preset,
-                                  juce::String& writtenId, const PresetIndex& index) const
+                                  juce::String& writtenId, const PresetIndex& index,
+                                  PresetPaths::FolderListings& files) const
 {
     TPresetStruct found;
-    if (GetPresetByID (id, found, index))
+    if (ResolveID (id, found))
     {
-        if (found.bIsDeletedFactoryPreset || ! index.files->ExistsAsFile (found.location))
+        if (found.bIsDeletedFactoryPreset || ! files.ExistsAsFile (found.location))
             return false;
         preset = found;
         writtenId = id;
@@ -298,7 +334,10 @@ void PresetDB::WriteFavoritesAndRecents()
     // time, at a cost that grows with the square of the number of items.
     juce::XmlElement root ("Stuff");
     {
-        const auto index = MakePresetIndex();
+        const auto& index = CurrentPresetIndex();
+        // The files are looked at as they are now, not as the kept index saw them: a preset whose file went is
+        // left out of the file.
+        PresetPaths::FolderListings files;
 
         if (! recents.isEmpty())
         {
@@ -309,7 +348,7 @@ void PresetDB::WriteFavoritesAndRecents()
                 TPresetStruct preset;
                 juce::String id;
                 if (ResolveForWriting (recent.presetID, recent.collection, recent.category, recent.name, preset, id,
-                                       index))
+                                       index, files))
                     list->prependChildElement (ItemElement ("r" + juce::String (i),
                                                             { { "presetID", id },
                                                               { "timeUsed", recent.timeUsed.toISO8601 (false) } },
@@ -327,7 +366,7 @@ void PresetDB::WriteFavoritesAndRecents()
                 TPresetStruct preset;
                 juce::String id;
                 if (ResolveForWriting (favorite.id, favorite.collection, favorite.category, favorite.name, preset, id,
-                                       index))
+                                       index, files))
                     list->prependChildElement (ItemElement ("f" + juce::String (i), { { "id", id } }, preset));
             }
         }
@@ -373,7 +412,7 @@ void PresetDB::LoadRecentsAndFavorites()
     favorites.clear();
     if (stuff == nullptr)
         return;
-    const auto index = MakePresetIndex();
+    const auto& index = CurrentPresetIndex();
     const auto children = [&stuff] (const char* listName) {
         std::vector<const juce::XmlElement*> elements;
         if (const auto* list = stuff->getChildByName (listName))

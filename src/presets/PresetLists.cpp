@@ -214,6 +214,7 @@ void PresetManager::RebuildAll (const juce::String& collection)
     RefindCurrentPreset();
     if (mCurrentPreset >= 0)
         mBrowser->SelectPreset (mCurrentPreset, bKeepListScroll);
+    PublishPrograms();
     sendChangeMessage();
 }
 
@@ -232,6 +233,8 @@ void PresetManager::RebuildRecentList()
                 list.add (record);
     }
     categoryCounts[RECENT_CATEGORY] = list.size();
+    if (! rebuildingLists)
+        PublishPrograms();
 }
 
 void PresetManager::RefindCurrentPreset()
@@ -254,6 +257,7 @@ void PresetManager::SetCategory (const juce::String& name)
     mCurrentPreset = GetPresetIndexFromID (mCurrentPresetRecord.id);
     if (! rebuildingLists)
     {
+        PublishPrograms();
         mBrowser->RefreshAll();
         mBrowser->ShowSelection();
     }
@@ -299,6 +303,35 @@ void PresetManager::GetPresetInfo (int index, TPresetStruct& preset) const
         preset = TPresetStruct();
 }
 
+std::shared_ptr<const PresetManager::Programs> PresetManager::GetPrograms() const
+{
+    const juce::SpinLock::ScopedLockType sl (programsLock);
+    return publishedPrograms;
+}
+
+void PresetManager::PublishPrograms()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto programs = std::make_shared<Programs>();
+    if (juce::isPositiveAndBelow (mCurrentCategory, (int) mCategories.size()))
+    {
+        const auto& presets = mCategories[(size_t) mCurrentCategory].presets;
+        programs->names.ensureStorageAllocated (presets.size());
+        for (const auto& preset : presets)
+            programs->names.add (preset.displayName);
+    }
+    programs->categories.ensureStorageAllocated ((int) mCategories.size());
+    for (const auto& category : mCategories)
+        programs->categories.add (category.name);
+
+    std::shared_ptr<const Programs> previous = std::move (programs);
+    {
+        const juce::SpinLock::ScopedLockType sl (programsLock);
+        std::swap (publishedPrograms, previous);
+    }
+    // The old copy goes here, outside the lock, unless a reader still holds it.
+}
+
 int PresetManager::NumPresetsInCurrentCategory() const
 {
     if (! juce::isPositiveAndBelow (mCurrentCategory, (int) mCategories.size()))
@@ -341,7 +374,7 @@ bool PresetManager::LoadPreset (int index)
     mCurrentPreset = GetPresetIndexFromID (mCurrentPresetRecord.id);
     if (mCurrentPreset < 0 && record.id.isEmpty())
         mCurrentPreset = index;
-    sendChangeMessage();
+    AnnounceSoundChanged();
     sendActionMessage (PRESET_LOADED);
     mBrowser->RefreshAll();
     // The refresh lays the columns out anew: the loaded preset is selected again (next and previous included).

@@ -218,7 +218,7 @@ void PresetManager::handleAsyncUpdate()
         model->SetIgnoreNextUndoChange (false);
         model->ClearModified();
     }
-    sendChangeMessage();
+    AnnounceSoundChanged();
     bLoadCompletionPending = false;
 }
 
@@ -254,7 +254,7 @@ bool PresetManager::LoadReadPreset (const juce::String& path, juce::ValueTree& t
     {
         GetPresetInfo (mCurrentPreset, mCurrentPresetRecord);
         SelectListRow (mCurrentPreset);
-        sendChangeMessage();
+        AnnounceSoundChanged();
     }
     return true;
 }
@@ -275,7 +275,7 @@ void PresetManager::ClearPreset()
     mCurrentPresetRecord = TPresetStruct();
     if (model != nullptr)
         model->SetStandaloneTempo (120.0);
-    sendChangeMessage();
+    AnnounceSoundChanged();
 }
 
 //==============================================================================
@@ -414,7 +414,7 @@ bool PresetManager::SavePreset (TPresetStruct& preset, bool selectSaved)
                 SetCategory (previousCategory);
         }
         mCurrentPreset = GetPresetIndexFromID (preset.id);
-        sendChangeMessage();
+        AnnounceSoundChanged();
         if (mInstance != nullptr)
             mInstance->AnnounceSaved();
     }
@@ -427,6 +427,12 @@ bool PresetManager::SavePreset (TPresetStruct& preset, bool selectSaved)
 
     Log ("SavePreset() EXIT");
     return written;
+}
+
+void PresetManager::AnnounceSoundChanged()
+{
+    soundChanged = true;
+    sendChangeMessage();
 }
 
 void PresetManager::ClearModifiedMarks()

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -20,7 +21,8 @@ class SavePresetWindow;
 /** The per-instance preset manager: the current preset, the preset file writer and readers, saving, and the
     category lists of the browser and the host's programs, built from the process-wide preset database under the
     collection, type and search filters. It attaches to the database and rebuilds its lists on the database's update
-    messages. Its change message tells that the current preset or the lists changed. Message thread.
+    messages. Its change message tells that the current preset or the lists changed; `TakeSoundChange` tells the two
+    apart. Message thread, but for the program snapshot (`GetPrograms`), which any thread may read.
 
     Accessors other views read: `mCurrentPresetRecord` (the current preset: its `displayName` is the name shown),
     `mCurrentPreset` (its index in the current category, -1 when not listed), `IsFavorite()` / `SetFavorite()` for the
@@ -96,6 +98,13 @@ public:
     /** Clears the editor's "ignore the next undo change" flag and its dirty flag (refreshing the toolbar when it
         was set): the sound is the one just saved or about to be replaced. */
     void ClearModifiedMarks();
+    /** Sends the change message for a change of the sound itself (a load, a save, a new preset), which the editor
+        answers by clearing its modified mark. Every other change message tells of the lists alone (rebuilds,
+        searches, filters, favourites, scans) and leaves the mark as it is. */
+    void AnnounceSoundChanged();
+    /** Whether `AnnounceSoundChanged` ran since the last call: the editor's change callback takes it (one callback
+        may stand for several change messages). */
+    bool TakeSoundChange() { return soundChanged.exchange (false); }
     /** Whether a factory preset exists at the factory twin of the current record's user path. */
     bool IsCurrentPresetFactoryPreset() const;
 
@@ -132,6 +141,18 @@ public:
 
     /** The number of presets in the current category; 0 when the current category index is outside the list. */
     int NumPresetsInCurrentCategory() const;
+
+    /** What the host's program calls and the module's category question read from other threads: a copy of the
+        lists' names, made by the message thread whenever the lists or the selected category change. */
+    struct Programs
+    {
+        /** Display names of the selected category's presets, in list order. */
+        juce::StringArray names;
+        /** Names of every category list, pseudo categories and unlisted ones included. */
+        juce::StringArray categories;
+    };
+    /** The last published copy; never null. Any thread: the copy is never changed once published. */
+    std::shared_ptr<const Programs> GetPrograms() const;
 
     /** Loads the preset at `index` of the current category: its file, or its factory twin when the file is gone.
         Asks first when the preset is modified and the settings say so. True when a file was applied. */
@@ -192,8 +213,9 @@ public:
     std::vector<Category> mCategories;
     /** Index into `mCategories` of the selected category. */
     int mCurrentCategory = 0;
-    /** Index of the current preset in the selected category, -1 when it is not listed. */
-    int mCurrentPreset = -1;
+    /** Index of the current preset in the selected category, -1 when it is not listed. Written on the message
+        thread; the host's program calls read it from theirs. */
+    std::atomic<int> mCurrentPreset { -1 };
     /** The current preset's record. */
     TPresetStruct mCurrentPresetRecord;
     /** Raised only while the host's plug-in state is being restored. */
@@ -258,6 +280,11 @@ private:
     /** Writes the tree whole to `target`; false with a reason. */
     static bool WriteWhole (const juce::ValueTree& tree, const juce::File& target, juce::String& error);
 
+    // The last answer of GetCollectionStrings and the database generation it was made in.
+    mutable juce::StringArray collectionNames;
+    mutable juce::uint64 collectionNamesGeneration = 0;
+    mutable bool collectionNamesValid = false;
+
     std::vector<ListEntry> listEntries;
     juce::StringArray listCategories;       // category names of the collection range, in database order
     juce::String listCollection;
@@ -272,6 +299,14 @@ private:
     std::unique_ptr<PresetDropList> mBrowser;
     /** Set while RebuildAll runs: it refreshes the browser once at its end. */
     bool rebuildingLists = false;
+    /** Set by AnnounceSoundChanged, taken by the editor's change callback. */
+    std::atomic<bool> soundChanged { false };
+
+    /** Publishes the names of the lists as they are now for `GetPrograms`. Message thread. */
+    void PublishPrograms();
+    /** Guards `publishedPrograms` (the pointer only; what it points to never changes). Held for a pointer copy. */
+    mutable juce::SpinLock programsLock;
+    std::shared_ptr<const Programs> publishedPrograms = std::make_shared<const Programs>();
     std::unique_ptr<SavePresetWindow> mSaveWindow;
     /** Set by HidePresetTypeControls: a save window built later hides them too. */
     bool mPresetTypeControlsHidden = false;

@@ -340,8 +340,13 @@ juce::StringArray PresetManager::GetCollectionStrings() const
     juce::StringArray names;
     if (presetDB == nullptr)
         return names;
-    const juce::File factoryFolder (PresetDB::GetFactoryPresetFolder());
     const juce::ScopedLock sl (presetDB->GetLock());
+    // Kept while the database stays as it was: the browser asks on every rebuild of the lists (each search
+    // keystroke), and finding the factory collections looks at their folders.
+    const auto generation = presetDB->GetGeneration();
+    if (collectionNamesValid && collectionNamesGeneration == generation)
+        return collectionNames;
+    const juce::File factoryFolder (PresetDB::GetFactoryPresetFolder());
     for (int c = 0; c < presetDB->NumCollections(); ++c)
     {
         const auto collection = presetDB->GetCollection (c);
@@ -355,6 +360,9 @@ juce::StringArray PresetManager::GetCollectionStrings() const
         }
         names.add (collection.name);
     }
+    collectionNames = names;
+    collectionNamesGeneration = generation;
+    collectionNamesValid = true;
     return names;
 }
 

@@ -239,7 +239,7 @@ void SavePresetWindow::SavePresetInternal()
     {
         manager.mCurrentPresetRecord = record;
         manager.mCurrentPreset = manager.GetPresetIndexFromID (record.id);
-        manager.sendChangeMessage();
+        manager.AnnounceSoundChanged();
         return;
     }
     // Found again by its id: the saved preset may now be listed before it. Without an id, the index as asked.

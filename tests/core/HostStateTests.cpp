@@ -222,24 +222,24 @@ TEST_F (HostState, ProgramsAreThePresetsOfTheCurrentCategory)
     }
     presets.mCategories = { bass, keys };
 
+    // Selecting a category publishes what the host's program calls read.
     struct Case
     {
-        int category, preset, index;
+        const char* category;
+        int preset, index;
         int programs, current;
         const char* name;
     };
     const Case cases[] = {
-        { 1, 2, 0, 3, 2, "Piano" },
-        { 1, 2, 2, 3, 2, "Clav" },
-        { 1, -1, 3, 3, 0, "Default" },       // beyond the category
-        { 1, 0, -1, 3, 0, "Default" },       // negative index
-        { 0, 0, 0, 1, 0, "Default" },        // empty category
-        { -1, 0, 0, 1, 0, "Default" },       // no category
-        { 2, 0, 0, 1, 0, "Default" },        // category beyond the list
+        { "Keys", 2, 0, 3, 2, "Piano" },
+        { "Keys", 2, 2, 3, 2, "Clav" },
+        { "Keys", -1, 3, 3, 0, "Default" },    // beyond the category
+        { "Keys", 0, -1, 3, 0, "Default" },    // negative index
+        { "Bass", 0, 0, 1, 0, "Default" },     // empty category
     };
     for (const auto& c : cases)
     {
-        presets.mCurrentCategory = c.category;
+        presets.SetCategory (c.category);
         presets.mCurrentPreset = c.preset;
         EXPECT_EQ (processor->getNumPrograms(), c.programs) << c.category;
         EXPECT_EQ (processor->getCurrentProgram(), c.current) << c.category;

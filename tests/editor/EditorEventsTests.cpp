@@ -153,12 +153,16 @@ TEST_F (EditorEvents, ModifiedFlagFollowsUndoStepsAndPresetChanges)
     EXPECT_TRUE (Gui().IsPresetModified());
 
     core->mKeepModifiedOnce = true;
-    Presets().sendChangeMessage();
+    Presets().AnnounceSoundChanged();
     DeliverChangeMessages();
     EXPECT_TRUE (Gui().IsPresetModified());
     EXPECT_FALSE (core->mKeepModifiedOnce);
 
-    Presets().sendChangeMessage();
+    // A change message of the lists alone (a rebuild) leaves the mark; one of the sound clears it.
+    Presets().RebuildAll (COLLECTION_ALL);
+    DeliverChangeMessages();
+    EXPECT_TRUE (Gui().IsPresetModified());
+    Presets().AnnounceSoundChanged();
     DeliverChangeMessages();
     EXPECT_FALSE (Gui().IsPresetModified());
 }

@@ -269,6 +269,81 @@ TEST_F (PresetOnScreen, NextAndPreviousMoveTheSelectionOfTheOpenBrowser)
     }
 }
 
+TEST_F (PresetOnScreen, ListRebuildsKeepTheMarkAndTheNextLoadAsksToSave)
+{
+    MakePresetCategory (3);
+    KXPrefs::get()->mSettings.bAskToSave = true;
+    KXPrefs::get()->mSettings.bPinPresetDrop = true;
+
+    // Counts the manager's change messages: the editor hears each in the same delivery.
+    struct Broadcasts : juce::ChangeListener
+    {
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+        int count = 0;
+    } broadcasts;
+    Presets().addChangeListener (&broadcasts);
+    const auto heardAnother = [&] (int before) {
+        return PumpMessagesUntil ([&] { return broadcasts.count > before; });
+    };
+
+    OpenBrowser();
+    ClickAt (PresetRowCentre (0));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().mCurrentPresetRecord.name == "Preset 0" && ! Presets().bLoadingPreset; }));
+    ASSERT_TRUE (PumpPendingMessages());
+    ASSERT_FALSE (Gui().IsPresetModified());
+    DragFirstKnob();
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Gui().IsPresetModified() && ToolbarShowsModified(); }));
+
+    const auto expectMarked = [&] (const char* step) {
+        SCOPED_TRACE (step);
+        ASSERT_TRUE (PumpPendingMessages());
+        EXPECT_TRUE (Gui().IsPresetModified());
+        EXPECT_TRUE (ToolbarShowsModified());
+    };
+
+    // A search word typed into the browser's search box: a rebuild per keystroke.
+    if (! Presets().IsPresetDropDownShowing())
+        OpenBrowser();
+    auto& search = Browser().searchHeader.mSearch.GetEditor();
+    int before = broadcasts.count;
+    ClickAt (search.getScreenBounds().getCentre());
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return search.hasKeyboardFocus (true); }));
+    input.TypeText ("Preset");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().searchText == "Preset"; }));
+    ASSERT_TRUE (heardAnother (before));
+    expectMarked ("search word");
+
+    // The favourite star of the toolbar: the database's update rebuilds every list (the click also closes the
+    // browser, which clears the search).
+    auto* star = Bar().GetFavoriteButton();
+    ASSERT_NE (star, nullptr);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return star->isShowing(); }));
+    before = broadcasts.count;
+    ClickAt (star->getScreenBounds().getCentre());
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().IsFavorite(); }));
+    ASSERT_TRUE (heardAnother (before));
+    expectMarked ("favourite star");
+
+    // The browser's refresh button: a rescan, whose end rebuilds every list.
+    if (! Presets().IsPresetDropDownShowing())
+        OpenBrowser();
+    auto& database = *PresetManager::presetDB;
+    const auto generation = database.GetGeneration();
+    before = broadcasts.count;
+    ClickAt (Browser().searchHeader.mRefresh.getScreenBounds().getCentre());
+    ASSERT_TRUE (PumpMessagesUntil ([&] {
+        return database.GetGeneration() > generation && ! database.IsScanning() && broadcasts.count > before;
+    }));
+    expectMarked ("rescan");
+
+    // The edit is still unsaved: the next preset asks first.
+    ClickAt (PresetRowCentre (1));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return QuestionBox ("load") != nullptr; }));
+    EXPECT_EQ (QuestionBox ("load")->GetDialog()->GetTitle(), "Save Changes?");
+    EXPECT_EQ (Presets().mCurrentPresetRecord.name, "Preset 0") << "nothing loaded before the answer";
+    Presets().removeChangeListener (&broadcasts);
+}
+
 TEST_F (PresetOnScreen, HostRestoreKeepsItsMarkAndTheFirstEditMarksTheSound)
 {
     MakePresetCategory (2);

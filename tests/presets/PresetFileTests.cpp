@@ -6,7 +6,9 @@
 #include "gui/SafeMsgDialog.h"
 #include "presets/PresetFileReader.h"
 
+#include <atomic>
 #include <limits>
+#include <thread>
 
 namespace
 {
@@ -362,4 +364,59 @@ TEST_F (PresetFile, SavePathsAreLegalAndPreferAnExistingFactoryFile)
     EXPECT_EQ (Presets().GetFilePathForSave ("Plinkett Factory", "Pads", "Warm Pad", false), userCopy);
     juce::File (userCopy).create();
     EXPECT_EQ (Presets().GetFilePathForSave ("Plinkett Factory", "Pads", "Warm Pad", true), userCopy);
+}
+
+TEST_F (PresetFile, HostReadsProgramsWhileTheListsRebuild)
+{
+    constexpr int userPresets = 60;
+    for (int i = 0; i < userPresets; ++i)
+    {
+        auto record = NewRecord ("Keys", "Key " + juce::String (i));
+        ASSERT_TRUE (Presets().SavePreset (record, false));
+    }
+    Presets().SetCategory (ALL_CATEGORY);
+    juce::StringArray known { "Default" };
+    for (int i = 0; i < Presets().NumPresetsInCurrentCategory(); ++i)
+    {
+        TPresetStruct record;
+        Presets().GetPresetInfo (i, record);
+        known.add (record.displayName);
+    }
+
+    // The message thread rebuilds the lists between two searches; the host's thread meanwhile reads its programs.
+    const juce::String searches[] = { "Key", "Warm" };
+    int counts[2] {};
+    for (int s = 0; s < 2; ++s)
+    {
+        Presets().SetSearchString (searches[s]);
+        counts[s] = processor->getNumPrograms();
+    }
+    ASSERT_EQ (counts[0], userPresets);
+    ASSERT_LT (counts[1], counts[0]);
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> reads { 0 };
+    juce::StringArray wrong; // the host thread's, read after it has ended
+    std::thread host ([&] {
+        while (! stop)
+        {
+            const int count = processor->getNumPrograms();
+            if (count != counts[0] && count != counts[1])
+                wrong.add ("count " + juce::String (count));
+            for (int i = 0; i < count; i += 3)
+                if (const auto name = processor->getProgramName (i); ! known.contains (name))
+                    wrong.add ("name " + name);
+            if (! juce::isPositiveAndBelow (processor->getCurrentProgram(), juce::jmax (counts[0], counts[1])))
+                wrong.add ("current program");
+            ++reads;
+        }
+    });
+    constexpr int ROUNDS = 200, READS = 200;
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    for (int round = 0; (round < ROUNDS || reads < READS) && juce::Time::getMillisecondCounter() < deadline; ++round)
+        Presets().SetSearchString (searches[round % 2]);
+    stop = true;
+    host.join();
+    EXPECT_GE (reads.load(), READS);
+    EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString (", ");
 }

@@ -116,11 +116,13 @@ TEST_F (GeneralServices, CallFunctionOnMessageThreadReturnsItsResult)
 TEST_F (GeneralServices, PresetCategoryCheckIgnoresCase)
 {
     auto& presets = *First().Gui().GetPresetManager();
-    presets.mCategories.push_back ({ "User Presets", {} });
+    // Selecting a category makes its list when missing and publishes the names the module's threads read.
+    presets.SetCategory ("User Presets");
     EXPECT_TRUE (Host().KXModule_PresetCategoryExists ("user presets"));
     EXPECT_FALSE (Host().KXModule_PresetCategoryExists ("Bass"));
     EXPECT_FALSE (Host().KXModule_PresetCategoryExists (nullptr));
-    presets.mCategories.push_back ({ "", {} });
+    presets.GetCatPresetList ("", false);
+    presets.SetCategory ("User Presets");
     EXPECT_TRUE (Host().KXModule_PresetCategoryExists (nullptr));
 }
 
