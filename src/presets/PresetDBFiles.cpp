@@ -80,7 +80,7 @@ void PresetDB::Load()
 {
     juce::Logger::writeToLog ("PresetDB::Load() enter");
 
-    for (const auto& file : juce::File (BaseFolder()).findChildFiles (juce::File::findFiles, false, "*.presetdb"))
+    for (const auto& file : PresetPaths::ListChildren (juce::File (BaseFolder()), false, "*.presetdb"))
     {
         juce::ValueTree root;
         juce::String error;

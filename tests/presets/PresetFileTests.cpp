@@ -6,7 +6,9 @@
 #include "gui/SafeMsgDialog.h"
 #include "presets/PresetFileReader.h"
 
+#include <cstdlib>
 #include <limits>
+#include <sys/stat.h>
 
 namespace
 {
@@ -362,4 +364,51 @@ TEST_F (PresetFile, SavePathsAreLegalAndPreferAnExistingFactoryFile)
     EXPECT_EQ (Presets().GetFilePathForSave ("Plinkett Factory", "Pads", "Warm Pad", false), userCopy);
     juce::File (userCopy).create();
     EXPECT_EQ (Presets().GetFilePathForSave ("Plinkett Factory", "Pads", "Warm Pad", true), userCopy);
+}
+
+TEST_F (PresetFile, NamesThatAreNotUtf8NeitherCrashAStartNorHideTheOtherPresets)
+{
+    auto record = NewRecord ("Keys", "Good");
+    ASSERT_TRUE (Presets().SavePreset (record, false));
+    const juce::File saved (record.location);
+    const auto collection = saved.getParentDirectory().getParentDirectory();
+    const auto userBase = collection.getParentDirectory();
+
+    // Folders and a file as an archive from another system unpacks them: names ending in byte 0xFF, an overlong
+    // "/" and a cut-off sequence. JUCE cannot name them; the raw bytes make them.
+    const auto rawPath = [] (const juce::File& folder, const char* rawName) {
+        return folder.getFullPathName().toStdString() + "/" + rawName;
+    };
+    const auto copyPresetTo = [&] (const std::string& path) {
+        return juce::File (saved).copyFileTo (juce::File (juce::String::fromUTF8 (path.c_str())))
+               || std::system (("cp '" + saved.getFullPathName().toStdString() + "' '" + path + "'").c_str()) == 0;
+    };
+    const std::string badCategory = rawPath (collection, "Pads\xff");
+    const std::string badCollection = rawPath (userBase, "Pack\xc0\xaf");
+    ASSERT_EQ (::mkdir (badCategory.c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir (badCollection.c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir ((badCollection + "/Bass").c_str(), 0755), 0);
+    ASSERT_TRUE (copyPresetTo (badCategory + "/Inside.qz731preset"));
+    ASSERT_TRUE (copyPresetTo (badCollection + "/Bass/Inside.qz731preset"));
+    ASSERT_TRUE (copyPresetTo (rawPath (saved.getParentDirectory(), "Cut\xe2\x82.qz731preset")));
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start == 0 ? "a start" : "a rescan");
+        log.Clear();
+        if (start == 0)
+            StartInstance();
+        else
+        {
+            Database().RequestScan();
+            WaitForPresetScan();
+            Deliver();
+        }
+        EXPECT_EQ (Listed (Presets(), record.id).location, record.location) << "the readable preset is listed";
+        for (const char* shown : { "Skipping folder Pads\\xff in ", "Skipping folder Pack\\xc0\\xaf in ",
+                                   "Skipping file Cut\\xe2\\x82.qz731preset in " })
+            EXPECT_TRUE (Logged (shown)) << shown;
+        for (const auto& category : Presets().mCategories)
+            EXPECT_TRUE (category.name.startsWith ("Pads") == false || category.name == "Pads") << category.name;
+    }
 }
