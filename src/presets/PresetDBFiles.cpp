@@ -6,6 +6,7 @@
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
+#include "core/base/TemporarySibling.h"
 #include "prefs/SettingsXmlCheck.h"
 #include "core/base/WholeFile.h"
 #include "presets/PresetCacheWriter.h"
@@ -79,6 +80,8 @@ juce::File PresetDB::FavoritesFile() const
 void PresetDB::Load()
 {
     juce::Logger::writeToLog ("PresetDB::Load() enter");
+    // Cache and favourites writes killed before their rename left these.
+    TemporarySibling::ClearLeftovers (juce::File (BaseFolder()));
 
     for (const auto& file : PresetPaths::ListChildren (juce::File (BaseFolder()), false, "*.presetdb"))
     {

@@ -3,6 +3,7 @@
 #include "presets/PresetDB.h"
 
 #include "core/base/MessageConstants.h"
+#include "core/base/TemporarySibling.h"
 #include "presets/PresetFileReader.h"
 #include "presets/PresetPaths.h"
 
@@ -177,6 +178,9 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
 
 bool PresetDB::ScanCategoryFolder (const juce::File& categoryFolder, juce::ValueTree& tree, bool factory)
 {
+    // Saves killed before their rename left these; a save under way holds its own and keeps it.
+    TemporarySibling::ClearLeftovers (categoryFolder);
+
     // The disk is read outside the database lock; the lock is held only to compare with and change the tree.
     const auto files = PresetPaths::ListChildren (categoryFolder, false, ("*" + presetExtension).toRawUTF8());
     const auto categoryName = categoryFolder.getFileName();

@@ -8,7 +8,10 @@
 
 #include <cstdlib>
 #include <limits>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -411,4 +414,37 @@ TEST_F (PresetFile, NamesThatAreNotUtf8NeitherCrashAStartNorHideTheOtherPresets)
         for (const auto& category : Presets().mCategories)
             EXPECT_TRUE (category.name.startsWith ("Pads") == false || category.name == "Pads") << category.name;
     }
+}
+
+TEST_F (PresetFile, AStartClearsWhatKilledSavesLeftButNotASaveUnderWay)
+{
+    auto record = NewRecord ("Keys", "Kept");
+    ASSERT_TRUE (Presets().SavePreset (record, false));
+    const juce::File saved (record.location);
+
+    // What a save killed before its rename leaves: its hidden temporary sibling, no longer held by anyone.
+    const auto presetLeftover = saved.getSiblingFile ("." + saved.getFileName() + ".1a2b3c.part");
+    const auto cacheLeftover = juce::File (Database().GetUserPresetPath()).getChildFile (".User Presets.presetdb.4d5e.part");
+    const auto settingsLeftover = ProductFolder().getChildFile ("Settings").getChildFile (".Plinkett 72Q.settings.6f70.part");
+    // And a save of another process under way: its sibling is held.
+    const auto underWay = saved.getSiblingFile ("." + saved.getFileName() + ".8090.part");
+    for (const auto& file : { presetLeftover, cacheLeftover, settingsLeftover, underWay })
+        ASSERT_TRUE (file.replaceWithText ("half a file")) << file.getFullPathName();
+    const int held = ::open (underWay.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX), 0);
+
+    StartInstance();
+
+    EXPECT_FALSE (presetLeftover.exists());
+    EXPECT_FALSE (cacheLeftover.exists());
+    EXPECT_FALSE (settingsLeftover.exists());
+    EXPECT_TRUE (underWay.existsAsFile()) << "a save under way keeps its file";
+    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_TRUE (Logged ("Removed the leftover of an interrupted save: " + presetLeftover.getFullPathName()));
+    ::close (held);
+
+    // Once its save is gone, the next start clears it too.
+    StartInstance();
+    EXPECT_FALSE (underWay.exists());
 }
