@@ -56,14 +56,11 @@ int main (int argc, char** argv)
     const auto loaderBytes = options["loader-bytes"].isNotEmpty() ? (size_t) options["loader-bytes"].getLargeIntValue()
                                                                   : ModulePackage::MIN_CODE_LOADER_BYTES;
     const int buildNum = options["build-num"].isNotEmpty() ? options["build-num"].getIntValue() : -1;
-    const auto loader = ModuleSignature::MakeLoaderBlock (code, rez, buildNum >= 0 ? std::optional<int> (buildNum)
-                                                                                   : std::nullopt,
-                                                          secretKey, loaderBytes);
-    if (loader.isEmpty())
+    if (loaderBytes < ModuleSignature::HEADER_BYTES)
         return Fail ("cannot sign: the signature block needs at least "
                      + juce::String ((int) ModuleSignature::HEADER_BYTES) + " bytes");
 
-    if (! ModulePackage::Write (cwd.getChildFile (options["out"]), buildNum, code, loader, rez))
+    if (! ModulePackage::Write (cwd.getChildFile (options["out"]), buildNum, code, rez, secretKey, loaderBytes))
         return Fail ("cannot write " + options["out"]);
     return 0;
 }

@@ -9,6 +9,7 @@ plinkett_sources(
     core/base/OutsideText.cpp
     core/base/PackedChildren.cpp
     core/base/ThreadRules.cpp
+    core/base/TemporarySibling.cpp
     core/base/ThreadStops.cpp
     core/base/UtilityFunctions.cpp
     core/base/WholeFile.cpp)

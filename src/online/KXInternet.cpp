@@ -81,10 +81,18 @@ KXInternet::KXInternet()
     // The catalog hears the worker's page and download results before any other listener.
     mStatusBroadcaster.addActionListener (catalogLink.get());
     mResultBroadcaster.addActionListener (catalogLink.get());
+
+    // A process that ends with the store client alive stops its thread as the destructor would, before the static
+    // objects it uses go.
+    ThreadStops::StopAtExit (this, [this] {
+        if (! ThreadStops::StopTogether ({ this }, STOP_TIMEOUT_MS))
+            stopThread (0);
+    });
 }
 
 KXInternet::~KXInternet()
 {
+    ThreadStops::CancelAtExit (this);
     // A request waiting for its answer sees the stop request within one poll and gives up. One that does not is
     // ended by force after the timeout, as JUCE's own stop does.
     if (! ThreadStops::StopTogether ({ this }, STOP_TIMEOUT_MS))
@@ -174,8 +182,10 @@ StoreAccountLink& KXInternet::AccountLink()
             return true;
         }
     };
-    static Link link;
-    return link;
+    // Never destroyed: the preferences, alive at exit when a host ends without deleting the plug-in, may still
+    // call it from another thread while the process's static objects go.
+    static auto* link = new Link();
+    return *link;
 }
 
 juce::String KXInternet::BearerHeaders() const

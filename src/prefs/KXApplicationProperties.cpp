@@ -1,6 +1,7 @@
 #include "prefs/KXApplicationProperties.h"
 
 #include "core/base/BoundedFile.h"
+#include "core/base/TemporarySibling.h"
 #include "core/base/UtilityFunctions.h"
 #include "prefs/SettingsXmlCheck.h"
 
@@ -91,7 +92,7 @@ public:
         // Do the base destructor's pending save here, so that it is secured and logged like any other.
         if (needsToBeSaved() && MoveDamagedFileAside())
         {
-            saveIfNeeded();
+            SaveIfNeeded();
             CheckSave();
         }
         setNeedsToBeSaved (false);
@@ -104,7 +105,7 @@ public:
     {
         if (burstDepth > 0 && --burstDepth == 0 && needsToBeSaved() && MoveDamagedFileAside())
         {
-            saveIfNeeded();
+            SaveIfNeeded();
             CheckSave();
         }
     }
@@ -122,9 +123,16 @@ protected:
         if (! MoveDamagedFileAside())
             return;
 
-        juce::PropertiesFile::propertyChanged(); // saves at once with a delay of 0, else starts the timer
-        if (saveDelayMs == 0)
-            CheckSave();
+        if (saveDelayMs != 0)
+        {
+            // JUCE's own starts the timer (a positive delay), whose callback saves through SaveWhole below.
+            juce::PropertiesFile::propertyChanged();
+            return;
+        }
+        sendChangeMessage();
+        setNeedsToBeSaved (true);
+        SaveIfNeeded();
+        CheckSave();
     }
 
 private:
@@ -132,9 +140,49 @@ private:
     {
         if (MoveDamagedFileAside())
         {
-            saveIfNeeded();
+            SaveIfNeeded();
             CheckSave();
         }
+    }
+
+    void SaveIfNeeded()
+    {
+        if (needsToBeSaved())
+            SaveWhole();
+    }
+
+    /** JUCE's XML save, written through an owner-only temporary sibling that a killed save leaves for the next
+        start to clear (JUCE's own sibling has the default mode and a name nothing clears). */
+    bool SaveWhole()
+    {
+        // JUCE's timer is out of reach here: after a delayed save it fires on with nothing to save.
+        const juce::ScopedLock sl (getLock());
+        const auto file = getFile();
+        if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+            return false;
+
+        juce::XmlElement doc (ROOT_TAG);
+        const auto& values = getAllProperties();
+        for (int i = 0; i < values.size(); ++i)
+        {
+            auto* element = doc.createNewChildElement ("VALUE");
+            element->setAttribute ("name", values.getAllKeys()[i]);
+            // A value that reads as XML is kept as a child element, as JUCE keeps it.
+            if (auto child = juce::parseXML (values.getAllValues()[i]))
+                element->addChildElement (child.release());
+            else
+                element->setAttribute ("val", values.getAllValues()[i]);
+        }
+
+        const auto text = doc.toString();
+        TemporarySibling temp (file, OWNER_ONLY_FILE);
+        if (! temp.IsOpen() || ! temp.Write (text.toRawUTF8(), text.getNumBytesAsUTF8()) || ! temp.Commit())
+        {
+            lastSaveError = temp.GetError();
+            return false;
+        }
+        setNeedsToBeSaved (false);
+        return true;
     }
 
     /** False when a damaged file is still in place and could not be moved: then nothing may be written. */
@@ -175,7 +223,8 @@ private:
 
         if (! lastSaveFailed)
             juce::Logger::writeToLog ("KXApplicationProperties: could not save the settings file "
-                                      + file.getFullPathName());
+                                      + file.getFullPathName()
+                                      + (lastSaveError.isNotEmpty() ? " (" + lastSaveError + ")" : juce::String()));
         lastSaveFailed = true;
     }
 
@@ -183,6 +232,7 @@ private:
     bool damagedFileInPlace;
     bool moveFailureLogged = false;
     bool lastSaveFailed = false;
+    juce::String lastSaveError;
     int burstDepth = 0;
     const int saveDelayMs;
 
@@ -255,6 +305,10 @@ juce::PropertiesFile* KXApplicationProperties::getUserSettings()
 
     auto userOptions = options;
     userOptions.commonToAllUsers = false;
+
+    // Saves killed before their rename left these; a young one of JUCE's form may be another process's save.
+    TemporarySibling::ClearLeftovers (folder);
+    RemoveStaleTemporaryFiles (file);
 
     // A save killed between moving a damaged file out of JUCE's reach and moving it back left it here.
     const auto held = file.getSiblingFile (file.getFileName() + HELD_SUFFIX);

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -55,19 +58,38 @@ void TimeStampLogger::AppendLine (const juce::String& line)
     constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC;
     const int fd = mFd >= 0 ? mFd : ::open (getLogFile().getFullPathName().toRawUTF8(), flags, 0644);
     if (fd < 0)
+    {
+        ReportWriteFailure (errno);
         return;
+    }
     const char* data = bytes.data();
     size_t left = bytes.size();
     while (left > 0)
     {
         const auto written = ::write (fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
         if (written <= 0)
+        {
+            ReportWriteFailure (written < 0 ? errno : ENOSPC);
             break;
+        }
         data += written;
         left -= (size_t) written;
     }
     if (fd != mFd)
         ::close (fd);
+}
+
+void TimeStampLogger::ReportWriteFailure (int error)
+{
+    if (writeFailureReported.exchange (true))
+        return;
+    // Straight to the standard error: the logger is the current one, so writeToLog would come back here.
+    const auto text = "Usage log: cannot write " + getLogFile().getFullPathName() + " ("
+                      + juce::String (std::strerror (error)) + "); its lines are lost.\n";
+    std::fputs (text.toRawUTF8(), stderr);
+    std::fflush (stderr);
 }
 
 juce::String TimeStampLogger::FormatLine (juce::int64 millisSinceEpoch, const juce::String& message)

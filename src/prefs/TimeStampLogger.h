@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
 #include <thread>
 
 /** The usage log's writer: JUCE's file logger with every line time-stamped. Each line is appended in one write to the
@@ -42,10 +43,15 @@ public:
 
 private:
     void AppendLine (const juce::String& line);
+    /** Says on the standard error, the first time only, that lines of this log are lost and why (`error`, an errno). */
+    void ReportWriteFailure (int error);
 
     /** The file, opened once in append mode for the logger's life (opening and closing it for each line cost a start
         a few milliseconds); -1 when it could not be opened, and each line then opens it itself. */
     int mFd = -1;
+    /** Set by the first line that could not be written: a full or read-only disk would otherwise lose the log
+        without a word, and saying so at every line would flood the standard error. */
+    std::atomic<bool> writeFailureReported { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimeStampLogger)
 };

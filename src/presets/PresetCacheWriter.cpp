@@ -19,10 +19,21 @@ void PresetCacheWriter::AskToStop()
     notify();
 }
 
+void PresetCacheWriter::Finish()
+{
+    {
+        const juce::ScopedLock sl (startLock);
+        finished = true;
+    }
+    ThreadStops::StopTogether ({ this }, -1);
+}
+
 void PresetCacheWriter::Request()
 {
-    ++requested;
     const juce::ScopedLock sl (startLock);
+    if (finished)
+        return;
+    ++requested;
     if (! isThreadRunning())
         startThread();
     notify();
@@ -35,6 +46,8 @@ void PresetCacheWriter::Flush()
     {
         {
             const juce::ScopedLock sl (startLock);
+            if (finished)
+                return;
             if (! isThreadRunning())
                 startThread();
         }

@@ -22,6 +22,10 @@ public:
     /** Asks the writer to end once it has served what was requested; the destructor waits for it. */
     void AskToStop();
 
+    /** Ends the writer for good once it has served what was requested, and returns when its thread has ended; later
+        requests are dropped. For the end of the process, when the database is not deleted. */
+    void Finish();
+
     /** Asks for the caches to be written soon. Never waits. */
     void Request();
     /** Waits until every write requested before the call has ended. */
@@ -35,6 +39,7 @@ private:
     juce::WaitableEvent written;
     std::atomic<juce::uint64> requested { 0 };
     std::atomic<juce::uint64> completed { 0 };
+    std::atomic<bool> finished { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetCacheWriter)
 };

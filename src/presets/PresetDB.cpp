@@ -34,8 +34,9 @@ const char* const FACTORY_PRESET_FOLDER = "Factory Presets";
 /** Held while `zePresetDB` is read by another thread and while it is cleared before the database goes. */
 juce::CriticalSection& AccessLock()
 {
-    static juce::CriticalSection lock;
-    return lock;
+    // Never destroyed: a thread may still take it while the process's static objects go.
+    static auto* lock = new juce::CriticalSection();
+    return *lock;
 }
 
 juce::String PresetExtensionWord()
@@ -53,10 +54,19 @@ PresetDB::PresetDB()
       userPresetFolder (GetDefaultPresetFolder()),
       cacheWriter (std::make_unique<PresetCacheWriter> ([this] { WriteCollectionCaches(); }))
 {
+    // A process that ends with the database alive (a host that never deletes the plug-in) stops both threads as
+    // the destructor would, before the static objects they use go.
+    ThreadStops::StopAtExit (this, [this] {
+        signalThreadShouldExit();
+        notify();
+        ThreadStops::WaitForExit ({ this }, -1);
+        cacheWriter->Finish();
+    });
 }
 
 PresetDB::~PresetDB()
 {
+    ThreadStops::CancelAtExit (this);
     // The scanner uses this object until its last line, so it must have ended before any member goes. The cache
     // writer is asked to stop at the same time and ends while the scanner does.
     signalThreadShouldExit();

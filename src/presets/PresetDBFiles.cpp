@@ -6,6 +6,7 @@
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
+#include "core/base/TemporarySibling.h"
 #include "prefs/SettingsXmlCheck.h"
 #include "core/base/WholeFile.h"
 #include "presets/PresetCacheWriter.h"
@@ -79,8 +80,10 @@ juce::File PresetDB::FavoritesFile() const
 void PresetDB::Load()
 {
     juce::Logger::writeToLog ("PresetDB::Load() enter");
+    // Cache and favourites writes killed before their rename left these.
+    TemporarySibling::ClearLeftovers (juce::File (BaseFolder()));
 
-    for (const auto& file : juce::File (BaseFolder()).findChildFiles (juce::File::findFiles, false, "*.presetdb"))
+    for (const auto& file : PresetPaths::ListChildren (juce::File (BaseFolder()), false, "*.presetdb"))
     {
         juce::ValueTree root;
         juce::String error;
@@ -196,9 +199,17 @@ std::string NamesKey (int collectionIndex, const juce::String& category, const j
 
 PresetDB::PresetIndex PresetDB::MakePresetIndex() const
 {
+    // Made once: an identifier made from text looks the text up in the process-wide name pool, under its lock.
+    static const juce::Identifier idName ("id");
     PresetIndex index;
     index.factoryFolder = GetFactoryPresetFolder();
     index.files = std::make_unique<PresetPaths::FolderListings>();
+    size_t entries = 0;
+    for (const auto& collection : collections)
+        for (const auto& category : collection.presetTree)
+            entries += (size_t) category.getNumChildren();
+    index.byId.reserve (entries);
+    index.byNames.reserve (entries);
     for (int c = 0; c < collections.size(); ++c)
     {
         const auto& collection = collections.getReference (c);
@@ -214,9 +225,12 @@ PresetDB::PresetIndex PresetDB::MakePresetIndex() const
             for (int p = 0; p < category.getNumChildren(); ++p)
             {
                 const auto entry = category.getChild (p);
-                const auto id = entry.getProperty ("id").toString();
-                if (id.isNotEmpty())
-                    index.byId.emplace (id.toStdString(), PresetIndex::Place { c, k, p });
+                if (const auto* id = entry.getPropertyPointer (idName))
+                {
+                    const auto text = id->toString();
+                    if (text.isNotEmpty())
+                        index.byId.emplace (text.toStdString(), PresetIndex::Place { c, k, p });
+                }
                 if (firstOfName)
                     index.byNames.emplace (NamesKey (c, categoryName, entry.getType().toString()),
                                            PresetIndex::Place { c, k, p });

@@ -5,6 +5,7 @@
 #include "core/base/CheckedNumber.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/PackedChildren.h"
+#include "core/base/TemporarySibling.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetDropList.h"
 #include "presets/PresetFileReader.h"
@@ -21,9 +22,8 @@ PresetDB* PresetManager::presetDB = nullptr;
 namespace
 {
 constexpr int PRESET_FILE_VERSION = 1;
-constexpr int STREAM_BUFFER_BYTES = 16384;
-/** Random temporary names tried before a save gives up; one collision in 2^64 is already unheard of. */
-constexpr int PART_NAME_ATTEMPTS = 4;
+/** A new preset file's mode, under the umask; a preset saved over an old file keeps the old file's. */
+constexpr mode_t PRESET_FILE_MODE = 0644;
 
 void Log (const juce::String& line)
 {
@@ -319,38 +319,14 @@ bool PresetManager::WriteWhole (const juce::ValueTree& tree, const juce::File& t
     }
 
     // A sibling of a name no one else uses: a leftover of an interrupted save (or anything else already there)
-    // is never touched and never in the way. It does not end in the preset extension, so no scan lists it.
-    juce::File sibling;
-    for (int attempt = 0; attempt < PART_NAME_ATTEMPTS && (sibling == juce::File() || sibling.exists()); ++attempt)
-        sibling = target.getSiblingFile ("." + target.getFileName() + "."
-                                         + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
-                                         + ".part");
-    if (sibling.exists())
+    // is never touched and never in the way. It does not end in the preset extension, so no scan lists it, and the
+    // next scan of the folder clears it once no save holds it.
+    juce::MemoryOutputStream bytes;
+    PackedChildren::WriteTree (tree, bytes);
+    TemporarySibling sibling (target, PRESET_FILE_MODE);
+    if (! sibling.IsOpen() || ! sibling.Write (bytes.getData(), bytes.getDataSize()) || ! sibling.Commit())
     {
-        error = "no free temporary name beside " + target.getFullPathName();
-        return false;
-    }
-    {
-        juce::FileOutputStream out (sibling, STREAM_BUFFER_BYTES);
-        if (! out.openedOk())
-        {
-            error = "cannot open " + sibling.getFullPathName() + " (" + out.getStatus().getErrorMessage() + ")";
-            return false;
-        }
-        PackedChildren::WriteTree (tree, out);
-        out.flush();
-        if (out.getStatus().failed())
-        {
-            error = out.getStatus().getErrorMessage();
-            sibling.deleteFile();
-            return false;
-        }
-    }
-    // rename(2) replaces the old file in one step: at every moment the target is the old file or the new one.
-    if (std::rename (sibling.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
-    {
-        error = "cannot replace the file (" + juce::String (std::strerror (errno)) + ")";
-        sibling.deleteFile();
+        error = sibling.GetError() + " beside " + target.getFullPathName();
         return false;
     }
     return true;

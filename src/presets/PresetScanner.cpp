@@ -3,6 +3,7 @@
 #include "presets/PresetDB.h"
 
 #include "core/base/MessageConstants.h"
+#include "core/base/TemporarySibling.h"
 #include "presets/PresetFileReader.h"
 #include "presets/PresetPaths.h"
 
@@ -131,7 +132,7 @@ void PresetDB::ScanPresets()
 
 void PresetDB::ScanCollectionFolders (const juce::File& base, bool factory, juce::StringArray& seen)
 {
-    for (const auto& listed : base.findChildFiles (juce::File::findDirectories, false))
+    for (const auto& listed : PresetPaths::ListChildren (base, true))
     {
         if (threadShouldExit())
             return;
@@ -162,7 +163,7 @@ void PresetDB::StoreModified (const juce::String& collectionId, bool changed)
 bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory)
 {
     bool changed = false;
-    for (const auto& categoryFolder : folder.findChildFiles (juce::File::findDirectories, false))
+    for (const auto& categoryFolder : PresetPaths::ListChildren (folder, true))
     {
         if (threadShouldExit())
             break;
@@ -177,8 +178,11 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
 
 bool PresetDB::ScanCategoryFolder (const juce::File& categoryFolder, juce::ValueTree& tree, bool factory)
 {
+    // Saves killed before their rename left these; a save under way holds its own and keeps it.
+    TemporarySibling::ClearLeftovers (categoryFolder);
+
     // The disk is read outside the database lock; the lock is held only to compare with and change the tree.
-    const auto files = categoryFolder.findChildFiles (juce::File::findFiles, false, "*" + presetExtension);
+    const auto files = PresetPaths::ListChildren (categoryFolder, false, ("*" + presetExtension).toRawUTF8());
     const auto categoryName = categoryFolder.getFileName();
     juce::Logger::writeToLog ("Scan folder " + categoryName + " " + juce::String (files.size()) + " preset(s) found");
 

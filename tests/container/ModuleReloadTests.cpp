@@ -120,9 +120,7 @@ protected:
         if (! built.Read (PLINKETT_PACKAGE_PATH, KXPrefs::TrustedModuleKey()))
             return false;
         const auto& image = code != nullptr ? *code : built.code;
-        const auto loader = ModuleSignature::MakeLoaderBlock (image, built.rez, buildNum, secretKey,
-                                                              ModulePackage::MIN_CODE_LOADER_BYTES);
-        return ModulePackage::Write (target, buildNum, image, loader, built.rez);
+        return ModulePackage::Write (target, buildNum, image, built.rez, secretKey);
     }
 
     /** Asks for a reload as the update message does and waits for the exchange to end. */

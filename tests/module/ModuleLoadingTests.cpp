@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <set>
 #include <signal.h>
@@ -337,8 +338,7 @@ TEST_F (ModuleLoading, TrustedKeyNamedInTheSettingsFileIsIgnored)
     const auto code = FileBytes (PLINKETT_MODULE_PATH);
     const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
     ASSERT_TRUE (target.getParentDirectory().createDirectory());
-    ASSERT_TRUE (ModulePackage::Write (target, 7, code, ModuleSignature::MakeLoaderBlock (code, rez, 7, other.secretKey, 2049),
-                                       rez));
+    ASSERT_TRUE (ModulePackage::Write (target, 7, code, rez, other.secretKey));
 
     instances.push_back (CreateInstance());
     EXPECT_EQ (instances.back()->GetCore()->mModule, nullptr);
@@ -458,4 +458,91 @@ TEST_F (ModuleLoading, ShutdownUnderTheMessageManagerLockFreesEveryComponent)
     for (const auto& line : log.Lines())
         EXPECT_FALSE (line.contains ("called off the message thread")) << line;
     EXPECT_EQ (log.Count ("Plinkett module: freed"), 1);
+}
+
+namespace
+{
+juce::MemoryBlock BytesOf (const juce::ValueTree& tree)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+/** The package with a "code" property of `code` put in front of its own properties: a block the shell would not
+    take (of equal names the last holds), among bytes the signature must still cover. */
+juce::MemoryBlock WithCodeInFront (const juce::MemoryBlock& package, const juce::MemoryBlock& code)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (package.getData());
+    const auto typeEnd = std::find (bytes, bytes + package.getSize(), 0) + 1;
+    const int countBytes = typeEnd[0] & 0x7f;
+    int count = 0;
+    for (int i = countBytes; i > 0; --i)
+        count = (count << 8) | typeEnd[i];
+    const auto* rest = typeEnd + 1 + countBytes;
+
+    juce::MemoryOutputStream out;
+    out.write (bytes, (size_t) (typeEnd - bytes));
+    out.writeCompressedInt (count + 1);
+    out.writeString ("code");
+    juce::var (code).writeToStream (out);
+    out.write (rest, (size_t) (bytes + package.getSize() - rest));
+    return out.getMemoryBlock();
+}
+} // namespace
+
+TEST_F (ModuleLoading, EveryOtherFormOfTheSignedPackageIsRefusedAndDeleted)
+{
+    // The built package as its writer signed it, and forms of it that change no block the shell loads from.
+    const auto built = FileBytes (PLINKETT_PACKAGE_PATH);
+    const auto tree = juce::ValueTree::readFromData (built.getData(), built.getSize());
+    ASSERT_TRUE (tree.hasProperty ("BuildNum"));
+    ASSERT_EQ (BytesOf (tree), built) << "the package writes back to exactly itself";
+    const int buildNum = tree["BuildNum"];
+    const auto withProperty = [&] (const char* name, const juce::var& value) {
+        auto copy = tree.createCopy();
+        copy.setProperty (name, value, nullptr);
+        return BytesOf (copy);
+    };
+    auto withChild = tree.createCopy();
+    withChild.appendChild (juce::ValueTree ("extra"), nullptr);
+    auto withTail = built;
+    withTail.append ("\0\0\0\0", 4);
+    auto changedCode = *tree["code"].getBinaryData();
+    static_cast<char*> (changedCode.getData())[changedCode.getSize() / 2] ^= 1;
+    auto changedByte = built;
+    static_cast<char*> (changedByte.getData())[built.getSize() / 2] ^= 1;
+
+    struct Form { const char* what; juce::MemoryBlock bytes; bool loads; };
+    const Form forms[] = {
+        { "the package as signed", built, true },
+        { "BuildNum as text", withProperty ("BuildNum", juce::String (buildNum)), false },
+        { "BuildNum as a double", withProperty ("BuildNum", (double) buildNum), false },
+        { "BuildNum as a 64-bit number", withProperty ("BuildNum", (juce::int64) buildNum), false },
+        { "an extra property", withProperty ("note", "unsigned"), false },
+        { "an extra child", BytesOf (withChild), false },
+        { "trailing bytes", withTail, false },
+        { "a changed code block in front of the signed one", WithCodeInFront (built, changedCode), false },
+        { "a changed byte", changedByte, false },
+    };
+
+    const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    for (const auto& form : forms)
+    {
+        SCOPED_TRACE (form.what);
+        log.Clear();
+        ASSERT_TRUE (target.replaceWithData (form.bytes.getData(), form.bytes.getSize()));
+        instances.push_back (CreateInstance());
+        EXPECT_EQ (instances.back()->GetCore()->mModule != nullptr, form.loads);
+        EXPECT_EQ (target.exists(), form.loads);
+        if (! form.loads)
+        {
+            EXPECT_GE (log.IndexOf ("Failed to load module. Deleting and attempting redownload."), 0);
+            EXPECT_TRUE (log.Lines().joinIntoString ("\n").contains ("Error: LoadCodeRezFile: Invalid package signature")
+                         || log.IndexOf ("Unable to read file " + target.getFullPathName()) >= 0)
+                << log.Lines().joinIntoString ("\n");
+        }
+        instances.clear();
+    }
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 
 namespace
 {
@@ -14,14 +15,21 @@ const juce::MemoryBlock someCode ("\x7f" "ELF fake image", 14);
 class ModulePackageReading : public PackageFixture
 {
 protected:
-    juce::ValueTree SignedTree (const juce::MemoryBlock& code, const juce::MemoryBlock& rez, size_t loaderBytes = 2049)
+    /** A package tree signed with `secretKey` (the test's key when none): the tree of the signed file, which
+        writes back to exactly that file. */
+    juce::ValueTree SignedTree (const juce::MemoryBlock& code, const juce::MemoryBlock& rez, size_t loaderBytes = 2049,
+                                std::optional<int> buildNum = 3, const juce::MemoryBlock* secretKey = nullptr)
     {
+        const auto& key = secretKey != nullptr ? *secretKey : keys.secretKey;
         juce::ValueTree tree ("plugindata");
-        tree.setProperty ("BuildNum", 3, nullptr);
+        if (buildNum.has_value())
+            tree.setProperty ("BuildNum", *buildNum, nullptr);
         tree.setProperty ("code", code, nullptr);
-        tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (code, rez, 3, keys.secretKey, loaderBytes), nullptr);
+        tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (key, loaderBytes), nullptr);
         tree.setProperty ("rez", rez, nullptr);
-        return tree;
+        const auto bytes = ModulePackage::SignedBytes (tree, key);
+        EXPECT_FALSE (bytes.isEmpty());
+        return juce::ValueTree::readFromData (bytes.getData(), bytes.getSize());
     }
 };
 
@@ -100,18 +108,13 @@ TEST_F (ModulePackageReading, EveryBrokenPackageFailsWithItsLine)
               return WriteTree ("renumbered", tree).getFullPathName(); },
           "Error: LoadCodeRezFile: Invalid package signature: the signature does not match the package." },
         { "build number added", [&] {
-              juce::ValueTree tree ("plugindata");
-              tree.setProperty ("code", someCode, nullptr);
-              tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (someCode, rez, std::nullopt,
-                                                                                   keys.secretKey, 2049), nullptr);
-              tree.setProperty ("rez", rez, nullptr);
+              auto tree = SignedTree (someCode, rez, 2049, std::nullopt);
               tree.setProperty ("BuildNum", 3, nullptr);
               return WriteTree ("numbered", tree).getFullPathName(); },
           "Error: LoadCodeRezFile: Invalid package signature: the signature does not match the package." },
         { "signed by another key", [&] {
               auto other = ModuleSignature::GenerateKeyPair();
-              auto tree = signedTree();
-              tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (someCode, rez, 3, other.secretKey, 2049), nullptr);
+              auto tree = SignedTree (someCode, rez, 2049, 3, &other.secretKey);
               return WriteTree ("other-key", tree).getFullPathName(); },
           "Error: LoadCodeRezFile: Invalid package signature: the package is signed by another key." },
     };

@@ -73,10 +73,7 @@ juce::File PackageFixture::WriteSigned (const juce::String& name, const juce::Me
                                         const juce::MemoryBlock& rez, size_t loaderBytes, int buildNum) const
 {
     const auto file = home.getChildFile (name);
-    const auto loader = ModuleSignature::MakeLoaderBlock (code, rez, buildNum >= 0 ? std::optional<int> (buildNum)
-                                                                                   : std::nullopt,
-                                                          keys.secretKey, loaderBytes);
-    EXPECT_TRUE (ModulePackage::Write (file, buildNum, code, loader, rez));
+    EXPECT_TRUE (ModulePackage::Write (file, buildNum, code, rez, keys.secretKey, loaderBytes));
     return file;
 }
 

@@ -3,13 +3,17 @@
 #include "core/base/UtilityFunctions.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
+#include "core/base/TemporarySibling.h"
+#include "core/base/WholeFile.h"
 #include "support/CapturingLogger.h"
 
+#include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
 namespace
 {
@@ -570,4 +574,108 @@ TEST_F (SettingsFile, SaveIsOneWholeWriteAndOnDiskWhenItReturns)
     EXPECT_EQ (writesSoFar(), 1) << "a change on its own is written at once";
     EXPECT_EQ (ReadSettingsFile()["UserPresetFolder"], "/presets");
     ::close (watcher);
+}
+
+namespace
+{
+/** The child of KilledSavesLeaveNothingAStartDoesNotClear: in the home it was given (not a fresh one), it saves the
+    settings, and a file through the whole-file writer of the preset caches, over and over until it is killed. */
+class SavesUntilKilled : public PrefsFixture
+{
+protected:
+    void SetUp() override {}
+    void TearDown() override {}
+};
+
+juce::Array<juce::File> HiddenPartFiles (const juce::File& folder)
+{
+    juce::Array<juce::File> found;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, ".*.part"))
+        found.add (file);
+    return found;
+}
+} // namespace
+
+TEST_F (SavesUntilKilled, DISABLED_Child)
+{
+    auto* prefs = StartPrefs();
+    prefs->LoadAppProps();
+    const auto preset = juce::File (juce::SystemStats::getEnvironmentVariable ("PLINKETT_KILLED_SAVE_PRESET", {}));
+    // Large files, so that most of the time goes to writing them and a kill mostly lands mid-save.
+    constexpr int DEVICE_ENTRIES = 20000;
+    prefs->mSettings.audioDeviceSettings = std::make_unique<juce::XmlElement> ("DEVICESETUP");
+    for (int i = 0; i < DEVICE_ENTRIES; ++i)
+        prefs->mSettings.audioDeviceSettings->createNewChildElement ("CHANNEL")->setAttribute ("name", "input " + juce::String (i));
+    juce::MemoryBlock presetBytes (8 * 1024 * 1024, true);
+    for (int round = 0;; ++round)
+    {
+        prefs->mSettings.LastStandaloneTempo = (float) (60 + round % 100);
+        prefs->SaveAppProps();
+        static_cast<char*> (presetBytes.getData())[0] = (char) round;
+        WholeFile::Write (preset, presetBytes);
+    }
+}
+
+TEST_F (SettingsFile, KilledSavesLeaveNothingAStartDoesNotClear)
+{
+    const auto preset = home.getChildFile ("Presets").getChildFile ("Keys").getChildFile ("Loop.qz731preset");
+    ASSERT_TRUE (preset.getParentDirectory().createDirectory());
+    ::setenv ("PLINKETT_KILLED_SAVE_PRESET", preset.getFullPathName().toRawUTF8(), 1);
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+
+    // Kill -9 children the moment a save has made its temporary file, until both kinds of save left one behind.
+    const int watch = ::inotify_init1 (IN_CLOEXEC);
+    ASSERT_GE (watch, 0);
+    const auto settingsFolder = SettingsPath().getParentDirectory();
+    ASSERT_TRUE (settingsFolder.createDirectory());
+    for (const auto& folder : { settingsFolder, preset.getParentDirectory() })
+        ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_CREATE), 0);
+
+    constexpr int MAX_KILLS = 20;
+    std::set<juce::String> foldersWithLeftovers;
+    int leftovers = 0;
+    for (int kill = 0; kill < MAX_KILLS && foldersWithLeftovers.size() < 2; ++kill)
+    {
+        juce::ChildProcess child;
+        ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=SavesUntilKilled.DISABLED_Child",
+                                                      "--gtest_also_run_disabled_tests" },
+                                  0));
+        // A few saves run whole first, then the next temporary file made ends the child.
+        for (int made = 0; made < 3 + kill % 3;)
+        {
+            pollfd ready { watch, POLLIN, 0 };
+            ASSERT_EQ (::poll (&ready, 1, 30000), 1) << "the child saves nothing";
+            alignas (inotify_event) char events[4096];
+            const auto length = ::read (watch, events, sizeof (events));
+            for (ssize_t at = 0; at < length;)
+            {
+                const auto* event = reinterpret_cast<const inotify_event*> (events + at);
+                if (event->len > 0 && juce::String (event->name).endsWith (TemporarySibling::SUFFIX))
+                    ++made;
+                at += (ssize_t) (sizeof (inotify_event) + event->len);
+            }
+        }
+        ASSERT_TRUE (child.kill());
+        child.waitForProcessToFinish (10000);
+
+        for (const auto& folder : { settingsFolder, preset.getParentDirectory() })
+            for (const auto& file : HiddenPartFiles (folder))
+            {
+                ++leftovers;
+                foldersWithLeftovers.insert (folder.getFullPathName());
+                // The temporary file is never readable by more users than the file it replaces.
+                EXPECT_EQ (FileMode (file), folder == settingsFolder ? 0600 : FileMode (preset)) << file.getFullPathName();
+            }
+    }
+    ::close (watch);
+    EXPECT_EQ (foldersWithLeftovers.size(), 2u) << leftovers << " leftovers: no kill came mid-save in one folder";
+
+    // A later start reads whole files and clears what the killed saves left.
+    auto* prefs = StartPrefs();
+    prefs->LoadAppProps();
+    EXPECT_GE (prefs->mSettings.LastStandaloneTempo, 60);
+    EXPECT_TRUE (HiddenPartFiles (SettingsPath().getParentDirectory()).isEmpty());
+    EXPECT_EQ (FileMode (SettingsPath()), 0600);
+    TemporarySibling::ClearLeftovers (preset.getParentDirectory());
+    EXPECT_TRUE (HiddenPartFiles (preset.getParentDirectory()).isEmpty());
 }

@@ -4,7 +4,9 @@
 #include "support/CapturingLogger.h"
 
 #include <atomic>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <regex>
 #include <thread>
@@ -359,4 +361,66 @@ TEST_F (UsageLog, SwitchingWhileOtherThreadsWrite)
         for (int i = 5; i < lines.size(); ++i)
             ASSERT_TRUE (std::regex_match (lines[i].toStdString(), TIME_STAMP)) << "a whole line: " << lines[i];
     }
+}
+
+TEST_F (UsageLog, ALogThatCannotBeWrittenSaysSoOnceOnTheStandardError)
+{
+    // The child starts anew (no threads of this process in it) and finds a disk that is full as far as it goes:
+    // with a file size limit of 0 every write to a file fails, as on a full home.
+    const auto child = [this] {
+        const int realError = ::dup (STDERR_FILENO);
+        int captured[2];
+        if (realError < 0 || ::pipe2 (captured, O_NONBLOCK) != 0)
+            std::_Exit (100);
+        ::dup2 (captured[1], STDERR_FILENO);
+        std::signal (SIGXFSZ, SIG_IGN);
+        rlimit limit {};
+        ::getrlimit (RLIMIT_FSIZE, &limit);
+        const auto unlimited = limit.rlim_cur;
+        limit.rlim_cur = 0;
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+
+        auto* prefs = StartPrefs();
+        prefs->EnableLogging (true, false);
+        for (int i = 0; i < 50; ++i)
+            juce::Logger::writeToLog ("a line that is lost");
+        const bool logFileMade = LogFiles (LogFolder()).size() == 1;
+
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read (captured[0], buffer, sizeof (buffer))) > 0;)
+            text.append (buffer, (size_t) n);
+        // The test's own report goes to a file.
+        limit.rlim_cur = unlimited;
+        ::setrlimit (RLIMIT_FSIZE, &limit);
+        (void) ! ::write (realError, text.data(), text.size());
+        int reports = 0;
+        for (auto at = text.find ("Usage log: cannot write"); at != std::string::npos;
+             at = text.find ("Usage log: cannot write", at + 1))
+            ++reports;
+        std::_Exit (logFileMade ? reports : 101);
+    };
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (child(), ::testing::ExitedWithCode (1), "Usage log: cannot write .*/Logs/Log.*\\.txt \\(File too large\\)");
+}
+
+TEST_F (UsageLog, ALogWhoseFileCannotBeMadeSaysSoOnce)
+{
+    // A log folder below a file: not even the owner of every folder can make the log there.
+    const auto blocker = home.getChildFile ("not-a-folder");
+    ASSERT_TRUE (blocker.replaceWithText ("x"));
+    const auto file = blocker.getChildFile ("Logs").getChildFile ("Log.txt");
+
+    testing::internal::CaptureStderr();
+    {
+        TimeStampLogger logger (file, "usage log");
+        for (int i = 0; i < 3; ++i)
+            logger.logMessage ("a line that is lost");
+    }
+    const auto text = testing::internal::GetCapturedStderr();
+    EXPECT_NE (juce::StringArray::fromLines (text).indexOf ("Usage log: cannot write " + file.getFullPathName()
+                                                            + " (Not a directory); its lines are lost."),
+               -1)
+        << text;
+    EXPECT_EQ (juce::String (text).indexOf ("Usage log"), juce::String (text).lastIndexOf ("Usage log")) << text;
 }

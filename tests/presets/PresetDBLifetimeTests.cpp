@@ -148,3 +148,32 @@ TEST_F (BigFolders, BrowsingWhileTheScannerRuns)
     EXPECT_EQ (CountEntries(), CATEGORIES * PRESETS_PER_CATEGORY);
     EXPECT_FALSE (db->GetFavorites().isEmpty());
 }
+
+TEST_F (BigFolders, AProcessEndingWithTheDatabaseAliveStopsItsThreadsAfterTheRequestedWrites)
+{
+    // A host that exits without deleting the plug-in: the child ends mid-scan, right after asking for the caches
+    // with a collection only it has made. The exit waits for the scanner and the cache writer, so the process ends
+    // cleanly and the write it asked for is on disk.
+    GTEST_FLAG_SET (death_test_style, "fast");
+    const auto cache = UserFolder().getChildFile ("Brand New.presetdb");
+    const auto child = [this] {
+        StartFirstInstance();
+        TPresetStruct record;
+        record.collection = "Brand New";
+        record.category = "Cat";
+        record.name = record.displayName = "Fresh";
+        record.id = "id-fresh";
+        record.presetType = 1;
+        record.location = UserFolder().getChildFile ("Brand New/Cat/Fresh" + EXT).getFullPathName();
+        db->AddPreset (record);
+        db->Save (true, false);
+        std::exit (0);
+    };
+    EXPECT_EXIT (child(), ::testing::ExitedWithCode (0), "");
+
+    juce::ValueTree root;
+    juce::String error;
+    ASSERT_TRUE (BoundedValueTreeReader::ReadFile (cache, root, error)) << error;
+    EXPECT_EQ (root["Collection_Name"].toString(), "Brand New");
+    EXPECT_TRUE (root.getChildWithName ("Collection_PresetTree").getChildWithName ("Cat").getChildWithName ("Fresh").isValid());
+}

@@ -7,8 +7,13 @@
 #include "presets/PresetFileReader.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <limits>
 #include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -419,4 +424,84 @@ TEST_F (PresetFile, HostReadsProgramsWhileTheListsRebuild)
     host.join();
     EXPECT_GE (reads.load(), READS);
     EXPECT_TRUE (wrong.isEmpty()) << wrong.joinIntoString (", ");
+}
+
+TEST_F (PresetFile, NamesThatAreNotUtf8NeitherCrashAStartNorHideTheOtherPresets)
+{
+    auto record = NewRecord ("Keys", "Good");
+    ASSERT_TRUE (Presets().SavePreset (record, false));
+    const juce::File saved (record.location);
+    const auto collection = saved.getParentDirectory().getParentDirectory();
+    const auto userBase = collection.getParentDirectory();
+
+    // Folders and a file as an archive from another system unpacks them: names ending in byte 0xFF, an overlong
+    // "/" and a cut-off sequence. JUCE cannot name them; the raw bytes make them.
+    const auto rawPath = [] (const juce::File& folder, const char* rawName) {
+        return folder.getFullPathName().toStdString() + "/" + rawName;
+    };
+    const auto copyPresetTo = [&] (const std::string& path) {
+        return juce::File (saved).copyFileTo (juce::File (juce::String::fromUTF8 (path.c_str())))
+               || std::system (("cp '" + saved.getFullPathName().toStdString() + "' '" + path + "'").c_str()) == 0;
+    };
+    const std::string badCategory = rawPath (collection, "Pads\xff");
+    const std::string badCollection = rawPath (userBase, "Pack\xc0\xaf");
+    ASSERT_EQ (::mkdir (badCategory.c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir (badCollection.c_str(), 0755), 0);
+    ASSERT_EQ (::mkdir ((badCollection + "/Bass").c_str(), 0755), 0);
+    ASSERT_TRUE (copyPresetTo (badCategory + "/Inside.qz731preset"));
+    ASSERT_TRUE (copyPresetTo (badCollection + "/Bass/Inside.qz731preset"));
+    ASSERT_TRUE (copyPresetTo (rawPath (saved.getParentDirectory(), "Cut\xe2\x82.qz731preset")));
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start == 0 ? "a start" : "a rescan");
+        log.Clear();
+        if (start == 0)
+            StartInstance();
+        else
+        {
+            Database().RequestScan();
+            WaitForPresetScan();
+            Deliver();
+        }
+        EXPECT_EQ (Listed (Presets(), record.id).location, record.location) << "the readable preset is listed";
+        for (const char* shown : { "Skipping folder Pads\\xff in ", "Skipping folder Pack\\xc0\\xaf in ",
+                                   "Skipping file Cut\\xe2\\x82.qz731preset in " })
+            EXPECT_TRUE (Logged (shown)) << shown;
+        for (const auto& category : Presets().mCategories)
+            EXPECT_TRUE (category.name.startsWith ("Pads") == false || category.name == "Pads") << category.name;
+    }
+}
+
+TEST_F (PresetFile, AStartClearsWhatKilledSavesLeftButNotASaveUnderWay)
+{
+    auto record = NewRecord ("Keys", "Kept");
+    ASSERT_TRUE (Presets().SavePreset (record, false));
+    const juce::File saved (record.location);
+
+    // What a save killed before its rename leaves: its hidden temporary sibling, no longer held by anyone.
+    const auto presetLeftover = saved.getSiblingFile ("." + saved.getFileName() + ".1a2b3c.part");
+    const auto cacheLeftover = juce::File (Database().GetUserPresetPath()).getChildFile (".User Presets.presetdb.4d5e.part");
+    const auto settingsLeftover = ProductFolder().getChildFile ("Settings").getChildFile (".Plinkett 72Q.settings.6f70.part");
+    // And a save of another process under way: its sibling is held.
+    const auto underWay = saved.getSiblingFile ("." + saved.getFileName() + ".8090.part");
+    for (const auto& file : { presetLeftover, cacheLeftover, settingsLeftover, underWay })
+        ASSERT_TRUE (file.replaceWithText ("half a file")) << file.getFullPathName();
+    const int held = ::open (underWay.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE (held, 0);
+    ASSERT_EQ (::flock (held, LOCK_EX), 0);
+
+    StartInstance();
+
+    EXPECT_FALSE (presetLeftover.exists());
+    EXPECT_FALSE (cacheLeftover.exists());
+    EXPECT_FALSE (settingsLeftover.exists());
+    EXPECT_TRUE (underWay.existsAsFile()) << "a save under way keeps its file";
+    EXPECT_TRUE (saved.existsAsFile());
+    EXPECT_TRUE (Logged ("Removed the leftover of an interrupted save: " + presetLeftover.getFullPathName()));
+    ::close (held);
+
+    // Once its save is gone, the next start clears it too.
+    StartInstance();
+    EXPECT_FALSE (underWay.exists());
 }

@@ -116,7 +116,13 @@ TEST_F (PresetImport, CraftedEntriesWriteNothingOutsideTheCollection)
         {
             if (before.count (path) == 0)
             {
-                const auto written = path.contains (".tmp-") ? path.upToLastOccurrenceOf (".tmp-", false, false) : path;
+                // A temporary sibling ".<name>.<random>.part" stands for <name>.
+                const juce::File file (path);
+                const auto name = file.getFileName();
+                const auto written = name.startsWithChar ('.') && name.endsWith (".part")
+                                         ? name.substring (1).upToLastOccurrenceOf (".", false, false)
+                                               .upToLastOccurrenceOf (".", false, false)
+                                         : path;
                 EXPECT_TRUE (juce::File (path).isAChildOf (destination) || written.endsWith (".presetdb")
                              || written.endsWith (".xml"))
                     << path;

@@ -153,7 +153,7 @@ TEST_F (PresetFolders, CachesKeepIdsAcrossRestartsAndSpareUnchangedFiles)
     EXPECT_GE (db->GetCollectionIndex (PD_USER_PRESET_FOLDER), 0);
     // No temporary file of the whole-file writes is left behind.
     for (const auto& file : UserFolder().findChildFiles (juce::File::findFiles, false, "*"))
-        EXPECT_FALSE (file.getFileName().contains (".tmp-")) << file.getFullPathName();
+        EXPECT_FALSE (file.getFileName().endsWith (".part")) << file.getFullPathName();
 }
 
 TEST_F (PresetFolders, FactoryPresetsAreKeptAndOverriddenByUserFiles)

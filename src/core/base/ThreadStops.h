@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <initializer_list>
 
 /** Stopping JUCE threads without JUCE's 2 ms sleeps between checks, which a teardown that stops several threads one
@@ -14,4 +15,13 @@ bool WaitForExit (std::initializer_list<const juce::Thread*> threads, int timeou
 
 /** Asks each of `threads` to stop and wakes it from its wait, then waits for all of them as WaitForExit does. */
 bool StopTogether (std::initializer_list<juce::Thread*> threads, int timeoutMs);
+
+/** Has `stop` run when the process ends normally (exit, a return from main) while `owner` still lives: a host may
+    end without deleting the plug-in, and the owner's threads must not run on while the process's static objects
+    go (JUCE's string pool among them). The stops run, newest first, before the static objects that existed at the
+    call are destroyed. The owner's destructor calls CancelAtExit. Any thread. */
+void StopAtExit (const void* owner, std::function<void()> stop);
+
+/** Forgets the stop of `owner`; it does not run. */
+void CancelAtExit (const void* owner);
 } // namespace ThreadStops

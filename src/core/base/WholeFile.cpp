@@ -1,12 +1,13 @@
 #include "core/base/WholeFile.h"
 
+#include "core/base/TemporarySibling.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace
 {
 constexpr int COMPARE_CHUNK_BYTES = 65536;
-constexpr int WRITE_BUFFER_BYTES = 65536;
 } // namespace
 
 namespace WholeFile
@@ -34,24 +35,12 @@ bool Holds (const juce::File& file, const void* data, size_t numBytes)
     return in.isExhausted();
 }
 
-Outcome Write (const juce::File& target, const void* data, size_t numBytes)
+Outcome Write (const juce::File& target, const void* data, size_t numBytes, mode_t newFileMode)
 {
     if (Holds (target, data, numBytes))
         return Outcome::unchanged;
 
-    juce::TemporaryFile temp (target, target.getSiblingFile ("." + target.getFileName() + ".tmp-"
-                                                             + juce::Uuid().toString()));
-    {
-        juce::FileOutputStream out (temp.getFile(), WRITE_BUFFER_BYTES);
-        if (! out.openedOk())
-            return Outcome::failed;
-        // JUCE's file stream flushes through to the disk (fsync), so the rename never exposes unwritten blocks.
-        if (numBytes > 0 && ! out.write (data, numBytes))
-            return Outcome::failed;
-        out.flush();
-        if (out.getStatus().failed())
-            return Outcome::failed;
-    }
-    return temp.overwriteTargetFileWithTemporary() ? Outcome::written : Outcome::failed;
+    TemporarySibling temp (target, newFileMode);
+    return temp.IsOpen() && temp.Write (data, numBytes) && temp.Commit() ? Outcome::written : Outcome::failed;
 }
 } // namespace WholeFile

@@ -60,8 +60,8 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
     // Nothing of a package is used before its signature holds: not its resources, not its code.
     juce::String reason;
     MemoryLoader::Digest signedDigest {};
-    if (! ModuleSignature::Verify (libraryLoader, code, rez, hasBuildNum ? std::optional<int> (buildNum) : std::nullopt,
-                                  trustedKeyHex, reason, &signedDigest))
+    if (! ModuleSignature::Verify ({ bytes.getData(), bytes.getSize() }, libraryLoader, trustedKeyHex, reason,
+                                   &signedDigest))
     {
         Note ("Error: LoadCodeRezFile: Invalid package signature: " + reason + ".");
         return false;
@@ -79,17 +79,46 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
     return true;
 }
 
-bool ModulePackage::Write (const juce::File& target, int buildNum, ByteRange code, ByteRange libraryLoader,
-                           ByteRange rez)
+juce::MemoryBlock ModulePackage::SignedBytes (const juce::ValueTree& tree, const juce::MemoryBlock& secretKey)
+{
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    auto bytes = out.getMemoryBlock();
+
+    // The signature block is found as the shell will find it when it reads the file.
+    juce::ValueTree read;
+    BoundedValueTreeReader::InPlaceBinaries binaries;
+    juce::String error;
+    ByteRange loader;
+    if (! BoundedValueTreeReader::ReadLeavingBinariesInPlace (bytes.getData(), bytes.getSize(), read, binaries, error)
+        || ! BoundedValueTreeReader::FindInPlaceBinary (binaries, read, "libraryLoader", loader)
+        || ! ModuleSignature::SignInPlace (bytes, loader, secretKey))
+        return {};
+    return bytes;
+}
+
+bool ModulePackage::Write (const juce::File& target, int buildNum, ByteRange code, ByteRange rez,
+                           const juce::MemoryBlock& secretKey, size_t loaderBytes)
 {
     const auto binary = [] (ByteRange block) { return juce::var (block.getData(), block.getSize()); };
     juce::ValueTree tree ("plugindata");
     if (buildNum >= 0)
         tree.setProperty ("BuildNum", buildNum, nullptr);
     tree.setProperty ("code", binary (code), nullptr);
-    tree.setProperty ("libraryLoader", binary (libraryLoader), nullptr);
+    tree.setProperty ("libraryLoader", ModuleSignature::MakeLoaderBlock (secretKey, loaderBytes), nullptr);
     tree.setProperty ("rez", binary (rez), nullptr);
 
+    const auto bytes = SignedBytes (tree, secretKey);
+    if (bytes.isEmpty())
+    {
+        Log ("Unable to sign module package " + target.getFullPathName());
+        return false;
+    }
+    return WriteBytes (target, bytes);
+}
+
+bool ModulePackage::WriteBytes (const juce::File& target, const juce::MemoryBlock& bytes)
+{
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
     {
         juce::FileOutputStream out (temporary.getFile());
@@ -98,7 +127,7 @@ bool ModulePackage::Write (const juce::File& target, int buildNum, ByteRange cod
             Log ("Unable to write module package " + target.getFullPathName() + ": " + out.getStatus().getErrorMessage());
             return false;
         }
-        tree.writeToStream (out);
+        out.write (bytes.getData(), bytes.getSize());
         out.flush();
         if (out.getStatus().failed())
         {

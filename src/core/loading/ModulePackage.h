@@ -28,9 +28,19 @@ public:
     /** True when the library-loader block is large enough for the module code to be linked. */
     bool ShouldLoadCode() const { return libraryLoader.getSize() >= MIN_CODE_LOADER_BYTES; }
 
-    /** Writes a package whole: to a temporary sibling, then renamed over `file`. A negative `buildNum` leaves
-        "BuildNum" out. Returns false, with a log line, when writing or renaming fails. */
-    static bool Write (const juce::File& file, int buildNum, ByteRange code, ByteRange libraryLoader, ByteRange rez);
+    /** The bytes of a package file for `tree`, signed with `secretKey`: the tree's "libraryLoader" must hold an
+        unsigned signature block (ModuleSignature::MakeLoaderBlock), whose signature is filled in over the whole file.
+        Empty when the tree has no such block or the key is malformed. */
+    static juce::MemoryBlock SignedBytes (const juce::ValueTree& tree, const juce::MemoryBlock& secretKey);
+
+    /** Writes a package signed with `secretKey` whole: to a temporary sibling, then renamed over `file`. A negative
+        `buildNum` leaves "BuildNum" out; the library-loader block holds `loaderBytes` bytes. Returns false, with a
+        log line, when signing, writing or renaming fails. */
+    static bool Write (const juce::File& file, int buildNum, ByteRange code, ByteRange rez,
+                       const juce::MemoryBlock& secretKey, size_t loaderBytes = MIN_CODE_LOADER_BYTES);
+
+    /** Writes package bytes whole, as Write does. */
+    static bool WriteBytes (const juce::File& file, const juce::MemoryBlock& bytes);
 
     ModulePackage() = default;
 

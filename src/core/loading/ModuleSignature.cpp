@@ -24,25 +24,36 @@ void AddSize (crypto_generichash_state& state, juce::uint64 size)
     crypto_generichash_update (&state, bytes, sizeof (bytes));
 }
 
-void AddBlock (crypto_generichash_state& state, ByteRange block)
+constexpr size_t SIGNATURE_OFFSET = sizeof (MARKER) + ModuleSignature::KEY_ID_BYTES;
+
+/** Where the signature of `loaderBlock` lies in `packageBytes`; false when the block is not inside the bytes or too
+    small to hold a signature block's header. */
+bool SignatureOffset (ByteRange packageBytes, ByteRange loaderBlock, size_t& offset)
 {
-    AddSize (state, block.getSize());
-    crypto_generichash_update (&state, static_cast<const unsigned char*> (block.getData()), block.getSize());
+    const auto* file = static_cast<const unsigned char*> (packageBytes.getData());
+    const auto* block = static_cast<const unsigned char*> (loaderBlock.getData());
+    if (file == nullptr || block == nullptr || block < file || loaderBlock.getSize() < ModuleSignature::HEADER_BYTES)
+        return false;
+    const auto blockOffset = (size_t) (block - file);
+    if (blockOffset > packageBytes.getSize() || packageBytes.getSize() - blockOffset < loaderBlock.getSize())
+        return false;
+    offset = blockOffset + SIGNATURE_OFFSET;
+    return true;
 }
 
-/** What is signed: a digest of the domain text, the loader block's size, both blocks with their sizes, and the
-    build number with a mark of whether the package has one. */
-void Digest (ByteRange code, ByteRange rez, std::optional<int> buildNum,
-             size_t loaderBytes, unsigned char (&digest)[DIGEST_BYTES])
+/** What is signed: a digest of the domain text, the file's size, the signature's place and every byte of the file
+    outside the signature. */
+void Digest (ByteRange packageBytes, size_t signatureOffset, unsigned char (&digest)[DIGEST_BYTES])
 {
+    const auto* bytes = static_cast<const unsigned char*> (packageBytes.getData());
+    const auto afterSignature = signatureOffset + ModuleSignature::SIGNATURE_BYTES;
     crypto_generichash_state state;
     crypto_generichash_init (&state, nullptr, 0, DIGEST_BYTES);
     crypto_generichash_update (&state, reinterpret_cast<const unsigned char*> (DOMAIN), sizeof (DOMAIN));
-    AddSize (state, loaderBytes);
-    AddBlock (state, code);
-    AddBlock (state, rez);
-    AddSize (state, buildNum.has_value() ? 1 : 0);
-    AddSize (state, (juce::uint64) (juce::uint32) buildNum.value_or (0));
+    AddSize (state, packageBytes.getSize());
+    AddSize (state, signatureOffset);
+    crypto_generichash_update (&state, bytes, signatureOffset);
+    crypto_generichash_update (&state, bytes + afterSignature, packageBytes.getSize() - afterSignature);
     crypto_generichash_final (&state, digest, DIGEST_BYTES);
 }
 
@@ -89,9 +100,7 @@ juce::MemoryBlock ModuleSignature::FromHex (const juce::String& text, size_t exp
     return bytes.getSize() == expectedBytes ? bytes : juce::MemoryBlock();
 }
 
-juce::MemoryBlock ModuleSignature::MakeLoaderBlock (ByteRange code, ByteRange rez,
-                                                    std::optional<int> buildNum, const juce::MemoryBlock& secretKey,
-                                                    size_t totalBytes)
+juce::MemoryBlock ModuleSignature::MakeLoaderBlock (const juce::MemoryBlock& secretKey, size_t totalBytes)
 {
     if (secretKey.getSize() != SECRET_KEY_BYTES || totalBytes < HEADER_BYTES || ! EnsureSodium())
         return {};
@@ -104,17 +113,27 @@ juce::MemoryBlock ModuleSignature::MakeLoaderBlock (ByteRange code, ByteRange re
     unsigned char id[KEY_ID_BYTES];
     KeyId (static_cast<const unsigned char*> (publicKey.getData()), id);
     std::memcpy (bytes + sizeof (MARKER), id, sizeof (id));
-
-    unsigned char digest[DIGEST_BYTES];
-    Digest (code, rez, buildNum, totalBytes, digest);
-    crypto_sign_detached (bytes + sizeof (MARKER) + KEY_ID_BYTES, nullptr, digest, sizeof (digest),
-                          static_cast<const unsigned char*> (secretKey.getData()));
     return block;
 }
 
-bool ModuleSignature::Verify (ByteRange loaderBlock, ByteRange code, ByteRange rez, std::optional<int> buildNum,
-                              const juce::String& trustedKeyHex, juce::String& reason,
-                              std::array<unsigned char, 32>* signedDigest)
+bool ModuleSignature::SignInPlace (juce::MemoryBlock& packageBytes, ByteRange loaderBlock,
+                                   const juce::MemoryBlock& secretKey)
+{
+    size_t offset = 0;
+    const ByteRange file (packageBytes.getData(), packageBytes.getSize());
+    if (secretKey.getSize() != SECRET_KEY_BYTES || ! EnsureSodium() || ! SignatureOffset (file, loaderBlock, offset)
+        || std::memcmp (loaderBlock.getData(), MARKER, sizeof (MARKER)) != 0)
+        return false;
+
+    unsigned char digest[DIGEST_BYTES];
+    Digest (file, offset, digest);
+    crypto_sign_detached (static_cast<unsigned char*> (packageBytes.getData()) + offset, nullptr, digest,
+                          sizeof (digest), static_cast<const unsigned char*> (secretKey.getData()));
+    return true;
+}
+
+bool ModuleSignature::Verify (ByteRange packageBytes, ByteRange loaderBlock, const juce::String& trustedKeyHex,
+                              juce::String& reason, std::array<unsigned char, 32>* signedDigest)
 {
     const auto trustedKey = FromHex (trustedKeyHex, PUBLIC_KEY_BYTES);
     if (trustedKey.isEmpty())
@@ -130,20 +149,12 @@ bool ModuleSignature::Verify (ByteRange loaderBlock, ByteRange code, ByteRange r
 
     const auto* bytes = static_cast<const unsigned char*> (loaderBlock.getData());
     const auto size = loaderBlock.getSize();
-    if (size < HEADER_BYTES || std::memcmp (bytes, MARKER, sizeof (MARKER)) != 0)
+    size_t offset = 0;
+    if (size < HEADER_BYTES || std::memcmp (bytes, MARKER, sizeof (MARKER)) != 0
+        || ! SignatureOffset (packageBytes, loaderBlock, offset))
     {
         reason = "the package is not signed";
         return false;
-    }
-
-    // The padding is not signed; requiring zeros keeps one signed package from having many valid forms.
-    for (size_t i = HEADER_BYTES; i < size; ++i)
-    {
-        if (bytes[i] != 0)
-        {
-            reason = "the signature block has been altered";
-            return false;
-        }
     }
 
     unsigned char id[KEY_ID_BYTES];
@@ -155,8 +166,8 @@ bool ModuleSignature::Verify (ByteRange loaderBlock, ByteRange code, ByteRange r
     }
 
     unsigned char digest[DIGEST_BYTES];
-    Digest (code, rez, buildNum, size, digest);
-    if (crypto_sign_verify_detached (bytes + sizeof (MARKER) + KEY_ID_BYTES, digest, sizeof (digest),
+    Digest (packageBytes, offset, digest);
+    if (crypto_sign_verify_detached (static_cast<const unsigned char*> (packageBytes.getData()) + offset, digest, sizeof (digest),
                                      static_cast<const unsigned char*> (trustedKey.getData()))
         != 0)
     {

@@ -1,0 +1,155 @@
+#include "core/base/TemporarySibling.h"
+
+#include "core/base/OutsideText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+/** A name that is taken (another save's sibling, or anything else) is not touched: another one is tried. */
+constexpr int NAME_ATTEMPTS = 8;
+
+juce::String ErrorText (const char* step, int number)
+{
+    return juce::String (step) + " (" + juce::String (std::strerror (number)) + ")";
+}
+} // namespace
+
+TemporarySibling::TemporarySibling (const juce::File& targetFile, mode_t newFileMode) : target (targetFile)
+{
+    struct stat existing;
+    const bool targetExists = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode);
+
+    for (int attempt = 0; attempt < NAME_ATTEMPTS && fd < 0; ++attempt)
+    {
+        file = target.getSiblingFile ("." + target.getFileName() + "."
+                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
+                                      + SUFFIX);
+        const auto path = file.getFullPathName();
+        const int made = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                                 targetExists ? (mode_t) (existing.st_mode & 07777) : newFileMode);
+        if (made < 0)
+        {
+            error = ErrorText ("cannot create the temporary file", errno);
+            if (errno == EEXIST)
+                continue;
+            return;
+        }
+        // A start clearing leftovers may have taken the new file for one before the lock was held: then it is
+        // gone from the folder, and another name is tried.
+        struct stat madeInfo, named;
+        if (::flock (made, LOCK_EX) != 0 || ::fstat (made, &madeInfo) != 0 || madeInfo.st_nlink == 0
+            || ::stat (path.toRawUTF8(), &named) != 0 || named.st_ino != madeInfo.st_ino)
+        {
+            ::close (made);
+            error = "the temporary file was taken away";
+            continue;
+        }
+        // The umask does not narrow an existing file's mode: the new one is exactly what the old one was.
+        if (targetExists && ::fchmod (made, existing.st_mode & 07777) != 0)
+        {
+            error = ErrorText ("cannot set the temporary file's mode", errno);
+            ::close (made);
+            ::unlink (path.toRawUTF8());
+            return;
+        }
+        fd = made;
+        error.clear();
+    }
+}
+
+TemporarySibling::~TemporarySibling()
+{
+    if (fd >= 0)
+    {
+        if (! committed)
+            ::unlink (file.getFullPathName().toRawUTF8());
+        ::close (fd);
+    }
+}
+
+bool TemporarySibling::Write (const void* data, size_t numBytes)
+{
+    if (fd < 0)
+        return false;
+    const auto* bytes = static_cast<const char*> (data);
+    while (numBytes > 0)
+    {
+        const auto written = ::write (fd, bytes, numBytes);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+        {
+            error = ErrorText ("cannot write the temporary file", written < 0 ? errno : ENOSPC);
+            return false;
+        }
+        bytes += written;
+        numBytes -= (size_t) written;
+    }
+    return true;
+}
+
+bool TemporarySibling::Commit()
+{
+    if (fd < 0 || committed)
+        return false;
+    // Flushed before the rename, so the rename never exposes blocks not yet on the disk.
+    if (::fsync (fd) != 0)
+    {
+        error = ErrorText ("cannot flush the temporary file", errno);
+        return false;
+    }
+    if (std::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
+    {
+        error = ErrorText ("cannot replace the file", errno);
+        return false;
+    }
+    committed = true;
+    return true;
+}
+
+int TemporarySibling::ClearLeftovers (const juce::File& folder)
+{
+    const auto folderPath = folder.getFullPathName();
+    const int folderFd = ::open (folderPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0)
+        return 0;
+    DIR* listing = ::fdopendir (folderFd);
+    if (listing == nullptr)
+    {
+        ::close (folderFd);
+        return 0;
+    }
+
+    const auto suffixLength = std::strlen (SUFFIX);
+    int cleared = 0;
+    while (const auto* entry = ::readdir (listing))
+    {
+        const char* name = entry->d_name;
+        const auto length = std::strlen (name);
+        if (name[0] != '.' || length <= suffixLength + 1 || std::strcmp (name + length - suffixLength, SUFFIX) != 0)
+            continue;
+        const int leftover = ::openat (folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (leftover < 0)
+            continue;
+        struct stat info;
+        // Held: a save under way. Not held: its process ended before the rename.
+        if (::fstat (leftover, &info) == 0 && S_ISREG (info.st_mode) && ::flock (leftover, LOCK_EX | LOCK_NB) == 0
+            && ::unlinkat (folderFd, name, 0) == 0)
+        {
+            ++cleared;
+            juce::Logger::writeToLog ("Removed the leftover of an interrupted save: " + folderPath + "/"
+                                      + OutsideText::FromUtf8 (name, length, "a leftover file's name"));
+        }
+        ::close (leftover);
+    }
+    ::closedir (listing);
+    return cleared;
+}

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+/** The temporary sibling through which a file is saved whole: a hidden ".<name>.<random>.part" beside the target,
+    written, flushed to the disk and renamed over the target. It is made with the mode the target will have (the
+    target's own when it exists), so the bytes are never readable by more users than the final file's are. While it
+    is open it is held under an advisory lock (flock), which the kernel drops when its process ends in any way, kill
+    -9 included: a later start tells the leftover of a killed save, which nobody holds, from a save of another
+    process under way, and clears only the first (`ClearLeftovers`). One thread uses one object. */
+class TemporarySibling
+{
+public:
+    /** Makes the sibling of `target`; `newFileMode` is the mode of a target that does not exist yet (the umask
+        applies to it, as to any new file). Check IsOpen. */
+    TemporarySibling (const juce::File& target, mode_t newFileMode);
+    /** Removes the sibling when it was not renamed over the target. */
+    ~TemporarySibling();
+
+    bool IsOpen() const { return fd >= 0; }
+    /** Why the last step failed. */
+    const juce::String& GetError() const { return error; }
+    const juce::File& GetFile() const { return file; }
+
+    /** Appends the bytes; false (see GetError) when they could not all be written. */
+    bool Write (const void* data, size_t numBytes);
+
+    /** Flushes the sibling to the disk and renames it over the target, which is replaced in one step. False (the
+        sibling removed, the target as it was) when either fails. */
+    bool Commit();
+
+    /** The suffix of every sibling's name. */
+    static constexpr const char* SUFFIX = ".part";
+
+    /** Deletes the leftovers of killed saves among `folder`'s own entries: hidden regular files named "*.part"
+        that no save holds. Returns how many went; each is logged. */
+    static int ClearLeftovers (const juce::File& folder);
+
+private:
+    juce::File target, file;
+    int fd = -1;
+    bool committed = false;
+    juce::String error;
+
+    JUCE_DECLARE_NON_COPYABLE (TemporarySibling)
+};
