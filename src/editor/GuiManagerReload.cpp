@@ -171,6 +171,7 @@ void GuiManager::ReloadPlugin (bool deferred)
 
     if (deferred)
     {
+        mReloadRequestedAtMs = juce::Time::getMillisecondCounterHiRes();
         startTimer (RELOAD_TIMER, RELOAD_DELAY_MS);
         return;
     }
