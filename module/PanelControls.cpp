@@ -1,6 +1,7 @@
 #include "PanelControls.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -46,6 +47,25 @@ float PanelControls::ReleaseFor (int position)
     return RELEASE_MIDDLE * std::pow (2.0f, (float) (limited - RELEASE_RANGE / 2) / (float) (RELEASE_RANGE / 4));
 }
 
+const char* PanelControls::ValueText (const ModuleComponent* record)
+{
+    if (record != &tone)
+        return nullptr;
+    std::snprintf (valueText.data(), valueText.size(), "%.2f", tone.lastValue.load());
+    return valueText.data();
+}
+
+bool PanelControls::TakeTypedValue (const ModuleComponent* record, double value)
+{
+    if (record != &tone)
+        return false;
+    const double limited = value < 0.0 ? 0.0 : (value > 1.0 ? 1.0 : value);
+    tone.ValueChanged (0, true, false, limited);
+    if (toneHandle != 0)
+        host.ModuleComponent_UpdateGUIValue (toneHandle, limited, true);
+    return true;
+}
+
 KXHandle PanelControls::Keep (KXHandle handle, int x, int y, int width, int height, const char* skin)
 {
     if (handle == 0)
@@ -65,8 +85,8 @@ void PanelControls::Create()
 
     tone.onValue = [this] (double v) { settings.sawMix = v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v); };
     tone.lastValue = TONE_DEFAULT;
-    Keep (host.ModuleSlider_CreateSliderGUIObject (&tone, true, 0.0, 1.0, TONE_DEFAULT, 0), TONE_X, ROW_Y, TONE_WIDTH,
-          TONE_HEIGHT, "plinkett-slider");
+    toneHandle = Keep (host.ModuleSlider_CreateSliderGUIObject (&tone, true, 0.0, 1.0, TONE_DEFAULT, 0), TONE_X, ROW_Y,
+                       TONE_WIDTH, TONE_HEIGHT, "plinkett-slider");
 
     octave.onValue = [this] (double v) {
         const auto position = v < 0.0 ? 0.0 : (v > OCTAVE_POSITIONS - 1 ? OCTAVE_POSITIONS - 1 : v);

@@ -37,6 +37,14 @@ public:
     const VoiceSettings& GetSettings() const { return settings; }
     VoiceSettings& GetSettings() { return settings; }
 
+    /** The value text of the tone slider ("0.70"), or null for another record. Message thread; the text stays valid
+        until the next call. */
+    const char* ValueText (const ModuleComponent* record);
+
+    /** A value the user typed for the tone slider: limited to 0..1, taken and shown, and reported to host
+        automation. False for another record. Message thread. */
+    bool TakeTypedValue (const ModuleComponent* record, double value);
+
     /** The release time for a scroll position of 0..RELEASE_RANGE (limited to it). */
     static float ReleaseFor (int position);
 
@@ -82,4 +90,6 @@ private:
     Hook<ModuleScrollbar> release { "release", "Release" };
     std::array<KXHandle, 9> handles {};
     int made = 0;
+    KXHandle toneHandle = 0;
+    std::array<char, 32> valueText {};
 };

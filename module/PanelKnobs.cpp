@@ -1,5 +1,6 @@
 #include "PanelKnobs.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -59,6 +60,25 @@ void PanelKnobs::ShowGain (float value)
     gain = value;
     if (gainHandle != 0)
         host.ModuleComponent_UpdateGUIValue (gainHandle, value, false);
+}
+
+const char* PanelKnobs::ValueText (const ModuleComponent* record)
+{
+    if (record != &gainRecord)
+        return nullptr;
+    std::snprintf (valueText.data(), valueText.size(), "%.2f", (double) gain.load());
+    return valueText.data();
+}
+
+bool PanelKnobs::TakeTypedValue (const ModuleComponent* record, double value)
+{
+    if (record != &gainRecord)
+        return false;
+    const double limited = value < GAIN_MINIMUM ? GAIN_MINIMUM : (value > GAIN_MAXIMUM ? GAIN_MAXIMUM : value);
+    gain = (float) limited;
+    if (gainHandle != 0)
+        host.ModuleComponent_UpdateGUIValue (gainHandle, limited, true);
+    return true;
 }
 
 float PanelKnobs::GetGainForChannel (int channel) const

@@ -25,6 +25,14 @@ public:
     /** Moves the gain knob to a value the module restored, without it being reported back. */
     void ShowGain (float gain);
 
+    /** The value text of a knob of this panel ("1.00"), or null for another record. Message thread; the text
+        stays valid until the next call. */
+    const char* ValueText (const ModuleComponent* record);
+
+    /** A value the user typed for a knob of this panel: limited to the knob's range, taken and shown, and reported
+        to host automation. False for another record. Message thread. */
+    bool TakeTypedValue (const ModuleComponent* record, double value);
+
     float GetGain() const { return gain.load(); }
     KXHandle GetGainHandle() const { return gainHandle; }
 
@@ -59,4 +67,5 @@ private:
     std::atomic<float> gain { (float) GAIN_DEFAULT };
     KnobRecord gainRecord { "gain", "Gain", gain };
     KXHandle gainHandle = 0;
+    std::array<char, 32> valueText {};
 };

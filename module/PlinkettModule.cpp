@@ -89,9 +89,11 @@ bool PlinkettModule::Notify (ModuleComponent* target, int code, int x, int y, in
     return false;
 }
 
-const char* PlinkettModule::GetValueText (ModuleComponent*)
+const char* PlinkettModule::GetValueText (ModuleComponent* record)
 {
-    return nullptr;
+    if (const char* text = knobs.ValueText (record))
+        return text;
+    return controls.ValueText (record);
 }
 
 const void* PlinkettModule::GetState (int& size)
@@ -115,7 +117,11 @@ void PlinkettModule::SetState (const void* bytes, int size)
 }
 
 void PlinkettModule::OnUndo (const char*, const void*, double) {}
-void PlinkettModule::SetTypedValue (ModuleComponent*, const char*, double) {}
+void PlinkettModule::SetTypedValue (ModuleComponent* record, const char*, double value)
+{
+    if (! knobs.TakeTypedValue (record, value))
+        controls.TakeTypedValue (record, value);
+}
 ModuleCable* PlinkettModule::CreateCable (int cableType) { return jacks.CreateCable (cableType); }
 void PlinkettModule::CableDeleted (ModuleCable* cable) { jacks.CableDeleted (cable); }
 void PlinkettModule::Connect (ModuleJack* jack, ModuleCable* cable) { jacks.Connect (jack, cable); }

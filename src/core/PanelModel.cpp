@@ -297,6 +297,10 @@ void PanelModel::EngageAutomationParameters (juce::AudioProcessor* processor)
         }
     }
 
+    // A reload binds the parameters the host already knows again by control name; none by index meanwhile.
+    if (mParametersRebindByName)
+        return;
+
     // Controls by automation index; an equal index keeps registry order.
     juce::Array<juce::WeakReference<KXComponent>> bound;
     for (int i = 0; i < GetNumKXComponents(); ++i)

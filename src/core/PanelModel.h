@@ -109,7 +109,8 @@ public:
     void ScanDefaultValues();
 
     /** Binds the host's automation parameters to the controls by automation index. Every load binds them again,
-        so no parameter stays bound to a control of a freed module. Message thread or the host's start-up thread. */
+        so no parameter stays bound to a control of a freed module; during a reload (`mParametersRebindByName`) it
+        binds none. Message thread or the host's start-up thread. */
     void EngageAutomationParameters (juce::AudioProcessor* processor);
 
     //==============================================================================
@@ -146,6 +147,10 @@ public:
 
     /** The host's automation parameters (owned by the processor), bound to controls by automation index. */
     juce::Array<AutoParameter*> mPlaceholderParameters;
+
+    /** Set while a reload exchanges the module: the parameters keep the names of the controls they were bound to
+        and the reload binds them again by name, so a load in between binds none by index. Message thread. */
+    bool mParametersRebindByName = false;
 
     /** The module's "plugin_properties"; the container's timer 1001 runs its watch. */
     ModuleProperties mProperties { mCore };

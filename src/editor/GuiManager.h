@@ -315,6 +315,9 @@ public:
     bool IsFileChooserOpen() const override { return mFileChooserOpen; }
     /** File extensions (with the dot) the module accepts by drag and drop; only grows. */
     juce::StringArray mDropFileExtensions;
+    /** When the last deferred reload was asked for (high-resolution milliseconds): the framework's timer may fire a
+        restarted period a little early, and the reload waits its full delay after the last request. */
+    double mReloadRequestedAtMs = 0.0;
     /** The about box, made on first use. */
     std::unique_ptr<juce::Component> mAboutBox;
 

@@ -9,6 +9,8 @@
 #include "prefs/KXPrefs.h"
 #include "store/WebStatusNoticeWindow.h"
 
+#include <cmath>
+
 namespace
 {
 constexpr int STATUS_BANNER_HEIGHT = 16;
@@ -113,6 +115,12 @@ void GuiManager::timerCallback (int timerId)
     else if (timerId == RELOAD_TIMER)
     {
         stopTimer (RELOAD_TIMER);
+        const double waitedMs = juce::Time::getMillisecondCounterHiRes() - mReloadRequestedAtMs;
+        if (waitedMs < RELOAD_DELAY_MS)
+        {
+            startTimer (RELOAD_TIMER, juce::jmax (1, (int) std::ceil (RELOAD_DELAY_MS - waitedMs)));
+            return;
+        }
         ReloadPlugin (false);
     }
 }

@@ -21,6 +21,7 @@
 #include "store/WebStatusNoticeWindow.h"
 
 #include <cstring>
+#include <map>
 
 namespace
 {
@@ -34,6 +35,33 @@ constexpr int ICON_WARNING = 2;
 void Log (const juce::String& line)
 {
     juce::Logger::writeToLog (line);
+}
+
+using ParametersByName = std::map<juce::String, AutoParameter*>;
+
+/** Takes the host's parameters from the controls, remembered under each control's name (a later control of the same
+    name wins, in registry order). The parameters keep their names while they are bound to nothing. */
+ParametersByName DetachAutomationParameters (KXContainer& container)
+{
+    ParametersByName detached;
+    for (int i = 0; i < container.GetNumKXComponents(); ++i)
+        if (auto control = container.GetKXComponentAt (i))
+            if (auto* parameter = control->autoParameter; parameter != nullptr && parameter->IsPublished())
+                detached[control->name] = parameter;
+
+    for (auto* parameter : container.mPlaceholderParameters)
+        parameter->SetComponent (nullptr);
+    return detached;
+}
+
+/** Gives every control of the new panel the parameter its name had: a control the new module renamed leaves its old
+    parameter unbound, one it gave another automation index keeps its parameter. */
+void RebindAutomationParameters (KXContainer& container, const ParametersByName& detached)
+{
+    for (int i = 0; i < container.GetNumKXComponents(); ++i)
+        if (auto control = container.GetKXComponentAt (i))
+            if (const auto found = detached.find (control->name); found != detached.end())
+                found->second->SetComponent (control.get());
 }
 
 /** Points every MPE assignment at the control of its name on the new panel; an assignment whose control has gone
@@ -143,6 +171,7 @@ void GuiManager::ReloadPlugin (bool deferred)
 
     if (deferred)
     {
+        mReloadRequestedAtMs = juce::Time::getMillisecondCounterHiRes();
         startTimer (RELOAD_TIMER, RELOAD_DELAY_MS);
         return;
     }
@@ -166,14 +195,23 @@ void GuiManager::ExchangeModule()
 
     const double scale = GetCurrentZoom();
 
-    // Nothing stays bound to a component that is about to go; the load binds the parameters again.
-    for (auto* parameter : container->mPlaceholderParameters)
-        parameter->SetComponent (nullptr);
+    // Nothing stays bound to a component that is about to go; the new panel's controls take the parameters back
+    // by name after the load.
+    const auto detached = DetachAutomationParameters (*container);
 
     // The whole state, so that it survives whatever the exchange does: applied to the new module, or kept as the
     // instance's state (the host saves it) until a module loads.
     juce::ValueTree captured ("savedState");
     mCore->SavePluginState (captured);
+
+    // The old module hears MPE go back to its defaults before it stops; the captured state brings the assignments
+    // and the pitch settings back to the new one.
+    if (auto* mpe = mCore->GetMPEManager())
+    {
+        mpe->ResetForPreset();
+        mpe->SetPitchUsePitchBend (true, false, false);
+        UpdateMPETab();
+    }
 
     container->SetSizingEnabled (false);
 
@@ -191,6 +229,7 @@ void GuiManager::ExchangeModule()
     container->OnShutDown();
 
     const auto update = catalog.ReadyUpdatedPluginForLoadingIfAvailable();
+    container->mParametersRebindByName = true;
     bool loaded = container->LoadExistingCodeRezFile();
     bool wentBack = false;
     if (update == Catalog::PluginUpdateInstalled)
@@ -202,9 +241,11 @@ void GuiManager::ExchangeModule()
         }
         catalog.DiscardPreviousPlugin();
     }
+    container->mParametersRebindByName = false;
 
     if (loaded)
     {
+        RebindAutomationParameters (*container, detached);
         // As a host restore: the controls take the values without reporting gestures, the parameters follow.
         mCore->SetRestoringState (true);
         mCore->LoadPluginState (captured);

@@ -3,6 +3,8 @@
 #include "gui/SVNCache.h"
 #include "gui/SafeDialog.h"
 
+#include <PlinkettFonts.h>
+
 #include <cstring>
 
 namespace
@@ -28,6 +30,15 @@ constexpr float COMBO_FONT_HEIGHT = 14.0f;
 /** The combo arrow is drawn this much narrower than its art. */
 constexpr int COMBO_ARROW_TRIM = 6;
 
+/** The typeface that the program carries itself (SIL Open Font License, src/resources/fonts). */
+constexpr const char* OSWALD = "Oswald";
+
+juce::Typeface::Ptr MakeOswaldTypeface()
+{
+    return juce::Typeface::createSystemTypefaceFor (PlinkettFonts::OswaldRegular_ttf,
+                                                    (size_t) PlinkettFonts::OswaldRegular_ttfSize);
+}
+
 /** Linux stand-ins for the fonts the instrument names: metric-compatible Liberation families (fonts-liberation). */
 struct FontStandIn
 {
@@ -46,7 +57,6 @@ constexpr FontStandIn FONT_STAND_INS[] = {
     { "Times", "Liberation Serif" },
     { "Courier New", "Liberation Mono" },
     { "Courier", "Liberation Mono" },
-    { "Oswald", "Liberation Sans Narrow" },
 };
 
 const char* const COMBO_ARROW_NORMAL = R"(<svg xmlns="http://www.w3.org/2000/svg" width="29" height="29" viewBox="0 0 29 29">
@@ -173,9 +183,22 @@ juce::String KXLookAndFeel::MapFontName (const juce::String& name)
     return name;
 }
 
+juce::Typeface::Ptr KXLookAndFeel::GetOswaldTypeface()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    if (vlf == nullptr)
+        return MakeOswaldTypeface();
+    if (vlf->oswaldTypeface == nullptr)
+        vlf->oswaldTypeface = MakeOswaldTypeface();
+    return vlf->oswaldTypeface;
+}
+
 juce::Typeface::Ptr KXLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {
     auto name = font.getTypefaceName();
+    // Oswald has only its regular style here: the bold and italic forms draw in it too.
+    if (name.equalsIgnoreCase (OSWALD))
+        return GetOswaldTypeface();
     if (name == juce::Font::getDefaultSansSerifFontName())
         name = "Arial";
 

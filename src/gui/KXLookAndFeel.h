@@ -14,7 +14,7 @@
     ("style", "curveSize", "backButtonColor", "textColor", "multiLine", "maxLines", "text-color-val").
 
     Font names that Linux lacks ("Arial" and kin) resolve to their metric-compatible Liberation fonts here, in
-    `MapFontName`, for every font of the process. Message thread only. */
+    `MapFontName`, for every font of the process; "Oswald" resolves to the typeface compiled into the program. Message thread only. */
 class KXLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
@@ -35,6 +35,10 @@ public:
     //==============================================================================
     /** The Linux font standing in for `name` ("Arial" gives "Liberation Sans"); other names come back unchanged. */
     static juce::String MapFontName (const juce::String& name);
+
+    /** The QWERTY panel's typeface, Oswald Regular, made from the TrueType data compiled into the program; every
+        font named "Oswald" draws in it. Message thread. */
+    static juce::Typeface::Ptr GetOswaldTypeface();
 
     /** Sets the default typeface, the named colours, the colour scheme and the radio and switch art. */
     virtual void SetUpDefaultColorScheme();
@@ -96,6 +100,8 @@ private:
     juce::Font mainFont;
     juce::Font comboBoxFont;
     std::array<juce::Colour, PALETTE_SIZE> palette;
+    /** Made on first use and kept while this look and feel lives. */
+    juce::Typeface::Ptr oswaldTypeface;
 
     static KXLookAndFeel* vlf;
 

@@ -180,20 +180,23 @@ void KXToolTip::ShowTip()
     layout.createLayoutWithBalancedLineLengths (bubbleText, (float) MAX_TEXT_WIDTH);
 
     toFront (false);
-    setPosition (targetWidget.getComponent());
+    setPosition (targetWidget.getComponent(), DISTANCE_FROM_TARGET, ARROW_LENGTH);
+    int width = 0, height = 0;
+    getContentSize (width, height);
+    contentArea = { DISTANCE_FROM_TARGET, DISTANCE_FROM_TARGET, width, height };
     repaint();
 }
 
 void KXToolTip::getContentSize (int& width, int& height)
 {
-    width = (int) std::ceil (layout.getWidth());
-    height = (int) std::ceil (layout.getHeight());
+    width = (int) std::ceil (layout.getWidth()) + 2 * TEXT_MARGIN;
+    height = (int) std::ceil (layout.getHeight()) + 2 * TEXT_MARGIN;
 }
 
 void KXToolTip::paintContent (juce::Graphics& g, int width, int height)
 {
     g.setColour (juce::Colours::white);
-    layout.draw (g, juce::Rectangle<float> ((float) width, (float) height));
+    layout.draw (g, juce::Rectangle<int> (width, height).reduced (TEXT_MARGIN).toFloat());
 }
 
 void KXToolTip::EditTip()
@@ -222,6 +225,9 @@ void KXToolTip::EditTip()
     editLabel->setText (valueText, juce::dontSendNotification);
     editLabel->setColour (juce::Label::backgroundWhenEditingColourId, juce::Colour (EDIT_BACKGROUND));
     editLabel->setColour (juce::Label::textWhenEditingColourId, juce::Colours::white);
+    // The value is typed where it was shown, in the bubble's own font.
+    editLabel->setFont (juce::Font (TEXT_HEIGHT, juce::Font::bold));
+    editLabel->setJustificationType (juce::Justification::centred);
 
     int contentWidth = 0, contentHeight = 0;
     getContentSize (contentWidth, contentHeight);

@@ -36,6 +36,11 @@ public:
     static constexpr int MAX_TEXT_WIDTH = 512;
     static constexpr float TEXT_HEIGHT = 12.0f;
     static constexpr juce::uint32 EDIT_BACKGROUND = 0xFF263238;
+    /** Space between the balloon's edge and its text. */
+    static constexpr int TEXT_MARGIN = 8;
+    /** The balloon's distance from the control, and the length of its arrow. */
+    static constexpr int DISTANCE_FROM_TARGET = 15;
+    static constexpr int ARROW_LENGTH = 10;
 
     /** A bubble for `control`, added to `parent` while it shows; starts monitoring at once. */
     KXToolTip (KXComponent* control, juce::Component* parent, bool pressed, bool stayUntilMoved);
@@ -67,6 +72,8 @@ public:
     const juce::String& GetValueText() const { return valueText; }
     const juce::AttributedString& GetBubbleText() const { return bubbleText; }
     KXTooltipLabel* GetEditLabel() const { return editLabel.get(); }
+    /** The balloon's body, which holds the text, in the bubble's coordinates. */
+    juce::Rectangle<int> GetContentArea() const { return contentArea; }
 
     //==============================================================================
     void timerCallback (int timerId) override;
@@ -91,6 +98,7 @@ private:
     juce::String valueText;
     juce::AttributedString bubbleText;
     juce::TextLayout layout;
+    juce::Rectangle<int> contentArea;
     bool monitoring = false;
     bool pressed = false;
     std::unique_ptr<KXTooltipLabel> editLabel;

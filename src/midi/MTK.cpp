@@ -3,6 +3,7 @@
 #include "core/KXCore.h"
 #include "core/KXMidiMessageListener.h"
 #include "core/base/MessageConstants.h"
+#include "gui/KXLookAndFeel.h"
 #include "gui/SafeDialog.h"
 #include "gui/SafeDialogManager.h"
 #include "midi/KXKeyboard.h"
@@ -83,7 +84,7 @@ bool IsBendUpKey (int keyCode)
 
 MTK::MTK (KXCore* coreToUse)
     : core (coreToUse),
-      panelFont (juce::Font ("Oswald", (float) FONT_HEIGHT, juce::Font::plain))
+      panelFont (juce::Font (KXLookAndFeel::GetOswaldTypeface()).withHeight ((float) FONT_HEIGHT))
 {
     BuildWidgets();
     BuildWatchedKeys();

@@ -113,6 +113,7 @@ public:
     juce::Button& GetOctaveButton (bool up) { return up ? octaveUp : octaveDown; }
     juce::Button& GetStepButton (bool up) { return up ? stepUp : stepDown; }
     juce::Button& GetTab (bool expand) { return expand ? expandTab : collapseTab; }
+    const juce::Font& GetPanelFont() const { return panelFont; }
     bool IsSuspended() const { return suspended; }
     bool IsSustainLocked() const { return sustainLocked; }
     int GetOctave() const { return octave; }

@@ -13,7 +13,7 @@ constexpr juce::uint32 TEXT_DARK = 0xFF101010;
 constexpr juce::uint32 TEXT_LIGHT = 0xFFE8E8E8;
 constexpr float CORNER = 6.0f;
 constexpr float EDGE = 2.0f;
-/** The panel's typeface name; the look and feel resolves it to the installed stand-in. */
+/** The panel's typeface name; the look and feel resolves it to the typeface compiled into the program. */
 constexpr const char* FONT_NAME = "Oswald";
 
 juce::Font ArtFont (float height)

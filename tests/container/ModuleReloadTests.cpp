@@ -6,8 +6,10 @@
 #include "core/loading/ModuleSignature.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
+#include "gui/KXComponent.h"
 #include "gui/KXContainer.h"
 #include "gui/SafeMsgDialog.h"
+#include "midi/MPEManager.h"
 #include "midi/TabbedPanel.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
@@ -38,6 +40,9 @@ protected:
     {
         TempHome::SetUp();
         ASSERT_TRUE (InstallBuiltPackage());
+        PrepareHome();
+        if (HasFatalFailure())
+            return;
         processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
         ASSERT_NE (Core().mModule, nullptr);
     }
@@ -48,6 +53,9 @@ protected:
         ASSERT_EQ (KXPrefs::getWithoutCreating(), nullptr) << "an instance outlived its test";
         TempHome::TearDown();
     }
+
+    /** Runs in the home with the package installed, before the instance is made. */
+    virtual void PrepareHome() {}
 
     KXCore& Core() { return *processor->GetCore(); }
     KXContainer& Container() { return *Core().GetGuiManager()->GetContainer(); }
@@ -109,6 +117,14 @@ protected:
     {
         return ModuleSignature::FromHex (juce::File (PLINKETT_SECRET_KEY_FILE).loadFileAsString(),
                                          ModuleSignature::SECRET_KEY_BYTES);
+    }
+
+    /** The image of a module library the build made. */
+    static juce::MemoryBlock LibraryImage (const char* path)
+    {
+        juce::MemoryBlock image;
+        juce::File (path).loadFileAsData (image);
+        return image;
     }
 
     /** Writes the built module again as another build: its blocks signed under `buildNum` with `secretKey`, with
@@ -402,4 +418,120 @@ TEST_F (ModuleReload, TheWindowKeepsItsLayoutZoomAndTabWindow)
     EXPECT_NEAR (KXPrefs::get()->mSettings.lastPluginZoom, 1.25, 1.0e-3);
     EXPECT_EQ (Container().GetPanelSize(), juce::Rectangle<int> (0, 0, 1000, 450));
     editor.reset();
+}
+
+namespace
+{
+/** A panel of three knobs (gain 0, tone 1, pan 2) replaced by a second edition that renames "tone" to "colour" and
+    swaps the automation indices of the other two: pan 1, colour 2. */
+class PanelEditionReload : public ModuleReload
+{
+protected:
+    void PrepareHome() override
+    {
+        const auto first = LibraryImage (RELOAD_PANEL_1_PATH);
+        ASSERT_GT (first.getSize(), 0u);
+        ASSERT_TRUE (WriteBuild (WorkingFile(), FIRST_BUILD, BuildKey(), &first));
+    }
+
+    void InstallSecondEdition()
+    {
+        const auto second = LibraryImage (RELOAD_PANEL_2_PATH);
+        ASSERT_GT (second.getSize(), 0u);
+        ASSERT_TRUE (WriteBuild (UpdateFile(), FIRST_BUILD + 1, BuildKey(), &second));
+    }
+
+    AutoParameter& HostParameter (int index)
+    {
+        return *static_cast<AutoParameter*> (processor->getParameters()[index]);
+    }
+
+    KXComponent* Knob (const char* name) { return Container().GetKXComponentByName (name).get(); }
+
+    static constexpr int FIRST_BUILD = 50;
+};
+} // namespace
+
+TEST_F (PanelEditionReload, HostParametersFollowTheControlsByName)
+{
+    // Bound by automation index at the start.
+    const char* const firstNames[] = { "Gain", "Tone", "Pan" };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ (HostParameter (i).getName (100), firstNames[i]);
+    auto* firstPan = Knob ("pan");
+    ASSERT_NE (firstPan, nullptr);
+    EXPECT_EQ (HostParameter (2).GetComponent(), firstPan);
+
+    InstallSecondEdition();
+    ASSERT_TRUE (ReloadAndWait());
+    ASSERT_EQ (Container().mBuildNumber, FIRST_BUILD + 1);
+    auto* pan = Knob ("pan");
+    auto* colour = Knob ("colour");
+    ASSERT_NE (pan, nullptr);
+    ASSERT_NE (colour, nullptr);
+    ASSERT_EQ (Knob ("tone"), nullptr);
+
+    struct Case
+    {
+        int index;
+        KXComponent* bound;
+        const char* name;
+    };
+    const Case cases[] = {
+        { 0, Knob ("gain"), "Gain" },
+        { 1, nullptr, "Tone" },  // its control was renamed: unbound, the host keeps its name
+        { 2, pan, "Pan" },       // its control moved to index 1 and keeps its parameter
+        { 3, nullptr, "Parameter 4" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.index);
+        EXPECT_EQ (HostParameter (c.index).GetComponent(), c.bound);
+        EXPECT_EQ (HostParameter (c.index).isMetaParameter(), c.bound != nullptr);
+        EXPECT_EQ (HostParameter (c.index).getName (100), c.name);
+    }
+    EXPECT_EQ (pan->autoParameter, &HostParameter (2));
+    ASSERT_NE (colour->autoParameter, nullptr) << "the renamed control keeps a parameter of its own";
+    EXPECT_FALSE (colour->autoParameter->IsPublished()) << "which the host never sees";
+    EXPECT_EQ (processor->getParameters().size(), KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS);
+
+    // Host automation drives the controls the parameters are bound to, and nothing through the unbound one.
+    const double colourBefore = colour->GetComponentValue();
+    std::thread host ([this] {
+        HostParameter (2).setValue (0.8f);
+        HostParameter (1).setValue (0.1f);
+    });
+    host.join();
+    EXPECT_TRUE (PumpMessagesUntil ([pan] { return std::abs (pan->GetComponentValue() - 0.8) < 1.0e-5; }))
+        << pan->GetComponentValue();
+    EXPECT_DOUBLE_EQ (colour->GetComponentValue(), colourBefore);
+}
+
+TEST_F (PanelEditionReload, MPEGoesBackToItsDefaultsBeforeTheOldModuleStops)
+{
+    auto* mpe = Core().GetMPEManager();
+    ASSERT_NE (mpe, nullptr);
+    mpe->AddOrUpdateMapping (Knob ("gain"), 1, 0, 0);
+    mpe->SetPitchBendRange (24, false, false);
+    ASSERT_EQ (mpe->NumMappings(), 1);
+
+    InstallSecondEdition();
+    ASSERT_TRUE (ReloadAndWait());
+
+    // The old module hears the assignment go and the range return to 48, then stops.
+    const int stop = log.IndexOfPrefix ("reload panel: stop");
+    ASSERT_GE (stop, 0);
+    const int removed = log.IndexOfPrefix ("reload panel: notify 46 0");
+    const int range = log.IndexOfPrefix ("reload panel: notify 45 48");
+    EXPECT_GE (removed, 0);
+    EXPECT_GE (range, 0);
+    EXPECT_LT (removed, stop);
+    EXPECT_LT (range, stop);
+
+    // The captured state brings the assignment and the range to the new module.
+    EXPECT_EQ (mpe->NumMappings(), 1);
+    TMPEMapping assignment;
+    ASSERT_TRUE (mpe->GetItem (Knob ("gain"), assignment));
+    EXPECT_EQ (mpe->GetPitchBendRange(), 24);
+    EXPECT_GE (log.IndexOfPrefix ("reload panel: notify 45 24"), stop);
 }

@@ -438,3 +438,28 @@ TEST_F (QwertyPanel, PlayedNotesBendAndModulationReachTheModuleWithoutAllocating
     const auto [flatLow, flatHigh] = std::minmax_element (flat.begin(), flat.end());
     EXPECT_GT (*flatLow / *flatHigh, 0.95f) << "no modulation, no tremolo";
 }
+
+TEST_F (QwertyPanel, DrawsInTheOswaldTypefaceCarriedByTheProgram)
+{
+    const auto& font = panel->GetPanelFont();
+    ASSERT_NE (font.getTypefacePtr(), nullptr);
+    EXPECT_EQ (font.getTypefacePtr()->getName(), "Oswald");
+    EXPECT_EQ (font.getTypefacePtr()->getStyle(), "Regular");
+    EXPECT_FLOAT_EQ (font.getHeight(), 20.0f);
+    // The key labels (bold) and any other font named "Oswald" draw in it too.
+    EXPECT_EQ (font.boldened().getTypefacePtr()->getName(), "Oswald");
+    EXPECT_EQ (juce::Font ("Oswald", 12.0f, juce::Font::plain).getTypefacePtr()->getName(), "Oswald");
+
+    // Not the narrow system font that stood in for it: the glyphs have widths of their own.
+    const juce::Font narrow ("Liberation Sans Narrow", font.getHeight(), juce::Font::plain);
+    ASSERT_EQ (narrow.getTypefacePtr()->getName(), "Liberation Sans Narrow");
+    const juce::String glyphs ("QWERTYUIOPASDFGHJKLZXCVBNM0123456789");
+    int differing = 0;
+    for (auto c : glyphs)
+    {
+        const auto text = juce::String::charToString (c);
+        if (std::abs (font.getStringWidthFloat (text) - narrow.getStringWidthFloat (text)) > 0.25f)
+            ++differing;
+    }
+    EXPECT_GT (differing, glyphs.length() / 2);
+}

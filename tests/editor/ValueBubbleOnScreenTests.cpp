@@ -1,0 +1,209 @@
+// The value bubble of the module's gain knob in the real editor of an instance with the built module package, driven
+// by real X input on the display named by DISPLAY (Xvfb): "Edit Value" from the knob's context menu, typing a value,
+// a drag and a hover. Nothing of the product's path is replaced: the menu is the framework's pop-up, the value is
+// typed key by key into the bubble's text field.
+
+#include "EditorOnScreenFixture.h"
+
+#include "controls/KXKnob.h"
+#include "gui/KXContainer.h"
+#include "gui/KXTooltip.h"
+#include "prefs/KXPrefs.h"
+#include "support/Snapshot.h"
+
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+namespace
+{
+/** The bubble's text: bold, 12 pixels high. */
+const juce::Font BUBBLE_FONT (KXToolTip::TEXT_HEIGHT, juce::Font::bold);
+} // namespace
+
+class ValueBubbleOnScreen : public EditorOnScreen
+{
+protected:
+    void SetUp() override
+    {
+        EditorOnScreen::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        knob = dynamic_cast<KXKnob*> (Gui().GetContainer()->GetKXComponentByName ("gain").get());
+        ASSERT_NE (knob, nullptr);
+        ASSERT_TRUE (knob->isShowing());
+    }
+
+    KXToolTipManager& Tips() { return *Gui().GetToolTipManager(); }
+    KXToolTip* Tip() { return Tips().FindTipFor (knob); }
+
+    /** The screen centre of the first item of the pop-up menu on screen; none without one. */
+    static std::optional<juce::Point<int>> FirstMenuItemCentre()
+    {
+        // The framework's pop-up menu is a modal window of its own on the desktop.
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        if (menu == nullptr || ! menu->isOnDesktop() || ! menu->isShowing())
+            return std::nullopt;
+        std::vector<juce::Component*> items;
+        for (auto* child : menu->getChildren())
+            if (child->isVisible() && child->getHeight() >= MIN_ITEM_HEIGHT)
+                items.push_back (child);
+        if (items.empty())
+            return std::nullopt;
+        return (*std::min_element (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); }))
+            ->getScreenBounds()
+            .getCentre();
+    }
+
+    /** Right-clicks the knob and chooses the first item of its menu, "Edit Value", with the mouse. */
+    void ChooseEditValue()
+    {
+        const auto centre = knob->getScreenBounds().getCentre();
+        input.RightClick (centre.x, centre.y);
+        ASSERT_TRUE (PumpMessagesUntil ([] { return FirstMenuItemCentre().has_value(); }));
+        // The framework's menu ignores a release in the first 250 ms after it opens (so the opening click cannot
+        // choose an item), by its own clock and with no event to wait for: this fixed wait paces the click past it.
+        PumpMessagesFor (400);
+        const auto item = *FirstMenuItemCentre();
+        auto* menu = juce::Component::getCurrentlyModalComponent();
+        ASSERT_NE (menu, nullptr);
+        DeliveredInput onMenu (input, *menu);
+        EXPECT_TRUE (onMenu.MoveTo (item + juce::Point<int> (0, -1)));
+        EXPECT_TRUE (onMenu.MoveTo (item));
+        EXPECT_TRUE (onMenu.Press (item));
+        input.Release();
+    }
+
+    /** The bubble's body on screen (the drawn balloon without its arrow), from the area its content takes. */
+    static juce::Rectangle<int> BodyOnScreen (KXToolTip& tip)
+    {
+        return tip.GetContentArea() + tip.getScreenPosition();
+    }
+
+    /** The body holds each line of `lines` in the bubble's font, and is beside the knob, inside the editor. */
+    void ExpectLegibleBesideTheKnob (KXToolTip& tip, const juce::StringArray& lines)
+    {
+        ASSERT_TRUE (tip.isShowing());
+        const auto body = BodyOnScreen (tip);
+        for (const auto& line : lines)
+        {
+            SCOPED_TRACE (line);
+            EXPECT_GE (body.getWidth(), BUBBLE_FONT.getStringWidth (line)) << "the text is cut";
+        }
+        EXPECT_GE (body.getHeight(), juce::roundToInt (BUBBLE_FONT.getHeight() * (float) lines.size()))
+            << "a line is cut";
+        const auto knobArea = knob->getScreenBounds();
+        EXPECT_FALSE (body.intersects (knobArea)) << "the bubble hides the knob";
+        EXPECT_TRUE (body.intersects (knobArea.expanded (knobArea.getWidth()))) << "the bubble is not beside it";
+        EXPECT_TRUE (Gui().getScreenBounds().contains (body)) << "the bubble leaves the editor";
+    }
+
+    juce::String GainText() { return Tip() != nullptr ? Tip()->ValueText() : juce::String(); }
+
+    KXKnob* knob = nullptr;
+    static constexpr int MIN_ITEM_HEIGHT = 12;
+};
+
+TEST_F (ValueBubbleOnScreen, EditValueShowsTheNameAndValueAndATypedValueMovesTheKnobAsOneUndoStep)
+{
+    const double before = knob->GetComponentValue();
+    ASSERT_NE (before, 0.5);
+    auto& undo = Gui().GetUndoManager();
+    undo.clearUndoHistory();
+
+    ChooseEditValue();
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Tip() != nullptr && Tip()->IsEditing(); }));
+    auto& tip = *Tip();
+    auto* label = tip.GetEditLabel();
+    ASSERT_NE (label, nullptr);
+    ASSERT_TRUE (PumpMessagesUntil ([&] {
+        auto* editor = label->getCurrentTextEditor();
+        return editor != nullptr && editor->hasKeyboardFocus (true);
+    })) << "the field opens with the keyboard focus";
+    ASSERT_TRUE (PumpPendingMessages());
+    PaintNow (Gui());
+    SaveSnapshot (*editor, "value-bubble-edit.png");
+
+    // The name above, the value below in the text field, which lies in the bubble's lower half and shows it whole.
+    const auto valueText = tip.GetValueText();
+    EXPECT_TRUE (valueText.isNotEmpty()) << "the module words the knob's value";
+    EXPECT_EQ (tip.GetBubbleText().getText(), "Gain \n" + valueText);
+    ExpectLegibleBesideTheKnob (tip, { "Gain ", valueText });
+    const auto body = BodyOnScreen (tip);
+    const auto field = label->getScreenBounds();
+    EXPECT_TRUE (body.contains (field)) << "the field leaves the bubble";
+    EXPECT_GE (field.getY(), body.getCentreY() - 1);
+    EXPECT_EQ (label->getCurrentTextEditor()->getText(), valueText);
+    EXPECT_GE (field.getWidth(), label->getCurrentTextEditor()->getFont().getStringWidth (valueText));
+
+    // The field is clicked, as a user does to type into it, its text selected with Ctrl+A, the value typed.
+    const auto fieldCentre = label->getCurrentTextEditor()->getScreenBounds().getCentre();
+    ASSERT_TRUE (mouse->Click (fieldCentre));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return label->getCurrentTextEditor() != nullptr
+                                                  && label->getCurrentTextEditor()->hasKeyboardFocus (true); }));
+    input.KeyDown ("Control_L");
+    input.PressKey ("a");
+    input.KeyUp ("Control_L");
+    input.TypeText ("0.5");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return label->getCurrentTextEditor() != nullptr
+                                                  && label->getCurrentTextEditor()->getText() == "0.5"; }))
+        << "the typed text replaces the value";
+    input.PressKey ("Return");
+
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return std::abs (knob->GetComponentValue() - 0.5) < 1.0e-6; }))
+        << "the knob shows " << knob->GetComponentValue();
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! tip.IsEditing() && tip.IsMonitoring(); }))
+        << "the bubble shows the result until the mouse moves";
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return tip.GetValueText() != valueText; }));
+    EXPECT_EQ (tip.GetBubbleText().getText(), "Gain \n" + tip.GetValueText());
+    ASSERT_TRUE (PumpPendingMessages());
+    PaintNow (Gui());
+    SaveSnapshot (*editor, "value-bubble-typed.png");
+
+    // One step, named after the knob, that takes the knob back.
+    EXPECT_EQ (undo.getUndoDescription(), "Edit Gain");
+    ASSERT_TRUE (undo.undo());
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return std::abs (knob->GetComponentValue() - before) < 1.0e-6; }));
+    EXPECT_FALSE (undo.canUndo());
+}
+
+TEST_F (ValueBubbleOnScreen, DragAndHoverShowTheNameAndTheValue)
+{
+    auto& settings = KXPrefs::get()->mSettings;
+    settings.bShowTooltipsOnMouseDown = true;
+    settings.bShowTooltipsWhenAdjustingAControl = true;
+
+    // A drag upwards: while the button is held the bubble follows the value.
+    const auto centre = knob->getScreenBounds().getCentre();
+    const double before = knob->GetComponentValue();
+    ASSERT_TRUE (mouse->Press (centre));
+    for (int dy = 4; dy <= 40; dy += 4)
+        ASSERT_TRUE (mouse->MoveTo (centre - juce::Point<int> (0, dy)));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Tip() != nullptr && Tip()->IsMonitoring() && Tip()->IsPressed()
+                                                  && Tip()->GetValueText() == Tip()->ValueText()
+                                                  && Tip()->GetValueText().isNotEmpty(); }));
+    EXPECT_GT (knob->GetComponentValue(), before);
+    ASSERT_TRUE (PumpPendingMessages());
+    PaintNow (Gui());
+    SaveSnapshot (*editor, "value-bubble-drag.png");
+    EXPECT_EQ (Tip()->GetBubbleText().getText(), "Gain \n" + GainText());
+    ExpectLegibleBesideTheKnob (*Tip(), { "Gain ", GainText() });
+    ASSERT_TRUE (mouse->Release());
+
+    // Released, the bubble fades and goes.
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Tip() == nullptr || ! Tip()->IsMonitoring(); }));
+
+    // Resting over the knob opens a bubble after the hover delay that stays until the mouse moves.
+    ASSERT_TRUE (mouse->MoveTo (centre + juce::Point<int> (3, 3)));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Tip() != nullptr && Tip()->IsMonitoring() && Tip()->StaysUntilMoved()
+                                                  && Tip()->GetValueText().isNotEmpty(); },
+                                    5000 + settings.tooltipDelayMils));
+    ASSERT_TRUE (PumpPendingMessages());
+    PaintNow (Gui());
+    SaveSnapshot (*editor, "value-bubble-hover.png");
+    ExpectLegibleBesideTheKnob (*Tip(), { "Gain ", GainText() });
+
+    ASSERT_TRUE (mouse->MoveTo (centre + juce::Point<int> (12, 12)));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return Tip() == nullptr || ! Tip()->IsMonitoring(); }))
+        << "moving away closes it";
+}
