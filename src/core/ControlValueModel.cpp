@@ -77,6 +77,8 @@ double ControlValueModel::ToNormalized (double value) const
 
 void ControlValueModel::Post (double normalized, bool notifyWidget)
 {
+    // Newer than any restore before it.
+    restoredIn.store (0);
     // A radio member's settled value follows its widget, which keeps the group to one member on.
     if (! offOnlyByOthers.load())
         value.store (ToValue (normalized));

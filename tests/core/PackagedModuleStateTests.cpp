@@ -360,3 +360,38 @@ TEST_F (PackagedModule, AHeldButtonsParameterComesBackReleasedFromARestore)
         EXPECT_GT (PeakOfNote (*instance), 0.01f) << "the module still hears the button held: it stays muted";
     }
 }
+
+TEST_F (PackagedModule, AQualityRestoredOnAHostThreadIsSavedAtOnceAndReachesTheAudioAtItsNextBlock)
+{
+    auto instance = NewInstance();
+    ASSERT_NE (instance->GetCore()->mModule, nullptr);
+    instance->prepareToPlay (48000.0, 256);
+    ASSERT_EQ (instance->GetUserOversampling(), 1);
+
+    const auto Read = [] (const juce::MemoryBlock& chunk) {
+        return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    };
+    juce::MemoryBlock chunk;
+    instance->getStateInformation (chunk);
+    auto tree = Read (chunk);
+    tree.setProperty ("quality", 2, nullptr);
+    juce::MemoryOutputStream twice;
+    tree.writeToStream (twice);
+
+    // The host's thread neither prepares the module nor takes the lock the audio block takes for it.
+    juce::MemoryBlock saved;
+    std::thread ([&] {
+        instance->setStateInformation (twice.getData(), (int) twice.getDataSize());
+        instance->getStateInformation (saved);
+    }).join();
+    EXPECT_EQ (instance->GetUserOversampling(), 1);
+    EXPECT_EQ ((int) Read (saved).getProperty ("quality"), 2) << "a save holds the restored quality at once";
+
+    std::thread ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+    }).join();
+    EXPECT_EQ (instance->GetUserOversampling(), 2);
+    EXPECT_EQ (instance->GetCore()->mIntegerFactor, 2);
+}
