@@ -409,8 +409,16 @@ BENCHMARK (BM_ShellLoaded);
 
 //==============================================================================
 constexpr int STORM_BLOCK = 256;
-/** The longest block of each restore-storm run over its repetitions (the least of them), in microseconds. */
-std::map<int, double> longestStormBlockUs;
+/** Of each restore-storm run, the longest block and the 99.9th percentile, in microseconds: from the runs with the
+    most iterations (not the runs that only size the loop), the least over the repetitions. */
+struct StormBlocks
+{
+    juce::int64 iterations = 0;
+    double longestUs = 0.0, percentileUs = 0.0;
+};
+std::map<int, StormBlocks> stormBlocks;
+/** Block times are counted in whole microseconds up to this; longer ones in the last bucket. */
+constexpr int STORM_HISTOGRAM_US = 100000;
 
 /** Audio blocks with every bound parameter automated at each block, as a host's audio thread renders them; with
     range 1, two threads restore the state over and over meanwhile, as hosts do from their own threads. Reports the
@@ -441,6 +449,7 @@ void BM_RestoreStorm (benchmark::State& state)
         });
 
     double longestUs = 0.0;
+    std::vector<juce::uint32> histogram ((size_t) STORM_HISTOGRAM_US + 1, 0);
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, STORM_BLOCK);
         juce::MidiBuffer midi;
@@ -456,6 +465,7 @@ void BM_RestoreStorm (benchmark::State& state)
             processor->processBlock (buffer, midi);
             const auto us = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - begin) * 1.0e6;
             longestUs = std::max (longestUs, us);
+            ++histogram[(size_t) std::min ((double) STORM_HISTOGRAM_US, us)];
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
         shellHeapCalls += count.Count();
@@ -466,10 +476,19 @@ void BM_RestoreStorm (benchmark::State& state)
     for (auto& restorer : restorers)
         restorer.join();
 
+    const auto iterations = (juce::int64) state.iterations();
+    double percentileUs = 0.0;
+    for (juce::int64 seen = 0; percentileUs < STORM_HISTOGRAM_US; ++percentileUs)
+        if ((seen += histogram[(size_t) percentileUs]) * 1000 >= iterations * 999)
+            break;
     state.counters["longestBlockUs"] = longestUs;
-    const auto [entry, added] = longestStormBlockUs.try_emplace ((int) state.range (0), longestUs);
-    if (! added)
-        entry->second = std::min (entry->second, longestUs);
+    state.counters["p999BlockUs"] = percentileUs;
+
+    auto& kept = stormBlocks[(int) state.range (0)];
+    if (iterations > kept.iterations)
+        kept = { iterations, longestUs, percentileUs };
+    else if (iterations == kept.iterations)
+        kept = { iterations, std::min (kept.longestUs, longestUs), std::min (kept.percentileUs, percentileUs) };
 }
 BENCHMARK (BM_RestoreStorm)->ArgName ("restores")->DenseRange (0, 1)->UseRealTime();
 
@@ -532,11 +551,15 @@ int main (int argc, char** argv)
                              name, 100.0 * (pass->second - refill->second) / blockNanoseconds, MAPPING_BLOCK);
         }
 
-        const auto calm = longestStormBlockUs.find (0), storm = longestStormBlockUs.find (1);
-        if (calm != longestStormBlockUs.end() && storm != longestStormBlockUs.end() && calm->second > 0.0)
-            std::printf ("longest audio block during a restore storm / without restores: %.1f us / %.1f us = %.2f "
+        const auto calm = stormBlocks.find (0), storm = stormBlocks.find (1);
+        if (calm != stormBlocks.end() && storm != stormBlocks.end() && calm->second.longestUs > 0.0)
+        {
+            std::printf ("longest audio block during a restore storm / without restores: %.0f us / %.0f us = %.2f "
                          "(goal: at most 1.5)\n",
-                         storm->second, calm->second, storm->second / calm->second);
+                         storm->second.longestUs, calm->second.longestUs, storm->second.longestUs / calm->second.longestUs);
+            std::printf ("99.9th percentile of the blocks, the same: %.0f us / %.0f us\n", storm->second.percentileUs,
+                         calm->second.percentileUs);
+        }
 
         if (processor == nullptr || processor->GetCore()->mModule == nullptr)
         {
