@@ -155,9 +155,9 @@ void KXCore::BuildPluginState (juce::ValueTree& tree)
     tree.setProperty ("zoom", zoom, nullptr);
     tree.setProperty ("showtab", mShowTab, nullptr);
     tree.setProperty ("lasttab", mLastTab, nullptr);
-    if (prefs->mHasOversamplingItem)
-        if (auto* processor = mProcessor)
-            tree.setProperty ("quality", processor->GetUserOversampling(), nullptr);
+    // The quality as chosen or restored, also while a restored one waits for the next audio block.
+    if (prefs->mHasOversamplingItem && mProcessor != nullptr)
+        tree.setProperty ("quality", mQuality.load(), nullptr);
 
     if (mPanel != nullptr)
         if (auto* cables = mPanel->GetCableOverlay())
@@ -239,14 +239,16 @@ juce::ValueTree KXCore::SaveOnCallingThread()
 
 namespace
 {
-/** Puts `part` in the place of `holder`'s child of its type, or appends it. */
+/** Puts `part` in the place of `holder`'s child of its type; nothing when `holder` has none, as a save on the
+    message thread writes none. */
 void ReplaceChild (juce::ValueTree& holder, const juce::ValueTree& part)
 {
     if (! holder.isValid() || ! part.isValid())
         return;
     const int index = holder.indexOf (holder.getChildWithName (part.getType()));
-    if (index >= 0)
-        holder.removeChild (index, nullptr);
+    if (index < 0)
+        return;
+    holder.removeChild (index, nullptr);
     holder.addChild (part, index, nullptr);
 }
 } // namespace
