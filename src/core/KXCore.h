@@ -331,6 +331,14 @@ public:
     bool IsRestoringState() const { return mRestoringState.load(); }
     void SetRestoringState (bool restoring) { mRestoringState.store (restoring); }
 
+    /** True while the message thread applies what other threads set (a restore that a host's thread made and told
+        the host of from there, values the host automated or a controller sent): control reports then store their
+        parameter's value and tell the host nothing, a radio member switched off by another one included, so that the
+        host hears of no parameter from this thread while its own thread may be inside a state call. Message
+        thread. */
+    bool AreHostReportsQuiet() const { return mHostReportsQuiet; }
+    void SetHostReportsQuiet (bool quietly) { mHostReportsQuiet = quietly; }
+
     //==============================================================================
     /** The loaded module: written on the message thread by the module's load and unload, read by every thread
         (the audio thread at each block, under the host lock for the module's calls). */
@@ -452,6 +460,7 @@ private:
     StatePublisher mStatePublisher { *this };
 
     std::atomic<bool> mRestoringState { false };
+    bool mHostReportsQuiet = false;
     KxpluginAudioProcessor* mProcessor;
     StateUpdater mStateUpdater { *this };
     KXInstanceView* mView = nullptr;

@@ -190,10 +190,16 @@ void PanelModel::ApplyPostedValues()
             if (component->valueModel.HasPosted())
                 mPostedValueTargets.emplace_back (component);
     }
-    // Applying one value may run module code that frees other components; the weak references notice.
+    // Applying one value may run module code that frees other components; the weak references notice. The values
+    // came from the host or a controller: the widgets follow them without reporting back to the host.
+    const bool wasQuiet = mCore != nullptr && mCore->AreHostReportsQuiet();
+    if (mCore != nullptr)
+        mCore->SetHostReportsQuiet (true);
     for (auto& target : mPostedValueTargets)
         if (auto* component = target.get())
             component->ApplyPostedValue();
+    if (mCore != nullptr)
+        mCore->SetHostReportsQuiet (wasQuiet);
     mPostedValueTargets.clear();
 
     if (mRestoreGeneration.load() != generation)

@@ -868,6 +868,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     if (auto* queue = core->GetDeferredQueue())
         queue->DiscardValueActions();
     core->SetRestoringState (true);
+    core->SetHostReportsQuiet (! tellHost);
 
     auto* presets = core->GetPresetManager();
     if (presets != nullptr)
@@ -878,6 +879,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     if (auto* container = core->GetPanel())
         container->SyncParametersToControls();
     core->SetRestoringState (false);
+    core->SetHostReportsQuiet (false);
     if (tellHost)
         TellHostOfMovedParameters (before);
 }
