@@ -407,6 +407,91 @@ void BM_ShellLoaded (benchmark::State& state)
 
 BENCHMARK (BM_ShellLoaded);
 
+//==============================================================================
+constexpr int STORM_BLOCK = 256;
+/** Of each restore-storm run, the longest block and the 99.9th percentile, in microseconds: from the runs with the
+    most iterations (not the runs that only size the loop), the least over the repetitions. */
+struct StormBlocks
+{
+    juce::int64 iterations = 0;
+    double longestUs = 0.0, percentileUs = 0.0;
+};
+std::map<int, StormBlocks> stormBlocks;
+/** Block times are counted in whole microseconds up to this; longer ones in the last bucket. */
+constexpr int STORM_HISTOGRAM_US = 100000;
+
+/** Audio blocks with every bound parameter automated at each block, as a host's audio thread renders them; with
+    range 1, two threads restore the state over and over meanwhile, as hosts do from their own threads. Reports the
+    longest block: a restore must not hold the audio thread up. Allocations on the audio thread fail the run. */
+void BM_RestoreStorm (benchmark::State& state)
+{
+    const bool storm = state.range (0) != 0;
+    if (processor == nullptr || processor->GetCore()->mModule == nullptr)
+    {
+        state.SkipWithError ("the module did not load");
+        return;
+    }
+    processor->SetUserOversampling (1);
+    processor->prepareToPlay (RATE, STORM_BLOCK);
+    std::vector<juce::AudioProcessorParameter*> bound;
+    for (auto* parameter : processor->getParameters())
+        if (parameter->isMetaParameter())
+            bound.push_back (parameter);
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+
+    std::atomic<bool> stop { false };
+    std::vector<std::thread> restorers;
+    for (int t = 0; storm && t < 2; ++t)
+        restorers.emplace_back ([&] {
+            while (! stop)
+                processor->setStateInformation (saved.getData(), (int) saved.getSize());
+        });
+
+    double longestUs = 0.0;
+    std::vector<juce::uint32> histogram ((size_t) STORM_HISTOGRAM_US + 1, 0);
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, STORM_BLOCK);
+        juce::MidiBuffer midi;
+        midi.ensureSize (1024);
+        float value = 0.0f;
+        const ScopedAllocationCount count;
+        for (auto _ : state)
+        {
+            const auto begin = juce::Time::getHighResolutionTicks();
+            value = value > 0.9f ? 0.0f : value + 0.01f;
+            for (auto* parameter : bound)
+                parameter->setValue (value);
+            processor->processBlock (buffer, midi);
+            const auto us = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - begin) * 1.0e6;
+            longestUs = std::max (longestUs, us);
+            ++histogram[(size_t) std::min ((double) STORM_HISTOGRAM_US, us)];
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
+        }
+        shellHeapCalls += count.Count();
+        ReportHeapCalls (state, count);
+    });
+    audio.join();
+    stop = true;
+    for (auto& restorer : restorers)
+        restorer.join();
+
+    const auto iterations = (juce::int64) state.iterations();
+    double percentileUs = 0.0;
+    for (juce::int64 seen = 0; percentileUs < STORM_HISTOGRAM_US; ++percentileUs)
+        if ((seen += histogram[(size_t) percentileUs]) * 1000 >= iterations * 999)
+            break;
+    state.counters["longestBlockUs"] = longestUs;
+    state.counters["p999BlockUs"] = percentileUs;
+
+    auto& kept = stormBlocks[(int) state.range (0)];
+    if (iterations > kept.iterations)
+        kept = { iterations, longestUs, percentileUs };
+    else if (iterations == kept.iterations)
+        kept = { iterations, std::min (kept.longestUs, longestUs), std::min (kept.percentileUs, percentileUs) };
+}
+BENCHMARK (BM_RestoreStorm)->ArgName ("restores")->DenseRange (0, 1)->UseRealTime();
+
 /** The console report, plus the least CPU time per block of each benchmark over its repetitions, for the ratio
     table. CPU time and the fastest repetition keep other load on the machine from tilting it; run with
     --benchmark_repetitions=N --benchmark_enable_random_interleaving=true to measure both sides side by side. */
@@ -464,6 +549,16 @@ int main (int argc, char** argv)
             if (refill != nanosecondsPerBlock.end() && pass != nanosecondsPerBlock.end())
                 std::printf ("mapping pass, %s, 1,000 events: %.2f %% of a %d-sample block at 48 kHz (goal: under 5 %%)\n",
                              name, 100.0 * (pass->second - refill->second) / blockNanoseconds, MAPPING_BLOCK);
+        }
+
+        const auto calm = stormBlocks.find (0), storm = stormBlocks.find (1);
+        if (calm != stormBlocks.end() && storm != stormBlocks.end() && calm->second.longestUs > 0.0)
+        {
+            std::printf ("longest audio block during a restore storm / without restores: %.0f us / %.0f us = %.2f "
+                         "(goal: at most 1.5)\n",
+                         storm->second.longestUs, calm->second.longestUs, storm->second.longestUs / calm->second.longestUs);
+            std::printf ("99.9th percentile of the blocks, the same: %.0f us / %.0f us\n", storm->second.percentileUs,
+                         calm->second.percentileUs);
         }
 
         if (processor == nullptr || processor->GetCore()->mModule == nullptr)

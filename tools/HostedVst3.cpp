@@ -1,8 +1,8 @@
 // The shell's VST3 bundle as a host sees it, hosted with JUCE's VST3 hosting in a temporary home with the built
 // package installed. Two uses:
 //
-//   plinkett_vst3_host stress SECONDS [--max-call-ms N]
-//     The editor open, MPE on, a learned controller, an audio thread automating every automatable parameter and
+//   plinkett_vst3_host stress SECONDS [--max-call-ms N] [--editor open|closed]
+//     The editor open (unless closed is asked for), MPE on, a learned controller, an audio thread automating every automatable parameter and
 //     sending MPE notes and the learned controller at every block, and threads saving and restoring the state for
 //     SECONDS. Then a restore made while automated values are still queued, and the
 //     state read back, which must be the state restored. Fails when the run does not finish, the states differ, the
@@ -211,7 +211,7 @@ void TimeCall (const std::function<void()>& call)
     }
 }
 
-int Stress (int seconds, double maxCallMs)
+int Stress (int seconds, double maxCallMs, bool withEditor)
 {
     auto instance = CreateInstance();
     if (instance == nullptr)
@@ -219,14 +219,18 @@ int Stress (int seconds, double maxCallMs)
     Prepare (*instance);
 
     IgnoreXProtocolErrors();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
-    if (editor == nullptr)
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    if (withEditor)
     {
-        std::fprintf (stderr, "the instance has no editor\n");
-        return 1;
+        editor.reset (instance->createEditorIfNeeded());
+        if (editor == nullptr)
+        {
+            std::fprintf (stderr, "the instance has no editor\n");
+            return 1;
+        }
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
     }
-    editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
-    editor->setVisible (true);
 
     GestureWatch gestures;
     std::vector<juce::AudioProcessorParameter*> automated;
@@ -432,7 +436,8 @@ int Start (const juce::File& home, const juce::File& files, const juce::File& st
 
 int Usage()
 {
-    std::fprintf (stderr, "usage: plinkett_vst3_host stress SECONDS [--max-call-ms N] [--bundle VST3] [--package FILE]\n"
+    std::fprintf (stderr, "usage: plinkett_vst3_host stress SECONDS [--max-call-ms N] [--editor open|closed] "
+                          "[--bundle VST3] [--package FILE]\n"
                           "       plinkett_vst3_host start [--files FOLDER] [--state FILE] [--bundle VST3] "
                           "[--package FILE]\n");
     return 2;
@@ -443,6 +448,7 @@ struct Options
 {
     juce::File files, state, package;
     double maxCallMs = 0.0;
+    bool withEditor = true;
     bool valid = true;
 };
 
@@ -464,6 +470,8 @@ Options ReadOptions (int argc, char** argv, int first)
             BundlePath = path.getFullPathName();
         else if (name == "--max-call-ms")
             options.maxCallMs = juce::String (argv[i + 1]).getDoubleValue();
+        else if (name == "--editor" && (juce::String (argv[i + 1]) == "open" || juce::String (argv[i + 1]) == "closed"))
+            options.withEditor = juce::String (argv[i + 1]) == "open";
         else
             options.valid = false;
     }
@@ -490,6 +498,6 @@ int main (int argc, char** argv)
     }
     juce::ScopedJuceInitialiser_GUI juce;
     if (mode == "stress")
-        return Stress (seconds, options.maxCallMs);
+        return Stress (seconds, options.maxCallMs, options.withEditor);
     return Start (home.folder, options.files, options.state);
 }

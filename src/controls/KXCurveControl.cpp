@@ -201,6 +201,11 @@ void KXCurveControl::LoadFromPresetTree (const juce::ValueTree& tree)
 
 void KXCurveControl::SaveToPresetTree (juce::ValueTree& tree)
 {
+    WriteSavedStateOfAnyThread (tree);
+}
+
+void KXCurveControl::WriteSavedStateOfAnyThread (juce::ValueTree& tree) const
+{
     if (name.isEmpty())
         return;
     const auto c1 = controlPoint1.load(), c2 = controlPoint2.load();

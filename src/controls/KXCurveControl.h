@@ -104,6 +104,8 @@ public:
     bool HasPresetState (const juce::ValueTree& tree) override;
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
+    /** The control points, kept in atomics: the same as `SaveToPresetTree`. */
+    void WriteSavedStateOfAnyThread (juce::ValueTree& tree) const override;
     void GetResourcesUsed (juce::Array<CorvResource*>&) override {}
     void OnLoadSkin (SkinObj&) override {}
     juce::String WantsSkinType() override { return "curveControl"; }

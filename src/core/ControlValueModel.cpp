@@ -77,9 +77,14 @@ double ControlValueModel::ToNormalized (double value) const
 
 void ControlValueModel::Post (double normalized, bool notifyWidget)
 {
-    // A radio member's settled value follows its widget, which keeps the group to one member on.
+    // A radio member's settled value follows its widget, which keeps the group to one member on; a restore's
+    // value of it stays the one kept over the widget's (KeepRestoredSince), so the group's restored members agree.
     if (! offOnlyByOthers.load())
+    {
+        // Newer than any restore before it.
+        restoredIn.store (0);
         value.store (ToValue (normalized));
+    }
     postedValue.store (normalized);
     postedNotifies.store (notifyWidget);
     posted.fetch_add (1);

@@ -80,6 +80,25 @@ public:
     /** Drops a waiting value: a newer one reached the widget another way (a host state restore, a module push). */
     void Supersede() { applied.store (posted.load()); }
 
+    /** A host state restore's value: the settled value, kept apart as the restore's too, with the restore's number.
+        Any thread; lock-free. */
+    void Restore (double restored, std::uint32_t generation)
+    {
+        restoredValue.store (restored);
+        restoredIn.store (generation);
+        value.store (restored);
+    }
+
+    /** Whether a restore numbered above `generation` wrote this value; if so its value is made the settled value
+        again, over whatever the widget wrote meanwhile. Message thread. */
+    bool KeepRestoredSince (std::uint32_t generation)
+    {
+        if (restoredIn.load() <= generation)
+            return false;
+        value.store (restoredValue.load());
+        return true;
+    }
+
     /** Mirrors whether the control takes program values now (enabled, not held by the mouse). Message thread. */
     void SetAcceptsValues (bool accepts) { acceptsValues.store (accepts); }
     bool AcceptsValues() const { return acceptsValues.load(); }
@@ -97,6 +116,8 @@ private:
     std::atomic<bool> acceptsValues { true };
 
     std::atomic<double> value { 0.0 };
+    std::atomic<double> restoredValue { 0.0 };
+    std::atomic<std::uint32_t> restoredIn { 0 };
     std::atomic<Kind> kind { Kind::none };
     std::atomic<bool> offOnlyByOthers { false };
 };

@@ -17,6 +17,17 @@ ThreadSafeCorvaneComponentManager::ThreadSafeCorvaneComponentManager()
     startTimer (INTERVAL_MS);
 }
 
+namespace
+{
+/** The actions a host state restore supersedes. */
+bool IsValueAction (const TSUpdaterBase& action)
+{
+    const auto kind = action.Type();
+    return kind == TSUpdaterBase::KIND_SET_VALUE || kind == TSUpdaterBase::KIND_SET_NORMALIZED_VALUE
+           || kind == TSUpdaterBase::KIND_SET_DOUBLE_PROPERTY || kind == TSUpdaterBase::KIND_NOTIFY_HOST;
+}
+} // namespace
+
 ThreadSafeCorvaneComponentManager::~ThreadSafeCorvaneComponentManager()
 {
     stopTimer();
@@ -50,16 +61,21 @@ void ThreadSafeCorvaneComponentManager::timerCallback()
     // The running batch is local so that an action that queues new ones, or spins a modal loop that ticks the
     // timer again, cannot disturb it; new actions wait for the next tick.
     std::vector<std::unique_ptr<TSUpdaterBase>> running;
+    std::uint32_t generation = 0;
     {
         const juce::ScopedLock sl (lock);
         running.reserve (pending.size());
         for (auto& action : pending)
             running.push_back (action->Copy());
         pending.clear();
+        generation = valueGeneration.load();
     }
 
+    // A host's restore on its own thread meanwhile supersedes the value actions taken here, as it does those
+    // still waiting.
     for (auto& action : running)
-        action->DoAction();
+        if (! IsValueAction (*action) || valueGeneration.load() == generation)
+            action->DoAction();
     running.clear();
 
     if (valuesWaiting && applyPostedValues)
@@ -74,14 +90,9 @@ void ThreadSafeCorvaneComponentManager::timerCallback()
 void ThreadSafeCorvaneComponentManager::DiscardValueActions()
 {
     const juce::ScopedLock sl (lock);
+    valueGeneration.fetch_add (1);
     pending.erase (std::remove_if (pending.begin(), pending.end(),
-                                   [] (const std::unique_ptr<TSUpdaterBase>& action) {
-                                       const auto kind = action->Type();
-                                       return kind == TSUpdaterBase::KIND_SET_VALUE
-                                              || kind == TSUpdaterBase::KIND_SET_NORMALIZED_VALUE
-                                              || kind == TSUpdaterBase::KIND_SET_DOUBLE_PROPERTY
-                                              || kind == TSUpdaterBase::KIND_NOTIFY_HOST;
-                                   }),
+                                   [] (const std::unique_ptr<TSUpdaterBase>& action) { return IsValueAction (*action); }),
                    pending.end());
 }
 

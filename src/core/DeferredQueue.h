@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -76,7 +77,7 @@ public:
     void timerCallback() override;
 
     /** Drops every waiting value action (value, normalised value, double property, host report): a host state
-        restore supersedes them. Any thread; takes the lock briefly. */
+        restore supersedes them, also those a tick has taken and not yet run. Any thread; takes the lock briefly. */
     void DiscardValueActions();
 
     /** Notes that a control posted a value to its value model. Any thread; lock-free, allocates nothing. */
@@ -98,6 +99,8 @@ public:
 
 private:
     std::atomic<bool> valuesPosted { false };
+    /** Counts `DiscardValueActions`: a tick runs no value action taken before a restore that came after it. */
+    std::atomic<std::uint32_t> valueGeneration { 0 };
 
     /** Guards `pending` only; never held while actions run. Last in the lock order: nothing is taken under it. */
     mutable juce::CriticalSection lock;

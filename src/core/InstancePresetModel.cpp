@@ -128,3 +128,7 @@ void InstancePresetModel::SetStandaloneTempo (double bpm)
 {
     core.mStandaloneTempo = bpm;
 }
+
+void InstancePresetModel::BeginWholesaleChange() { core.BeginWholesaleChange(); }
+void InstancePresetModel::EndWholesaleChange() { core.EndWholesaleChange(); }
+void InstancePresetModel::RecordChanged() { core.NoteStateEdited(); }

@@ -47,6 +47,13 @@ public:
     /** Clears the modified mark, refreshing the toolbar when it was set. */
     void ClearModified();
 
+    /** Between the two the instance changes wholesale (a preset load): saves on other threads meanwhile read the
+        state published before, which is published again at the end. Nests; message thread. */
+    void BeginWholesaleChange();
+    void EndWholesaleChange();
+    /** The current preset's record changed: other threads' saves hold it from now on. Message thread. */
+    void RecordChanged();
+
     double GetStandaloneTempo() const;
     void SetStandaloneTempo (double bpm);
 

@@ -130,9 +130,8 @@ KXContainer& KXCore::CreateContainer()
     mPanel = std::move (made.model);
     mContainer = made.component;
     mDeferredQueue->applyPostedValues = [this] {
-        // Apart from a host's restore on its own thread: a value posted before the restore and taken by its widget
-        // while the restore runs would otherwise settle over the restored one.
-        const auto ordered = LockStateCalls();
+        // Takes no lock of the host's state calls: a host's restore on its own thread meanwhile is told apart by its
+        // number (PanelModel::ApplyPostedValues).
         if (mPanel != nullptr)
             mPanel->ApplyPostedValues();
     };

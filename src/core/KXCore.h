@@ -14,6 +14,7 @@ class Component;
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -225,10 +226,37 @@ public:
     /** Builds the state and makes it the one other threads read. Message thread. */
     void PublishPluginState();
 
-    /** The state for a host save on a thread other than the message thread: the published state with every
-        control's settled value written in. The edit marks are cleared on the message thread afterwards. Any thread;
-        never waits for the message thread. */
+    /** The state for a host save on a thread other than the message thread, with every edit made before the call:
+        the published state with the parts that any thread reads as they are now written over it (every control's
+        settled value, the labels' texts and curves' points, the module's own state, the MPE assignments, the
+        mappings and the quality); the preset record and the cables are published at each edit. While the message
+        thread changes the instance wholesale, or a restore waits for it, those parts come from the published state.
+        The edit marks are cleared on the message thread afterwards. Any thread; takes no lock the message thread
+        holds while it works, and never waits for it. */
     juce::ValueTree SaveOnCallingThread();
+
+    /** The message thread changes the instance wholesale (a preset load, a restore applied) while this lives: saves
+        on other threads meanwhile take the state published before it, and the state is published again at its end.
+        Message thread; nests. */
+    class ScopedWholesaleChange
+    {
+    public:
+        explicit ScopedWholesaleChange (KXCore& c) : core (c) { core.BeginWholesaleChange(); }
+        ~ScopedWholesaleChange() { core.EndWholesaleChange(); }
+
+    private:
+        KXCore& core;
+        JUCE_DECLARE_NON_COPYABLE (ScopedWholesaleChange)
+    };
+
+    /** The two ends of a wholesale change, for owners that cannot hold the scope. Message thread. */
+    void BeginWholesaleChange();
+    void EndWholesaleChange();
+
+    /** A part of the state that other threads cannot read as it is (the preset record, the cables) changed: the
+        state is published again at once, or at the end of a wholesale change. Message thread; elsewhere nothing (the
+        publisher's timer brings it). */
+    void NoteStateEdited();
 
     /** A host restore on a thread other than the message thread: the controls' settled values are the tree's at
         once, the tree is the published state, and the rest (widgets, module state, mappings, preset record) is
@@ -303,6 +331,14 @@ public:
     bool IsRestoringState() const { return mRestoringState.load(); }
     void SetRestoringState (bool restoring) { mRestoringState.store (restoring); }
 
+    /** True while the message thread applies what other threads set (a restore that a host's thread made and told
+        the host of from there, values the host automated or a controller sent): control reports then store their
+        parameter's value and tell the host nothing, a radio member switched off by another one included, so that the
+        host hears of no parameter from this thread while its own thread may be inside a state call. Message
+        thread. */
+    bool AreHostReportsQuiet() const { return mHostReportsQuiet; }
+    void SetHostReportsQuiet (bool quietly) { mHostReportsQuiet = quietly; }
+
     //==============================================================================
     /** The loaded module: written on the message thread by the module's load and unload, read by every thread
         (the audio thread at each block, under the host lock for the module's calls). */
@@ -375,7 +411,7 @@ private:
     };
 
     /** Sets the processor's oversampling to the state's "quality", where the product offers the choice. Any thread:
-        the processor takes its lock. */
+        off the message thread the audio thread takes it at its next block. */
     void RestoreQuality (const juce::ValueTree& tree);
 
     /** Appends the panel's "pd" to a preset tree. */
@@ -398,10 +434,21 @@ private:
         KXCore& core;
     };
 
-    /** Orders the host's state calls and the message thread's application of a restore or publishing of the
-        state: a restore applied on the message thread must not overtake a newer one made on a host's thread. Taken
-        before any other lock of the instance; the audio thread never takes it. */
+    /** The state of a save on another thread (`SaveOnCallingThread`), once. */
+    juce::ValueTree BuildStateOnCallingThread (std::uint64_t changesBefore);
+
+    /** Orders the host's restores and the message thread's application of a restore: a restore applied on the
+        message thread must not overtake a newer one made on a host's thread. Taken before any other lock of the
+        instance; saves on other threads, the deferred queue's tick and the audio thread never take it. */
     std::recursive_mutex mStateCallLock;
+
+    /** Odd while the message thread changes the instance wholesale; counts those changes. */
+    std::atomic<std::uint64_t> mChangeSequence { 0 };
+    /** Nesting of `ScopedWholesaleChange` (message thread). */
+    int mWholesaleDepth = 0;
+    /** Odd while a restore on another thread writes the values; a save that overlaps one is made again. */
+    std::atomic<std::uint64_t> mRestoreSequence { 0 };
+    static constexpr int MAX_SAVE_ATTEMPTS = 4;
 
     /** Guards the published state and the waiting restore. A leaf: nothing else is taken under it, and the audio
         thread never takes it. */
@@ -413,6 +460,7 @@ private:
     StatePublisher mStatePublisher { *this };
 
     std::atomic<bool> mRestoringState { false };
+    bool mHostReportsQuiet = false;
     KxpluginAudioProcessor* mProcessor;
     StateUpdater mStateUpdater { *this };
     KXInstanceView* mView = nullptr;

@@ -2,6 +2,7 @@
 
 #include "core/base/CheckedNumber.h"
 #include "core/DeferredQueue.h"
+#include "core/interface/KXHost.h"
 #include "core/PluginProcessor.h"
 #include "gui/KXContainer.h"
 #include "prefs/KXPrefs.h"
@@ -9,6 +10,7 @@
 #include "presets/PresetManager.h"
 
 #include <filesystem>
+#include <thread>
 
 namespace
 {
@@ -153,9 +155,9 @@ void KXCore::BuildPluginState (juce::ValueTree& tree)
     tree.setProperty ("zoom", zoom, nullptr);
     tree.setProperty ("showtab", mShowTab, nullptr);
     tree.setProperty ("lasttab", mLastTab, nullptr);
-    if (prefs->mHasOversamplingItem)
-        if (auto* processor = mProcessor)
-            tree.setProperty ("quality", processor->GetUserOversampling(), nullptr);
+    // The quality as chosen or restored, also while a restored one waits for the next audio block.
+    if (prefs->mHasOversamplingItem && mProcessor != nullptr)
+        tree.setProperty ("quality", mQuality.load(), nullptr);
 
     if (mPanel != nullptr)
         if (auto* cables = mPanel->GetCableOverlay())
@@ -217,14 +219,86 @@ void KXCore::PublishPluginState()
 
 juce::ValueTree KXCore::SaveOnCallingThread()
 {
-    const auto ordered = LockStateCalls();
+    // A restore on another thread that overlaps the save would leave it half the one state and half the other: the
+    // save is made again. Never waits for the restore; after a few tries the last one stands.
     juce::ValueTree tree;
+    for (int attempt = 1;; ++attempt)
+    {
+        const auto restoresBefore = mRestoreSequence.load();
+        tree = BuildStateOnCallingThread (mChangeSequence.load());
+        const bool overlapped = (restoresBefore & 1) != 0 || mRestoreSequence.load() != restoresBefore;
+        if (! overlapped || attempt >= MAX_SAVE_ATTEMPTS)
+            break;
+        std::this_thread::yield();
+    }
+
+    mHostSavedPending.store (true);
+    TriggerStateUpdate();
+    return tree;
+}
+
+namespace
+{
+/** Puts `part` in the place of `holder`'s child of its type; nothing when `holder` has none, as a save on the
+    message thread writes none. */
+void ReplaceChild (juce::ValueTree& holder, const juce::ValueTree& part)
+{
+    if (! holder.isValid() || ! part.isValid())
+        return;
+    const int index = holder.indexOf (holder.getChildWithName (part.getType()));
+    if (index < 0)
+        return;
+    holder.removeChild (index, nullptr);
+    holder.addChild (part, index, nullptr);
+}
+} // namespace
+
+juce::ValueTree KXCore::BuildStateOnCallingThread (std::uint64_t changesBefore)
+{
+    // The parts any thread reads as they are now; not while the message thread changes the instance wholesale
+    // (a load half done), and without a module (the state kept from a restore goes back as it came).
+    const bool wholesale = (changesBefore & 1) != 0 || mModule == nullptr;
+    juce::ValueTree mpe, mappings, saved ("pd");
+    if (! wholesale)
+    {
+        if (auto* assignments = GetMPEAssignments())
+        {
+            mpe = juce::ValueTree ("mpe");
+            assignments->SaveToPresetTree (mpe);
+        }
+        if (auto* controlMappings = GetControlMappings())
+        {
+            mappings = juce::ValueTree ("mappings");
+            controlMappings->SavePacked (mappings, SAVE_ALL);
+        }
+        if (auto* container = mPanel.get())
+            container->WriteSavedStateOfAnyThread (saved);
+    }
+
+    juce::ValueTree tree;
+    bool restoreWaiting = false;
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
         tree = mPublishedState.isValid() ? mPublishedState.createCopy() : juce::ValueTree ("savedState");
+        restoreWaiting = mPendingRestore.isValid();
+    }
+    // A restore waiting for the message thread is the published state, whose parts are not yet the instance's.
+    const bool live = ! wholesale && ! restoreWaiting && mChangeSequence.load() == changesBefore;
+
+    auto preset = tree.getChildWithName ("pt");
+    auto panel = preset.getChildWithName ("pd");
+    if (live && preset.isValid())
+    {
+        ReplaceChild (preset, mpe);
+        ReplaceChild (preset, mappings);
+        if (panel.isValid())
+            for (int i = 0; i < saved.getNumProperties(); ++i)
+            {
+                const auto name = saved.getPropertyName (i);
+                panel.setProperty (name, saved.getProperty (name), nullptr);
+            }
     }
 
-    auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
     if (panel.isValid())
         if (auto* container = mPanel.get())
         {
@@ -233,14 +307,42 @@ juce::ValueTree KXCore::SaveOnCallingThread()
             container->WriteModuleState (panel);
         }
 
-    mHostSavedPending.store (true);
-    TriggerStateUpdate();
+    // The quality as last chosen or restored, also while a restored one waits for the next audio block.
+    if (mModule != nullptr && tree.hasProperty ("quality"))
+        tree.setProperty ("quality", mQuality.load(), nullptr);
     return tree;
+}
+
+void KXCore::BeginWholesaleChange()
+{
+    if (mWholesaleDepth++ == 0)
+        mChangeSequence.fetch_add (1);
+}
+
+void KXCore::EndWholesaleChange()
+{
+    if (--mWholesaleDepth > 0)
+        return;
+    // Published before saves read the instance again: they never see the state from before the change.
+    PublishPluginState();
+    mChangeSequence.fetch_add (1);
+}
+
+void KXCore::NoteStateEdited()
+{
+    if (mWholesaleDepth > 0 || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    // Not while a module loads or goes: the load publishes the state when it is done.
+    if (mHost != nullptr && mHost->isLoading != 0)
+        return;
+    PublishPluginState();
 }
 
 void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
 {
     const auto ordered = LockStateCalls();
+    // Saves on other threads that overlap the values being written are made again.
+    mRestoreSequence.fetch_add (1);
     // The restore supersedes every value queued or posted before it.
     const auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
     if (auto* container = mPanel.get())
@@ -258,12 +360,20 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
         mPendingRestore = tree;
         mPublishedState = tree.createCopy();
     }
+    mRestoreSequence.fetch_add (1);
     TriggerStateUpdate();
 }
 
 bool KXCore::ApplyPendingRestore()
 {
     const auto ordered = LockStateCalls();
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        if (! mPendingRestore.isValid())
+            return false;
+    }
+    // Begun before the restore is taken: saves meanwhile read the published state, which is the restore's.
+    const ScopedWholesaleChange wholesale (*this);
     juce::ValueTree tree;
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
@@ -281,8 +391,9 @@ bool KXCore::ApplyPendingRestore()
         mPanel->WriteModuleState (panel);
     }
 
+    // The host heard of the moved parameters from its own thread when it restored.
     if (mProcessor != nullptr)
-        mProcessor->ApplyRestoredState (tree);
+        mProcessor->ApplyRestoredState (tree, false);
     else
         LoadPluginState (tree);
     return true;
@@ -405,7 +516,14 @@ void KXCore::RestoreQuality (const juce::ValueTree& tree)
         if (auto* processor = mProcessor)
         {
             const int quality = CheckedNumber::FromVar (tree.getProperty ("quality"), 1);
-            if (quality > 0 && quality != processor->GetUserOversampling())
+            if (quality <= 0)
+                return;
+            // Off the message thread the audio thread applies it at its next block: the module is not prepared
+            // here under the processor lock that the block takes.
+            auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+            if (messageManager != nullptr && ! messageManager->currentThreadHasLockedMessageManager())
+                processor->RequestUserOversampling (quality);
+            else if (quality != processor->GetUserOversampling())
                 processor->SetUserOversampling (quality);
         }
 }
@@ -424,6 +542,7 @@ void KXCore::ApplyKeptPluginState()
         return;
 
     Log ("Loading Failed Plugin State");
+    const ScopedWholesaleChange wholesale (*this);
     auto kept = mKeptPluginState;
     LoadPluginState (kept);
     mKeptPluginState = juce::ValueTree();

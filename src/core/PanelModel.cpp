@@ -9,6 +9,9 @@
 #include "gui/KXComponent.h"
 #include "presets/PresetManager.h"
 
+#include <optional>
+#include <thread>
+
 namespace
 {
 const juce::Identifier MODULE_STATE_DATA ("ModuleStateData");
@@ -17,7 +20,48 @@ bool HandleIsBelow (const KXComponent* component, juce::int64 handle)
 {
     return component->id < handle;
 }
+
+/** The panels this thread is calling out with, innermost last: a component this thread removes while calling out
+    must not wait for its own calls. */
+constexpr int MAX_NESTED_CALLS_OUT = 16;
+thread_local const PanelModel* callsOutOfThisThread[MAX_NESTED_CALLS_OUT] {};
+thread_local int numCallsOutOfThisThread = 0;
 } // namespace
+
+PanelModel::CallOut::CallOut (const PanelModel& m) : model (m)
+{
+    model.mCallsOut.fetch_add (1);
+    if (numCallsOutOfThisThread < MAX_NESTED_CALLS_OUT)
+        callsOutOfThisThread[numCallsOutOfThisThread] = &model;
+    ++numCallsOutOfThisThread;
+}
+
+PanelModel::CallOut::~CallOut()
+{
+    --numCallsOutOfThisThread;
+    if (numCallsOutOfThisThread < MAX_NESTED_CALLS_OUT)
+        callsOutOfThisThread[numCallsOutOfThisThread] = nullptr;
+    model.mCallsOut.fetch_sub (1);
+}
+
+void PanelModel::WaitForCallsOut() const
+{
+    int own = 0;
+    for (int i = 0; i < juce::jmin (numCallsOutOfThisThread, MAX_NESTED_CALLS_OUT); ++i)
+        if (callsOutOfThisThread[i] == this)
+            ++own;
+    // Calls out are short (a module's value call, a read of a value model): a yield is enough.
+    while (mCallsOut.load() > own)
+        std::this_thread::yield();
+}
+
+std::vector<KXComponent*> PanelModel::CollectComponents() const
+{
+    std::vector<KXComponent*> found;
+    const juce::ScopedLock sl (mLock);
+    found.assign (mComponents.begin(), mComponents.end());
+    return found;
+}
 
 PanelModel::PanelModel (KXCore* core)
     : mCore (core)
@@ -57,6 +101,8 @@ void PanelModel::RemoveKXComponent (KXComponent* component)
         const juce::ScopedLock sl (mLock);
         mComponents.removeFirstMatchingValue (component);
     }
+    // Another thread may still be calling out with it, found before it left.
+    WaitForCallsOut();
 
     OnComponentRemoved (*component);
 }
@@ -86,14 +132,28 @@ bool PanelModel::WithKXComponent (juce::int64 handle, const std::function<void (
 {
     // A handle asked for is never issued later, as if a component had taken it.
     ReserveComponentHandle (handle);
-    const juce::ScopedLock sl (mLock);
-
-    const auto place = std::lower_bound (mComponents.begin(), mComponents.end(), handle, HandleIsBelow);
-    if (place == mComponents.end() || (*place)->id != handle)
-        return false;
-
-    action (**place);
+    KXComponent* found = nullptr;
+    std::optional<CallOut> callOut;
+    {
+        const juce::ScopedLock sl (mLock);
+        const auto place = std::lower_bound (mComponents.begin(), mComponents.end(), handle, HandleIsBelow);
+        if (place == mComponents.end() || (*place)->id != handle)
+            return false;
+        found = *place;
+        // Counted before the lock goes, so a removal that follows waits for the call.
+        callOut.emplace (*this);
+    }
+    action (*found);
     return true;
+}
+
+juce::int64 PanelModel::HandleOfName (const juce::String& componentName) const
+{
+    const juce::ScopedLock sl (mLock);
+    for (auto* component : mComponents)
+        if (component->name == componentName)
+            return component->id;
+    return 0;
 }
 
 juce::WeakReference<KXComponent> PanelModel::GetKXComponentByName (const juce::String& componentName)
@@ -120,6 +180,9 @@ juce::WeakReference<KXComponent> PanelModel::GetKXComponentAt (int index) const
 void PanelModel::ApplyPostedValues()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // A host's restore on its own thread may run meanwhile: a value taken before it and written to its widget (and so
+    // to its value model, a radio member's to its group's) after it must not stay the settled value.
+    const auto generation = mRestoreGeneration.load();
     mPostedValueTargets.clear();
     {
         const juce::ScopedLock sl (mLock);
@@ -127,11 +190,22 @@ void PanelModel::ApplyPostedValues()
             if (component->valueModel.HasPosted())
                 mPostedValueTargets.emplace_back (component);
     }
-    // Applying one value may run module code that frees other components; the weak references notice.
+    // Applying one value may run module code that frees other components; the weak references notice. The values
+    // came from the host or a controller: the widgets follow them without reporting back to the host.
+    const bool wasQuiet = mCore != nullptr && mCore->AreHostReportsQuiet();
+    if (mCore != nullptr)
+        mCore->SetHostReportsQuiet (true);
     for (auto& target : mPostedValueTargets)
         if (auto* component = target.get())
             component->ApplyPostedValue();
+    if (mCore != nullptr)
+        mCore->SetHostReportsQuiet (wasQuiet);
     mPostedValueTargets.clear();
+
+    if (mRestoreGeneration.load() != generation)
+        for (int i = 0; i < GetNumKXComponents(); ++i)
+            if (auto component = GetKXComponentAt (i))
+                component->valueModel.KeepRestoredSince (generation);
 }
 
 void PanelModel::SupersedePostedValues()
@@ -143,8 +217,15 @@ void PanelModel::SupersedePostedValues()
 
 void PanelModel::WriteSettledValues (juce::ValueTree& panel) const
 {
-    const juce::ScopedLock sl (mLock);
-    for (auto* component : mComponents)
+    std::vector<KXComponent*> components;
+    components.reserve ((size_t) GetNumKXComponents() + 16);
+    std::optional<CallOut> callOut;
+    {
+        const juce::ScopedLock sl (mLock);
+        components.assign (mComponents.begin(), mComponents.end());
+        callOut.emplace (*this);
+    }
+    for (auto* component : components)
     {
         const auto& model = component->valueModel;
         const auto kind = model.GetKind();
@@ -158,16 +239,39 @@ void PanelModel::WriteSettledValues (juce::ValueTree& panel) const
     }
 }
 
+void PanelModel::WriteSavedStateOfAnyThread (juce::ValueTree& panel) const
+{
+    std::vector<KXComponent*> components;
+    components.reserve ((size_t) GetNumKXComponents() + 16);
+    std::optional<CallOut> callOut;
+    {
+        const juce::ScopedLock sl (mLock);
+        components.assign (mComponents.begin(), mComponents.end());
+        callOut.emplace (*this);
+    }
+    for (auto* component : components)
+        component->WriteSavedStateOfAnyThread (panel);
+}
+
 void PanelModel::ReadSettledValues (const juce::ValueTree& panel)
 {
-    const juce::ScopedLock sl (mLock);
-    for (auto* component : mComponents)
+    // Numbered before any value is written: the message thread's tick compares the number around its work.
+    const auto generation = mRestoreGeneration.fetch_add (1) + 1;
+    std::vector<KXComponent*> components;
+    components.reserve ((size_t) GetNumKXComponents() + 16);
+    std::optional<CallOut> callOut;
+    {
+        const juce::ScopedLock sl (mLock);
+        components.assign (mComponents.begin(), mComponents.end());
+        callOut.emplace (*this);
+    }
+    for (auto* component : components)
     {
         auto& model = component->valueModel;
         model.Supersede();
         if (component->IsReleasedByRestore())
         {
-            model.SetValue (0.0);
+            model.Restore (0.0, generation);
             component->NotifyModuleOfValue (0.0);
             continue;
         }
@@ -175,7 +279,7 @@ void PanelModel::ReadSettledValues (const juce::ValueTree& panel)
             continue;
         if (const auto* value = panel.getPropertyPointer (juce::Identifier (component->name)))
         {
-            model.SetValue (model.Constrain ((double) *value));
+            model.Restore (model.Constrain ((double) *value), generation);
             component->NotifyModuleOfValue (model.Value());
         }
     }

@@ -4,6 +4,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,10 +48,15 @@ public:
     /** The first registered component (lowest handle) named exactly `name`, or a null reference. Message thread. */
     juce::WeakReference<KXComponent> GetKXComponentByName (const juce::String& name);
 
-    /** Runs `action` with the registered component of that handle while holding the registry lock, so the
-        component cannot leave the registry meanwhile; nothing for an unknown handle. Any thread. Returns whether
-        the component was found. */
+    /** Runs `action` with the registered component of that handle; nothing for an unknown handle. The component is
+        found under the registry lock and served after it is let go: a component that leaves the registry meanwhile
+        is not deleted before `action` returns (`RemoveKXComponent` waits for it). Any thread. Returns whether the
+        component was found. */
     bool WithKXComponent (juce::int64 handle, const std::function<void (KXComponent&)>& action);
+
+    /** The handle of the first registered component (lowest handle) named exactly `name`, or 0. Any thread: a
+        short look under the registry lock; allocates nothing. */
+    juce::int64 HandleOfName (const juce::String& name) const;
 
     int GetNumKXComponents() const;
     /** The registered component at `index` in handle order, or a null reference. Any thread. */
@@ -66,14 +73,20 @@ public:
     void SupersedePostedValues();
 
     /** Writes the settled value of every registered control that saves one into `panel` (a preset's "pd" tree),
-        under the control's name. Any thread: reads the value models under the registry lock. */
+        under the control's name. Any thread: the controls are collected under the registry lock and read after it
+        is let go. */
     void WriteSettledValues (juce::ValueTree& panel) const;
+
+    /** Writes what the controls save beside their values and keep readable from any thread (a label's text, a
+        curve's points) into `panel`, as a preset save writes it. Any thread, as `WriteSettledValues`. */
+    void WriteSavedStateOfAnyThread (juce::ValueTree& panel) const;
 
     /** Makes the values that `panel` names the settled values of those controls, which the module hears at once,
         and drops every value posted to any control before: a host state restore on the host's thread. A control the
-        tree does not name keeps its value until the restore is applied on the message thread. Any thread: writes
-        the value models and tells the module records under the registry lock; the widgets follow when the restore
-        is applied. */
+        tree does not name keeps its value until the restore is applied on the message thread. Any thread: the
+        controls are collected under the registry lock; their value models are written and the module records told
+        after it is let go. The restore is numbered, so that a posted value the message thread's tick is applying
+        meanwhile does not settle over it. */
     void ReadSettledValues (const juce::ValueTree& panel);
 
     /** Lets go of every control held on that a restore releases (`IsReleasedByRestore`): value 0 in its value model
@@ -161,12 +174,36 @@ protected:
     virtual void OnComponentRemoved (KXComponent&) {}
 
 private:
+    /** Keeps the components found under the registry lock from being deleted while a call out runs with them after
+        the lock is let go: a component leaving the registry waits until no call out of another thread runs. */
+    class CallOut
+    {
+    public:
+        explicit CallOut (const PanelModel& model);
+        ~CallOut();
+
+    private:
+        const PanelModel& model;
+        JUCE_DECLARE_NON_COPYABLE (CallOut)
+    };
+
+    /** Waits until the calls out of other threads have returned. */
+    void WaitForCallsOut() const;
+
+    /** The registered components, copied under the registry lock. */
+    std::vector<KXComponent*> CollectComponents() const;
+
+    /** Calls out running with components found under the registry lock. */
+    mutable std::atomic<int> mCallsOut { 0 };
+    /** Host state restores on other threads made so far (see `ReadSettledValues`). */
+    std::atomic<std::uint32_t> mRestoreGeneration { 0 };
+
     /** Guards the registry against lookups from other threads.
         Lock order of the instance: JUCE's parameter listener lock -> the host lock (`KXHost::lock`, processBlock)
         -> the MIDI mapping lock (`ControlMappingManager::mLock`) -> this lock -> the deferred queue's lock; the
-        parameter name lock is a leaf. Under this lock only atomics, the value model and the module record are touched:
-        no widget, no host notification, no JUCE parameter call, so no path takes a lock in the other order. The
-        audio thread holds it while host automation hands a value to a control's value model. */
+        parameter name lock is a leaf. It is held only to find or collect components: nothing is called out under
+        it (no module, no widget, no host, no allocation of names), so the audio thread's look-ups wait on it for a
+        moment at most. */
     juce::CriticalSection mLock;
 
     /** The module's state calls one at a time: hosts save and restore from their own threads while the message

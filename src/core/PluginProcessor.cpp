@@ -305,6 +305,7 @@ void KxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
 {
     juce::Logger::writeToLog ("Reset: Sample rate = " + juce::String (sampleRate));
     juce::Logger::writeToLog ("Reset: Samples per block = " + juce::String (samplesPerBlock));
+    ApplyRequestedOversampling();
 
     {
         const juce::ScopedLock sl (mProcessorLock);
@@ -458,6 +459,7 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
     const bool hostSentMidi = ! midi.isEmpty();
     const juce::ScopedNoDenormals noDenormals;
+    ApplyRequestedOversampling();
 
     const int totalIn = getTotalNumInputChannels();
     const int totalOut = getTotalNumOutputChannels();
@@ -591,12 +593,35 @@ void KxpluginAudioProcessor::SetUserOversampling (int factor)
     }
 
     const juce::ScopedLock sl (mProcessorLock);
+    // A choice made here is newer than a restored one still waiting for the audio thread.
+    mRequestedOversampling.store (0);
     mUserOversampling = factor;
     if (mCore != nullptr)
         mCore->mQuality = factor;
     const double effective = factor * mModuleOversampling;
     if (effective != mOversampling)
         ApplyOversampling (effective, NUM_OUTPUT_PORTS);
+}
+
+void KxpluginAudioProcessor::RequestUserOversampling (int factor)
+{
+    if (! IsOfferedOversampling (factor))
+    {
+        juce::Logger::writeToLog ("Oversampling factor " + juce::String (factor) + " is not offered; ignored.");
+        return;
+    }
+    // The saved quality is the requested one from now on.
+    if (mCore != nullptr)
+        mCore->mQuality = factor;
+    mRequestedOversampling.store (factor);
+}
+
+void KxpluginAudioProcessor::ApplyRequestedOversampling()
+{
+    if (mRequestedOversampling.load (std::memory_order_relaxed) == 0)
+        return;
+    if (const int factor = mRequestedOversampling.exchange (0); factor != 0 && factor != (int) mUserOversampling)
+        SetUserOversampling (factor);
 }
 
 void KxpluginAudioProcessor::SetModuleOversampling (int factor)
@@ -822,12 +847,14 @@ void KxpluginAudioProcessor::TellHostOfMovedParameters (const std::vector<float>
             parameters[i]->sendValueChangedMessageToListeners (value);
 }
 
-void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
+void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tellHost)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* core = mCore.get();
     if (core == nullptr)
         return;
+    // Saves on other threads meanwhile read the state published before; it is published again at the end.
+    const KXCore::ScopedWholesaleChange wholesale (*core);
 
     // Controls take restored values without reporting them; the host hears of every parameter that moved.
     const auto before = ParameterValues();
@@ -841,6 +868,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
     if (auto* queue = core->GetDeferredQueue())
         queue->DiscardValueActions();
     core->SetRestoringState (true);
+    core->SetHostReportsQuiet (! tellHost);
 
     auto* presets = core->GetPresetManager();
     if (presets != nullptr)
@@ -851,9 +879,9 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree)
     if (auto* container = core->GetPanel())
         container->SyncParametersToControls();
     core->SetRestoringState (false);
-    TellHostOfMovedParameters (before);
-
-    core->PublishPluginState();
+    core->SetHostReportsQuiet (false);
+    if (tellHost)
+        TellHostOfMovedParameters (before);
 }
 
 void KxpluginAudioProcessor::numChannelsChanged() { RebuildPortTables(); }

@@ -91,6 +91,12 @@ public:
 
     int GetUserOversampling() const { return (int) mUserOversampling; }
 
+    /** A restored quality from a thread other than the message thread: the audio thread applies it at the start of
+        its next block (or the next `prepareToPlay` does), so no other thread prepares the module under the
+        processor lock the block takes. A factor the quality choice does not offer is ignored with a log line. Any
+        thread; lock-free. */
+    void RequestUserOversampling (int factor);
+
     /** Passes the block's MIDI to the learned controller mappings: consumed events leave the buffer, program
         changes go to the GUI manager. Audio thread; allocates nothing once prepared, the buffer keeping its storage
         (the kept events are a part of what it held). */
@@ -99,9 +105,11 @@ public:
     KXCore* GetCore() const { return mCore.get(); }
 
     /** Applies a restored "savedState" tree to the instance: the values queued or posted before it are dropped, the
-        controls take the restored values without gestures, the parameters follow and the host hears of each one
-        that moved; then the state is published for other threads. Message thread. */
-    void ApplyRestoredState (juce::ValueTree& tree);
+        controls take the restored values without gestures, the parameters follow and, with `tellHost`, the host
+        hears of each one that moved; then the state is published for other threads. A restore made on a host's
+        thread has told the host already, from that thread: its application here tells it nothing, so that the host
+        hears of no parameter from this thread while its own thread may be inside a state call. Message thread. */
+    void ApplyRestoredState (juce::ValueTree& tree, bool tellHost = true);
 
     /** Runs `work` on the message thread and waits for it; at once when called there (or under the message manager's
         lock). When the message thread does not take the work within a few seconds, the calling thread runs it. */
@@ -126,6 +134,11 @@ private:
     std::vector<float> ParameterValues() const;
     /** Tells the host of every parameter whose value is no longer the one in `before`. */
     void TellHostOfMovedParameters (const std::vector<float>& before);
+
+    /** A restored quality waiting for the audio thread, 0 for none. */
+    std::atomic<int> mRequestedOversampling { 0 };
+    /** Applies a waiting restored quality. The audio thread, or `prepareToPlay`. */
+    void ApplyRequestedOversampling();
 
     /** The size of the state last written: the next is written into room for as much, not grown a step at a time. */
     std::atomic<size_t> lastStateBytes { 0 };

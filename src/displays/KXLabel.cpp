@@ -194,6 +194,7 @@ void KXLabel::SetEditable (bool onSingleClick, bool onDoubleClick)
 {
     setEditable (onSingleClick, onDoubleClick, false);
     UpdateClickInterception();
+    savesText = ShouldSaveToPresetTree();
 }
 
 void KXLabel::SetMultiLineEdit (bool multiLine)
@@ -263,6 +264,18 @@ void KXLabel::SaveToPresetTree (juce::ValueTree& tree)
     tree.setProperty (name, text, nullptr);
 }
 
+void KXLabel::WriteSavedStateOfAnyThread (juce::ValueTree& tree) const
+{
+    if (! savesText.load() || name.isEmpty())
+        return;
+    juce::String text;
+    {
+        const juce::ScopedLock sl (presetLock);
+        text = shownText;
+    }
+    tree.setProperty (name, text, nullptr);
+}
+
 void KXLabel::textWasChanged()
 {
     const juce::ScopedLock sl (presetLock);
@@ -312,6 +325,7 @@ void KXLabel::OnNumberEditorValueChanged (int newValue)
 void KXLabel::SetEditorFunctionEnabled (bool enabled)
 {
     SetNumberMode (enabled);
+    savesText = ShouldSaveToPresetTree();
     if (widget != nullptr)
         UpdateClickInterception();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "displays/CNumberEditor.h"
 #include "gui/KXComponent.h"
 
@@ -69,6 +71,8 @@ public:
     bool ShouldSaveToPresetTree() override;
     void LoadFromPresetTree (const juce::ValueTree& tree) override;
     void SaveToPresetTree (juce::ValueTree& tree) override;
+    /** The text on show, when the label saves it (editable or a number entry). */
+    void WriteSavedStateOfAnyThread (juce::ValueTree& tree) const override;
     bool NeedsMouseEvents() override;
 
     void mouseMove (const juce::MouseEvent& e) override;
@@ -108,6 +112,8 @@ private:
     bool presetTextPending = false;
     /** The text on show, for preset saves from the host's state thread, which must not read the widget. */
     juce::String shownText;
+    /** Whether the label saves its text (`ShouldSaveToPresetTree`), for threads that must not read the widget. */
+    std::atomic<bool> savesText { false };
     float leading = 0.0f;
     juce::Colour hoverTextColour { DEFAULT_TEXT_COLOUR };
     juce::Colour textColour { DEFAULT_TEXT_COLOUR };

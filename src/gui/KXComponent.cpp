@@ -478,6 +478,11 @@ void KXComponent::NotifyHostOfParameterChange (bool withGesture)
     const auto normalized = (float) GetComponentNormalizedValue();
     if (normalized == autoParameter->getValue())
         return;
+    if (core != nullptr && core->AreHostReportsQuiet())
+    {
+        autoParameter->StoreValue (normalized);
+        return;
+    }
 
     // A host state restore is not a user's gesture.
     const bool gesture = withGesture && ! (core != nullptr && core->IsRestoringState());

@@ -63,6 +63,9 @@ public:
     virtual bool HasPresetState (const juce::ValueTree& tree);
     virtual void LoadFromPresetTree (const juce::ValueTree& tree);
     virtual void SaveToPresetTree (juce::ValueTree& tree);
+    /** Writes into a preset tree what the control saves beside its value and keeps readable from any thread, as
+        `SaveToPresetTree` writes it; nothing by default (values are read from the value model). Any thread. */
+    virtual void WriteSavedStateOfAnyThread (juce::ValueTree&) const {}
 
     /** Appends the resources of the loaded skin, the extra resources and the skins of every theme. */
     virtual void GetResourcesUsed (juce::Array<CorvResource*>& list);

@@ -379,8 +379,17 @@ bool ControlMappingManager::OnMIDIMessage (const juce::MidiMessage& message)
                                              false, source))
         return false;
 
-    const juce::ScopedLock sl (mLock);
-    return learnMode ? LearnMIDIMessage (source) : ApplyMIDIMessage (source);
+    MappedValues mapped;
+    bool consumed = false;
+    {
+        const juce::ScopedLock sl (mLock);
+        if (learnMode)
+            return LearnMIDIMessage (source);
+        consumed = CollectMIDIMessage (source, mapped);
+    }
+    for (size_t i = 0; i < mapped.count; ++i)
+        ApplyMappedValue (mapped.values[i]);
+    return consumed;
 }
 
 bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
@@ -450,13 +459,14 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
     return true;
 }
 
-bool ControlMappingManager::ApplyMIDIMessage (const juce::MidiMessage& message)
+bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message, MappedValues& out)
 {
+    using namespace MappingSources;
     auto* container = Container();
 
     bool consumed = false;
-    const bool isNote = MappingSources::IsNote (message);
-    const int key = MappingSources::SourceKey (message);
+    const bool isNote = IsNote (message);
+    const int key = SourceKey (message);
     for (auto& entry : mappingList)
     {
         auto* mapping = entry.get();
@@ -467,89 +477,102 @@ bool ControlMappingManager::ApplyMIDIMessage (const juce::MidiMessage& message)
         if (container == nullptr)
             continue;
 
-        // The control is reached by handle under the container lock, so it cannot be freed meanwhile; the name
-        // decides, so a handle left from an earlier panel falls back to the lookup by name. One captured pointer
-        // keeps the callable free of allocation.
-        struct Job
+        // The control by its handle while the name still matches, so a handle left from an earlier panel falls
+        // back to the look-up by name. One captured pointer keeps the callable free of allocation.
+        struct Find
         {
-            ControlMappingManager* manager;
             CorvaneMapping* mapping;
-            const juce::MidiMessage* message;
-            bool applied;
-        } job { this, mapping, &message, false };
-        const auto applyByName = [&job] (KXComponent& control) {
-            if (! SameName (control.name, job.mapping->data.controlName))
+            juce::int64 found;
+        } find { mapping, 0 };
+        const auto check = [&find] (KXComponent& control) {
+            if (! SameName (control.name, find.mapping->data.controlName))
                 return;
-            job.applied = true;
-            job.manager->ApplyToControl (*job.mapping, control, *job.message);
+            find.found = control.id;
+            if (find.mapping->ruleCheckedFor != control.id)
+            {
+                find.mapping->takesToggleRule = IsToggleRule (control);
+                find.mapping->ruleCheckedFor = control.id;
+            }
         };
         if (mapping->data.controlID != 0)
-            container->WithKXComponent (mapping->data.controlID, applyByName);
-        if (job.applied)
+            container->WithKXComponent (mapping->data.controlID, check);
+        if (find.found == 0)
+            if (const auto handle = container->HandleOfName (mapping->data.controlName); handle != 0)
+                container->WithKXComponent (handle, check);
+        if (find.found == 0)
             continue;
-        if (const auto found = container->GetKXComponentByName (mapping->data.controlName))
-            container->WithKXComponent (found->id, applyByName);
+
+        const bool toggleRule = mapping->takesToggleRule;
+        MappedValue decided;
+        bool apply = true;
+        if (IsController (message))
+        {
+            const int d = ThirdByte (message);
+            if (toggleRule)
+            {
+                apply = d >= TOGGLE_THRESHOLD && mapping->lastCCValue < TOGGLE_THRESHOLD;
+                decided.flip = true;
+            }
+            else
+            {
+                decided.value = d / MIDI_DATA_MAX;
+            }
+            mapping->lastCCValue = d;
+        }
+        else if (IsNote (message))
+        {
+            if (IsNoteOn (message))
+            {
+                decided.flip = toggleRule;
+                decided.value = 1.0;
+            }
+            else
+            {
+                apply = ! toggleRule;
+            }
+        }
+        else if (IsPressure (message))
+        {
+            decided.value = SecondByte (message) / MIDI_DATA_MAX;
+        }
+        // Machine control, start, continue and stop drive the value 0.
+
+        if (! apply)
+            continue;
+        decided.controlId = find.found;
+        decided.controlName = mapping->data.controlName;
+        decided.min = mapping->data.min;
+        decided.max = mapping->data.max;
+        decided.curve = mapping->data.curve;
+        if (out.count < out.values.size())
+            out.values[out.count++] = decided;
+        else
+            ApplyMappedValue (decided);   // more mappings of one source than room: done under the lock
     }
     return consumed;
 }
 
-void ControlMappingManager::ApplyToControl (CorvaneMapping& mapping, KXComponent& control,
-                                            const juce::MidiMessage& message)
+void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
 {
-    using namespace MappingSources;
-    if (mapping.ruleCheckedFor != control.id)
-    {
-        mapping.takesToggleRule = IsToggleRule (control);
-        mapping.ruleCheckedFor = control.id;
-    }
-    const bool toggleRule = mapping.takesToggleRule;
-    // The settled value, not the widget's: a flip on the audio thread follows the flip just before it.
-    const auto flipped = [&control] { return control.valueModel.Value() >= 0.5 ? 0.0 : 1.0; };
-
-    double v = 0.0;
-    bool apply = true;
-    if (IsController (message))
-    {
-        const int d = ThirdByte (message);
-        if (toggleRule)
-        {
-            apply = d >= TOGGLE_THRESHOLD && mapping.lastCCValue < TOGGLE_THRESHOLD;
-            if (apply)
-                v = flipped();
-        }
-        else
-        {
-            v = d / MIDI_DATA_MAX;
-        }
-        mapping.lastCCValue = d;
-    }
-    else if (IsNote (message))
-    {
-        if (IsNoteOn (message))
-            v = toggleRule ? flipped() : 1.0;
-        else
-            apply = ! toggleRule;
-    }
-    else if (IsPressure (message))
-    {
-        v = SecondByte (message) / MIDI_DATA_MAX;
-    }
-    // Machine control, start, continue and stop drive the value 0.
-
-    if (! apply)
+    auto* container = Container();
+    if (container == nullptr)
         return;
-
-    const double curve = mapping.data.curve;
-    if (curve != 0.0 && v != 0.0)
-        v = std::pow (v, curve > 0.0 ? 1.0 / (curve + 1.0) : 1.0 - curve);
-
-    const double out = mapping.data.min + v * (mapping.data.max - mapping.data.min);
-    if (auto* parameter = control.autoParameter)
-    {
-        parameter->setValue ((float) out);
-        parameter->StoreValue ((float) out);
-    }
-    control.thread_safe_SetComponentNormalizedValue (out, true, true, true);
+    const auto* job = &mapped;
+    container->WithKXComponent (mapped.controlId, [job] (KXComponent& control) {
+        if (! SameName (control.name, job->controlName))
+            return;
+        // The settled value, not the widget's: a flip on the audio thread follows the flip just before it.
+        double v = job->flip ? (control.valueModel.Value() >= 0.5 ? 0.0 : 1.0) : job->value;
+        if (job->curve != 0.0 && v != 0.0)
+            v = std::pow (v, job->curve > 0.0 ? 1.0 / (job->curve + 1.0) : 1.0 - job->curve);
+        const double out = job->min + v * (job->max - job->min);
+        if (auto* parameter = control.autoParameter)
+        {
+            parameter->setValue ((float) out);
+            parameter->StoreValue ((float) out);
+        }
+        control.thread_safe_SetComponentNormalizedValue (out, true, true, true);
+    });
 }
 
 void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping& subject)

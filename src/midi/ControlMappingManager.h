@@ -2,6 +2,8 @@
 
 #include "core/KXMidiModels.h"
 #include "core/base/PackedChildren.h"
+
+#include <array>
 #include "midi/CorvaneMapping.h"
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -223,8 +225,31 @@ private:
         thread allocates nothing. Message thread; takes the lock. */
     void PrepareForLearning();
     bool LearnMIDIMessage (const juce::MidiMessage& message);
-    bool ApplyMIDIMessage (const juce::MidiMessage& message);
-    void ApplyToControl (CorvaneMapping& mapping, KXComponent& control, const juce::MidiMessage& message);
+
+    /** What one mapping does to its control for a message: decided under the lock, done after it is let go, so the
+        module hears the value under no lock of the mappings or the panel. */
+    struct MappedValue
+    {
+        juce::int64 controlId = 0;
+        juce::String controlName;
+        /** 0..1 before the curve; unused for a flip. */
+        double value = 0.0;
+        /** The toggle rule: the control's settled value flipped, read when the value is done. */
+        bool flip = false;
+        double min = 0.0, max = 1.0, curve = 0.0;
+    };
+    static constexpr size_t MAX_MAPPED_VALUES = 16;
+    struct MappedValues
+    {
+        std::array<MappedValue, MAX_MAPPED_VALUES> values;
+        size_t count = 0;
+    };
+    /** Decides what the mappings of `message` do and updates their controller state; a value that finds no room in
+        `out` is done at once. True when the message is consumed. Caller holds the lock; allocates nothing. */
+    bool CollectMIDIMessage (const juce::MidiMessage& message, MappedValues& out);
+    /** Does one decided value to its control, found by handle while its name still matches. Any thread; allocates
+        nothing. */
+    void ApplyMappedValue (const MappedValue& mapped);
     bool LearnKey (int keyCode, juce::OwnedArray<juce::UndoableAction>& steps, juce::int64& repaintId);
 
     /** The mapping a "mappings" child describes, its control looked up by name. Without the lock. */

@@ -190,6 +190,7 @@ bool Cable::setJacks (juce::int64 id1, juce::int64 id2, bool undoable)
         if (j2->cableId == id)
             j2->SetCable (0, undoable);
         jackId1 = jackId2 = 0;
+        owner.CablesChanged();
         return false;
     }
 
@@ -229,6 +230,7 @@ bool Cable::setJacks (juce::int64 id1, juce::int64 id2, bool undoable)
         }
         beingDragged = false;
     }
+    owner.CablesChanged();
     return true;
 }
 
@@ -442,6 +444,7 @@ void Cable::SetColor (juce::Colour newColour)
     Invalidate();
     RepaintMultiJackOf (getJack1 (false));
     RepaintMultiJackOf (getJack2 (false));
+    owner.CablesChanged();
 }
 
 //==============================================================================

@@ -198,6 +198,13 @@ void CableMgr::DeleteCable (juce::int64 cableId, bool undoable)
     if (jack2 != nullptr)
         jack2->SetCable (0, undoable);
     cables.removeObject (cable);
+    CablesChanged();
+}
+
+void CableMgr::CablesChanged()
+{
+    if (core != nullptr)
+        core->NoteStateEdited();
 }
 
 void CableMgr::SaveCables (juce::ValueTree& cables)

@@ -112,6 +112,10 @@ public:
     StateImage& GetDotArt() { return dotArt; }
     KXCore* GetCore() const { return core; }
 
+    /** A cable was connected, disconnected, recoloured or deleted: the state the host's saves read on other threads
+        holds it at once. Message thread. */
+    void CablesChanged();
+
     //==============================================================================
     KXCore* core;
     float transparencyLevel = DEFAULT_TRANSPARENCY_LEVEL;

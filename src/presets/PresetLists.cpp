@@ -368,6 +368,7 @@ bool PresetManager::LoadPreset (int index)
     {
         mCurrentPresetRecord = record;
         mCurrentPresetRecord.location = location;
+        RecordChanged();
     }
     if (presetDB != nullptr && mCurrentPresetRecord.id.isNotEmpty())
         presetDB->AddRecentPreset (mCurrentPresetRecord.id, true);

@@ -79,6 +79,27 @@ InstancePresetModel* PresetManager::Model() const
     return mCore != nullptr ? &mCore->GetPresetModel() : nullptr;
 }
 
+namespace
+{
+/** A preset load as one wholesale change of the instance: saves on the host's threads meanwhile hold the state from
+    before it, and the state after it once it is done. */
+struct WholesaleChange
+{
+    explicit WholesaleChange (InstancePresetModel* m) : model (m)
+    {
+        if (model != nullptr)
+            model->BeginWholesaleChange();
+    }
+    ~WholesaleChange()
+    {
+        if (model != nullptr)
+            model->EndWholesaleChange();
+    }
+    InstancePresetModel* model;
+    JUCE_DECLARE_NON_COPYABLE (WholesaleChange)
+};
+} // namespace
+
 void PresetManager::SavePreset (juce::ValueTree& tree, TPresetStruct& preset, bool clearModified, bool allMappings)
 {
     tree.setProperty ("preset_File_Version", PRESET_FILE_VERSION, nullptr);
@@ -119,6 +140,12 @@ void PresetManager::SavePreset (juce::ValueTree& tree, TPresetStruct& preset, bo
     }
 }
 
+void PresetManager::RecordChanged()
+{
+    if (auto* model = Model())
+        model->RecordChanged();
+}
+
 void PresetManager::ResetMPE()
 {
     if (auto* model = Model())
@@ -131,6 +158,7 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
     bLoadingPreset = true;
     // The instance's model takes the preset through the core; the editor is told around it.
     auto* model = Model();
+    const WholesaleChange wholesale (model);
     if (model != nullptr)
     {
         model->DeleteCables();
@@ -243,6 +271,7 @@ bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion)
 bool PresetManager::LoadReadPreset (const juce::String& path, juce::ValueTree& tree, bool deferCompletion)
 {
     JUCE_ASSERT_MESSAGE_THREAD
+    const WholesaleChange wholesale (Model());
     if (bLoadingPreset || ! LoadPreset (tree, deferCompletion))
         return false;
 
@@ -263,6 +292,7 @@ void PresetManager::ClearPreset()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto* model = Model();
+    const WholesaleChange wholesale (model);
     if (model != nullptr)
     {
         model->LoadDefaultPanel();
@@ -381,6 +411,7 @@ bool PresetManager::SavePreset (TPresetStruct& preset, bool selectSaved)
             presetDB->AddRecentPreset (preset.id, false);
         }
         mCurrentPresetRecord = preset;
+        RecordChanged();
         RebuildAll (preset.collection);
         if (! selectSaved)
         {

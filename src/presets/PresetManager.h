@@ -295,6 +295,13 @@ private:
     PresetInstance* mInstance = nullptr;
     /** The instance's model the manager reads and writes presets through; null without an instance. */
     InstancePresetModel* Model() const;
+
+public:
+    /** The current preset's record changed outside a load: the host's saves on other threads hold it at once.
+        Message thread. */
+    void RecordChanged();
+
+private:
     juce::String mPresetExtension;
     std::unique_ptr<PresetDropList> mBrowser;
     /** Set while RebuildAll runs: it refreshes the browser once at its end. */

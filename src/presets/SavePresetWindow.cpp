@@ -238,6 +238,7 @@ void SavePresetWindow::SavePresetInternal()
     if (pendingIndex < 0)
     {
         manager.mCurrentPresetRecord = record;
+        manager.RecordChanged();
         manager.mCurrentPreset = manager.GetPresetIndexFromID (record.id);
         manager.AnnounceSoundChanged();
         return;

@@ -207,17 +207,18 @@ TEST_F (ModulePanel, HostAutomationOfARadioMemberGivesNoGestureForTheMembersItSw
     HostLog host;
     processor->addListener (&host);
 
-    // Each step as a host's automation makes it: the parameter set from a thread of the host's own.
-    std::vector<HostLog::Event> expected;
+    // Each step as a host's automation makes it: the parameter set from a thread of the host's own. The member it
+    // switches off holds its new value for the host to read; nothing is reported from the message thread, where
+    // it would meet the host's own thread inside a state call.
     KXToggle* on = fast;
     for (auto* member : { slow, medium, fast, slow })
     {
         std::thread ([parameter = member->autoParameter] { parameter->setValue (1.0f); }).join();
         ASSERT_TRUE (PumpMessagesUntil ([&] { return member->getToggleState() && ! on->getToggleState(); }));
-        expected.push_back ({ "value", indexOf (on), 0.0f, true });
+        EXPECT_EQ (on->autoParameter->getValue(), 0.0f) << "the member switched off holds its value";
         on = member;
     }
-    EXPECT_EQ (host.Events ("value"), expected) << "each member switched off is reported, on the message thread";
+    EXPECT_TRUE (host.Events ("value").empty()) << "automation was reported back to the host";
     EXPECT_TRUE (host.Events ("begin").empty()) << "no member was touched by the user";
     EXPECT_TRUE (host.Events ("end").empty());
 

@@ -360,3 +360,83 @@ TEST_F (PackagedModule, AHeldButtonsParameterComesBackReleasedFromARestore)
         EXPECT_GT (PeakOfNote (*instance), 0.01f) << "the module still hears the button held: it stays muted";
     }
 }
+
+TEST_F (PackagedModule, AQualityRestoredOnAHostThreadIsSavedAtOnceAndReachesTheAudioAtItsNextBlock)
+{
+    auto instance = NewInstance();
+    ASSERT_NE (instance->GetCore()->mModule, nullptr);
+    instance->prepareToPlay (48000.0, 256);
+    ASSERT_EQ (instance->GetUserOversampling(), 1);
+
+    const auto Read = [] (const juce::MemoryBlock& chunk) {
+        return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+    };
+    juce::MemoryBlock chunk;
+    instance->getStateInformation (chunk);
+    auto tree = Read (chunk);
+    tree.setProperty ("quality", 2, nullptr);
+    juce::MemoryOutputStream twice;
+    tree.writeToStream (twice);
+
+    // The host's thread neither prepares the module nor takes the lock the audio block takes for it.
+    juce::MemoryBlock saved;
+    std::thread ([&] {
+        instance->setStateInformation (twice.getData(), (int) twice.getDataSize());
+        instance->getStateInformation (saved);
+    }).join();
+    EXPECT_EQ (instance->GetUserOversampling(), 1);
+    EXPECT_EQ ((int) Read (saved).getProperty ("quality"), 2) << "a save holds the restored quality at once";
+
+    std::thread ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        instance->processBlock (buffer, midi);
+    }).join();
+    EXPECT_EQ (instance->GetUserOversampling(), 2);
+    EXPECT_EQ (instance->GetCore()->mIntegerFactor, 2);
+}
+
+// The host's own thread may be inside a state call at any time: a restore made on a host's thread tells the host of
+// the moved parameters from that thread, and its application on the message thread afterwards tells it nothing.
+TEST_F (PackagedModule, ARestoreOnAHostThreadTellsTheHostOfMovedParametersOnlyFromThatThread)
+{
+    auto instance = NewInstance();
+    ASSERT_NE (instance->GetCore()->mModule, nullptr);
+    std::vector<juce::AudioProcessorParameter*> bound;
+    for (auto* parameter : instance->getParameters())
+        if (parameter->isMetaParameter())
+            bound.push_back (parameter);
+    ASSERT_GT (bound.size(), 2u);
+
+    juce::MemoryBlock saved;
+    instance->getStateInformation (saved);
+    for (auto* parameter : bound)
+        parameter->setValueNotifyingHost (parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+    ASSERT_TRUE (PumpPendingMessages());
+
+    struct Heard : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override
+        {
+            ++(juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere);
+        }
+        void parameterGestureChanged (int, bool) override { ++gestures; }
+        std::atomic<int> onMessageThread { 0 }, elsewhere { 0 }, gestures { 0 };
+    } heard;
+    for (auto* parameter : bound)
+        parameter->addListener (&heard);
+
+    std::thread ([&] { instance->setStateInformation (saved.getData(), (int) saved.getSize()); }).join();
+    EXPECT_GT (heard.elsewhere.load(), 0) << "the host was not told of the moved parameters";
+    // Automation goes on before the message thread applies the restore, with values between a switch's steps.
+    std::thread ([&] {
+        for (auto* parameter : bound)
+            parameter->setValue (0.37f);
+    }).join();
+    EXPECT_TRUE (PumpPendingMessages());
+    EXPECT_EQ (heard.onMessageThread.load(), 0) << "the restore's application told the host from the message thread";
+    EXPECT_EQ (heard.gestures.load(), 0);
+
+    for (auto* parameter : bound)
+        parameter->removeListener (&heard);
+}

@@ -1,9 +1,11 @@
 #include "PanelFixture.h"
 
 #include "core/AutomationParam.h"
+#include "core/DeferredQueue.h"
 #include "midi/ControlMappingManager.h"
 #include "support/AllocationCounter.h"
 
+#include <functional>
 #include <thread>
 
 namespace
@@ -110,6 +112,47 @@ TEST_F (ControlValueTest, ARestoreSupersedesValuesPostedBeforeIt)
     std::thread ([&] { knobs.parameters[0]->setValue (0.2f); }).join();
     Tick();
     EXPECT_NEAR (knob->getValue(), 2.0, 1e-6) << "a value posted after the restore was lost";
+}
+
+namespace
+{
+/** An action the tick runs before those queued after it: a host's restore on its own thread arriving meanwhile. */
+class RestoreArrives : public TSUpdaterBase
+{
+public:
+    explicit RestoreArrives (std::function<void()> r) : TSUpdaterBase (nullptr), restore (std::move (r)) {}
+    int Type() const override { return KIND_REPAINT; }
+    bool DoAction() override
+    {
+        restore();
+        return true;
+    }
+    std::unique_ptr<TSUpdaterBase> Copy() const override { return std::make_unique<RestoreArrives> (restore); }
+
+private:
+    std::function<void()> restore;
+};
+} // namespace
+
+TEST_F (ControlValueTest, ARestoreArrivingWhileATickRunsSupersedesTheValueActionsTheTickHadTaken)
+{
+    const auto knobs = MakeAutomatedKnobs (1);
+    auto* knob = Knob (knobs.handles[0]);
+    knob->SetComponentValue (7.0, true, false, false);
+
+    Queue().AddThreadSafeAction (std::make_unique<RestoreArrives> ([&] {
+        std::thread ([&] {
+            juce::ValueTree panel ("pd");
+            panel.setProperty (juce::Identifier (knob->name), 3.0, nullptr);
+            Container().ReadSettledValues (panel);
+            Queue().DiscardValueActions();
+        }).join();
+    }));
+    // A value the module pushes from its thread, queued after the restore's stand-in and taken by the same tick.
+    std::thread ([&] { knob->thread_safe_SetComponentValue (9.0, true, false, false, false); }).join();
+    Tick();
+    EXPECT_DOUBLE_EQ (knob->valueModel.Value(), 3.0) << "a value queued before the restore settled over it";
+    EXPECT_DOUBLE_EQ (knob->getValue(), 7.0) << "the widget moved to a value the restore superseded";
 }
 
 TEST_F (ControlValueTest, AHeldKnobIgnoresValuesFromOtherThreads)

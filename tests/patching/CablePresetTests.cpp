@@ -5,6 +5,7 @@
 #include "support/CapturingLogger.h"
 
 #include <algorithm>
+#include <thread>
 
 TEST_F (MultiJackTest, PresetCablesComeBackByMultiJackNameAndPosition)
 {
@@ -94,4 +95,28 @@ TEST_F (MultiJackTest, PresetCableStopsAskingWhenTheModuleAddsNoJack)
     EXPECT_EQ (std::count (module.log.begin(), module.log.end(), "add jack"), 1);
     EXPECT_EQ (outs->GetNumJacks(), 2);
     EXPECT_TRUE (Cables().GetCables().isEmpty());
+}
+
+// A save on a host's thread right after the user connected a cable, while this (the message) thread waits for it,
+// holds the cable: the cables part of the state is kept current at each edit.
+TEST_F (MultiJackTest, ACableConnectedJustBeforeASaveOnAHostThreadIsInTheSavedState)
+{
+    auto* outs = MakeMultiJack ("outs", JACK_SIGNAL_PARTNER, 100, 100, 2);
+    auto* ins = MakeMultiJack ("ins", JACK_SIGNAL, 300, 100, 2);
+    const auto SaveOnHostThread = [this] {
+        juce::MemoryBlock chunk;
+        std::thread ([&] { processor->getStateInformation (chunk); }).join();
+        return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()).getChildWithName ("pt").getChildWithName (
+            "cables");
+    };
+
+    auto* cable = Cables().AddAndConnectCable (outs->GetJack (0)->id, ins->GetJack (1)->id, true);
+    ASSERT_NE (cable, nullptr);
+    auto saved = SaveOnHostThread();
+    ASSERT_EQ (saved.getNumChildren(), 1);
+    EXPECT_EQ (saved.getChild (0)["mj2name"].toString(), "ins");
+    EXPECT_EQ ((int) saved.getChild (0)["j2mjindex"], 1);
+
+    Cables().DeleteCable (cable->id, true);
+    EXPECT_EQ (SaveOnHostThread().getNumChildren(), 0);
 }
