@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Usage: tools/test.sh [build-folder]
+# Builds and runs tests with as many jobs as the machine has cores (PLINKETT_JOBS sets another count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,7 +19,7 @@ if [ -z "${DISPLAY:-}" ]; then
     sleep 1
 fi
 
-ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 600
+ctest --test-dir "$build" --output-on-failure --parallel "${PLINKETT_JOBS:-$(nproc)}" --timeout 600
 
 # A brief fuzz run of each reader of outside bytes (clang build of its own, in a folder beside this one).
 tools/run-fuzz.sh 20 "$build-fuzz" "$build/module/plugindatafile"

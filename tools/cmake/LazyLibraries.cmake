@@ -82,8 +82,7 @@ function(plinkett_lazy_libraries target output_dir)
         "constexpr char LAZY_NAMES[] = \"${names}\";\n")
     plinkett_write_if_changed("${output_dir}/LazyLibraryEntries.S" "${entries}")
     plinkett_write_if_changed("${output_dir}/LazyLibraryTables.inc" "${tables}")
-    # Assembled by the C compiler driver (it runs the preprocessor on .S), so no assembler language is enabled.
-    set_source_files_properties("${output_dir}/LazyLibraryEntries.S" PROPERTIES LANGUAGE C)
+    # Assembled by the C compiler driver, which runs the preprocessor on .S (the project enables ASM for it).
     target_sources(${target} PRIVATE "${output_dir}/LazyLibraryEntries.S"
         "${PROJECT_SOURCE_DIR}/src/core/base/LazyLibraries.cpp")
     set_source_files_properties("${PROJECT_SOURCE_DIR}/src/core/base/LazyLibraries.cpp" PROPERTIES
