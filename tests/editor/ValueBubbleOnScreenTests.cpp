@@ -207,3 +207,61 @@ TEST_F (ValueBubbleOnScreen, DragAndHoverShowTheNameAndTheValue)
     EXPECT_TRUE (PumpMessagesUntil ([&] { return Tip() == nullptr || ! Tip()->IsMonitoring(); }))
         << "moving away closes it";
 }
+
+// The usual way in: the item is chosen and the value typed at once, with the pointer left where the menu was.
+TEST_F (ValueBubbleOnScreen, AValueTypedStraightAfterEditValueMovesTheKnobAsOneUndoStep)
+{
+    const double before = knob->GetComponentValue();
+    ASSERT_NE (before, 0.5);
+    auto& undo = Gui().GetUndoManager();
+    undo.clearUndoHistory();
+
+    ChooseEditValue();
+    ASSERT_TRUE (PumpMessagesUntil ([&] {
+        auto* label = Tip() != nullptr && Tip()->IsEditing() ? Tip()->GetEditLabel() : nullptr;
+        return label != nullptr && label->getCurrentTextEditor() != nullptr
+               && label->getCurrentTextEditor()->hasKeyboardFocus (true);
+    }));
+    auto& tip = *Tip();
+    auto* label = tip.GetEditLabel();
+
+    // The field opens with its text selected: the typed value replaces it.
+    input.TypeText ("0.5");
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return label->getCurrentTextEditor() != nullptr
+                                                 && label->getCurrentTextEditor()->getText() == "0.5"; }))
+        << "the keys reach the field";
+    input.PressKey ("Return");
+
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return std::abs (knob->GetComponentValue() - 0.5) < 1.0e-6; }))
+        << "the knob shows " << knob->GetComponentValue();
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! tip.IsEditing(); }));
+    EXPECT_EQ (undo.getUndoDescription(), "Edit Gain");
+    ASSERT_TRUE (undo.undo());
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return std::abs (knob->GetComponentValue() - before) < 1.0e-6; }));
+    EXPECT_FALSE (undo.canUndo());
+}
+
+// Escape after typing closes the field and changes nothing.
+TEST_F (ValueBubbleOnScreen, EscapeClosesEditValueWithoutAChange)
+{
+    const double before = knob->GetComponentValue();
+    auto& undo = Gui().GetUndoManager();
+    undo.clearUndoHistory();
+
+    ChooseEditValue();
+    ASSERT_TRUE (PumpMessagesUntil ([&] {
+        auto* label = Tip() != nullptr && Tip()->IsEditing() ? Tip()->GetEditLabel() : nullptr;
+        return label != nullptr && label->getCurrentTextEditor() != nullptr
+               && label->getCurrentTextEditor()->hasKeyboardFocus (true);
+    }));
+    auto& tip = *Tip();
+    input.TypeText ("0.5");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return tip.GetEditLabel()->getCurrentTextEditor() != nullptr
+                                                 && tip.GetEditLabel()->getCurrentTextEditor()->getText() == "0.5"; }));
+    input.PressKey ("Escape");
+
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! tip.IsEditing(); })) << "the field closes";
+    ASSERT_TRUE (PumpPendingMessages());
+    EXPECT_EQ (knob->GetComponentValue(), before);
+    EXPECT_FALSE (undo.canUndo());
+}
