@@ -55,7 +55,7 @@ void PanelSound::Load()
     if (loaded || viewHandle == 0)
         return;
     loaded = host.ModuleSound_LoadFromResource (viewHandle, RESOURCE_NAME);
-    outputRate = host.sampleRate;
+    outputRate = ReadHostSampleRate (host);
 }
 
 void PanelSound::Prepare (double sampleRate)
@@ -73,8 +73,8 @@ void PanelSound::Play()
 
 void PanelSound::OnTimer()
 {
-    if (host.sampleRate > 0.0 && host.sampleRate != outputRate)
-        Prepare (host.sampleRate);
+    if (const double rate = ReadHostSampleRate (host); rate > 0.0 && rate != outputRate)
+        Prepare (rate);
 
     if (finished.exchange (false))
     {

@@ -31,7 +31,7 @@ PlinkettModule::PlinkettModule (KXHost& hostToUse)
     envelope.Create (controls.GetSettings());
     host.KXPrefs_RegisterPrefsPage (&prefsPage);
     jacks.Create();
-    PrepareVoices (host.sampleRate);
+    PrepareVoices (ReadHostSampleRate (host));
 }
 
 PlinkettModule::~PlinkettModule()
@@ -216,8 +216,8 @@ void PlinkettModule::Process (int numSamples, juce::MidiBuffer* midi, int oversa
         return;
 
     const int factor = oversamplingFactor > 1 ? oversamplingFactor : 1;
-    if (host.sampleRate != preparedRate)
-        PrepareVoices (host.sampleRate);
+    if (const double rate = ReadHostSampleRate (host); rate != preparedRate)
+        PrepareVoices (rate);
 
     keyboard.TakeKeys ([this] (int key, bool isOn) {
         if (isOn)

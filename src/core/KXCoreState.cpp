@@ -578,6 +578,8 @@ void KXCore::LoadPendingGlobalMappings()
 void KXCore::StateUpdater::handleAsyncUpdate()
 {
     core.ApplyPendingRestore();
+    if (core.mProcessor != nullptr)
+        core.mProcessor->ApplyRequestedOversampling();
     if (core.mHostSavedPending.exchange (false))
         core.ClearMarksAfterHostSave();
 

@@ -318,7 +318,7 @@ void KxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
         if (changed && module != nullptr)
         {
             if (host != nullptr)
-                host->sampleRate = mOversampling * sampleRate;
+                WriteHostSampleRate (*host, mOversampling * sampleRate);
             if (core->mInterfaceVersion > 0)
                 module->Prepare ((int) (samplesPerBlock * mOversampling), mOversampling * sampleRate);
         }
@@ -650,7 +650,7 @@ void KxpluginAudioProcessor::ApplyOversampling (double effective, int ports)
         if (auto* module = core->mModule)
         {
             if (auto* host = core->GetHost())
-                host->sampleRate = mSampleRate * effective;
+                WriteHostSampleRate (*host, mSampleRate * effective);
             if (core->mInterfaceVersion > 0)
                 module->Prepare ((int) (mBlockSize * effective), mSampleRate * effective);
             mPreparedFactor = (int) effective;

@@ -97,6 +97,11 @@ public:
         thread; lock-free. */
     void RequestUserOversampling (int factor);
 
+    /** Applies a waiting restored quality: the audio thread at its next block, `prepareToPlay`, or the message
+        thread when it follows a restore (so a host that plays nothing still gets it, as a choice from the toolbar
+        would be applied). */
+    void ApplyRequestedOversampling();
+
     /** Passes the block's MIDI to the learned controller mappings: consumed events leave the buffer, program
         changes go to the GUI manager. Audio thread; allocates nothing once prepared, the buffer keeping its storage
         (the kept events are a part of what it held). */
@@ -137,8 +142,6 @@ private:
 
     /** A restored quality waiting for the audio thread, 0 for none. */
     std::atomic<int> mRequestedOversampling { 0 };
-    /** Applies a waiting restored quality. The audio thread, or `prepareToPlay`. */
-    void ApplyRequestedOversampling();
 
     /** The size of the state last written: the next is written into room for as much, not grown a step at a time. */
     std::atomic<size_t> lastStateBytes { 0 };

@@ -100,7 +100,7 @@ KXSoundManager* KXSound::GetSoundManager() const
 double KXSound::HostSampleRate() const
 {
     auto* host = core != nullptr ? core->GetHost() : nullptr;
-    return host != nullptr ? host->sampleRate : 0.0;
+    return host != nullptr ? ReadHostSampleRate (*host) : 0.0;
 }
 
 //==============================================================================

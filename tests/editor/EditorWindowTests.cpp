@@ -330,6 +330,8 @@ TEST_F (EditorWindow, StateSavedAndRestoredFromAnotherThreadWhileTheEditorIsOpen
         return done.load();
     }, 60000));
     hostThread.join();
+    // The message thread follows the last restore: with no audio running, it applies the restored quality.
+    ASSERT_TRUE (PumpPendingMessages());
 
     EXPECT_EQ (lost.load(), 0);
     EXPECT_EQ (module.restored.toString(), "second");

@@ -535,3 +535,17 @@ static_assert (offsetof (KXHost, previousBlockStart) == 208, "KXHost layout");
 static_assert (offsetof (KXHost, previousBlockLength) == 216, "KXHost layout");
 static_assert (offsetof (KXHost, currentLayoutName) == 220, "KXHost layout");
 KX_END_LAYOUT_CHECKS
+
+/** The sample rate field is written by the thread that prepares the instance (a host's thread) and read by the
+    module's timers and audio: both sides access it whole, as a relaxed atomic of the field's own layout. */
+inline double ReadHostSampleRate (const KXHost& host)
+{
+    double rate;
+    __atomic_load (&host.sampleRate, &rate, __ATOMIC_RELAXED);
+    return rate;
+}
+
+inline void WriteHostSampleRate (KXHost& host, double rate)
+{
+    __atomic_store (&host.sampleRate, &rate, __ATOMIC_RELAXED);
+}
