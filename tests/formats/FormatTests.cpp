@@ -3,6 +3,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
+// The plug-in's own state interface, from the VST3 SDK that JUCE's hosting carries.
+#include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <cstdlib>
+#include <thread>
 
 #if PLINKETT_HAS_XTEST
  #include <X11/Xlib.h>
@@ -422,6 +426,13 @@ TEST_F (FormatHost, AVst3StateWhoseFooterLiesIsReadWithoutTheFooter)
 
 namespace
 {
+/** The plug-in's own part of the chunk its VST3 component saves, as a tree. */
+juce::ValueTree ChunkTree (const juce::MemoryBlock& chunk)
+{
+    const auto parts = Vst3StateChunk::Split (chunk.getData(), chunk.getSize());
+    return juce::ValueTree::readFromData (chunk.getData(), parts.pluginBytes);
+}
+
 /** The plug-in's own chunk inside JUCE's VST3 host state, as a tree; invalid when there is none. */
 juce::ValueTree PluginTree (const juce::MemoryBlock& hostState)
 {
@@ -430,8 +441,7 @@ juce::ValueTree PluginTree (const juce::MemoryBlock& hostState)
     juce::MemoryBlock chunk;
     if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
         return {};
-    const auto parts = Vst3StateChunk::Split (chunk.getData(), chunk.getSize());
-    return juce::ValueTree::readFromData (chunk.getData(), parts.pluginBytes);
+    return ChunkTree (chunk);
 }
 
 /** `hostState` with the plug-in's own chunk replaced by `tree`; the wrapper's private data stays. */
@@ -711,6 +721,254 @@ TEST_F (FormatHost, Vst3MidiLearnInTheHostedEditorBindsTheNextController)
         send (juce::MidiMessage::controllerEvent (1, LEARNT_CC, step.value));
         EXPECT_EQ ((double) pluginTree().getChildWithName ("pd")["sine"], step.expected);
     }
+    editor.reset();
+    plugin->releaseResources();
+}
+
+namespace
+{
+/** A host's stream for a component's state: the bytes written to it, read back in order. */
+class ChunkStream final : public Steinberg::IBStream
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::tresult PLUGIN_API read (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesRead) override
+    {
+        const auto count = juce::jlimit<Steinberg::int64> (0, (Steinberg::int64) bytes.getSize() - position, numBytes);
+        if (count > 0)
+            std::memcpy (buffer, static_cast<const char*> (bytes.getData()) + position, (size_t) count);
+        position += count;
+        if (numBytesRead != nullptr)
+            *numBytesRead = (Steinberg::int32) count;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API write (void* buffer, Steinberg::int32 numBytes, Steinberg::int32* numBytesWritten) override
+    {
+        if (numBytes < 0)
+            return Steinberg::kInvalidArgument;
+        const auto end = (size_t) position + (size_t) numBytes;
+        if (end > bytes.getSize())
+            bytes.setSize (end, true);
+        std::memcpy (static_cast<char*> (bytes.getData()) + position, buffer, (size_t) numBytes);
+        position = (Steinberg::int64) end;
+        if (numBytesWritten != nullptr)
+            *numBytesWritten = numBytes;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API seek (Steinberg::int64 offset, Steinberg::int32 mode, Steinberg::int64* result) override
+    {
+        const Steinberg::int64 base = mode == kIBSeekSet ? 0
+                                      : (mode == kIBSeekCur ? position : (Steinberg::int64) bytes.getSize());
+        if (base + offset < 0)
+            return Steinberg::kInvalidArgument;
+        position = base + offset;
+        if (result != nullptr)
+            *result = position;
+        return Steinberg::kResultOk;
+    }
+
+    Steinberg::tresult PLUGIN_API tell (Steinberg::int64* at) override
+    {
+        if (at == nullptr)
+            return Steinberg::kInvalidArgument;
+        *at = position;
+        return Steinberg::kResultOk;
+    }
+
+    juce::MemoryBlock bytes;
+    Steinberg::int64 position = 0;
+};
+
+/** The VST3 component behind a hosted instance, which a host calls for the state on a thread of its choosing. */
+Steinberg::Vst::IComponent* ComponentOf (juce::AudioPluginInstance& plugin)
+{
+    struct Visitor : juce::ExtensionsVisitor
+    {
+        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
+        Steinberg::Vst::IComponent* component = nullptr;
+    } visitor;
+    plugin.getExtensions (visitor);
+    return visitor.component;
+}
+
+/** The plug-in's state as its component saves it on the calling thread; invalid when the save fails. */
+juce::ValueTree SaveComponentState (Steinberg::Vst::IComponent& component)
+{
+    ChunkStream stream;
+    if (component.getState (&stream) != Steinberg::kResultOk)
+        return {};
+    return ChunkTree (stream.bytes);
+}
+} // namespace
+
+/** A host that saves on a thread of its own right after an edit, while its message thread waits for that save, gets
+    the edit: a value set through the host's parameter, a toggle clicked in the hosted editor, the patch title typed
+    there, and two mappings learnt there from the controller the host sends. Each save is made before the message thread dispatches anything after
+    the edit. (JUCE's own getStateInformation waits for the message thread, so the host thread calls the component.)
+    Places are the editor's at its default size, as in the MIDI learn test above. */
+TEST_F (FormatHost, Vst3SaveOnAHostThreadRightAfterAnEditInTheHostedEditorHoldsTheEdit)
+{
+    XTestInput input;
+    if (! input.IsAvailable())
+        GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
+    InstallPackage();
+    auto plugin = Load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+    auto* component = ComponentOf (*plugin);
+    ASSERT_NE (component, nullptr);
+    auto* gain = GainParameter (*plugin);
+    ASSERT_NE (gain, nullptr);
+
+    IgnoreXProtocolErrors();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    ASSERT_TRUE (PumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }));
+    const int closedWidth = editor->getWidth();
+    auto click = [&] (juce::Point<int> at) {
+        const auto global = editor->localPointToGlobal (at);
+        input.Click (global.x, global.y);
+    };
+    constexpr int TOOLBAR = 37, PAGE = 390;
+    const juce::Point<int> midiItem { 634, 18 }, learnButton { 57, TOOLBAR + 17 };
+    // The sine toggle and the mute button, with the mapping page closed and open.
+    const juce::Point<int> sine { 1 + 178, TOOLBAR + 1 + 162 }, sineBesidePage { PAGE + 1 + 178, TOOLBAR + 1 + 162 },
+        muteBesidePage { PAGE + 1 + 258, TOOLBAR + 1 + 162 };
+    // The middle of the patch title, with the mapping page closed.
+    const juce::Point<int> title { 1 + 262, TOOLBAR + 1 + 43 };
+
+    const juce::Point<int> loginTitle { 380, 72 }, loginClose { 585, 72 };
+    constexpr juce::uint32 LOGIN_TITLE_COLOUR = 0x896aa8;
+    const auto loginShown = [&] { return ScreenPixel (editor->localPointToGlobal (loginTitle)) == LOGIN_TITLE_COLOUR; };
+    ASSERT_TRUE (PumpUntil (loginShown)) << "no sign-in box";
+    click (loginClose);
+    ASSERT_TRUE (PumpUntil ([&] { return ! loginShown(); }));
+
+    juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+    auto send = [&] (const juce::MidiMessage& message) {
+        juce::MidiBuffer midi;
+        midi.addEvent (message, 0);
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+    };
+    auto saveOnHostThread = [&] {
+        juce::ValueTree tree;
+        // This (the message) thread waits for the save and dispatches nothing meanwhile.
+        std::thread ([&] { tree = SaveComponentState (*component); }).join();
+        return tree;
+    };
+    auto panel = [] (const juce::ValueTree& state) { return state.getChildWithName ("pt").getChildWithName ("pd"); };
+    constexpr int LEARNT_CC = 21;
+    auto mapped = [] (const juce::ValueTree& state, const juce::String& control) {
+        for (const auto& mapping : state.getChildWithName ("pt").getChildWithName ("mappings"))
+            if (mapping["controlName"].toString() == control)
+                if (const auto* data = mapping["data"].getBinaryData(); data != nullptr && data->getSize() >= 2)
+                    return static_cast<const juce::uint8*> (data->getData())[1] == LEARNT_CC;
+        return false;
+    };
+
+    struct Part
+    {
+        const char* what;
+        std::function<void()> prepare;   // clicks and waits before the edit
+        std::function<void()> edit;      // the edit's last step, made again until it shows (none: the prepared input)
+        std::function<bool (const juce::ValueTree&)> holds;
+    };
+    const Part parts[] = {
+        { "a value the host sets through the gain's parameter and hands on in the next block",
+          [] {},
+          [&] {
+              gain->setValue (0.375f);   // 1.5 of the knob's 0 to 4
+              juce::MidiBuffer none;
+              buffer.clear();
+              plugin->processBlock (buffer, none);
+          },
+          [&] (const juce::ValueTree& state) { return std::abs ((double) panel (state)["gain"] - 1.5) < 1.0e-3; } },
+        { "the sine toggle switched off by a click",
+          [&] { click (sine); },
+          [] {},
+          [&] (const juce::ValueTree& state) { return panel (state).hasProperty ("sine") && (double) panel (state)["sine"] == 0.0; } },
+        { "the patch title typed after a double-click",
+          [&] {
+              // The label's editor shows at the double-click: the label's pixels change.
+              auto pixels = [&] {
+                  juce::Array<juce::uint32> row;
+                  for (int x = title.x - 140; x <= title.x + 140; x += 10)
+                      row.add (ScreenPixel (editor->localPointToGlobal (juce::Point<int> (x, title.y))));
+                  return row;
+              };
+              const auto shown = pixels();
+              click (title);
+              click (title);
+              ASSERT_TRUE (PumpUntil ([&] { return pixels() != shown; })) << "the title's editor did not open";
+              // The whole text is replaced, as a user selects it all first.
+              input.KeyDown ("Control_L");
+              input.PressKey ("a");
+              input.KeyUp ("Control_L");
+              input.TypeText ("Typed in the host");
+              input.PressKey ("Return");
+          },
+          [] {},
+          [&] (const juce::ValueTree& state) { return panel (state)["title"].toString() == "Typed in the host"; } },
+        { "a mapping learnt from the host's controller after the sine toggle was clicked in learn mode",
+          [&] {
+              click (midiItem);
+              ASSERT_TRUE (PumpUntil ([&] { return editor->getWidth() > closedWidth; })) << "the mapping page did not open";
+              click (learnButton);
+              click (sineBesidePage);
+          },
+          [&] { send (juce::MidiMessage::controllerEvent (1, LEARNT_CC, 0)); },
+          [&] (const juce::ValueTree& state) { return mapped (state, "sine"); } },
+        { "a second mapping of the same controller, to the mute button clicked next",
+          // The sine keeps its mapping while the controller arrives before the click.
+          [&] { click (muteBesidePage); },
+          [&] { send (juce::MidiMessage::controllerEvent (1, LEARNT_CC, 0)); },
+          [&] (const juce::ValueTree& state) {
+              return mapped (state, "sine") && mapped (state, "mute")
+                     && state.getChildWithName ("pt").getChildWithName ("mappings").getNumChildren() == 2;
+          } },
+    };
+
+    for (const auto& part : parts)
+    {
+        SCOPED_TRACE (part.what);
+        part.prepare();
+        if (HasFatalFailure())
+            return;
+        // Each round makes the edit's last step and saves at once on a host thread. A round whose save misses an edit
+        // that a save on the message thread then finds ends the wait: the host thread's save was stale.
+        juce::ValueTree onHostThread;
+        const bool made = PumpUntil ([&] {
+            part.edit();
+            onHostThread = saveOnHostThread();
+            return part.holds (onHostThread) || part.holds (SaveComponentState (*component));
+        });
+        ASSERT_TRUE (made) << "the edit never showed in a save: " << panel (SaveComponentState (*component)).toXmlString();
+        EXPECT_TRUE (part.holds (onHostThread)) << onHostThread.toXmlString();
+    }
+
+    // The whole preset as a save on the message thread writes it: the host's thread misses nothing of it.
+    const auto onHostThread = saveOnHostThread();
+    const auto onMessageThread = SaveComponentState (*component);
+    EXPECT_TRUE (onHostThread.getChildWithName ("pt").isEquivalentTo (onMessageThread.getChildWithName ("pt")))
+        << onHostThread.getChildWithName ("pt").toXmlString() << "\n---\n"
+        << onMessageThread.getChildWithName ("pt").toXmlString();
+
+    click (midiItem);
+    EXPECT_TRUE (PumpUntil ([&] { return editor->getWidth() == closedWidth; })) << "the mapping page did not close";
     editor.reset();
     plugin->releaseResources();
 }
