@@ -139,7 +139,8 @@ void PlinkettModule::Prepare (int, double sampleRate)
 {
     AllNotesOff();
     PrepareVoices (sampleRate);
-    sound.Prepare (sampleRate);
+    // The host may prepare on any thread: the sound view is the panel's, and follows the host's rate from the
+    // module's timer on the message thread.
 }
 
 //==============================================================================
