@@ -1,5 +1,6 @@
 #include "core/AutomationParam.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/KXCore.h"
 #include "core/PanelModel.h"
 #include "gui/KXComponent.h"
@@ -37,7 +38,7 @@ void AutoParameter::setValue (float newValue)
     // On the message thread the control is found under the container lock and served after it is released: the
     // widget reports to the host, which takes JUCE's parameter locks, and those come before the container lock.
     // Elsewhere the value goes to the control's value model under the lock: atomics only, no allocation.
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating(); mm != nullptr && mm->isThisTheMessageThread())
+    if (ThreadRules::IsMessageThread())
     {
         auto* container = mContainer.load();
         const auto handle = mControlHandle.load();

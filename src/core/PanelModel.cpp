@@ -16,11 +16,6 @@ namespace
 {
 const juce::Identifier MODULE_STATE_DATA ("ModuleStateData");
 
-bool HandleIsBelow (const KXComponent* component, juce::int64 handle)
-{
-    return component->id < handle;
-}
-
 /** The panels this thread is calling out with, innermost last: a component this thread removes while calling out
     must not wait for its own calls. */
 constexpr int MAX_NESTED_CALLS_OUT = 16;
@@ -55,6 +50,27 @@ void PanelModel::WaitForCallsOut() const
         std::this_thread::yield();
 }
 
+void PanelModel::PublishRegistry()
+{
+    auto next = std::make_unique<PublishedRegistry>();
+    next->reserve ((size_t) mComponents.size());
+    for (auto* component : mComponents)
+        next->push_back ({ component->id, component });
+    mPublishedRegistry.store (next.get());
+    if (mOwnedRegistry != nullptr)
+        mRetiredRegistries.push_back (std::move (mOwnedRegistry));
+    mOwnedRegistry = std::move (next);
+    ReclaimRetiredRegistries();
+}
+
+void PanelModel::ReclaimRetiredRegistries()
+{
+    // A look-up counts its call out before it reads the published pointer: once none runs, every later one reads
+    // the copy published last.
+    if (! mRetiredRegistries.empty() && mCallsOut.load() == 0)
+        mRetiredRegistries.clear();
+}
+
 std::vector<KXComponent*> PanelModel::CollectComponents() const
 {
     std::vector<KXComponent*> found;
@@ -70,6 +86,7 @@ PanelModel::PanelModel (KXCore* core)
 
 PanelModel::~PanelModel()
 {
+    mPublishedRegistry.store (nullptr);
     // The processor keeps its parameters beyond the panel; none may still reach it.
     for (auto* parameter : mPlaceholderParameters)
         parameter->Unbind();
@@ -87,6 +104,7 @@ void PanelModel::AddKXComponent (KXComponent* component)
         const auto place = std::upper_bound (mComponents.begin(), mComponents.end(), component->id,
                                              [] (juce::int64 handle, const KXComponent* c) { return handle < c->id; });
         mComponents.insert ((int) (place - mComponents.begin()), component);
+        PublishRegistry();
     }
 
     OnComponentAdded (*component);
@@ -100,6 +118,7 @@ void PanelModel::RemoveKXComponent (KXComponent* component)
     {
         const juce::ScopedLock sl (mLock);
         mComponents.removeFirstMatchingValue (component);
+        PublishRegistry();
     }
     // Another thread may still be calling out with it, found before it left.
     WaitForCallsOut();
@@ -119,6 +138,7 @@ void PanelModel::ChangeHandle (KXComponent& component, juce::int64 newHandle)
     const auto place = std::upper_bound (mComponents.begin(), mComponents.end(), newHandle,
                                          [] (juce::int64 handle, const KXComponent* c) { return handle < c->id; });
     mComponents.insert ((int) (place - mComponents.begin()), &component);
+    PublishRegistry();
 }
 
 juce::WeakReference<KXComponent> PanelModel::GetKXComponent (juce::int64 handle)
@@ -132,27 +152,26 @@ bool PanelModel::WithKXComponent (juce::int64 handle, const std::function<void (
 {
     // A handle asked for is never issued later, as if a component had taken it.
     ReserveComponentHandle (handle);
-    KXComponent* found = nullptr;
-    std::optional<CallOut> callOut;
-    {
-        const juce::ScopedLock sl (mLock);
-        const auto place = std::lower_bound (mComponents.begin(), mComponents.end(), handle, HandleIsBelow);
-        if (place == mComponents.end() || (*place)->id != handle)
-            return false;
-        found = *place;
-        // Counted before the lock goes, so a removal that follows waits for the call.
-        callOut.emplace (*this);
-    }
-    action (*found);
+    // Counted before the registry is read, so a removal that follows waits for the call and the copy read stays.
+    const CallOut callOut (*this);
+    const auto* registry = mPublishedRegistry.load();
+    if (registry == nullptr)
+        return false;
+    const auto place = std::lower_bound (registry->begin(), registry->end(), handle,
+                                         [] (const Registered& entry, juce::int64 h) { return entry.handle < h; });
+    if (place == registry->end() || place->handle != handle)
+        return false;
+    action (*place->component);
     return true;
 }
 
 juce::int64 PanelModel::HandleOfName (const juce::String& componentName) const
 {
-    const juce::ScopedLock sl (mLock);
-    for (auto* component : mComponents)
-        if (component->name == componentName)
-            return component->id;
+    const CallOut callOut (*this);
+    if (const auto* registry = mPublishedRegistry.load())
+        for (const auto& entry : *registry)
+            if (entry.component->name == componentName)
+                return entry.handle;
     return 0;
 }
 
@@ -186,6 +205,7 @@ void PanelModel::ApplyPostedValues()
     mPostedValueTargets.clear();
     {
         const juce::ScopedLock sl (mLock);
+        ReclaimRetiredRegistries();
         for (auto* component : mComponents)
             if (component->valueModel.HasPosted())
                 mPostedValueTargets.emplace_back (component);

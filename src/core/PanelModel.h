@@ -41,7 +41,7 @@ public:
         one and never reads a half-sorted registry. Any thread. */
     void ChangeHandle (KXComponent& component, juce::int64 newHandle);
 
-    /** The registered component with that handle, or a null reference. Any thread: takes the registry lock. A
+    /** The registered component with that handle, or a null reference. Any thread; takes no lock. A
         handle at or past the counter moves the counter past it, so no later component is given that handle. */
     juce::WeakReference<KXComponent> GetKXComponent (juce::int64 handle);
 
@@ -49,13 +49,13 @@ public:
     juce::WeakReference<KXComponent> GetKXComponentByName (const juce::String& name);
 
     /** Runs `action` with the registered component of that handle; nothing for an unknown handle. The component is
-        found under the registry lock and served after it is let go: a component that leaves the registry meanwhile
-        is not deleted before `action` returns (`RemoveKXComponent` waits for it). Any thread. Returns whether the
-        component was found. */
+        found in the published registry without a lock: a component that leaves the registry meanwhile is not
+        deleted before `action` returns (`RemoveKXComponent` waits for it). Any thread, the audio thread too; allocates
+        nothing. Returns whether the component was found. */
     bool WithKXComponent (juce::int64 handle, const std::function<void (KXComponent&)>& action);
 
-    /** The handle of the first registered component (lowest handle) named exactly `name`, or 0. Any thread: a
-        short look under the registry lock; allocates nothing. */
+    /** The handle of the first registered component (lowest handle) named exactly `name`, or 0. Any thread: reads
+        the published registry; takes no lock and allocates nothing. */
     juce::int64 HandleOfName (const juce::String& name) const;
 
     int GetNumKXComponents() const;
@@ -190,20 +190,43 @@ private:
     /** Waits until the calls out of other threads have returned. */
     void WaitForCallsOut() const;
 
+    /** A registered component with the handle it had when the registry was published. */
+    struct Registered
+    {
+        juce::int64 handle;
+        KXComponent* component;
+    };
+    /** The registry as published for look-ups without the lock: sorted by handle, never changed once published. */
+    using PublishedRegistry = std::vector<Registered>;
+
+    /** Publishes a copy of `mComponents` for look-ups without the lock and retires the copy before. Under `mLock`. */
+    void PublishRegistry();
+
+    /** Frees the retired copies once no call out runs: a look-up counts its call out before it reads the published
+        copy, so none still reads them. Under `mLock`. */
+    void ReclaimRetiredRegistries();
+
     /** The registered components, copied under the registry lock. */
     std::vector<KXComponent*> CollectComponents() const;
 
     /** Calls out running with components found under the registry lock. */
     mutable std::atomic<int> mCallsOut { 0 };
+    /** The registry for look-ups on any thread without the lock (the audio thread's among them), replaced whole by
+        the message thread at every change. */
+    std::atomic<const PublishedRegistry*> mPublishedRegistry { nullptr };
+    /** The published copy and the copies published before it that a look-up may still read; under `mLock`. */
+    std::unique_ptr<const PublishedRegistry> mOwnedRegistry;
+    std::vector<std::unique_ptr<const PublishedRegistry>> mRetiredRegistries;
+
     /** Host state restores on other threads made so far (see `ReadSettledValues`). */
     std::atomic<std::uint32_t> mRestoreGeneration { 0 };
 
     /** Guards the registry against lookups from other threads.
         Lock order of the instance: JUCE's parameter listener lock -> the host lock (`KXHost::lock`, processBlock)
         -> the MIDI mapping lock (`ControlMappingManager::mLock`) -> this lock -> the deferred queue's lock; the
-        parameter name lock is a leaf. It is held only to find or collect components: nothing is called out under
-        it (no module, no widget, no host, no allocation of names), so the audio thread's look-ups wait on it for a
-        moment at most. */
+        parameter name lock is a leaf. It is held only to change, find or collect components: nothing is called out
+        under it (no module, no widget, no host, no allocation of names). Look-ups by handle or name read the
+        published registry instead and never wait on it, so the audio thread never takes it. */
     juce::CriticalSection mLock;
 
     /** The module's state calls one at a time: hosts save and restore from their own threads while the message

@@ -21,8 +21,7 @@ constexpr int MPE_FLAGGED_CHANNELS = 15;
 
 bool IsMessageThread()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return ThreadRules::IsMessageThread();
 }
 
 /** The instance's deferred queue, or null without core. */

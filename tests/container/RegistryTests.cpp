@@ -42,6 +42,16 @@ TEST_F (ContainerTest, NameLookupIsExactAndPrefersTheLowerHandle)
     EXPECT_EQ (Container().GetKXComponentByName ("cutoff"), nullptr);
     EXPECT_EQ (Container().GetKXComponentByName ("Cutoff "), nullptr);
     EXPECT_EQ (Container().GetKXComponentByName (""), nullptr);
+    // The look-up by name that any thread may make agrees.
+    EXPECT_EQ (Container().HandleOfName ("Cutoff"), first.id);
+    EXPECT_EQ (Container().HandleOfName ("cutoff"), 0);
+
+    // A new handle moves the component in the same step: found under it, not under the old one.
+    const auto oldHandle = first.id;
+    first.SetID (idGenerator.load() + 10, false);
+    EXPECT_EQ (Container().GetKXComponent (first.id).get(), &first);
+    EXPECT_EQ (Container().GetKXComponent (oldHandle), nullptr);
+    EXPECT_EQ (Container().HandleOfName ("Cutoff"), second.id);
 }
 
 TEST_F (ContainerTest, AComponentThatDiesAnswersAsUnknown)

@@ -34,6 +34,13 @@ ScopedAudioBlock::~ScopedAudioBlock() noexcept { --audioBlockDepth; }
 
 bool IsRunningAudioBlock() noexcept { return audioBlockDepth > 0; }
 
+bool IsMessageThread() noexcept
+{
+    // The message thread's identity is set once, before other threads ask.
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+}
+
 void CheckComponentAccess (const char* where) noexcept
 {
     if (audioBlockDepth > 0)

@@ -20,6 +20,10 @@ public:
 /** Whether the calling thread runs an audio block. */
 bool IsRunningAudioBlock() noexcept;
 
+/** Whether the calling thread is the message thread; false without a message manager. Takes no lock: the message
+    manager's own check takes a mutex that every thread asking shares, so an audio thread asking could sleep on it. */
+bool IsMessageThread() noexcept;
+
 /** For code that touches a JUCE component: a breach when the calling thread runs an audio block, or when it is
     neither the message thread nor a thread holding the message manager's lock. `where` names the code; it must be
     a string literal (it is kept as the latest breach). */
