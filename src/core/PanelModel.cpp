@@ -235,16 +235,20 @@ void PanelModel::SupersedePostedValues()
         component->valueModel.Supersede();
 }
 
-void PanelModel::WriteSettledValues (juce::ValueTree& panel) const
+std::vector<KXComponent*> PanelModel::CollectForCallOut (std::optional<CallOut>& callOut) const
 {
     std::vector<KXComponent*> components;
     components.reserve ((size_t) GetNumKXComponents() + 16);
+    const juce::ScopedLock sl (mLock);
+    components.assign (mComponents.begin(), mComponents.end());
+    callOut.emplace (*this);
+    return components;
+}
+
+void PanelModel::WriteSettledValues (juce::ValueTree& panel) const
+{
     std::optional<CallOut> callOut;
-    {
-        const juce::ScopedLock sl (mLock);
-        components.assign (mComponents.begin(), mComponents.end());
-        callOut.emplace (*this);
-    }
+    const auto components = CollectForCallOut (callOut);
     for (auto* component : components)
     {
         const auto& model = component->valueModel;
@@ -261,14 +265,8 @@ void PanelModel::WriteSettledValues (juce::ValueTree& panel) const
 
 void PanelModel::WriteSavedStateOfAnyThread (juce::ValueTree& panel) const
 {
-    std::vector<KXComponent*> components;
-    components.reserve ((size_t) GetNumKXComponents() + 16);
     std::optional<CallOut> callOut;
-    {
-        const juce::ScopedLock sl (mLock);
-        components.assign (mComponents.begin(), mComponents.end());
-        callOut.emplace (*this);
-    }
+    const auto components = CollectForCallOut (callOut);
     for (auto* component : components)
         component->WriteSavedStateOfAnyThread (panel);
 }
@@ -277,14 +275,8 @@ void PanelModel::ReadSettledValues (const juce::ValueTree& panel)
 {
     // Numbered before any value is written: the message thread's tick compares the number around its work.
     const auto generation = mRestoreGeneration.fetch_add (1) + 1;
-    std::vector<KXComponent*> components;
-    components.reserve ((size_t) GetNumKXComponents() + 16);
     std::optional<CallOut> callOut;
-    {
-        const juce::ScopedLock sl (mLock);
-        components.assign (mComponents.begin(), mComponents.end());
-        callOut.emplace (*this);
-    }
+    const auto components = CollectForCallOut (callOut);
     for (auto* component : components)
     {
         auto& model = component->valueModel;

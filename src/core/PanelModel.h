@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class KXCore;
@@ -189,6 +190,10 @@ private:
 
     /** Waits until the calls out of other threads have returned. */
     void WaitForCallsOut() const;
+
+    /** The registered components, copied under the registry lock, with `callOut` begun before the lock is let go so
+        that none of them goes while the caller calls out with them. Any thread. */
+    std::vector<KXComponent*> CollectForCallOut (std::optional<CallOut>& callOut) const;
 
     /** A registered component with the handle it had when the registry was published. */
     struct Registered
