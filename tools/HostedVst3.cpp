@@ -18,7 +18,7 @@
 //
 
 #include "BenchHome.h"
-#include "core/Vst3StateChunk.h"
+#include "HostedState.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -75,43 +75,6 @@ void Prepare (juce::AudioProcessor& instance)
 {
     instance.setRateAndBufferSizeDetails (RATE, BLOCK);
     instance.prepareToPlay (RATE, BLOCK);
-}
-
-/** The plug-in's own chunk inside a host's saved state (the component's state without the wrapper's footer), as a
-    tree; invalid when the state holds none. */
-juce::ValueTree PluginTree (const juce::MemoryBlock& hostState)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    if (xml == nullptr)
-        return {};
-    const auto* component = xml->getChildByName ("IComponent");
-    if (component == nullptr)
-        return {};
-    juce::MemoryBlock chunk;
-    if (! chunk.fromBase64Encoding (component->getAllSubText()))
-        return {};
-    const auto parts = Vst3StateChunk::Split (chunk.getData(), chunk.getSize());
-    return juce::ValueTree::readFromData (chunk.getData(), parts.pluginBytes);
-}
-
-/** `hostState` with the plug-in's own chunk replaced by `tree`; the wrapper's private data stays as it was. */
-juce::MemoryBlock WithPluginTree (const juce::MemoryBlock& hostState, const juce::ValueTree& tree)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock chunk;
-    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
-        return {};
-    const auto parts = Vst3StateChunk::Split (chunk.getData(), chunk.getSize());
-
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    out.write (static_cast<const char*> (chunk.getData()) + parts.pluginBytes, chunk.getSize() - parts.pluginBytes);
-    component->deleteAllTextElements();
-    component->addTextElement (out.getMemoryBlock().toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*xml, result);
-    return result;
 }
 
 /** The learned controller the stress sends, and the toggle it is mapped to. */

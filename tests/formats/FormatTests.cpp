@@ -1,4 +1,4 @@
-#include "core/Vst3StateChunk.h"
+#include "HostedState.h"
 #include "dialogs/XTestInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -426,43 +426,6 @@ TEST_F (FormatHost, AVst3StateWhoseFooterLiesIsReadWithoutTheFooter)
 
 namespace
 {
-/** The plug-in's own part of the chunk its VST3 component saves, as a tree. */
-juce::ValueTree ChunkTree (const juce::MemoryBlock& chunk)
-{
-    const auto parts = Vst3StateChunk::Split (chunk.getData(), chunk.getSize());
-    return juce::ValueTree::readFromData (chunk.getData(), parts.pluginBytes);
-}
-
-/** The plug-in's own chunk inside JUCE's VST3 host state, as a tree; invalid when there is none. */
-juce::ValueTree PluginTree (const juce::MemoryBlock& hostState)
-{
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    const auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock chunk;
-    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
-        return {};
-    return ChunkTree (chunk);
-}
-
-/** `hostState` with the plug-in's own chunk replaced by `tree`; the wrapper's private data stays. */
-juce::MemoryBlock WithPluginTree (const juce::MemoryBlock& hostState, const juce::ValueTree& tree)
-{
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-    auto* component = xml != nullptr ? xml->getChildByName ("IComponent") : nullptr;
-    juce::MemoryBlock chunk;
-    if (component == nullptr || ! chunk.fromBase64Encoding (component->getAllSubText()))
-        return {};
-    const auto parts = Vst3StateChunk::Split (chunk.getData(), chunk.getSize());
-    juce::MemoryOutputStream out;
-    tree.writeToStream (out);
-    out.write (static_cast<const char*> (chunk.getData()) + parts.pluginBytes, chunk.getSize() - parts.pluginBytes);
-    component->deleteAllTextElements();
-    component->addTextElement (out.getMemoryBlock().toBase64Encoding());
-    juce::MemoryBlock result;
-    juce::AudioProcessor::copyXmlToBinary (*xml, result);
-    return result;
-}
-
 /** A mapping of `control` to `source` as a user who learnt it saved it (any channel, full range, no curve). */
 juce::ValueTree MappingTree (const juce::String& control, const juce::MidiMessage& source)
 {
