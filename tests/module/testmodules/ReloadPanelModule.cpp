@@ -35,10 +35,10 @@ constexpr int KNOB_GAP = 60;
 class Knob : public ModuleKnob
 {
 public:
-    void Name (const KnobSpec& spec)
+    void Name (const KnobSpec& knob)
     {
-        std::strncpy (name, spec.name, NAME_BYTES - 1);
-        std::strncpy (displayName, spec.displayName, NAME_BYTES - 1);
+        std::strncpy (name, knob.name, NAME_BYTES - 1);
+        std::strncpy (displayName, knob.displayName, NAME_BYTES - 1);
         mpeAssigned = 1;
         mpeValues = channelValues.data();
     }
