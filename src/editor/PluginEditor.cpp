@@ -176,7 +176,7 @@ void KxpluginAudioProcessorEditor::resized()
     gui->setTransform (scale);
     gui->setBounds (getLocalBounds().toFloat().transformedBy (scale.inverted()).getSmallestIntegerContainer());
 
-    if (auto* module = core->mModule)
+    if (auto* module = core->mModule.load())
         module->Notify (nullptr, NOTIFY_EDITOR_RESIZED, 0, getWidth(), getHeight(), 0.0, nullptr);
 }
 

@@ -68,7 +68,7 @@ protected:
             const juce::ScopedLock sl (host.lock);
             host.isLoading = 1;
         }
-        Core().mModule->Stop();
+        Core().mModule.load()->Stop();
         Container().SetSizingEnabled (false);
         Container().OnShutDown();
         ASSERT_EQ (Core().mModule, nullptr);

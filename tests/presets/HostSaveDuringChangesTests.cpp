@@ -1,0 +1,135 @@
+// A host saves the state on a thread of its own (a background autosave) while the message thread changes the whole
+// instance: presets loaded back to back, the module exchanged by a reload. Every save must be one state the user
+// had, from before the change or from after it, and a save never calls a module that is being exchanged.
+
+#include "PresetInstanceFixture.h"
+
+#include "presets/PresetFileReader.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace
+{
+juce::ValueTree PanelOf (const juce::ValueTree& state) { return state.getChildWithName ("pt").getChildWithName ("pd"); }
+
+/** Saves on a host's thread of its own, one after the other, until stopped; keeps every state it got. */
+class SavingHostThread
+{
+public:
+    explicit SavingHostThread (juce::AudioProcessor& p) : processor (p), thread ([this] { Run(); }) {}
+    ~SavingHostThread() { Stop(); }
+
+    /** Stops the thread and gives the states it saved, read back as a host reads them. */
+    std::vector<juce::ValueTree> Stop()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        std::vector<juce::ValueTree> states;
+        for (const auto& chunk : chunks)
+            states.push_back (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()));
+        return states;
+    }
+
+private:
+    void Run()
+    {
+        while (! stop)
+        {
+            juce::MemoryBlock chunk;
+            processor.getStateInformation (chunk);
+            chunks.push_back (std::move (chunk));
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::vector<juce::MemoryBlock> chunks;
+    std::thread thread;
+};
+} // namespace
+
+using HostSaveDuringChanges = PresetInstanceTest;
+
+TEST_F (HostSaveDuringChanges, SavesWhilePresetsLoadBackToBackEachHoldOnePreset)
+{
+    // Two presets that differ in two knobs and so in the module's own state.
+    std::vector<juce::String> files;
+    for (const double value : { 0.2, 0.8 })
+    {
+        SetValue ("gain", value);
+        SetValue ("tone", 1.0 - value);
+        auto record = NewRecord ("Tests", "Sound " + juce::String (value));
+        ASSERT_TRUE (Presets().SavePreset (record, true));
+        files.push_back (record.location);
+    }
+    std::vector<juce::ValueTree> panels;
+    for (const auto& file : files)
+    {
+        juce::ValueTree tree;
+        juce::String error;
+        ASSERT_TRUE (PresetFileReader::Read (juce::File (file), tree, error)) << error;
+        panels.push_back (tree.getChildWithName ("pd"));
+    }
+    // What tells the two apart: every property of the panel that differs between them.
+    std::vector<juce::Identifier> differing;
+    for (int i = 0; i < panels[0].getNumProperties(); ++i)
+        if (const auto name = panels[0].getPropertyName (i); panels[0][name] != panels[1][name])
+            differing.push_back (name);
+    ASSERT_GE (differing.size(), 3u) << "gain, tone and the module's state";
+
+    SavingHostThread host (*processor);
+    for (int load = 0; load < 200; ++load)
+    {
+        ASSERT_TRUE (Presets().LoadPreset (files[(size_t) load % 2], false));
+        // The publisher's timer and the loads' messages run between loads, as in a host.
+        if (load % 10 == 0)
+            Deliver();
+    }
+    const auto states = host.Stop();
+    ASSERT_GE (states.size(), 20u) << "the saves overlapped the loads";
+
+    int mixed = 0;
+    for (const auto& state : states)
+    {
+        const auto panel = PanelOf (state);
+        int ofFirst = 0, ofSecond = 0;
+        for (const auto& name : differing)
+        {
+            ofFirst += panel[name] == panels[0][name] ? 1 : 0;
+            ofSecond += panel[name] == panels[1][name] ? 1 : 0;
+        }
+        if (ofFirst != (int) differing.size() && ofSecond != (int) differing.size())
+            ++mixed;
+    }
+    EXPECT_EQ (mixed, 0) << "of " << states.size() << " saves, some held parts of both presets";
+}
+
+TEST_F (HostSaveDuringChanges, SavesWhileTheModuleIsReloadedHoldTheStateTheReloadKeeps)
+{
+    MakeSound();
+    Deliver();
+    const auto sound = Sound();
+    juce::MemoryBlock before;
+    processor->getStateInformation (before);
+    const auto expected = juce::ValueTree::readFromData (before.getData(), before.getSize()).getChildWithName ("pt");
+
+    SavingHostThread host (*processor);
+    for (int reload = 0; reload < 40; ++reload)
+    {
+        Core().GetGuiManager()->ReloadPlugin (false);
+        ASSERT_NE (Core().mModule.load(), nullptr) << "reload " << reload;
+        Deliver();
+    }
+    const auto states = host.Stop();
+    ASSERT_GE (states.size(), 40u) << "the saves overlapped the reloads";
+
+    int differing = 0;
+    for (const auto& state : states)
+        if (! state.getChildWithName ("pt").isEquivalentTo (expected))
+            ++differing;
+    EXPECT_EQ (differing, 0) << "of " << states.size() << " saves, some lost or changed the sound";
+    EXPECT_EQ (Sound(), sound) << "the reloaded module plays the sound it had";
+}
