@@ -124,7 +124,7 @@ void GuiManager::ApplyDelayedZoom()
     const double zoom = mCore->mZoom;
     Log ("Doing delayed zoom of " + juce::String (zoom));
     // SetZoom sizes the window with the tab window in it, so the window is not widened for it a second time.
-    ShowTabWindow (mCore->mShowTab, (KXTabPages) mCore->mLastTab, false);
+    ShowTabWindow (mCore->mShowTab, (KXTabPages) mCore->mLastTab.load(), false);
     SetZoom (zoom, false);
 }
 

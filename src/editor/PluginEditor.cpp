@@ -50,7 +50,7 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
 
     // The kept tab window comes back with the window, which is sized with it: no announcement.
     if (gui != nullptr && HasModule())
-        gui->ShowTabWindow (core->mShowTab, (KXTabPages) core->mLastTab, false);
+        gui->ShowTabWindow (core->mShowTab, (KXTabPages) core->mLastTab.load(), false);
 
     if (container != nullptr && HasModule())
     {

@@ -332,7 +332,7 @@ TEST_F (ModuleReload, AnUpdateThatIsNoValidSignedPackageIsRefusedAndTheModuleKee
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (c.write (UpdateFile()));
-        auto* running = Core().mModule;
+        auto* running = Core().mModule.load();
         const int build = Container().mBuildNumber;
         log.Clear();
 
