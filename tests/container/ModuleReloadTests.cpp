@@ -339,7 +339,7 @@ TEST_F (ModuleReload, AnUpdateThatIsNoValidSignedPackageIsRefusedAndTheModuleKee
         gui->ReloadPlugin (true);
 
         EXPECT_FALSE (gui->isTimerRunning (GuiManager::RELOAD_TIMER)) << "no reload is scheduled";
-        EXPECT_EQ (Core().mModule, running);
+        EXPECT_EQ (Core().mModule.load(), running);
         EXPECT_EQ (Container().mBuildNumber, build);
         EXPECT_EQ (log.Count ("Plinkett module: stopped"), 0);
         EXPECT_FALSE (UpdateFile().exists());
