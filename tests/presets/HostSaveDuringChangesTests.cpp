@@ -7,12 +7,36 @@
 #include "presets/PresetFileReader.h"
 
 #include <atomic>
+#include <cmath>
 #include <thread>
 #include <vector>
 
 namespace
 {
 juce::ValueTree PanelOf (const juce::ValueTree& state) { return state.getChildWithName ("pt").getChildWithName ("pd"); }
+
+/** Values alike: numbers as the value models keep them (in single precision), everything else exactly. */
+bool Alike (const juce::var& a, const juce::var& b)
+{
+    if ((a.isDouble() || a.isInt()) && (b.isDouble() || b.isInt()))
+        return std::abs ((double) a - (double) b) < 1.0e-6;
+    return a == b;
+}
+
+/** Trees alike: the same type, properties alike and children alike, in order. */
+bool AlikeTrees (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
+        || a.getNumChildren() != b.getNumChildren())
+        return false;
+    for (int i = 0; i < a.getNumProperties(); ++i)
+        if (const auto name = a.getPropertyName (i); ! b.hasProperty (name) || ! Alike (a[name], b[name]))
+            return false;
+    for (int i = 0; i < a.getNumChildren(); ++i)
+        if (! AlikeTrees (a.getChild (i), b.getChild (i)))
+            return false;
+    return true;
+}
 
 /** Saves on a host's thread of its own, one after the other, until stopped; keeps every state it got. */
 class SavingHostThread
@@ -76,7 +100,7 @@ TEST_F (HostSaveDuringChanges, SavesWhilePresetsLoadBackToBackEachHoldOnePreset)
     // What tells the two apart: every property of the panel that differs between them.
     std::vector<juce::Identifier> differing;
     for (int i = 0; i < panels[0].getNumProperties(); ++i)
-        if (const auto name = panels[0].getPropertyName (i); panels[0][name] != panels[1][name])
+        if (const auto name = panels[0].getPropertyName (i); ! Alike (panels[0][name], panels[1][name]))
             differing.push_back (name);
     ASSERT_GE (differing.size(), 3u) << "gain, tone and the module's state";
 
@@ -98,11 +122,17 @@ TEST_F (HostSaveDuringChanges, SavesWhilePresetsLoadBackToBackEachHoldOnePreset)
         int ofFirst = 0, ofSecond = 0;
         for (const auto& name : differing)
         {
-            ofFirst += panel[name] == panels[0][name] ? 1 : 0;
-            ofSecond += panel[name] == panels[1][name] ? 1 : 0;
+            ofFirst += Alike (panel[name], panels[0][name]) ? 1 : 0;
+            ofSecond += Alike (panel[name], panels[1][name]) ? 1 : 0;
         }
         if (ofFirst != (int) differing.size() && ofSecond != (int) differing.size())
+        {
+            if (mixed == 0)
+                for (const auto& name : differing)
+                    ADD_FAILURE() << name.toString() << ": " << panel[name].toString() << " / "
+                                  << panels[0][name].toString() << " / " << panels[1][name].toString();
             ++mixed;
+        }
     }
     EXPECT_EQ (mixed, 0) << "of " << states.size() << " saves, some held parts of both presets";
 }
@@ -128,8 +158,12 @@ TEST_F (HostSaveDuringChanges, SavesWhileTheModuleIsReloadedHoldTheStateTheReloa
 
     int differing = 0;
     for (const auto& state : states)
-        if (! state.getChildWithName ("pt").isEquivalentTo (expected))
+        if (! AlikeTrees (state.getChildWithName ("pt"), expected))
+        {
+            if (differing == 0)
+                ADD_FAILURE() << state.getChildWithName ("pt").toXmlString() << "\n----\n" << expected.toXmlString();
             ++differing;
+        }
     EXPECT_EQ (differing, 0) << "of " << states.size() << " saves, some lost or changed the sound";
     EXPECT_EQ (Sound(), sound) << "the reloaded module plays the sound it had";
 }
