@@ -57,6 +57,9 @@ public:
         return states;
     }
 
+    /** Saves made so far. */
+    std::atomic<int> saves { 0 };
+
 private:
     void Run()
     {
@@ -65,6 +68,7 @@ private:
             juce::MemoryBlock chunk;
             processor.getStateInformation (chunk);
             chunks.push_back (std::move (chunk));
+            ++saves;
         }
     }
 
@@ -104,8 +108,10 @@ TEST_F (HostSaveDuringChanges, SavesWhilePresetsLoadBackToBackEachHoldOnePreset)
             differing.push_back (name);
     ASSERT_GE (differing.size(), 3u) << "gain, tone and the module's state";
 
+    // At least 200 loads, and on a loaded machine as many more as it takes the host's thread to save 50 times.
     SavingHostThread host (*processor);
-    for (int load = 0; load < 200; ++load)
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    for (int load = 0; load < 200 || (host.saves < 50 && juce::Time::getMillisecondCounter() < deadline); ++load)
     {
         ASSERT_TRUE (Presets().LoadPreset (files[(size_t) load % 2], false));
         // The publisher's timer and the loads' messages run between loads, as in a host.
@@ -113,7 +119,7 @@ TEST_F (HostSaveDuringChanges, SavesWhilePresetsLoadBackToBackEachHoldOnePreset)
             Deliver();
     }
     const auto states = host.Stop();
-    ASSERT_GE (states.size(), 20u) << "the saves overlapped the loads";
+    ASSERT_GE (states.size(), 50u) << "the saves overlapped the loads";
 
     int mixed = 0;
     for (const auto& state : states)
@@ -147,14 +153,15 @@ TEST_F (HostSaveDuringChanges, SavesWhileTheModuleIsReloadedHoldTheStateTheReloa
     const auto expected = juce::ValueTree::readFromData (before.getData(), before.getSize()).getChildWithName ("pt");
 
     SavingHostThread host (*processor);
-    for (int reload = 0; reload < 40; ++reload)
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    for (int reload = 0; reload < 40 || (host.saves < 50 && juce::Time::getMillisecondCounter() < deadline); ++reload)
     {
         Core().GetGuiManager()->ReloadPlugin (false);
         ASSERT_NE (Core().mModule.load(), nullptr) << "reload " << reload;
         Deliver();
     }
     const auto states = host.Stop();
-    ASSERT_GE (states.size(), 40u) << "the saves overlapped the reloads";
+    ASSERT_GE (states.size(), 50u) << "the saves overlapped the reloads";
 
     int differing = 0;
     for (const auto& state : states)
