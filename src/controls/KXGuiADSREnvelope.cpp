@@ -141,6 +141,6 @@ void KXGuiADSREnvelope::OnNodeDragged (bool finished)
         block.sustain = values[SUSTAIN];
         block.release = values[RELEASE];
         block.finished = finished;
-        core->mModule->Notify (moduleComponent, NOTIFY_ENVELOPE_EDITED, 0, 0, 0, 0.0, &block);
+        core->mModule.load()->Notify (moduleComponent, NOTIFY_ENVELOPE_EDITED, 0, 0, 0, 0.0, &block);
     }
 }

@@ -15,6 +15,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <thread>
+
 namespace
 {
 constexpr int MPE_PITCH_BEND_RANGE = 48;
@@ -210,6 +212,38 @@ bool KXCore::IsModuleTimerRunning (int timerId) const
 
 void KXCore::ModuleTimer::timerCallback (int timerId)
 {
-    if (auto* module = core.mModule)
+    if (auto* module = core.mModule.load())
         module->OnTimer (timerId);
+}
+
+//==============================================================================
+// A use counts itself in before it looks at the exchange flag, and an exchange raises the flag before it looks at
+// the count (both sequentially consistent): either the use sees the flag and does without the module, or the
+// exchange sees the use and waits for it to end.
+KXCore::ModuleUse::ModuleUse (KXCore& c) : core (c)
+{
+    core.mModuleUsers.fetch_add (1);
+    if (! core.mModuleExchanging.load())
+        module = core.mModule.load();
+}
+
+KXCore::ModuleUse::~ModuleUse()
+{
+    core.mModuleUsers.fetch_sub (1);
+}
+
+KXCore::ScopedModuleExchange::ScopedModuleExchange (KXCore& c) : core (c)
+{
+    if (core.mModuleExchangeDepth++ > 0)
+        return;
+    core.mModuleExchanging.store (true);
+    // A use is one short call into the module (its state, a value): no use waits for this thread.
+    while (core.mModuleUsers.load() != 0)
+        std::this_thread::yield();
+}
+
+KXCore::ScopedModuleExchange::~ScopedModuleExchange()
+{
+    if (--core.mModuleExchangeDepth == 0)
+        core.mModuleExchanging.store (false);
 }

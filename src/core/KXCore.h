@@ -229,10 +229,12 @@ public:
     /** The state for a host save on a thread other than the message thread, with every edit made before the call:
         the published state with the parts that any thread reads as they are now written over it (every control's
         settled value, the labels' texts and curves' points, the module's own state, the MPE assignments, the
-        mappings and the quality); the preset record and the cables are published at each edit. While the message
-        thread changes the instance wholesale, or a restore waits for it, those parts come from the published state.
-        The edit marks are cleared on the message thread afterwards. Any thread; takes no lock the message thread
-        holds while it works, and never waits for it. */
+        mappings, the quality, the tempo, the modified mark and the side tab state); the preset record and the cables
+        are published at each edit. When the message thread changes the instance wholesale while those parts are
+        read (a preset load, a restore applied, a module exchanged), the save is the published state alone, from
+        before the change or after it; while a restore waits for the message thread only the values, the module's
+        state and the quality are the instance's. The edit marks are cleared on the message thread afterwards. Any
+        thread; takes no lock the message thread holds while it works, and never waits for it. */
     juce::ValueTree SaveOnCallingThread();
 
     /** The message thread changes the instance wholesale (a preset load, a restore applied) while this lives: saves
@@ -294,16 +296,18 @@ public:
     /** Brings the kept state and the MIDI mark to the message thread at its next update. Any thread. */
     void TriggerStateUpdate() { mStateUpdater.triggerAsyncUpdate(); }
 
-    // Editor state kept for the plug-in state (message thread): side tab window showing, last tab, zoom (1 = 100 %).
-    bool mShowTab = false;
-    int mLastTab = 0;
+    // Editor state kept for the plug-in state: side tab window showing, last tab, zoom (1 = 100 %). Written on the
+    // message thread; the tab state is read by saves on any thread.
+    std::atomic<bool> mShowTab { false };
+    std::atomic<int> mLastTab { 0 };
     double mZoom = 1.0;
     /** A state restored while no module was loaded (message thread). */
     juce::ValueTree mKeptPluginState;
-    // The current preset's edit marks (message thread).
-    bool mPresetModified = false;
+    // The current preset's edit marks: written on the message thread; the modified mark and the MPE flag are read by
+    // saves on any thread.
+    std::atomic<bool> mPresetModified { false };
     bool mSkipNextUndoChange = false;
-    bool mUsingMPEInPreset = false;
+    std::atomic<bool> mUsingMPEInPreset { false };
     /** The current preset's changes are kept through the next preset-manager change message once. */
     bool mKeepModifiedOnce = false;
     /** The last program change from the host's MIDI, -1 for none; written before `mProgramChangePending`. */
@@ -341,8 +345,38 @@ public:
 
     //==============================================================================
     /** The loaded module: written on the message thread by the module's load and unload, read by every thread
-        (the audio thread at each block, under the host lock for the module's calls). */
-    KXModule* mModule = nullptr;
+        (the audio thread at each block, under the host lock for the module's calls). Threads other than the one
+        that loads and frees it call it only through a `ModuleUse`. */
+    std::atomic<KXModule*> mModule { nullptr };
+
+    /** The module for a call from a thread other than the one that loads and frees it (a host's save or restore):
+        while this lives the module is not stopped, freed or exchanged; null when there is none, or while it is being
+        exchanged (such a caller does without it rather than wait). Any thread; lock-free, allocates nothing. */
+    class ModuleUse
+    {
+    public:
+        explicit ModuleUse (KXCore& c);
+        ~ModuleUse();
+        KXModule* get() const { return module; }
+
+    private:
+        KXCore& core;
+        KXModule* module = nullptr;
+        JUCE_DECLARE_NON_COPYABLE (ModuleUse)
+    };
+
+    /** While this lives the module may be stopped, freed, loaded and started: it begins once every `ModuleUse` has
+        ended, and none gets the module until it ends. The message thread (or the start-up's thread); nests. */
+    class ScopedModuleExchange
+    {
+    public:
+        explicit ScopedModuleExchange (KXCore& c);
+        ~ScopedModuleExchange();
+
+    private:
+        KXCore& core;
+        JUCE_DECLARE_NON_COPYABLE (ScopedModuleExchange)
+    };
 
     // The block in flight and the transport: written by the audio thread inside processBlock under the host lock;
     // the module's host calls read them under the same lock.
@@ -435,7 +469,13 @@ private:
     };
 
     /** The state of a save on another thread (`SaveOnCallingThread`), once. */
-    juce::ValueTree BuildStateOnCallingThread (std::uint64_t changesBefore);
+    juce::ValueTree BuildStateOnCallingThread();
+
+    /** Calls into the module from other threads under way (`ModuleUse`). */
+    std::atomic<int> mModuleUsers { 0 };
+    /** Set while the module is exchanged (`ScopedModuleExchange`); its nesting is kept by the exchanging thread. */
+    std::atomic<bool> mModuleExchanging { false };
+    int mModuleExchangeDepth = 0;
 
     /** Orders the host's restores and the message thread's application of a restore: a restore applied on the
         message thread must not overtake a newer one made on a host's thread. Taken before any other lock of the

@@ -124,7 +124,7 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
 
     // Other threads read the state as the host got it, but with the marks as they are now.
     auto published = tree.createCopy();
-    published.setProperty ("bDirty", mPresetModified, nullptr);
+    published.setProperty ("bDirty", mPresetModified.load(), nullptr);
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
         mPublishedState = published;
@@ -147,14 +147,14 @@ void KXCore::BuildPluginState (juce::ValueTree& tree)
     }
 
     auto* prefs = KXPrefs::get();
-    tree.setProperty ("showingTab", prefs->mSettings.bShowingTab, nullptr);
-    tree.setProperty ("currentTab", prefs->mSettings.lastTabShowing, nullptr);
-    tree.setProperty ("bDirty", mPresetModified, nullptr);
-    tree.setProperty ("bUsingMPEInPreset", mUsingMPEInPreset, nullptr);
+    tree.setProperty ("showingTab", prefs->mSettings.bShowingTab.load(), nullptr);
+    tree.setProperty ("currentTab", prefs->mSettings.lastTabShowing.load(), nullptr);
+    tree.setProperty ("bDirty", mPresetModified.load(), nullptr);
+    tree.setProperty ("bUsingMPEInPreset", mUsingMPEInPreset.load(), nullptr);
     const double zoom = mView != nullptr ? mView->GetCurrentZoom() : 1.0;
     tree.setProperty ("zoom", zoom, nullptr);
-    tree.setProperty ("showtab", mShowTab, nullptr);
-    tree.setProperty ("lasttab", mLastTab, nullptr);
+    tree.setProperty ("showtab", mShowTab.load(), nullptr);
+    tree.setProperty ("lasttab", mLastTab.load(), nullptr);
     // The quality as chosen or restored, also while a restored one waits for the next audio block.
     if (prefs->mHasOversamplingItem && mProcessor != nullptr)
         tree.setProperty ("quality", mQuality.load(), nullptr);
@@ -225,7 +225,7 @@ juce::ValueTree KXCore::SaveOnCallingThread()
     for (int attempt = 1;; ++attempt)
     {
         const auto restoresBefore = mRestoreSequence.load();
-        tree = BuildStateOnCallingThread (mChangeSequence.load());
+        tree = BuildStateOnCallingThread();
         const bool overlapped = (restoresBefore & 1) != 0 || mRestoreSequence.load() != restoresBefore;
         if (! overlapped || attempt >= MAX_SAVE_ATTEMPTS)
             break;
@@ -251,29 +251,62 @@ void ReplaceChild (juce::ValueTree& holder, const juce::ValueTree& part)
     holder.removeChild (index, nullptr);
     holder.addChild (part, index, nullptr);
 }
+
+/** Writes every property of `from` over `to`'s. */
+void WriteProperties (const juce::ValueTree& from, juce::ValueTree& to)
+{
+    for (int i = 0; i < from.getNumProperties(); ++i)
+    {
+        const auto name = from.getPropertyName (i);
+        to.setProperty (name, from.getProperty (name), nullptr);
+    }
+}
 } // namespace
 
-juce::ValueTree KXCore::BuildStateOnCallingThread (std::uint64_t changesBefore)
+juce::ValueTree KXCore::BuildStateOnCallingThread()
 {
-    // The parts any thread reads as they are now; not while the message thread changes the instance wholesale
-    // (a load half done), and without a module (the state kept from a restore goes back as it came).
-    const bool wholesale = (changesBefore & 1) != 0 || mModule == nullptr;
-    juce::ValueTree mpe, mappings, saved ("pd");
-    if (! wholesale)
+    // The parts any thread reads as they are now, read between two looks at the change sequence, like a sequence
+    // lock: when the message thread changes the instance wholesale meanwhile (a preset load, a restore applied, a
+    // module exchanged), none of them is used, and the save is the state published before or after the change,
+    // whole. Without a module, or while it is exchanged, the published state (or the one kept from a restore) goes
+    // back as it is.
+    const auto changesBefore = mChangeSequence.load();
+    juce::ValueTree mpe, mappings, values ("pd"), saved ("pd");
+    bool read = false;
+    if (auto* container = mPanel.get(); container != nullptr && (changesBefore & 1) == 0)
     {
-        if (auto* assignments = GetMPEAssignments())
         {
-            mpe = juce::ValueTree ("mpe");
-            assignments->SaveToPresetTree (mpe);
+            // The module's own state as it is now, not as it was when the state was last published.
+            const ModuleUse use (*this);
+            if (auto* module = use.get())
+            {
+                read = true;
+                container->WriteModuleState (values, *module);
+            }
         }
-        if (auto* controlMappings = GetControlMappings())
+        if (read)
         {
-            mappings = juce::ValueTree ("mappings");
-            controlMappings->SavePacked (mappings, SAVE_ALL);
-        }
-        if (auto* container = mPanel.get())
+            container->WriteSettledValues (values);
             container->WriteSavedStateOfAnyThread (saved);
+            if (auto* assignments = GetMPEAssignments())
+            {
+                mpe = juce::ValueTree ("mpe");
+                assignments->SaveToPresetTree (mpe);
+            }
+            if (auto* controlMappings = GetControlMappings())
+            {
+                mappings = juce::ValueTree ("mappings");
+                controlMappings->SavePacked (mappings, SAVE_ALL);
+            }
+        }
     }
+    // The marks and the editor state, as the edits before the save left them.
+    const bool modified = mPresetModified.load(), usingMPE = mUsingMPEInPreset.load(), showTab = mShowTab.load();
+    const int lastTab = mLastTab.load();
+    const auto& settings = KXPrefs::get()->mSettings;
+    const bool showingTab = settings.bShowingTab.load();
+    const int currentTab = settings.lastTabShowing.load();
+    const double tempo = mStandaloneTempo.load();
 
     juce::ValueTree tree;
     bool restoreWaiting = false;
@@ -282,34 +315,33 @@ juce::ValueTree KXCore::BuildStateOnCallingThread (std::uint64_t changesBefore)
         tree = mPublishedState.isValid() ? mPublishedState.createCopy() : juce::ValueTree ("savedState");
         restoreWaiting = mPendingRestore.isValid();
     }
-    // A restore waiting for the message thread is the published state, whose parts are not yet the instance's.
-    const bool live = ! wholesale && ! restoreWaiting && mChangeSequence.load() == changesBefore;
+    if (! read || mChangeSequence.load() != changesBefore)
+        return tree;
 
+    // The values and the module's state are the instance's also while a restore waits for the message thread: the
+    // restore wrote them on its own thread, and what the host or the user set since is newer. The rest of a waiting
+    // restore is not yet the instance's, so the published state (the restore's) holds it.
     auto preset = tree.getChildWithName ("pt");
     auto panel = preset.getChildWithName ("pd");
-    if (live && preset.isValid())
-    {
-        ReplaceChild (preset, mpe);
-        ReplaceChild (preset, mappings);
-        if (panel.isValid())
-            for (int i = 0; i < saved.getNumProperties(); ++i)
-            {
-                const auto name = saved.getPropertyName (i);
-                panel.setProperty (name, saved.getProperty (name), nullptr);
-            }
-    }
-
     if (panel.isValid())
-        if (auto* container = mPanel.get())
-        {
-            container->WriteSettledValues (panel);
-            // The module's own state as it is now, not as it was when the state was last published.
-            container->WriteModuleState (panel);
-        }
-
-    // The quality as last chosen or restored, also while a restored one waits for the next audio block.
-    if (mModule != nullptr && tree.hasProperty ("quality"))
+        WriteProperties (values, panel);
+    if (tree.hasProperty ("quality"))
         tree.setProperty ("quality", mQuality.load(), nullptr);
+    if (restoreWaiting || ! preset.isValid())
+        return tree;
+
+    ReplaceChild (preset, mpe);
+    ReplaceChild (preset, mappings);
+    if (panel.isValid())
+        WriteProperties (saved, panel);
+    tree.setProperty ("showingTab", showingTab, nullptr);
+    tree.setProperty ("currentTab", currentTab, nullptr);
+    tree.setProperty ("bDirty", modified, nullptr);
+    tree.setProperty ("bUsingMPEInPreset", usingMPE, nullptr);
+    tree.setProperty ("showtab", showTab, nullptr);
+    tree.setProperty ("lasttab", lastTab, nullptr);
+    if (preset.hasProperty ("standaloneTempo"))
+        preset.setProperty ("standaloneTempo", tempo, nullptr);
     return tree;
 }
 
@@ -347,9 +379,14 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
     const auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
     if (auto* container = mPanel.get())
     {
-        container->ReadSettledValues (panel);
-        // The module's own state and the quality too, so that the next block sounds as the state says.
-        container->HandModuleItsState (panel);
+        // Not while the module is exchanged: the message thread applies the whole restore after the exchange.
+        const ModuleUse use (*this);
+        if (auto* module = use.get())
+        {
+            container->ReadSettledValues (panel);
+            // The module's own state and the quality too, so that the next block sounds as the state says.
+            container->HandModuleItsState (panel, *module);
+        }
     }
     RestoreQuality (tree);
     if (auto* queue = GetDeferredQueue())
@@ -435,9 +472,9 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
     }
 
     auto* prefs = KXPrefs::get();
-    prefs->mSettings.bShowingTab = tree.getProperty ("showingTab", prefs->mSettings.bShowingTab);
+    prefs->mSettings.bShowingTab = (bool) tree.getProperty ("showingTab", prefs->mSettings.bShowingTab.load());
     prefs->mSettings.lastTabShowing = CheckedNumber::FromVar (tree.getProperty ("currentTab"),
-                                                              prefs->mSettings.lastTabShowing);
+                                                              prefs->mSettings.lastTabShowing.load());
 
     const bool dirty = tree.getProperty ("bDirty", false);
     const double zoom = tree.getProperty ("zoom", 1.0);
@@ -571,7 +608,7 @@ void KXCore::OnHostMidi()
 
 void KXCore::LoadPendingGlobalMappings()
 {
-    if (mModule != nullptr && mMidi.mappings != nullptr && mGlobalMappingsPending.exchange (false))
+    if (mModule.load() != nullptr && mMidi.mappings != nullptr && mGlobalMappingsPending.exchange (false))
         mMidi.mappings->LoadGlobalMappings();
 }
 

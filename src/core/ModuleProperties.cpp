@@ -130,7 +130,7 @@ void ModuleProperties::CheckForChanges()
     LoadProperties();
 
     if (core != nullptr && core->mModule != nullptr)
-        core->mModule->Notify (nullptr, NOTIFY_PROPERTIES_RELOADED, 0, 0, 0, 0.0, nullptr);
+        core->mModule.load()->Notify (nullptr, NOTIFY_PROPERTIES_RELOADED, 0, 0, 0, 0.0, nullptr);
 }
 
 //==============================================================================

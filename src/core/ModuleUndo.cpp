@@ -49,5 +49,5 @@ void ModuleUndo::SendToModule (const juce::HeapBlock<char>& data, double value) 
 {
     // The module held now, which after a reload is not the one that made the step.
     if (core != nullptr && core->mModule != nullptr)
-        core->mModule->OnUndo (id.toRawUTF8(), data.get(), value);
+        core->mModule.load()->OnUndo (id.toRawUTF8(), data.get(), value);
 }

@@ -320,7 +320,7 @@ void PanelModel::SyncParametersToControls()
 //==============================================================================
 void PanelModel::LoadFromPresetTree (const juce::ValueTree& tree)
 {
-    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+    if (auto* module = mCore != nullptr ? mCore->mModule.load() : nullptr)
     {
         auto* presets = mCore->GetPresetManager();
         const int applyingHostState = presets != nullptr && presets->mLoadingHostState ? 1 : 0;
@@ -354,7 +354,7 @@ void PanelModel::LoadFromPresetTree (const juce::ValueTree& tree)
             if (auto component = GetKXComponentAt (i))
                 component->SettleValueFromWidget();
 
-    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+    if (auto* module = mCore != nullptr ? mCore->mModule.load() : nullptr)
     {
         HandModuleItsState (tree);
         module->Notify (nullptr, NOTIFY_AFTER_PRESET_STATE, 0, 0, 0, 0.0, nullptr);
@@ -363,12 +363,17 @@ void PanelModel::LoadFromPresetTree (const juce::ValueTree& tree)
 
 void PanelModel::HandModuleItsState (const juce::ValueTree& panel)
 {
-    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
-        if (const auto* state = panel.getProperty (MODULE_STATE_DATA).getBinaryData())
-        {
-            const std::lock_guard<std::recursive_mutex> lock (mModuleStateLock);
-            module->SetState (state->getData(), (int) state->getSize());
-        }
+    if (auto* module = mCore != nullptr ? mCore->mModule.load() : nullptr)
+        HandModuleItsState (panel, *module);
+}
+
+void PanelModel::HandModuleItsState (const juce::ValueTree& panel, KXModule& module)
+{
+    if (const auto* state = panel.getProperty (MODULE_STATE_DATA).getBinaryData())
+    {
+        const std::lock_guard<std::recursive_mutex> lock (mModuleStateLock);
+        module.SetState (state->getData(), (int) state->getSize());
+    }
 }
 
 void PanelModel::SaveToPresetTree (juce::ValueTree& tree)
@@ -383,14 +388,17 @@ void PanelModel::SaveToPresetTree (juce::ValueTree& tree)
 
 void PanelModel::WriteModuleState (juce::ValueTree& panel) const
 {
-    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
-    {
-        const std::lock_guard<std::recursive_mutex> lock (mModuleStateLock);
-        int size = 0;
-        const void* bytes = module->GetState (size);
-        if (size > 0 && bytes != nullptr)
-            panel.setProperty (MODULE_STATE_DATA, juce::var (juce::MemoryBlock (bytes, (size_t) size)), nullptr);
-    }
+    if (auto* module = mCore != nullptr ? mCore->mModule.load() : nullptr)
+        WriteModuleState (panel, *module);
+}
+
+void PanelModel::WriteModuleState (juce::ValueTree& panel, KXModule& module) const
+{
+    const std::lock_guard<std::recursive_mutex> lock (mModuleStateLock);
+    int size = 0;
+    const void* bytes = module.GetState (size);
+    if (size > 0 && bytes != nullptr)
+        panel.setProperty (MODULE_STATE_DATA, juce::var (juce::MemoryBlock (bytes, (size_t) size)), nullptr);
 }
 
 //==============================================================================
@@ -465,7 +473,7 @@ void PanelModel::EngageAutomationParameters (juce::AudioProcessor* processor)
 
 void PanelModel::ScanDefaultValues()
 {
-    auto* module = mCore != nullptr ? mCore->mModule : nullptr;
+    auto* module = mCore != nullptr ? mCore->mModule.load() : nullptr;
     if (module == nullptr)
         return;
 

@@ -16,6 +16,7 @@ class KXCore;
 class KXComponent;
 class AutoParameter;
 class KXCableOverlay;
+class KXModule;
 class ModulePackage;
 struct TSubMenuStuff;
 
@@ -94,13 +95,17 @@ public:
         and its widget, which the module hears. Message thread, as a host state restore is applied. */
     void ReleaseHeldControls();
 
-    /** Asks the module for its state block (module operation 6) and writes it into `panel` as "ModuleStateData".
-        Any thread; takes the module state lock. */
+    /** Asks the loaded module for its state block (module operation 6) and writes it into `panel` as
+        "ModuleStateData". The thread that loads and frees the module; takes the module state lock. */
     void WriteModuleState (juce::ValueTree& panel) const;
+    /** The same with `module`, which the caller holds (`KXCore::ModuleUse`). Any thread. */
+    void WriteModuleState (juce::ValueTree& panel, KXModule& module) const;
 
-    /** Hands the module the state block ("ModuleStateData") of `panel`, if it has one (module operation 7). Any
-        thread; takes the module state lock. */
+    /** Hands the loaded module the state block ("ModuleStateData") of `panel`, if it has one (module operation 7).
+        The thread that loads and frees the module; takes the module state lock. */
     void HandModuleItsState (const juce::ValueTree& panel);
+    /** The same with `module`, which the caller holds (`KXCore::ModuleUse`). Any thread. */
+    void HandModuleItsState (const juce::ValueTree& panel, KXModule& module);
 
     /** Sets every bound automation parameter to its control's value without telling the host: after a restore the
         parameters hold what the controls show, whatever the host queued before. Message thread. */

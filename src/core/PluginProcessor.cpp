@@ -97,7 +97,7 @@ void KxpluginAudioProcessor::Shutdown()
 
     if (mCore != nullptr)
     {
-        if (auto* module = mCore->mModule)
+        if (auto* module = mCore->mModule.load())
             module->Stop();
 
         mCore->LogLifecycle ("SHUTTING DOWN");
@@ -311,7 +311,7 @@ void KxpluginAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlo
         const juce::ScopedLock sl (mProcessorLock);
         auto* core = mCore.get();
         auto* host = core != nullptr ? core->GetHost() : nullptr;
-        auto* module = core != nullptr ? core->mModule : nullptr;
+        auto* module = core != nullptr ? core->mModule.load() : nullptr;
 
         const bool changed = sampleRate != mSampleRate || mPreparedFactor != mOversampling
                              || samplesPerBlock != mBlockSize;
@@ -420,7 +420,7 @@ void KxpluginAudioProcessor::UpdateTransport (KXCore& core, KXHost& host, int nu
         {
             const double expected = host.previousBlockStart + host.previousBlockLength;
             if (std::abs (expected - (double) samplePosition) > MAX_TRANSPORT_DRIFT)
-                if (auto* module = core.mModule)
+                if (auto* module = core.mModule.load())
                     module->Notify (nullptr, NOTIFY_TRANSPORT_JUMPED, 0, 0, 0, 0.0, nullptr);
         }
         host.isPlaying = playing ? 1 : 0;
@@ -489,7 +489,7 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         const juce::ScopedLock processorLock (mProcessorLock);
         core->mChannelCount = juce::jmax (totalIn, totalOut);
 
-        if (auto* module = core->mModule)
+        if (auto* module = core->mModule.load())
         {
             const int factor = mOversampling <= 1.0 ? 1 : (int) mOversampling;
             module->Process (buffer.getNumSamples(), &mBlockMidi, factor);
@@ -647,7 +647,7 @@ void KxpluginAudioProcessor::ApplyOversampling (double effective, int ports)
     mOversampling = effective;
     if (auto* core = mCore.get())
     {
-        if (auto* module = core->mModule)
+        if (auto* module = core->mModule.load())
         {
             if (auto* host = core->GetHost())
                 WriteHostSampleRate (*host, mSampleRate * effective);

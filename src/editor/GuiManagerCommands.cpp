@@ -172,7 +172,7 @@ bool GuiManager::perform (const InvocationInfo& info)
         case CMD_SHOW_CABLES:
             return ToggleCables();
         case CMD_MIDI_PANIC:
-            if (auto* module = mCore->mModule)
+            if (auto* module = mCore->mModule.load())
                 module->Notify (nullptr, NOTIFY_RESET, 0, 0, 0, 0.0, nullptr);
             return true;
         default:

@@ -31,7 +31,7 @@ void GuiManager::DoMsgBox (juce::String id, juce::String title, juce::String mes
 
 bool GuiManager::OnSafeMsgButtonClicked (juce::String id, int button, juce::var context)
 {
-    auto* module = mCore != nullptr ? mCore->mModule : nullptr;
+    auto* module = mCore != nullptr ? mCore->mModule.load() : nullptr;
 
     if (id == ModuleDialogs::QUESTION_ID)
     {

@@ -170,7 +170,7 @@ void GuiManager::filesDropped (const juce::StringArray& files, int, int)
         {
             if (! extension.equalsIgnoreCase (registered))
                 continue;
-            if (auto* module = mCore->mModule)
+            if (auto* module = mCore->mModule.load())
             {
                 const auto utf8 = path.toStdString();
                 module->Notify (nullptr, NOTIFY_FILE_DROPPED, 0, 0, 0, 0.0, (void*) utf8.c_str());

@@ -204,6 +204,12 @@ void GuiManager::ExchangeModule()
     juce::ValueTree captured ("savedState");
     mCore->SavePluginState (captured);
 
+    // One change of the instance from here to the end: a host's save on its own thread meanwhile gets the state
+    // captured above (published with it) and never calls the module, which no other thread is inside of while it
+    // is stopped, freed and loaded again.
+    const KXCore::ScopedWholesaleChange wholesale (*mCore);
+    const KXCore::ScopedModuleExchange exchange (*mCore);
+
     // The old module hears MPE go back to its defaults before it stops; the captured state brings the assignments
     // and the pitch settings back to the new one.
     if (auto* mpe = mCore->GetMPEManager())
@@ -222,7 +228,7 @@ void GuiManager::ExchangeModule()
         host->isLoading = 1;
     }
 
-    if (auto* module = mCore->mModule)
+    if (auto* module = mCore->mModule.load())
         module->Stop();
 
     const auto theme = container->mResourceTree.activeThemeName;

@@ -94,7 +94,7 @@ void GuiManager::OnEnableMPEMode (bool on)
             mTabWindow->SelectPage (TAB_MPE);
     }
 
-    if (auto* module = mCore->mModule; module != nullptr && supported)
+    if (auto* module = mCore->mModule.load(); module != nullptr && supported)
     {
         module->Notify (nullptr, MPEManager::NOTIFY_MPE_MODE, 0, 0, 0, on ? 1.0 : 0.0, nullptr);
         module->Notify (nullptr, MPEManager::NOTIFY_ASSIGNMENTS, 0, 0, 0, 0.0, nullptr);
@@ -124,7 +124,7 @@ void GuiManager::ApplyDelayedZoom()
     const double zoom = mCore->mZoom;
     Log ("Doing delayed zoom of " + juce::String (zoom));
     // SetZoom sizes the window with the tab window in it, so the window is not widened for it a second time.
-    ShowTabWindow (mCore->mShowTab, (KXTabPages) mCore->mLastTab, false);
+    ShowTabWindow (mCore->mShowTab, (KXTabPages) mCore->mLastTab.load(), false);
     SetZoom (zoom, false);
 }
 

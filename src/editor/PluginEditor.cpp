@@ -50,7 +50,7 @@ KxpluginAudioProcessorEditor::KxpluginAudioProcessorEditor (KxpluginAudioProcess
 
     // The kept tab window comes back with the window, which is sized with it: no announcement.
     if (gui != nullptr && HasModule())
-        gui->ShowTabWindow (core->mShowTab, (KXTabPages) core->mLastTab, false);
+        gui->ShowTabWindow (core->mShowTab, (KXTabPages) core->mLastTab.load(), false);
 
     if (container != nullptr && HasModule())
     {
@@ -176,7 +176,7 @@ void KxpluginAudioProcessorEditor::resized()
     gui->setTransform (scale);
     gui->setBounds (getLocalBounds().toFloat().transformedBy (scale.inverted()).getSmallestIntegerContainer());
 
-    if (auto* module = core->mModule)
+    if (auto* module = core->mModule.load())
         module->Notify (nullptr, NOTIFY_EDITOR_RESIZED, 0, getWidth(), getHeight(), 0.0, nullptr);
 }
 

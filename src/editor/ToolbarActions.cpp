@@ -166,7 +166,7 @@ void KXToolbar::OnToolbarItemClicked (juce::ToolbarItemComponent* item)
             gui->ToggleMTK();
             break;
         case Ids::PANIC_ID:
-            if (auto* module = mCore->mModule)
+            if (auto* module = mCore->mModule.load())
                 module->Notify (nullptr, NOTIFY_RESET, 0, 0, 0, 0.0, nullptr);
             break;
         case Ids::HELP_ID:

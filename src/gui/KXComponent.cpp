@@ -156,7 +156,7 @@ void KXComponent::UserEditComponentValue (double value, const juce::String& type
 {
     if (! std::isfinite (value) || moduleComponent == nullptr || core == nullptr || core->mModule == nullptr)
         return;
-    core->mModule->SetTypedValue (moduleComponent, typedText.toRawUTF8(), value);
+    core->mModule.load()->SetTypedValue (moduleComponent, typedText.toRawUTF8(), value);
 }
 
 //==============================================================================

@@ -89,7 +89,7 @@ bool KXContextMenu::Build (KXComponent& control, bool learnOnly, juce::PopupMenu
         return false;
 
     auto* core = control.core;
-    auto* module = core != nullptr ? core->mModule : nullptr;
+    auto* module = core != nullptr ? core->mModule.load() : nullptr;
     auto* mapping = core != nullptr && core->GetView() != nullptr ? core->GetControlMappings() : nullptr;
 
     if (module != nullptr)
@@ -286,7 +286,7 @@ void KXContextMenu::CarryOut (KXComponent& control, int chosenId, const MenuStat
             return;
         default:
             if (chosenId >= MODULE_ITEM_BASE && core != nullptr && core->mModule != nullptr)
-                core->mModule->Notify (control.moduleComponent, NOTIFY_MENU_ITEM_CHOSEN, 0, chosenId - MODULE_ITEM_BASE,
+                core->mModule.load()->Notify (control.moduleComponent, NOTIFY_MENU_ITEM_CHOSEN, 0, chosenId - MODULE_ITEM_BASE,
                                        0, 0.0, nullptr);
             return;
     }

@@ -67,7 +67,7 @@ void KXContainer::SetActiveTheme (const juce::String& theme)
         if (auto component = GetKXComponentAt (i))
             component->SetTheme (theme);
 
-    if (auto* module = mCore != nullptr ? mCore->mModule : nullptr)
+    if (auto* module = mCore != nullptr ? mCore->mModule.load() : nullptr)
         module->Notify (nullptr, NOTIFY_THEME_CHANGED, 0, 0, 0, 0.0, &mResourceTree.activeThemeName);
 }
 
@@ -136,6 +136,8 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path, ModulePackage* preR
         };
         auto* host = mCore->GetHost();
         const auto* digest = package.codeDigest ? &*package.codeDigest : nullptr;
+        // A host's save or restore on its own thread meanwhile does without the module until it has started.
+        const KXCore::ScopedModuleExchange exchange (*mCore);
         result = host != nullptr && ModuleCodeLoader::Run (package.code, *host, package.file, steps, mLoader, digest);
 
         Log ("Result: " + juce::String (result ? 1 : 0));
@@ -192,7 +194,7 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path, ModulePackage* preR
 
 void KXContainer::OnShutDown()
 {
-    auto* module = mCore != nullptr ? mCore->mModule : nullptr;
+    auto* module = mCore != nullptr ? mCore->mModule.load() : nullptr;
 
     if (mLoader == nullptr || module != nullptr)
     {
@@ -205,6 +207,8 @@ void KXContainer::OnShutDown()
             // The cables hand their objects back while the module can still take them.
             if (mCableOverlay != nullptr)
                 mCableOverlay->DeleteAll();
+            // Freed once no other thread is inside a call to it; none gets it from here on.
+            const KXCore::ScopedModuleExchange exchange (*mCore);
             char name[] = "FreeModule";
             if (auto freeModule = reinterpret_cast<FreeModuleFn> (mLoader->FindFunction (name)))
                 freeModule (module);

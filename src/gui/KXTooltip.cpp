@@ -162,7 +162,7 @@ juce::String KXToolTip::ValueText() const
     if (control == nullptr)
         return {};
     if (control->moduleComponent != nullptr && control->core != nullptr && control->core->mModule != nullptr)
-        return FromModuleText (control->core->mModule->GetValueText (control->moduleComponent));
+        return FromModuleText (control->core->mModule.load()->GetValueText (control->moduleComponent));
     return control->GetTooltipText();
 }
 

@@ -771,7 +771,7 @@ bool ControlMappingManager::keyPressed (const juce::KeyPress& key, juce::Compone
 {
     if (OnKeyboardMessage (key.getKeyCode(), true))
         return true;
-    auto* module = mCore != nullptr ? mCore->mModule : nullptr;
+    auto* module = mCore != nullptr ? mCore->mModule.load() : nullptr;
     if (module == nullptr)
         return false;
     auto press = key;

@@ -77,7 +77,7 @@ juce::UndoManager* MPEManager::GetUndoManager() const
 void MPEManager::NotifyModule (int code, double value) const
 {
     if (core != nullptr && core->mModule != nullptr)
-        core->mModule->Notify (nullptr, code, 0, 0, 0, value, nullptr);
+        core->mModule.load()->Notify (nullptr, code, 0, 0, 0, value, nullptr);
 }
 
 void MPEManager::UpdateTab() const

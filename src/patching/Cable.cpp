@@ -120,7 +120,7 @@ Cable::Cable (CableMgr& manager, KXCore* c)
 Cable::~Cable()
 {
     if (moduleCable != nullptr && core != nullptr && core->mModule != nullptr)
-        core->mModule->CableDeleted (moduleCable);
+        core->mModule.load()->CableDeleted (moduleCable);
     moduleCable = nullptr;
 }
 

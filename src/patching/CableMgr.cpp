@@ -145,7 +145,7 @@ Cable* CableMgr::AddCable (TCableType type)
 {
     auto* cable = new Cable (*this, core);
     if (type != CABLE_MIDI && core != nullptr && core->mModule != nullptr)
-        cable->moduleCable = core->mModule->CreateCable (type == CABLE_POLYPHONIC ? 2 : 0);
+        cable->moduleCable = core->mModule.load()->CreateCable (type == CABLE_POLYPHONIC ? 2 : 0);
     cable->type = type;
 
     if (auto* moduleCable = cable->moduleCable)

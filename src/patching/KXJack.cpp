@@ -57,7 +57,7 @@ void KXJack::SetCable (juce::int64 newCableId, bool addUndo)
     juce::WeakReference<KXComponent> self (this);
 
     auto* moduleJack = static_cast<ModuleJack*> (moduleComponent);
-    auto* module = core != nullptr ? core->mModule : nullptr;
+    auto* module = core != nullptr ? core->mModule.load() : nullptr;
     const bool moduleConnects = core != nullptr && core->mInterfaceVersion > 1;
 
     if (newCableId == 0)

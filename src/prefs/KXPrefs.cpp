@@ -375,8 +375,8 @@ void KXPrefs::SaveAppProps()
 
     // One burst: the changed values are written together, in one whole write when the save ends.
     const KXApplicationProperties::WriteBurst burst (*mAppProperties);
-    s.setValue ("bShowingTab", mSettings.bShowingTab);
-    s.setValue ("lastTabShowing", mSettings.lastTabShowing);
+    s.setValue ("bShowingTab", mSettings.bShowingTab.load());
+    s.setValue ("lastTabShowing", mSettings.lastTabShowing.load());
     s.setValue ("LastStandaloneTempo", (double) mSettings.LastStandaloneTempo);
     s.setValue ("LastStandaloneQuality", mSettings.LastStandaloneQuality);
     s.setValue ("TransparencyLevel", (double) cables.TransparencyLevel);

@@ -78,9 +78,9 @@ struct PrefSettings
     bool UseOpenGL = false;
     bool bProgramChangesChangePresets = true;
     bool bAllowDraggingOfModulesFromAnySpot = false;
-    bool bShowingTab = false;
+    std::atomic<bool> bShowingTab { false }; // also read by a host's save on its own thread
     bool bLastStandaloneShowTab = false;
-    int lastTabShowing = 0;
+    std::atomic<int> lastTabShowing { 0 };   // also read by a host's save on its own thread
     float LastStandaloneTempo = 120.0f; // BPM
     int LastStandaloneQuality = 1;
     bool LoadLastPresetStandalone = true;

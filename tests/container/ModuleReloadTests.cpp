@@ -68,7 +68,7 @@ protected:
             const juce::ScopedLock sl (host.lock);
             host.isLoading = 1;
         }
-        Core().mModule->Stop();
+        Core().mModule.load()->Stop();
         Container().SetSizingEnabled (false);
         Container().OnShutDown();
         ASSERT_EQ (Core().mModule, nullptr);
@@ -332,14 +332,14 @@ TEST_F (ModuleReload, AnUpdateThatIsNoValidSignedPackageIsRefusedAndTheModuleKee
     {
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (c.write (UpdateFile()));
-        auto* running = Core().mModule;
+        auto* running = Core().mModule.load();
         const int build = Container().mBuildNumber;
         log.Clear();
 
         gui->ReloadPlugin (true);
 
         EXPECT_FALSE (gui->isTimerRunning (GuiManager::RELOAD_TIMER)) << "no reload is scheduled";
-        EXPECT_EQ (Core().mModule, running);
+        EXPECT_EQ (Core().mModule.load(), running);
         EXPECT_EQ (Container().mBuildNumber, build);
         EXPECT_EQ (log.Count ("Plinkett module: stopped"), 0);
         EXPECT_FALSE (UpdateFile().exists());

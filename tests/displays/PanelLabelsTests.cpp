@@ -84,7 +84,7 @@ protected:
         core.mIntegerFactor = 1;
         juce::MidiBuffer midi;
         midi.addEvent (message, 0);
-        core.mModule->Process (buffer.getNumSamples(), &midi, 1);
+        core.mModule.load()->Process (buffer.getNumSamples(), &midi, 1);
         core.mCurrentBuffer = nullptr;
     }
 

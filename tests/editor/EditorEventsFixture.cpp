@@ -23,7 +23,7 @@ void EditorEvents::SetUp()
     WaitForPresetScan();
     core = processor->GetCore();
     ASSERT_NE (core, nullptr);
-    ASSERT_NE (core->mModule, nullptr) << "the project's module did not load";
+    ASSERT_NE (core->mModule.load(), nullptr) << "the project's module did not load";
     // Start-up's own change messages are delivered before a test begins.
     DeliverChangeMessages();
 }

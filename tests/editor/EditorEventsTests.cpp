@@ -405,7 +405,7 @@ TEST_F (EditorEvents, MidiPanicSilencesTheModuleAndIsHandledWithoutOne)
     EXPECT_TRUE (Gui().perform (panic));
     EXPECT_LT (render (false), 1.0e-4f) << "all notes off";
 
-    auto* module = core->mModule;
+    auto* module = core->mModule.load();
     core->mModule = nullptr;
     EXPECT_TRUE (Gui().perform (panic));
     core->mModule = module;

@@ -15,6 +15,7 @@
 #include "presets/PresetDB.h"
 #include "presets/PresetDropList.h"
 #include "presets/SavePresetWindow.h"
+#include "support/HostThreadSave.h"
 
 #include <algorithm>
 #include <functional>
@@ -368,6 +369,24 @@ TEST_F (PresetOnScreen, HostRestoreKeepsItsMarkAndTheFirstEditMarksTheSound)
         EXPECT_TRUE (PumpMessagesUntil ([&] { return Gui().IsPresetModified() && ToolbarShowsModified(); }))
             << "the first knob move after the restore marks the sound modified";
     }
+}
+
+// A host that saves on its own thread right after the user's first edit must not reopen the project unmodified.
+TEST_F (PresetOnScreen, AHostThreadSaveRightAfterAnEditHoldsTheModifiedMark)
+{
+    MakePresetCategory (2);
+    ASSERT_TRUE (Presets().LoadPreset (0));
+    DeliverChangeMessages();
+    ASSERT_FALSE (Gui().IsPresetModified());
+
+    DragFirstKnob();
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Gui().IsPresetModified(); }));
+    const auto state = SaveOnAHostThread (*processor);
+    EXPECT_TRUE ((bool) state.getProperty ("bDirty"));
+    auto* knob = FirstKnob (*Gui().GetContainer());
+    ASSERT_NE (knob, nullptr);
+    EXPECT_DOUBLE_EQ ((double) state.getChildWithName ("pt").getChildWithName ("pd").getProperty (knob->name),
+                      knob->GetComponentValue());
 }
 
 TEST_F (PresetOnScreen, ColumnsScrollOneColumnPerNotchAndByTheirScrollbar)

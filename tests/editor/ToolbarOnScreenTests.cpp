@@ -5,6 +5,7 @@
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
 #include "editor/ToolbarTempoControl.h"
+#include "support/HostThreadSave.h"
 #include "displays/KXLED.h"
 #include "gui/SafeDialogManager.h"
 #include "midi/TabbedPanel.h"
@@ -181,6 +182,12 @@ TEST_F (ToolbarOnScreen, DraggingTheTempoItemSetsTheInstanceTempo)
     input.Release();
     EXPECT_TRUE (PumpMessagesUntil ([&] { return core->mStandaloneTempo == 90.0; }));
     EXPECT_TRUE (core->mPresetModified);
+    {
+        // A host saving on its own thread at once has the tempo and the mark.
+        const auto state = SaveOnAHostThread (*processor);
+        EXPECT_EQ ((double) state.getChildWithName ("pt").getProperty ("standaloneTempo"), 90.0);
+        EXPECT_TRUE ((bool) state.getProperty ("bDirty"));
+    }
     EXPECT_FALSE (tempo.mLabel.isBeingEdited());
 
     // A click without movement edits the value instead.
@@ -190,6 +197,21 @@ TEST_F (ToolbarOnScreen, DraggingTheTempoItemSetsTheInstanceTempo)
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getText(), "90");
     tempo.mLabel.hideEditor (true);
+}
+
+TEST_F (ToolbarOnScreen, AHostThreadSaveRightAfterTheMidiItemIsClickedHoldsTheTabWindowAsShown)
+{
+    ASSERT_FALSE (Gui().HasTabPanel());
+    for (const bool shown : { true, false })
+    {
+        SCOPED_TRACE (shown ? "opened" : "closed");
+        ASSERT_TRUE (ClickItem (Ids::MIDI_ITEM_ID));
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return Gui().HasTabPanel() == shown; }));
+        const auto state = SaveOnAHostThread (*processor);
+        EXPECT_EQ ((bool) state.getProperty ("showtab"), shown);
+        EXPECT_EQ ((int) state.getProperty ("lasttab"), (int) TAB_MIDI);
+        EXPECT_EQ ((int) state.getProperty ("currentTab"), (int) TAB_MIDI);
+    }
 }
 
 TEST_F (ToolbarOnScreen, HostMidiBlinksTheMidiItemsLight)

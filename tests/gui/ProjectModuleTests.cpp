@@ -80,7 +80,7 @@ TEST_F (ProjectModulePanel, TheModulesGainKnobIsBuiltThroughTheInterfaceAndFollo
     auto* parameter = processor->getParameters()[0];
     ASSERT_NE (parameter, nullptr);
     std::thread ([parameter] { parameter->setValue (0.5f); }).join();
-    EXPECT_FLOAT_EQ (ModuleGain (*core->mModule), 2.0f);
+    EXPECT_FLOAT_EQ (ModuleGain (*core->mModule.load()), 2.0f);
 
     core->GetGuiManager()->GetDeferredQueue()->timerCallback();
     EXPECT_DOUBLE_EQ (knob->getValue(), 2.0);

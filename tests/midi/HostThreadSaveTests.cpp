@@ -4,6 +4,7 @@
 #include "displays/KXLabel.h"
 #include "midi/MPEManager.h"
 #include "presets/PresetManager.h"
+#include "support/HostThreadSave.h"
 
 #include <functional>
 
@@ -28,11 +29,7 @@ TEST_F (LearnedControls, ASaveOnAHostThreadRightAfterAnEditHoldsTheEdit)
     ASSERT_NE (curve, nullptr);
     auto& presets = *Core().GetPresetManager();
 
-    const auto SaveOnHostThread = [this] {
-        juce::MemoryBlock chunk;
-        std::thread ([&] { processor->getStateInformation (chunk); }).join();
-        return Read (chunk);
-    };
+    const auto SaveOnHostThread = [this] { return SaveOnAHostThread (*processor); };
     const auto Panel = [] (const juce::ValueTree& state) { return state.getChildWithName ("pt").getChildWithName ("pd"); };
     const auto curvePoint = juce::Identifier (KXCurveControl::GetControlPoint1YPropertyName ("velocityCurve"));
 
@@ -86,6 +83,20 @@ TEST_F (LearnedControls, ASaveOnAHostThreadRightAfterAnEditHoldsTheEdit)
         { "a control's value set by the host on the message thread",
           [&] { processor->getParameters()[0]->setValueNotifyingHost (0.375f); },   // 1.5 of the knob's 0 to 4
           [&] (const juce::ValueTree& state) { return std::abs ((double) Panel (state).getProperty ("gain") - 1.5) < 1.0e-6; } },
+        { "the preset marked modified",
+          [&] { Core().GetGuiManager()->SetPresetModified (true); },
+          [] (const juce::ValueTree& state) { return (bool) state.getProperty ("bDirty"); } },
+        { "the side tab window shown on its MIDI page",
+          [&] { Core().GetGuiManager()->ShowTabWindow (true, TAB_MIDI, true); },
+          [] (const juce::ValueTree& state) {
+              return (bool) state.getProperty ("showtab") && (int) state.getProperty ("lasttab") == TAB_MIDI
+                     && (int) state.getProperty ("currentTab") == TAB_MIDI;
+          } },
+        { "the instance's own tempo",
+          [&] { Core().GetPresetModel().SetStandaloneTempo (97.0); },
+          [] (const juce::ValueTree& state) {
+              return (double) state.getChildWithName ("pt").getProperty ("standaloneTempo") == 97.0;
+          } },
     };
 
     for (const auto& part : parts)
@@ -106,6 +117,11 @@ TEST_F (LearnedControls, ASaveOnAHostThreadRightAfterAnEditHoldsTheEdit)
         << onHostThread.getChildWithName ("pt").toXmlString() << "\n---\n"
         << onMessageThread.getChildWithName ("pt").toXmlString();
     EXPECT_TRUE (onHostThread.getChildWithName ("curpreset").isEquivalentTo (onMessageThread.getChildWithName ("curpreset")));
+    for (int i = 0; i < onMessageThread.getNumProperties(); ++i)
+    {
+        const auto name = onMessageThread.getPropertyName (i);
+        EXPECT_EQ (onHostThread.getProperty (name), onMessageThread.getProperty (name)) << name.toString();
+    }
 }
 
 // A host restore on its own thread leaves the mappings, the MPE assignments and the labels to the message thread: a

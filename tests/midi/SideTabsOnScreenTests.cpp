@@ -327,7 +327,7 @@ TEST_F (SideTabsOnScreen, PitchRangeAndCurveEditsOnTheMPEPageReachTheManagerAndT
     KXPrefs::get()->mSettings.bMPEMode = true;
     KXPrefs::get()->mSettings.bShowMPEHighlitedControls = true;
     Gui().OnEnableMPEMode (true);
-    recording = std::make_unique<RecordingModule> (*Core().mModule);
+    recording = std::make_unique<RecordingModule> (*Core().mModule.load());
     Core().mModule = recording.get();
 
     auto* gain = Control ("gain");

@@ -38,7 +38,7 @@ protected:
     static bool StartInstance()
     {
         std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
-        return static_cast<KxpluginAudioProcessor&> (*processor).GetCore()->mModule != nullptr;
+        return static_cast<KxpluginAudioProcessor&> (*processor).GetCore()->mModule.load() != nullptr;
     }
 };
 

@@ -60,7 +60,7 @@ juce::AudioBuffer<float> PlayOneBlock (KXCore& core, int samples)
     UseOutputBuffer (core, buffer);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-    core.mModule->Process (buffer.getNumSamples(), &midi, 1);
+    core.mModule.load()->Process (buffer.getNumSamples(), &midi, 1);
     core.mCurrentBuffer = nullptr;
     return buffer;
 }
@@ -277,7 +277,7 @@ TEST_F (ModuleLoading, IndependentModuleFindsEveryFieldAndOperation)
     juce::AudioBuffer<float> buffer (2, 8);
     buffer.clear();
     UseOutputBuffer (core, buffer);
-    core.mModule->Process (buffer.getNumSamples(), nullptr, 1);
+    core.mModule.load()->Process (buffer.getNumSamples(), nullptr, 1);
     core.mCurrentBuffer = nullptr;
     for (int i = 0; i < buffer.getNumSamples(); ++i)
     {

@@ -37,7 +37,7 @@ void PresetInstanceTest::Deliver()
 juce::MemoryBlock PresetInstanceTest::ModuleState()
 {
     int size = 0;
-    const void* bytes = Core().mModule->GetState (size);
+    const void* bytes = Core().mModule.load()->GetState (size);
     return bytes != nullptr && size > 0 ? juce::MemoryBlock (bytes, (size_t) size) : juce::MemoryBlock();
 }
 

@@ -51,7 +51,7 @@ protected:
 
     KXContainer& Panel() { return *processor->GetCore()->GetGuiManager()->GetContainer(); }
     KXHost& Host() { return *processor->GetCore()->GetHost(); }
-    KXModule& Module() { return *processor->GetCore()->mModule; }
+    KXModule& Module() { return *processor->GetCore()->mModule.load(); }
     juce::Component* Widget (const char* name) { return Panel().GetKXComponentByName (name)->widget; }
 
     CapturingLogger log;

@@ -17,7 +17,7 @@ void InstanceFixture::TearDown()
 void InstanceFixture::StartInstance (KXModule* module, int interfaceLevel)
 {
     processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-    loadedModule = processor->GetCore() != nullptr ? processor->GetCore()->mModule : nullptr;
+    loadedModule = processor->GetCore() != nullptr ? processor->GetCore()->mModule.load() : nullptr;
     WaitForPresetScan();
     ASSERT_NE (processor->GetCore(), nullptr);
     ASSERT_NE (processor->GetCore()->GetContainer(), nullptr);

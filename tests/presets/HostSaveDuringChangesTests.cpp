@@ -1,0 +1,176 @@
+// A host saves the state on a thread of its own (a background autosave) while the message thread changes the whole
+// instance: presets loaded back to back, the module exchanged by a reload. Every save must be one state the user
+// had, from before the change or from after it, and a save never calls a module that is being exchanged.
+
+#include "PresetInstanceFixture.h"
+
+#include "presets/PresetFileReader.h"
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+namespace
+{
+juce::ValueTree PanelOf (const juce::ValueTree& state) { return state.getChildWithName ("pt").getChildWithName ("pd"); }
+
+/** Values alike: numbers as the value models keep them (in single precision), everything else exactly. */
+bool Alike (const juce::var& a, const juce::var& b)
+{
+    if ((a.isDouble() || a.isInt()) && (b.isDouble() || b.isInt()))
+        return std::abs ((double) a - (double) b) < 1.0e-6;
+    return a == b;
+}
+
+/** Trees alike: the same type, properties alike and children alike, in order. */
+bool AlikeTrees (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
+        || a.getNumChildren() != b.getNumChildren())
+        return false;
+    for (int i = 0; i < a.getNumProperties(); ++i)
+        if (const auto name = a.getPropertyName (i); ! b.hasProperty (name) || ! Alike (a[name], b[name]))
+            return false;
+    for (int i = 0; i < a.getNumChildren(); ++i)
+        if (! AlikeTrees (a.getChild (i), b.getChild (i)))
+            return false;
+    return true;
+}
+
+/** Saves on a host's thread of its own, one after the other, until stopped; keeps every state it got. */
+class SavingHostThread
+{
+public:
+    explicit SavingHostThread (juce::AudioProcessor& p) : processor (p), thread ([this] { Run(); }) {}
+    ~SavingHostThread() { Stop(); }
+
+    /** Stops the thread and gives the states it saved, read back as a host reads them. */
+    std::vector<juce::ValueTree> Stop()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        std::vector<juce::ValueTree> states;
+        for (const auto& chunk : chunks)
+            states.push_back (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()));
+        return states;
+    }
+
+    /** Saves made so far. */
+    std::atomic<int> saves { 0 };
+
+private:
+    void Run()
+    {
+        while (! stop)
+        {
+            juce::MemoryBlock chunk;
+            processor.getStateInformation (chunk);
+            chunks.push_back (std::move (chunk));
+            ++saves;
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::vector<juce::MemoryBlock> chunks;
+    std::thread thread;
+};
+} // namespace
+
+using HostSaveDuringChanges = PresetInstanceTest;
+
+TEST_F (HostSaveDuringChanges, SavesWhilePresetsLoadBackToBackEachHoldOnePreset)
+{
+    // Two presets that differ in two knobs and so in the module's own state.
+    std::vector<juce::String> files;
+    for (const double value : { 0.2, 0.8 })
+    {
+        SetValue ("gain", value);
+        SetValue ("tone", 1.0 - value);
+        auto record = NewRecord ("Tests", "Sound " + juce::String (value));
+        ASSERT_TRUE (Presets().SavePreset (record, true));
+        files.push_back (record.location);
+    }
+    std::vector<juce::ValueTree> panels;
+    for (const auto& file : files)
+    {
+        juce::ValueTree tree;
+        juce::String error;
+        ASSERT_TRUE (PresetFileReader::Read (juce::File (file), tree, error)) << error;
+        panels.push_back (tree.getChildWithName ("pd"));
+    }
+    // What tells the two apart: every property of the panel that differs between them.
+    std::vector<juce::Identifier> differing;
+    for (int i = 0; i < panels[0].getNumProperties(); ++i)
+        if (const auto name = panels[0].getPropertyName (i); ! Alike (panels[0][name], panels[1][name]))
+            differing.push_back (name);
+    ASSERT_GE (differing.size(), 3u) << "gain, tone and the module's state";
+
+    // At least 200 loads, and on a loaded machine as many more as it takes the host's thread to save 50 times.
+    SavingHostThread host (*processor);
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    for (int load = 0; load < 200 || (host.saves < 50 && juce::Time::getMillisecondCounter() < deadline); ++load)
+    {
+        ASSERT_TRUE (Presets().LoadPreset (files[(size_t) load % 2], false));
+        // The publisher's timer and the loads' messages run between loads, as in a host.
+        if (load % 10 == 0)
+            Deliver();
+    }
+    const auto states = host.Stop();
+    ASSERT_GE (states.size(), 50u) << "the saves overlapped the loads";
+
+    int mixed = 0;
+    for (const auto& state : states)
+    {
+        const auto panel = PanelOf (state);
+        int ofFirst = 0, ofSecond = 0;
+        for (const auto& name : differing)
+        {
+            ofFirst += Alike (panel[name], panels[0][name]) ? 1 : 0;
+            ofSecond += Alike (panel[name], panels[1][name]) ? 1 : 0;
+        }
+        if (ofFirst != (int) differing.size() && ofSecond != (int) differing.size())
+        {
+            if (mixed == 0)
+                for (const auto& name : differing)
+                    ADD_FAILURE() << name.toString() << ": " << panel[name].toString() << " / "
+                                  << panels[0][name].toString() << " / " << panels[1][name].toString();
+            ++mixed;
+        }
+    }
+    EXPECT_EQ (mixed, 0) << "of " << states.size() << " saves, some held parts of both presets";
+}
+
+TEST_F (HostSaveDuringChanges, SavesWhileTheModuleIsReloadedHoldTheStateTheReloadKeeps)
+{
+    MakeSound();
+    Deliver();
+    const auto sound = Sound();
+    juce::MemoryBlock before;
+    processor->getStateInformation (before);
+    const auto expected = juce::ValueTree::readFromData (before.getData(), before.getSize()).getChildWithName ("pt");
+
+    SavingHostThread host (*processor);
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    for (int reload = 0; reload < 40 || (host.saves < 50 && juce::Time::getMillisecondCounter() < deadline); ++reload)
+    {
+        Core().GetGuiManager()->ReloadPlugin (false);
+        ASSERT_NE (Core().mModule.load(), nullptr) << "reload " << reload;
+        Deliver();
+    }
+    const auto states = host.Stop();
+    ASSERT_GE (states.size(), 50u) << "the saves overlapped the reloads";
+
+    int differing = 0;
+    for (const auto& state : states)
+        if (! AlikeTrees (state.getChildWithName ("pt"), expected))
+        {
+            if (differing == 0)
+                ADD_FAILURE() << state.getChildWithName ("pt").toXmlString() << "\n----\n" << expected.toXmlString();
+            ++differing;
+        }
+    EXPECT_EQ (differing, 0) << "of " << states.size() << " saves, some lost or changed the sound";
+    EXPECT_EQ (Sound(), sound) << "the reloaded module plays the sound it had";
+}
