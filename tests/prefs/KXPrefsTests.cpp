@@ -42,7 +42,7 @@ TEST_F (PrefsObject, FirstGetHoldsTheDefaults)
         { "UseOpenGL", s.UseOpenGL, false },
         { "bProgramChangesChangePresets", s.bProgramChangesChangePresets, true },
         { "bAllowDraggingOfModulesFromAnySpot", s.bAllowDraggingOfModulesFromAnySpot, false },
-        { "bShowingTab", s.bShowingTab, false },
+        { "bShowingTab", s.bShowingTab.load(), false },
         { "bLastStandaloneShowTab", s.bLastStandaloneShowTab, false },
         { "LoadLastPresetStandalone", s.LoadLastPresetStandalone, true },
         { "bPinPresetDrop", s.bPinPresetDrop, false },
@@ -83,7 +83,7 @@ TEST_F (PrefsObject, FirstGetHoldsTheDefaults)
     const Number numbers[] = {
         { "KnobStyle", s.KnobStyle, 6 },
         { "tooltipDelayMils", s.tooltipDelayMils, 700 },
-        { "lastTabShowing", s.lastTabShowing, 0 },
+        { "lastTabShowing", s.lastTabShowing.load(), 0 },
         { "LastStandaloneTempo", s.LastStandaloneTempo, 120 },
         { "LastStandaloneQuality", s.LastStandaloneQuality, 1 },
         { "lastPluginZoom", s.lastPluginZoom, 1.0 },
