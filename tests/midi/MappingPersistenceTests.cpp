@@ -2,7 +2,10 @@
 
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/PackedChildren.h"
+#include "support/AllocationCounter.h"
+#include "support/ManyMappings.h"
 
+#include <atomic>
 #include <functional>
 
 namespace
@@ -477,4 +480,158 @@ TEST_F (MappingState, APackedSaveWritesTheBytesOfTheTreesASaveAlwaysWroteAndRead
     EXPECT_TRUE (std::signbit ((double) last["controller_min"]));
     EXPECT_EQ (written (changed, true), written (expected, false));
     EXPECT_NE (written (changed, true), written (first, true));
+}
+
+namespace
+{
+constexpr double RATE = 48000.0;
+constexpr int BLOCK = 256;
+
+/** The panel's named controls but the gain knob. */
+juce::StringArray OtherControls (KXContainer& container)
+{
+    juce::StringArray controls;
+    for (int i = 0; i < container.GetNumKXComponents(); ++i)
+        if (auto component = container.GetKXComponentAt (i); component != nullptr && component->name.isNotEmpty())
+            if (component->name != "gain")
+                controls.addIfNotAlreadyThere (component->name);
+    return controls;
+}
+
+/** The instance's state with `mappings` in its preset, as a host keeps it. */
+juce::MemoryBlock StateWith (juce::AudioProcessor& instance, const juce::ValueTree& mappings)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    const auto tree = WithMappings (juce::ValueTree::readFromData (state.getData(), state.getSize()), mappings);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+/** The mappings a save of the instance holds, read as JUCE reads a host's state. */
+juce::ValueTree SavedMappings (juce::AudioProcessor& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return juce::ValueTree::readFromData (state.getData(), state.getSize())
+        .getChildWithName ("pt")
+        .getChildWithName ("mappings");
+}
+} // namespace
+
+TEST_F (MappingState, ManyMappingsRestoredOnAHostThreadBesideRunningAudioArriveWholeAndTheAudioThreadAllocatesNothing)
+{
+    // A host restores a project with many learned mappings while its audio thread plays blocks that each carry the
+    // learned controller, as JUCE's VST3 hosting restores: on a thread of the host that holds the message manager.
+    constexpr int count = 20000;
+    constexpr int blocksAfter = 200;
+    processor->prepareToPlay (RATE, BLOCK);
+    Map ("gain", Controller (MANY_MAPPINGS_GAIN_CONTROLLER, 0));
+    const auto controls = OtherControls (*Core().GetContainer());
+    ASSERT_FALSE (controls.isEmpty());
+    const auto written = ManyMappings (controls, count);
+    const auto state = StateWith (*processor, written);
+
+    std::atomic<bool> restoring { true }, stop { false };
+    std::atomic<int> blocksSinceRestore { 0 };
+    long heapCalls = -1;
+    int lastValue = -1;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, BLOCK);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        const ScopedAllocationCount counted;
+        for (int block = 0; ! stop && blocksSinceRestore < blocksAfter; ++block)
+        {
+            midi.clear();
+            lastValue = block % 128;
+            midi.addEvent (Controller (MANY_MAPPINGS_GAIN_CONTROLLER, lastValue), 0);
+            processor->processBlock (buffer, midi);
+            if (! restoring)
+                ++blocksSinceRestore;
+        }
+        heapCalls = counted.Count();
+    });
+    std::thread host ([&] {
+        const juce::MessageManagerLock hostHoldsTheMessageThread;
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        restoring = false;
+    });
+    const bool finished = PumpMessagesUntil ([&] { return blocksSinceRestore >= blocksAfter; }, 120000);
+    stop = true;
+    host.join();
+    audio.join();
+    ASSERT_TRUE (finished) << "the restore or the audio after it did not finish";
+
+    EXPECT_EQ (heapCalls, 0) << "the audio thread called the heap during or after the restore";
+    EXPECT_EQ (Mappings().NumMappings(), count);
+    const auto saved = SavedMappings (*processor);
+    EXPECT_TRUE (saved.isEquivalentTo (written)) << "every mapping restored, in its order, with its content";
+    // The restored range drives the knob from the last block's controller.
+    const double expected = ManyMappingsGainValue (lastValue);
+    EXPECT_TRUE (PumpMessagesUntil ([&] {
+        return std::abs (Control ("gain")->GetComponentNormalizedValue() - expected) < 1.0e-6;
+    })) << Control ("gain")->GetComponentNormalizedValue() << " instead of " << expected;
+}
+
+TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfterTheSaveWithoutTheHeap)
+{
+    // A save reads a big list while learning goes on: the audio thread keeps the source it learns meanwhile and
+    // learns it once the save is done, so the last controller a user moved is the one learnt.
+    constexpr int count = 20000;
+    constexpr int learnBlocks = 600;
+    processor->prepareToPlay (RATE, BLOCK);
+    const auto controls = OtherControls (*Core().GetContainer());
+    ASSERT_FALSE (controls.isEmpty());
+    const auto state = StateWith (*processor, ManyMappings (controls, count));
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (Mappings().NumMappings(), count);
+    Mappings().SetLearnMode (true);
+    ASSERT_TRUE (Mappings().SetLearnControl (Control ("gain"), false));
+
+    std::atomic<bool> stopSaving { false };
+    std::atomic<int> saves { 0 };
+    std::thread host ([&] {
+        while (! stopSaving)
+        {
+            juce::MemoryBlock saved;
+            processor->getStateInformation (saved);
+            ++saves;
+        }
+    });
+    long heapCalls = -1;
+    int lastNumber = -1;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, BLOCK);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        const ScopedAllocationCount counted;
+        for (int block = 0; block < learnBlocks || saves < 2; ++block)
+        {
+            midi.clear();
+            lastNumber = block % 128;
+            midi.addEvent (Controller (lastNumber, 64), 0);
+            processor->processBlock (buffer, midi);
+        }
+        heapCalls = counted.Count();
+    });
+    // The message thread goes on meanwhile (the learn steps reach the undo manager through it).
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return saves >= 2; }, 60000));
+    audio.join();
+    stopSaving = true;
+    host.join();
+
+    EXPECT_EQ (heapCalls, 0) << "learning beside the saves called the heap on the audio thread";
+    const auto learntNumber = [&] {
+        CorvaneMapping found (&Core());
+        if (! Mappings().FindNewestMappingOf (Control ("gain")->id, found) || found.data.message == nullptr)
+            return -1;
+        return found.data.message->getControllerNumber();
+    };
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return learntNumber() == lastNumber; }))
+        << "learnt controller " << learntNumber() << ", last sent " << lastNumber;
+    EXPECT_EQ (Mappings().NumMappings(), count) << "each learn replaced the knob's mapping";
+    EXPECT_TRUE (Mappings().IsLearning());
+    Mappings().SetLearnMode (false);
 }
