@@ -13,13 +13,13 @@
 #include "BenchArguments.h"
 #include "BenchHome.h"
 #include "HostedState.h"
+#include "MessageLoop.h"
+#include "Preemption.h"
 #include "support/ManyMappings.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,12 +28,6 @@
 #include <map>
 #include <memory>
 #include <thread>
-
-namespace juce
-{
-// JUCE's Linux message loop: dispatches one message, or returns false when none is waiting.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -50,14 +44,6 @@ std::unique_ptr<juce::AudioPluginInstance> instance;
 /** Per number of mappings, the longest block of any of its restores, in milliseconds. */
 std::map<int, double> longestBlockMs;
 bool everyMappingRestored = true;
-
-/** The involuntary context switches of the calling thread so far. */
-long InvoluntarySwitches()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_nivcsw;
-}
 
 void DispatchPendingMessages()
 {

@@ -509,6 +509,26 @@ juce::MemoryBlock StateWith (juce::AudioProcessor& instance, const juce::ValueTr
     return out.getMemoryBlock();
 }
 
+/** Starts a thread that plays blocks as a host's audio thread does, each carrying the one message `message (block)`
+    makes, while `goOn (block)` holds; `heapCalls` receives the heap calls the thread made. */
+std::thread PlayOnAudioThread (juce::AudioProcessor& instance, std::function<juce::MidiMessage (int)> message,
+                               std::function<bool (int)> goOn, long& heapCalls)
+{
+    return std::thread ([&instance, message, goOn, &heapCalls] {
+        juce::AudioBuffer<float> buffer (2, BLOCK);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        const ScopedAllocationCount counted;
+        for (int block = 0; goOn (block); ++block)
+        {
+            midi.clear();
+            midi.addEvent (message (block), 0);
+            instance.processBlock (buffer, midi);
+        }
+        heapCalls = counted.Count();
+    });
+}
+
 /** The mappings a save of the instance holds, read as JUCE reads a host's state. */
 juce::ValueTree SavedMappings (juce::AudioProcessor& instance)
 {
@@ -537,22 +557,10 @@ TEST_F (MappingState, ManyMappingsRestoredOnAHostThreadBesideRunningAudioArriveW
     std::atomic<int> blocksSinceRestore { 0 };
     long heapCalls = -1;
     int lastValue = -1;
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, BLOCK);
-        juce::MidiBuffer midi;
-        midi.ensureSize (4096);
-        const ScopedAllocationCount counted;
-        for (int block = 0; ! stop && blocksSinceRestore < blocksAfter; ++block)
-        {
-            midi.clear();
-            lastValue = block % 128;
-            midi.addEvent (Controller (MANY_MAPPINGS_GAIN_CONTROLLER, lastValue), 0);
-            processor->processBlock (buffer, midi);
-            if (! restoring)
-                ++blocksSinceRestore;
-        }
-        heapCalls = counted.Count();
-    });
+    auto audio = PlayOnAudioThread (
+        *processor,
+        [&] (int block) { return Controller (MANY_MAPPINGS_GAIN_CONTROLLER, lastValue = block % 128); },
+        [&] (int) { return ! stop && (restoring || ++blocksSinceRestore <= blocksAfter); }, heapCalls);
     std::thread host ([&] {
         const juce::MessageManagerLock hostHoldsTheMessageThread;
         processor->setStateInformation (state.getData(), (int) state.getSize());
@@ -602,20 +610,9 @@ TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfte
     });
     long heapCalls = -1;
     int lastNumber = -1;
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, BLOCK);
-        juce::MidiBuffer midi;
-        midi.ensureSize (4096);
-        const ScopedAllocationCount counted;
-        for (int block = 0; block < learnBlocks || saves < 2; ++block)
-        {
-            midi.clear();
-            lastNumber = block % 128;
-            midi.addEvent (Controller (lastNumber, 64), 0);
-            processor->processBlock (buffer, midi);
-        }
-        heapCalls = counted.Count();
-    });
+    auto audio = PlayOnAudioThread (
+        *processor, [&] (int block) { return Controller (lastNumber = block % 128, 64); },
+        [&] (int block) { return block < learnBlocks || saves < 2; }, heapCalls);
     // The message thread goes on meanwhile (the learn steps reach the undo manager through it).
     ASSERT_TRUE (PumpMessagesUntil ([&] { return saves >= 2; }, 60000));
     audio.join();
