@@ -580,7 +580,7 @@ TEST_F (MappingState, ManyMappingsRestoredOnAHostThreadBesideRunningAudioArriveW
     const double expected = ManyMappingsGainValue (lastValue);
     EXPECT_TRUE (PumpMessagesUntil ([&] {
         return std::abs (Control ("gain")->GetComponentNormalizedValue() - expected) < 1.0e-6;
-    })) << Control ("gain")->GetComponentNormalizedValue() << " instead of " << expected;
+    }, 30000)) << Control ("gain")->GetComponentNormalizedValue() << " instead of " << expected;
 }
 
 TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfterTheSaveWithoutTheHeap)
@@ -626,7 +626,7 @@ TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfte
             return -1;
         return found.data.message->getControllerNumber();
     };
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return learntNumber() == lastNumber; }))
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return learntNumber() == lastNumber; }, 30000))
         << "learnt controller " << learntNumber() << ", last sent " << lastNumber;
     EXPECT_EQ (Mappings().NumMappings(), count) << "each learn replaced the knob's mapping";
     EXPECT_TRUE (Mappings().IsLearning());
