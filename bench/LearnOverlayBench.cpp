@@ -18,11 +18,10 @@
 
 #include "BenchArguments.h"
 #include "BenchHome.h"
+#include "Preemption.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
-
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -52,13 +51,6 @@ constexpr double GOAL_RATIO = 1.2;
 std::unique_ptr<BenchHome> home;
 std::unique_ptr<KxpluginAudioProcessor> processor;
 std::unique_ptr<juce::AudioProcessorEditor> editor;
-/** The involuntary context switches of the calling thread so far. */
-long InvoluntarySwitches()
-{
-    rusage usage {};
-    getrusage (RUSAGE_THREAD, &usage);
-    return usage.ru_nivcsw;
-}
 
 /** Per side (0 idle, 1 repainting), the shortest of the runs' longest blocks, in microseconds. */
 std::map<int, double> longestBlockUs;

@@ -35,6 +35,11 @@ constexpr char GLOBAL_MAPPINGS_FILE[] = "controllers-new-plugins";
 constexpr char SETTINGS_FOLDER[] = "Settings";
 /** Far above any real mapping file (about a hundred bytes per mapping). */
 constexpr juce::int64 MAX_GLOBAL_FILE_BYTES = 16 * 1024 * 1024;
+/** Tries at making the room learning takes while the audio thread keeps taking it; the next update tries again. */
+constexpr int MAX_ROOM_ATTEMPTS = 4;
+
+/** `needed` and an eighth more, so that storage growing one by one is not copied again at every step. */
+size_t WithRoom (size_t needed) { return needed + needed / 8; }
 
 int ThirdByte (const juce::MidiMessage& m)  { return m.getRawDataSize() >= 3 ? m.getRawData()[2] : 0; }
 
@@ -318,6 +323,7 @@ void ControlMappingManager::SetLearnMode (bool on)
         learnTargetName.clear();
         learnTargetID = 0;
         learnOneShot = false;
+        hasWaitingSource = false;
     }
     PublishLearnState();
     if (on && overlay.badgesStale)
@@ -349,6 +355,7 @@ bool ControlMappingManager::SetLearnControl (KXComponent* control, bool oneShot)
         control->thread_safe_repaint ({}, false);
         learnTargetName = control->name;
         learnTargetID = control->id;
+        hasWaitingSource = false;
     }
     PublishLearnState();
     if (overlay.badgesStale)
@@ -383,16 +390,55 @@ bool ControlMappingManager::OnMIDIMessage (const juce::MidiMessage& message)
     bool consumed = false;
     {
         const juce::ScopedLock sl (mLock);
-        if (learnMode)
-            return LearnMIDIMessage (source);
-        consumed = CollectMIDIMessage (source, mapped);
+        LearnWaitingSource (mapped);
+        consumed = HandleSource (source, mapped);
     }
     for (size_t i = 0; i < mapped.count; ++i)
         ApplyMappedValue (mapped.values[i]);
     return consumed;
 }
 
-bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
+bool ControlMappingManager::HandleSource (const juce::MidiMessage& source, MappedValues& out)
+{
+    if (! learnMode)
+        return CollectMIDIMessage (source, out);
+    if (learnTargetID == 0)
+        return false;
+    if (readersAside > 0)
+    {
+        // Another thread reads the list without the lock: it is changed once the reading ends, not under it.
+        waitingSource = source;
+        hasWaitingSource = true;
+        return true;
+    }
+    bool endedOneShot = false;
+    const bool consumed = LearnMIDIMessage (source, endedOneShot);
+    // Learning is off now: the fresh mapping is applied once, its value done after the lock is let go.
+    if (endedOneShot)
+        CollectMIDIMessage (source, out);
+    return consumed;
+}
+
+void ControlMappingManager::LearnWaitingSource (MappedValues& out)
+{
+    if (! hasWaitingSource || readersAside > 0)
+        return;
+    hasWaitingSource = false;
+    HandleSource (waitingSource, out);
+}
+
+void ControlMappingManager::LearnWaitingSource()
+{
+    MappedValues mapped;
+    {
+        const juce::ScopedLock sl (mLock);
+        LearnWaitingSource (mapped);
+    }
+    for (size_t i = 0; i < mapped.count; ++i)
+        ApplyMappedValue (mapped.values[i]);
+}
+
+bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, bool& endedOneShot)
 {
     if (learnTargetID == 0)
         return false;
@@ -453,8 +499,8 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message)
         learnTargetID = 0;
         learnOneShot = false;
         learnModeEndedHere = true;
+        endedOneShot = true;
         triggerAsyncUpdate();
-        OnMIDIMessage (message);
     }
     return true;
 }
@@ -609,24 +655,68 @@ void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping& subj
 
 void ControlMappingManager::PrepareForLearning()
 {
-    auto spare = std::make_unique<CorvaneMapping> (mCore);
+    // Only holders of editLock grow the list's room or the slots, and the audio thread adds no more than the spare
+    // to the list: what is made here without mLock still fits when it is handed over, or it is made again. The
+    // storage it replaces is freed here too, after the lock is let go.
+    const juce::ScopedLock edit (editLock);
     const auto placeholder = juce::MidiMessage::controllerEvent (1, 0, 0);
-    spare->SetMessage (&placeholder);
+    for (int attempt = 0; attempt < MAX_ROOM_ATTEMPTS; ++attempt)
+    {
+        size_t size = 0, capacity = 0, slots = 0;
+        bool needsSpare = false;
+        {
+            const juce::ScopedLock sl (mLock);
+            size = mappingList.size();
+            capacity = mappingList.capacity();
+            slots = learnSteps.size();
+            needsSpare = spareMapping == nullptr || spareMapping->data.message == nullptr;
+        }
+        // Room for the mapping a learn adds, and for one that an edit adds under editLock.
+        const size_t listRoom = size + 2;
+        const size_t slotsNeeded = std::max (MIN_LEARN_STEP_SLOTS, 2 * listRoom);
+        if (! needsSpare && capacity >= listRoom && slots >= slotsNeeded)
+            return;
 
-    const juce::ScopedLock sl (mLock);
-    if (spareMapping == nullptr)
-        spareMapping = std::move (spare);
-    else if (spareMapping->data.message == nullptr)
-        spareMapping->SetMessage (&placeholder);
-    // A learn adds at most one mapping.
-    mappingList.reserve (mappingList.size() + 1);
-    const size_t slots = std::max (MIN_LEARN_STEP_SLOTS, 2 * (mappingList.size() + 1));
-    learnSteps.reserve (slots);
-    learnSteps.resize (std::max (learnSteps.size(), slots));
+        std::unique_ptr<CorvaneMapping> spare;
+        if (needsSpare)
+        {
+            spare = std::make_unique<CorvaneMapping> (mCore);
+            spare->SetMessage (&placeholder);
+        }
+        MappingList roomier;
+        if (capacity < listRoom)
+            roomier.reserve (WithRoom (listRoom));
+        std::vector<LearnStep> moreSlots;
+        if (slots < slotsNeeded)
+            moreSlots.resize (WithRoom (slotsNeeded));
+
+        const juce::ScopedLock sl (mLock);
+        if (spare != nullptr)
+        {
+            if (spareMapping == nullptr)
+                spareMapping = std::move (spare);
+            else if (spareMapping->data.message == nullptr)
+                std::swap (spareMapping->data.message, spare->data.message);
+        }
+        if (roomier.capacity() > mappingList.capacity())
+        {
+            std::move (mappingList.begin(), mappingList.end(), std::back_inserter (roomier));
+            mappingList.swap (roomier);
+        }
+        if (moreSlots.size() > learnSteps.size())
+        {
+            // The steps waiting for the undo manager keep their order; moving a slot allocates nothing.
+            std::move (learnSteps.begin(), learnSteps.begin() + (std::ptrdiff_t) numLearnSteps, moreSlots.begin());
+            learnSteps.swap (moreSlots);
+        }
+    }
 }
 
 void ControlMappingManager::handleAsyncUpdate()
 {
+    // A source learnt while the list was read aside, when no MIDI event has learnt it since.
+    LearnWaitingSource();
+
     juce::OwnedArray<juce::UndoableAction> steps;
     bool learnModeEnded = false;
     juce::int64 learnedControl = 0;
@@ -716,6 +806,9 @@ bool ControlMappingManager::OnKeyboardMessage (int keyCode, bool isKeyDown)
     };
     std::vector<Drive> drives;
     {
+        const juce::ScopedLock edit (editLock);
+        // Room for a learnt key is made first: the lock is held only to change the list.
+        PrepareForLearning();
         const juce::ScopedLock sl (mLock);
         if (learnMode)
         {
@@ -815,6 +908,7 @@ void ControlMappingManager::UnlearnControl (KXComponent* control, bool)
         return;
     std::unique_ptr<CorvaneMapping> removed;
     {
+        const juce::ScopedLock edit (editLock);
         const juce::ScopedLock sl (mLock);
         const int index = FirstMappingOf (control->name);
         if (index < 0)
@@ -832,41 +926,106 @@ void ControlMappingManager::UnlearnControl (KXComponent* control, bool)
 
 void ControlMappingManager::UnlearnAll()
 {
-    MappingList removed;
-    {
-        const juce::ScopedLock sl (mLock);
-        removed.swap (mappingList);
-    }
+    const auto removed = ReplaceMappings (Keep::none, {});
     juce::OwnedArray<juce::UndoableAction> steps;
     for (const auto& mapping : removed)
-        steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, mapping->data));
+        if (mapping != nullptr)
+            steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, mapping->data));
     PerformSteps (steps);
-    PrepareForLearning();
-    triggerAsyncUpdate();
     sendChangeMessage();
 }
 
 void ControlMappingManager::ClearMappings (bool nonGlobalOnly)
 {
-    MappingList removed;
+    // The removed mappings are freed when the returned list goes, with no lock held.
+    ReplaceMappings (nonGlobalOnly ? Keep::globalAndUnknown : Keep::none, {});
+}
+
+ControlMappingManager::MappingList ControlMappingManager::ReplaceMappings (Keep keep, MappingList read)
+{
+    MappingList previous, skipped;
     {
-        const juce::ScopedLock sl (mLock);
-        if (! nonGlobalOnly)
+        const ReadAside aside (*this);
+        // The list and its records are read without mLock: no other thread changes them while this one reads.
+        std::vector<size_t> kept;
+        if (keep != Keep::none)
         {
-            removed.swap (mappingList);
-            mappingList.reserve (removed.capacity());
+            kept.reserve (mappingList.size());
+            for (size_t i = 0; i < mappingList.size(); ++i)
+            {
+                const auto& data = mappingList[i]->data;
+                if (keep == Keep::all || data.controlType == MAP_TYPE_NONE || data.isGlobal)
+                    kept.push_back (i);
+            }
+        }
+
+        // The places of the kept mappings first, filled under the lock; the read ones after them.
+        MappingList next;
+        next.reserve (WithRoom (kept.size() + read.size() + 2));
+        next.resize (kept.size());
+        const bool readsGlobal = std::any_of (read.begin(), read.end(), [] (const auto& m) { return m->data.isGlobal; });
+        if (readsGlobal)
+        {
+            // Every mapping by the hash of its source and control, so each check compares only the few of the
+            // same hash, not the whole list.
+            SourceIndex present (kept.size() + read.size());
+            for (const auto index : kept)
+            {
+                const auto& data = mappingList[index]->data;
+                present.Add (SourceAndControlHash (data), &data);
+            }
+            for (auto& mapping : read)
+            {
+                const auto hash = SourceAndControlHash (mapping->data);
+                // A restore or preset load never doubles a global mapping that is already there.
+                if (mapping->data.isGlobal && present.Contains (hash, mapping->data))
+                {
+                    skipped.push_back (std::move (mapping));
+                }
+                else
+                {
+                    present.Add (hash, &mapping->data);
+                    next.push_back (std::move (mapping));
+                }
+            }
         }
         else
         {
-            const auto keeps = [] (const std::unique_ptr<CorvaneMapping>& m) {
-                return m->data.controlType == MAP_TYPE_NONE || m->data.isGlobal;
-            };
-            const auto firstRemoved = std::stable_partition (mappingList.begin(), mappingList.end(), keeps);
-            std::move (firstRemoved, mappingList.end(), std::back_inserter (removed));
-            mappingList.erase (firstRemoved, mappingList.end());
+            std::move (read.begin(), read.end(), std::back_inserter (next));
         }
+
+        {
+            // Only pointers move under the lock: the audio thread goes from the old list to the new one at once.
+            const juce::ScopedLock sl (mLock);
+            for (size_t k = 0; k < kept.size(); ++k)
+                next[k] = std::move (mappingList[kept[k]]);
+            mappingList.swap (next);
+        }
+        previous = std::move (next);
     }
+    skipped.clear();
+    PrepareForLearning();
+    LearnWaitingSource();
     triggerAsyncUpdate();
+    return previous;
+}
+
+ControlMappingManager::ReadAside::ReadAside (ControlMappingManager& owner) : manager (owner), edit (owner.editLock)
+{
+    const juce::ScopedLock sl (manager.mLock);
+    ++manager.readersAside;
+}
+
+ControlMappingManager::ReadAside::~ReadAside()
+{
+    bool sourceWaits = false;
+    {
+        const juce::ScopedLock sl (manager.mLock);
+        sourceWaits = --manager.readersAside == 0 && manager.hasWaitingSource;
+    }
+    // Learnt by the next MIDI event, or else on the message thread.
+    if (sourceWaits)
+        manager.triggerAsyncUpdate();
 }
 
 void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
@@ -875,6 +1034,9 @@ void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
     mapping->data = record;
     mapping->RefreshSourceKey();
     {
+        const juce::ScopedLock edit (editLock);
+        // The room is made first: the lock is held only to append.
+        PrepareForLearning();
         const juce::ScopedLock sl (mLock);
         mappingList.push_back (std::move (mapping));
     }
@@ -885,6 +1047,7 @@ void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
 void ControlMappingManager::UpdateMapping (const CorvaneMapping::MapData& record)
 {
     {
+        const juce::ScopedLock edit (editLock);
         const juce::ScopedLock sl (mLock);
         for (auto i = mappingList.size(); i-- > 0;)
         {
@@ -903,6 +1066,7 @@ void ControlMappingManager::RemoveMapping (const CorvaneMapping::MapData& record
 {
     std::unique_ptr<CorvaneMapping> removed;
     {
+        const juce::ScopedLock edit (editLock);
         const juce::ScopedLock sl (mLock);
         for (auto i = mappingList.size(); i-- > 0;)
         {
@@ -980,8 +1144,9 @@ void ControlMappingManager::SavePacked (juce::ValueTree tree, int mode) const
     auto& chosen = cache.saved;
     bool changed = cache.packed == nullptr;
     {
-        // Under the lock only a comparison with the last save, and a copy of what differs.
-        const juce::ScopedLock sl (mLock);
+        // The comparison with the last save and the copy of what differs read the records aside, so that the audio
+        // thread never waits for a save's pass over the whole list. The aside reading changes nothing of the list.
+        const ReadAside aside (const_cast<ControlMappingManager&> (*this));
         chosen.reserve (mappingList.size());
         size_t count = 0;
         for (size_t i = 0; i < mappingList.size(); ++i)
@@ -1220,10 +1385,7 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const Packed
 
 void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetMappings)
 {
-    if (clearPresetMappings)
-        ClearMappings (true);
-
-    MappingList read, skipped;
+    MappingList read;
     for (const auto& child : tree)
         read.push_back (ReadMapping (child));
     // Packed children come after the tree's own, as they are written.
@@ -1235,29 +1397,8 @@ void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetM
             read.push_back (ReadMapping (properties, numProperties, names));
         });
     }
-    {
-        const juce::ScopedLock sl (mLock);
-        mappingList.reserve (mappingList.size() + read.size() + 1);
-        // Every mapping present by the hash of its source and control, so each check compares only the few of
-        // the same hash, not the whole list.
-        SourceIndex present (mappingList.size() + read.size());
-        for (const auto& mapping : mappingList)
-            present.Add (SourceAndControlHash (mapping->data), &mapping->data);
-        for (auto& mapping : read)
-        {
-            const auto hash = SourceAndControlHash (mapping->data);
-            // A restore or preset load never doubles a global mapping that is already there.
-            if (mapping->data.isGlobal && present.Contains (hash, mapping->data))
-                skipped.push_back (std::move (mapping));
-            else
-            {
-                present.Add (hash, &mapping->data);
-                mappingList.push_back (std::move (mapping));
-            }
-        }
-    }
-    PrepareForLearning();
-    triggerAsyncUpdate();
+    // The preset's own mappings leave in the same swap that brings the read ones.
+    ReplaceMappings (clearPresetMappings ? Keep::globalAndUnknown : Keep::all, std::move (read));
 }
 
 juce::File ControlMappingManager::GlobalMappingsFile()

@@ -20,8 +20,9 @@ class KXContainer;
 /** MIDI learn: the instance's learned controller mappings, the learn state, their undo steps, and their saving in
     "mappings" trees and the global mappings file. The lock guards the mapping list and the learn fields; the audio
     thread takes it for each admitted MIDI event and never allocates under it. Edits run on the message thread and
-    keep file, undo and table work outside the lock. Also the editor window's key listener and the model of the
-    mapping table. */
+    keep file, undo and table work outside the lock. A whole list (a restore, a preset, the global file) is built
+    off to the side and swapped in at once, and a save reads the list aside: the audio thread never waits for
+    either. Also the editor window's key listener and the model of the mapping table. */
 class ControlMappingManager : public KXControlMappings,
                               public juce::TableListBoxModel,
                               public juce::KeyListener,
@@ -67,7 +68,8 @@ public:
     /** Removes every mapping, one undo step per mapping. */
     void UnlearnAll();
 
-    /** Removes mappings without undo: every one, or only the non-global ones of a known type. */
+    /** Removes mappings without undo: every one, or only the non-global ones of a known type. The list left is
+        swapped in at once; the removed mappings are freed on the calling thread. Not the audio thread. */
     void ClearMappings (bool nonGlobalOnly) override;
 
     /** Appends a mapping built from `record`. */
@@ -91,18 +93,20 @@ public:
 
     //==============================================================================
     /** Appends the mappings the mode chooses to `tree` as children "c_<index>"; type-0 mappings are never written.
-        Any thread that may save the plug-in state; holds the lock only to copy the records. */
+        Any thread that may save the plug-in state; reads the records aside (see ReadAside). */
     void Save (juce::ValueTree tree, int mode) const override;
 
     /** Writes the same mappings as `Save`, as packed children of `tree` (PackedChildren): no tree is made per
         mapping, and PackedChildren::WriteTree gives the same bytes as `Save`'s trees would. While the chosen
-        mappings are what the last save of the mode wrote, to the bit, its packed children are shared. Under the
-        lock only the comparison with that save and the copy of what differs. */
+        mappings are what the last save of the mode wrote, to the bit, its packed children are shared. The
+        comparison with that save and the copy of what differs read the records aside, without the lock. */
     void SavePacked (juce::ValueTree tree, int mode) const override;
 
     /** Appends one mapping per child of `tree`, its packed children after its own, after removing the preset's own
-        mappings when `clearPresetMappings` is set. A child whose control is not on the panel becomes a type-0 entry; a global
-        mapping already present is not read twice. The records are built before the lock is taken. */
+        mappings when `clearPresetMappings` is set. A child whose control is not on the panel becomes a type-0 entry;
+        a global mapping already present is not read twice. The new list is read, checked and allocated without the
+        lock and swapped in at once, the removal included; the mappings it replaces are freed on the calling thread.
+        Any thread but the audio thread. */
     void Load (const juce::ValueTree& tree, bool clearPresetMappings) override;
 
     /** Rewrites "controllers-new-plugins" with the global mappings, whole, while "bRememberLastPluginControllerInfo"
@@ -190,8 +194,14 @@ public:
     static juce::StringArray MappingTypeNames();
 
     /** Guards the mapping list, the learn fields and the learn hand-over below. Taken by the audio thread under the
-        host lock; the container lock may be taken under it, never the other way (order in KXContainer.h). */
+        host lock; the container lock may be taken under it, never the other way (order in PanelModel.h). Held only
+        for short work: never while a list is built, read for a save, or while a mapping is freed. */
     juce::CriticalSection mLock;
+
+    /** Serialises every change of the list and of its records made off the audio thread, so that its holder may
+        read them without mLock while the audio thread learns nothing (ReadAside). Lock order: the save cache's lock
+        -> editLock -> mLock. Never taken by the audio thread or under mLock; nothing but mLock is taken under it. */
+    juce::CriticalSection editLock;
 
     juce::String learnTargetName;
     juce::int64 learnTargetID = 0;
@@ -222,9 +232,12 @@ private:
     void QueueLearnStep (int kind, const CorvaneMapping& subject);
 
     /** Makes the spare mapping, the list room and the step slots learning takes, so that learning on the audio
-        thread allocates nothing. Message thread; takes the lock. */
+        thread allocates nothing, with room for one more mapping added under editLock. Everything is made without
+        mLock, which is held only to hand the pointers over. Not the audio thread; takes editLock. */
     void PrepareForLearning();
-    bool LearnMIDIMessage (const juce::MidiMessage& message);
+    /** Learns one source for the learn target. `endedOneShot` is set when a one-shot learn ended with it: the
+        caller then applies the source once. Caller holds mLock; allocates nothing. */
+    bool LearnMIDIMessage (const juce::MidiMessage& message, bool& endedOneShot);
 
     /** What one mapping does to its control for a message: decided under the lock, done after it is let go, so the
         module hears the value under no lock of the mappings or the panel. */
@@ -250,6 +263,42 @@ private:
     /** Does one decided value to its control, found by handle while its name still matches. Any thread; allocates
         nothing. */
     void ApplyMappedValue (const MappedValue& mapped);
+    /** Learns or collects one source form, as learning is on or off; a source learnt while the list is read aside
+        waits in `waitingSource`. True when consumed. Caller holds mLock; allocates nothing. */
+    bool HandleSource (const juce::MidiMessage& source, MappedValues& out);
+    /** Learns the waiting source, once no list is read aside. Caller holds mLock; allocates nothing. */
+    void LearnWaitingSource (MappedValues& out);
+    /** The same from a thread other than the audio thread: the lock is taken, and values are done after it. */
+    void LearnWaitingSource();
+
+    /** Reads the list and its records without mLock while it lives: it holds editLock, so no other thread changes
+        them but the audio thread, and the audio thread then keeps a learnt source in `waitingSource` instead of
+        changing the list. The source is learnt when the last reader goes (the next MIDI event or the asynchronous
+        update). Not on the audio thread. */
+    class ReadAside
+    {
+    public:
+        explicit ReadAside (ControlMappingManager& manager);
+        ~ReadAside();
+
+    private:
+        ControlMappingManager& manager;
+        const juce::ScopedLock edit;
+        JUCE_DECLARE_NON_COPYABLE (ReadAside)
+    };
+
+    /** What a replacement of the list keeps of the mappings present. */
+    enum class Keep
+    {
+        none,
+        globalAndUnknown,
+        all
+    };
+    /** Replaces the list by the present mappings `keep` chooses, in their order, followed by `read` (a global
+        mapping of a source and control already there is not read twice): built off to the side with the list read
+        aside, then swapped in at once under mLock. Returns the old list (the mappings taken out, with empty places)
+        for the caller to free without the lock. Not the audio thread. */
+    MappingList ReplaceMappings (Keep keep, MappingList read);
     bool LearnKey (int keyCode, juce::OwnedArray<juce::UndoableAction>& steps, juce::int64& repaintId);
 
     /** The mapping a "mappings" child describes, its control looked up by name. Without the lock. */
@@ -293,7 +342,7 @@ private:
     static constexpr size_t MIN_LEARN_STEP_SLOTS = 8;
 
     // Guarded by mLock.
-    /** Two slots per mapping and for the spare; grown on the message thread only. */
+    /** Two slots per mapping and for the spare; grown under editLock only. */
     std::vector<LearnStep> learnSteps;
     size_t numLearnSteps = 0;
     /** The next learnt mapping, made on the message thread. */
@@ -302,6 +351,13 @@ private:
     bool learnModeEndedHere = false;
     /** The control a learn just mapped, repainted from the message thread; 0 for none. */
     juce::int64 learnedControlToRepaint = 0;
+    /** Readers of the list aside (ReadAside); while there are any, the audio thread changes no list or record. */
+    int readersAside = 0;
+    /** The last source learnt on the audio thread while the list was read aside, learnt once the reading ends; the
+        source form lives inside the message object, so keeping it allocates nothing. A change of the learn state
+        drops it. */
+    juce::MidiMessage waitingSource;
+    bool hasWaitingSource = false;
     /** Mapped computer keys held down, in the order they went down. */
     juce::Array<int> heldKeys;
 

@@ -101,6 +101,7 @@ KXComponent* ControlMappingManager::FindEdited (juce::Component& editor, const j
 
 bool ControlMappingManager::StoreEdited (const CorvaneMapping::MapData& record)
 {
+    const juce::ScopedLock edit (editLock);
     const juce::ScopedLock sl (mLock);
     for (auto i = mappingList.size(); i-- > 0;)
     {
@@ -362,6 +363,7 @@ void ControlMappingManager::cellClicked (int row, int, const juce::MouseEvent& e
 void ControlMappingManager::sortOrderChanged (int newSortColumnId, bool isForwards)
 {
     {
+        const juce::ScopedLock edit (editLock);
         const juce::ScopedLock sl (mLock);
         sortColumnId = newSortColumnId;
         sortForwards = isForwards;

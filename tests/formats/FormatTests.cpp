@@ -1,5 +1,6 @@
 #include "HostedState.h"
 #include "dialogs/XTestInput.h"
+#include "support/ManyMappings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -933,6 +935,77 @@ TEST_F (FormatHost, Vst3SaveOnAHostThreadRightAfterAnEditInTheHostedEditorHoldsT
     click (midiItem);
     EXPECT_TRUE (PumpUntil ([&] { return editor->getWidth() == closedWidth; })) << "the mapping page did not close";
     editor.reset();
+    plugin->releaseResources();
+}
+
+/** A host restores a project with 20,000 learnt mappings on its own thread (holding the message manager, as JUCE's
+    VST3 hosting does) while its audio thread plays a learnt controller in every block: the blocks go on through the
+    restore, a save holds every mapping restored, in order, and the restored mapping drives its knob. */
+TEST_F (FormatHost, Vst3RestoreOfManyMappingsBesideRunningAudioRestoresThemAllAndTheyDrive)
+{
+    constexpr int count = 20000;
+    constexpr int blocksAfter = 100;
+    InstallPackage();
+    auto plugin = Load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+
+    juce::MemoryBlock before;
+    plugin->getStateInformation (before);
+    const auto tree = PluginTree (before);
+    ASSERT_TRUE (tree.isValid());
+    const auto controls = ControlsSavedIn (tree.getChildWithName ("pt").getChildWithName ("pd"));
+    ASSERT_FALSE (controls.isEmpty());
+    const auto written = ManyMappings (controls, count);
+    const auto state = WithPluginTree (before, WithMappings (tree, written));
+
+    std::atomic<bool> restoring { true }, stop { false };
+    std::atomic<int> blocksDuring { 0 }, blocksSince { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+        for (int block = 0; ! stop && blocksSince < blocksAfter; ++block)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, MANY_MAPPINGS_GAIN_CONTROLLER, block % 128), 0);
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            ++(restoring ? blocksDuring : blocksSince);
+        }
+    });
+    std::thread host ([&] {
+        const juce::MessageManagerLock hostHoldsTheMessageThread;
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        restoring = false;
+    });
+    const bool finished = PumpUntil ([&] { return blocksSince >= blocksAfter; }, 120000);
+    stop = true;
+    host.join();
+    audio.join();
+    ASSERT_TRUE (finished) << "the restore or the audio after it did not finish";
+    EXPECT_GT (blocksDuring.load(), 0) << "no block was played while the state was restored";
+
+    const auto saved = [&] {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        return PluginTree (state).getChildWithName ("pt");
+    };
+    const auto mappings = saved().getChildWithName ("mappings");
+    EXPECT_EQ (mappings.getNumChildren(), count);
+    EXPECT_TRUE (mappings.isEquivalentTo (written)) << "every mapping restored, in its order, with its content";
+
+    // The restored mapping drives the knob (the host has been told of the restore's values by now: the save gave
+    // them back to the instance), over its restored part of the gain's range of 0 to 4.
+    for (const int value : { 10, 100 })
+    {
+        SCOPED_TRACE (value);
+        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, MANY_MAPPINGS_GAIN_CONTROLLER, value), 0);
+        plugin->processBlock (buffer, midi);
+        EXPECT_NEAR ((double) saved().getChildWithName ("pd").getProperty ("gain"), 4.0 * ManyMappingsGainValue (value),
+                     1.0e-3);
+    }
     plugin->releaseResources();
 }
 

@@ -2,7 +2,10 @@
 
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/PackedChildren.h"
+#include "support/AllocationCounter.h"
+#include "support/ManyMappings.h"
 
+#include <atomic>
 #include <functional>
 
 namespace
@@ -477,4 +480,156 @@ TEST_F (MappingState, APackedSaveWritesTheBytesOfTheTreesASaveAlwaysWroteAndRead
     EXPECT_TRUE (std::signbit ((double) last["controller_min"]));
     EXPECT_EQ (written (changed, true), written (expected, false));
     EXPECT_NE (written (changed, true), written (first, true));
+}
+
+namespace
+{
+constexpr double RATE = 48000.0;
+constexpr int BLOCK = 256;
+
+/** The panel's named controls but the gain knob. */
+juce::StringArray OtherControls (KXContainer& container)
+{
+    juce::StringArray controls;
+    for (int i = 0; i < container.GetNumKXComponents(); ++i)
+        if (auto component = container.GetKXComponentAt (i); component != nullptr && component->name.isNotEmpty())
+            if (component->name != "gain")
+                controls.addIfNotAlreadyThere (component->name);
+    return controls;
+}
+
+/** The instance's state with `mappings` in its preset, as a host keeps it. */
+juce::MemoryBlock StateWith (juce::AudioProcessor& instance, const juce::ValueTree& mappings)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    const auto tree = WithMappings (juce::ValueTree::readFromData (state.getData(), state.getSize()), mappings);
+    juce::MemoryOutputStream out;
+    tree.writeToStream (out);
+    return out.getMemoryBlock();
+}
+
+/** Starts a thread that plays blocks as a host's audio thread does, each carrying the one message `message (block)`
+    makes, while `goOn (block)` holds; `heapCalls` receives the heap calls the thread made. */
+std::thread PlayOnAudioThread (juce::AudioProcessor& instance, std::function<juce::MidiMessage (int)> message,
+                               std::function<bool (int)> goOn, long& heapCalls)
+{
+    return std::thread ([&instance, message, goOn, &heapCalls] {
+        juce::AudioBuffer<float> buffer (2, BLOCK);
+        juce::MidiBuffer midi;
+        midi.ensureSize (4096);
+        const ScopedAllocationCount counted;
+        for (int block = 0; goOn (block); ++block)
+        {
+            midi.clear();
+            midi.addEvent (message (block), 0);
+            instance.processBlock (buffer, midi);
+        }
+        heapCalls = counted.Count();
+    });
+}
+
+/** The mappings a save of the instance holds, read as JUCE reads a host's state. */
+juce::ValueTree SavedMappings (juce::AudioProcessor& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return juce::ValueTree::readFromData (state.getData(), state.getSize())
+        .getChildWithName ("pt")
+        .getChildWithName ("mappings");
+}
+} // namespace
+
+TEST_F (MappingState, ManyMappingsRestoredOnAHostThreadBesideRunningAudioArriveWholeAndTheAudioThreadAllocatesNothing)
+{
+    // A host restores a project with many learned mappings while its audio thread plays blocks that each carry the
+    // learned controller, as JUCE's VST3 hosting restores: on a thread of the host that holds the message manager.
+    constexpr int count = 20000;
+    constexpr int blocksAfter = 200;
+    processor->prepareToPlay (RATE, BLOCK);
+    Map ("gain", Controller (MANY_MAPPINGS_GAIN_CONTROLLER, 0));
+    const auto controls = OtherControls (*Core().GetContainer());
+    ASSERT_FALSE (controls.isEmpty());
+    const auto written = ManyMappings (controls, count);
+    const auto state = StateWith (*processor, written);
+
+    std::atomic<bool> restoring { true }, stop { false };
+    std::atomic<int> blocksSinceRestore { 0 };
+    long heapCalls = -1;
+    int lastValue = -1;
+    auto audio = PlayOnAudioThread (
+        *processor,
+        [&] (int block) { return Controller (MANY_MAPPINGS_GAIN_CONTROLLER, lastValue = block % 128); },
+        [&] (int) { return ! stop && (restoring || ++blocksSinceRestore <= blocksAfter); }, heapCalls);
+    std::thread host ([&] {
+        const juce::MessageManagerLock hostHoldsTheMessageThread;
+        processor->setStateInformation (state.getData(), (int) state.getSize());
+        restoring = false;
+    });
+    const bool finished = PumpMessagesUntil ([&] { return blocksSinceRestore >= blocksAfter; }, 120000);
+    stop = true;
+    host.join();
+    audio.join();
+    ASSERT_TRUE (finished) << "the restore or the audio after it did not finish";
+
+    EXPECT_EQ (heapCalls, 0) << "the audio thread called the heap during or after the restore";
+    EXPECT_EQ (Mappings().NumMappings(), count);
+    const auto saved = SavedMappings (*processor);
+    EXPECT_TRUE (saved.isEquivalentTo (written)) << "every mapping restored, in its order, with its content";
+    // The restored range drives the knob from the last block's controller.
+    const double expected = ManyMappingsGainValue (lastValue);
+    EXPECT_TRUE (PumpMessagesUntil ([&] {
+        return std::abs (Control ("gain")->GetComponentNormalizedValue() - expected) < 1.0e-6;
+    }, 30000)) << Control ("gain")->GetComponentNormalizedValue() << " instead of " << expected;
+}
+
+TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfterTheSave)
+{
+    // A save reads a big list while learning goes on: the audio thread keeps the source it learns meanwhile and
+    // learns it once the save is done, so the last controller a user moved is the one learnt. (Learning posts its
+    // update to the message thread, whose queue may grow on a busy machine: the heap is not counted here.)
+    constexpr int count = 20000;
+    constexpr int learnBlocks = 600;
+    processor->prepareToPlay (RATE, BLOCK);
+    const auto controls = OtherControls (*Core().GetContainer());
+    ASSERT_FALSE (controls.isEmpty());
+    const auto state = StateWith (*processor, ManyMappings (controls, count));
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (Mappings().NumMappings(), count);
+    Mappings().SetLearnMode (true);
+    ASSERT_TRUE (Mappings().SetLearnControl (Control ("gain"), false));
+
+    std::atomic<bool> stopSaving { false };
+    std::atomic<int> saves { 0 };
+    std::thread host ([&] {
+        while (! stopSaving)
+        {
+            juce::MemoryBlock saved;
+            processor->getStateInformation (saved);
+            ++saves;
+        }
+    });
+    long heapCallsUncounted = -1;
+    int lastNumber = -1;
+    auto audio = PlayOnAudioThread (
+        *processor, [&] (int block) { return Controller (lastNumber = block % 128, 64); },
+        [&] (int block) { return block < learnBlocks || saves < 2; }, heapCallsUncounted);
+    // The message thread goes on meanwhile (the learn steps reach the undo manager through it).
+    const bool saved = PumpMessagesUntil ([&] { return saves >= 2; }, 60000);
+    audio.join();
+    stopSaving = true;
+    host.join();
+    ASSERT_TRUE (saved) << "the host thread's saves did not finish";
+
+    const auto learntNumber = [&] {
+        CorvaneMapping found (&Core());
+        if (! Mappings().FindNewestMappingOf (Control ("gain")->id, found) || found.data.message == nullptr)
+            return -1;
+        return found.data.message->getControllerNumber();
+    };
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return learntNumber() == lastNumber; }, 30000))
+        << "learnt controller " << learntNumber() << ", last sent " << lastNumber;
+    EXPECT_EQ (Mappings().NumMappings(), count) << "each learn replaced the knob's mapping";
+    EXPECT_TRUE (Mappings().IsLearning());
+    Mappings().SetLearnMode (false);
 }
