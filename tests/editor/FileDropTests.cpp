@@ -226,6 +226,8 @@ TEST_F (FileDrops, ADroppedPathThatIsNotUtf8OpensNothingThroughTheDisplay)
         source.Start (window, centre.x, centre.y, list);
         EXPECT_TRUE (PumpMessagesUntil ([&] { return source.Service(); }, 10000)) << "the drop never finished";
         EXPECT_GE (source.Requests(), 1) << "the editor never asked for the list";
+        // The window hands a drop to its component in a message of its own.
+        EXPECT_TRUE (PumpPendingMessages());
         DeliverChangeMessages();
     };
 

@@ -700,7 +700,9 @@ TEST_F (SettingsFile, KilledSavesLeaveNothingAStartDoesNotClear)
                 const auto replaced = folder.getChildFile (file.getFileName().substring (1).upToLastOccurrenceOf (".", false, false)
                                                                .upToLastOccurrenceOf (".", false, false));
                 if (replaced.existsAsFile())
+                {
                     EXPECT_EQ (FileMode (file), FileMode (replaced)) << file.getFullPathName();
+                }
             }
         if (chosen == 2 && ! HiddenPartFiles (cacheFolder).isEmpty())
             ++catalogKills;
@@ -714,7 +716,13 @@ TEST_F (SettingsFile, KilledSavesLeaveNothingAStartDoesNotClear)
     std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
     WaitForPresetScan();
     EXPECT_GE (KXPrefs::get()->mSettings.LastStandaloneTempo, 60);
-    EXPECT_EQ (KXInternet::get()->mCatalog.NumItems(), CATALOG_ITEMS) << "the catalog is whole";
+    // Every product the child saved comes back (the start adds the module's own product beside them).
+    juce::Array<TCatItem> items;
+    KXInternet::get()->mCatalog.GetItems (items, nullptr);
+    int saved = 0;
+    for (const auto& item : items)
+        saved += item.name.startsWith ("Product ") ? 1 : 0;
+    EXPECT_EQ (saved, CATALOG_ITEMS) << "the catalog is whole";
     for (const auto& folder : folders)
         EXPECT_TRUE (HiddenPartFiles (folder).isEmpty()) << folder.getFullPathName();
     EXPECT_EQ (FileMode (SettingsPath()), 0600);
