@@ -586,6 +586,21 @@ bool PumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
     }
     return true;
 }
+
+/** The plug-in's editor on the desktop, as a host without a window of its own shows it; null when it does not show. */
+std::unique_ptr<juce::AudioProcessorEditor> ShowEditor (juce::AudioPluginInstance& plugin)
+{
+    IgnoreXProtocolErrors();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        return nullptr;
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    if (! PumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }))
+        return nullptr;
+    return editor;
+}
 } // namespace
 
 /** The colour the display shows at a screen point, read on a connection of the test's own (0 without X). */
@@ -624,13 +639,8 @@ TEST_F (FormatHost, Vst3MidiLearnInTheHostedEditorBindsTheNextController)
     Prepare (*plugin);
     PlayNote (*plugin, -1, 1);
 
-    IgnoreXProtocolErrors();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (20, 20);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (PumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }));
+    auto editor = ShowEditor (*plugin);
+    ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
     const int closedWidth = editor->getWidth();
     auto click = [&] (int x, int y) {
         const auto at = editor->localPointToGlobal (juce::Point<int> (x, y));
@@ -801,13 +811,8 @@ TEST_F (FormatHost, Vst3SaveOnAHostThreadRightAfterAnEditInTheHostedEditorHoldsT
     auto* gain = GainParameter (*plugin);
     ASSERT_NE (gain, nullptr);
 
-    IgnoreXProtocolErrors();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (20, 20);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (PumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }));
+    auto editor = ShowEditor (*plugin);
+    ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
     const int closedWidth = editor->getWidth();
     auto click = [&] (juce::Point<int> at) {
         const auto global = editor->localPointToGlobal (at);
@@ -1002,13 +1007,8 @@ TEST_F (GivenHome, DISABLED_StartsPlaysAndQuits)
     Prepare (*plugin);
     EXPECT_GT (Peak (PlayNote (*plugin, 69, 8), 4 * BLOCK_SIZE), 0.01f) << "the module plays";
 
-    IgnoreXProtocolErrors();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (20, 20);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (PumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }));
+    auto editor = ShowEditor (*plugin);
+    ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
     // The skipped names are logged as the fonts are scanned (the first text drawn) and as the scan reads the folder.
     EXPECT_TRUE (PumpUntil ([&] {
         const auto log = UsageLog();
