@@ -80,17 +80,22 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     juce::Logger::setCurrentLogger (&log);
     // A flat listing (the native iterator matches the wildcard itself) and a recursive one (JUCE matches it).
     const auto flat = folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*");
-    juce::Array<juce::File> deep;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        deep.add (entry.getFile());
+    const auto deep = [&] {
+        juce::Array<juce::File> files;
+        for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+            files.add (entry.getFile());
+        return files;
+    }();
     juce::Logger::setCurrentLogger (nullptr);
 
+    // JUCE's listings have always left out names made of dots only ("...").
+    const bool isListed = wellFormed && name.find_first_not_of ('.') != std::string::npos;
     for (const auto* listed : { &flat, &deep })
     {
-        if (listed->size() != (wellFormed ? 1 : 0))
+        if (listed->size() != (isListed ? 1 : 0))
             std::abort();
-        if (wellFormed && (listed->getReference (0).getFileName().toStdString() != name
-                           || listed->getReference (0).getFullPathName().toStdString() != path))
+        if (isListed && (listed->getReference (0).getFileName().toStdString() != name
+                         || listed->getReference (0).getFullPathName().toStdString() != path))
             std::abort();
     }
     if (log.lines.size() != (wellFormed ? 0 : 2))
