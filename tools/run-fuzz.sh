@@ -3,7 +3,7 @@
 # Usage: tools/run-fuzz.sh [seconds-per-target] [build-folder] [seed-package] [target...]
 #   (defaults: 60, build-fuzz, build/module/plugindatafile when it exists, every target)
 #   Targets: package gif storeanswers settingsfile statechunk propertiesfile catalogcache presetfile presetpack
-#   moduleimage modulestate. An undefined-behaviour report fails a target as a crash does. PLINKETT_JOBS
+#   moduleimage modulestate dirnames. An undefined-behaviour report fails a target as a crash does. PLINKETT_JOBS
 #   caps the build's jobs; PLINKETT_FUZZ_NO_BUILD=1 runs the targets already in the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -14,7 +14,7 @@ seed="${3:-build/module/plugindatafile}"
 shift $(( $# < 3 ? $# : 3 ))
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(package gif storeanswers settingsfile statechunk propertiesfile catalogcache presetfile presetpack
-    moduleimage modulestate)
+    moduleimage modulestate dirnames)
 
 if [ "${PLINKETT_FUZZ_NO_BUILD:-0}" != 1 ]; then
     tools/install-deps.sh

@@ -1,12 +1,47 @@
 #!/usr/bin/env bash
 # Starts the Standalone in a fresh home folder on the current display, checks that it comes up and stays up, then
-# asks it to quit and checks that it ends cleanly. Usage: standalone-smoke.sh <standalone-executable>
+# asks it to quit and checks that it ends cleanly. Usage: standalone-smoke.sh <standalone-executable> [--odd-names]
+# With --odd-names the home holds, in each folder a start lists or writes, files whose names are not UTF-8; every
+# one of them in a folder that is listed must be named, with its bytes escaped, in the output or the usage log.
 set -u
 app="$1"
+odd_names=0
+[ "${2:-}" = "--odd-names" ] && odd_names=1
 [ -n "${DISPLAY:-}" ] || { echo "no display"; exit 1; }
 
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
+product="$home/.config/BriselAudio/Plinkett 72Q"
+logs="$product/Logs"
+
+# Each place: folder, name prefix, name suffix, whether a start lists it (the stale-save sweep of the settings, the
+# log rotation, the fonts of the first text drawn, the preset scan; nothing lists the cache and plug-in folders).
+places=("$product/Settings|Plinkett 72Q_temp|.settings|1" "$logs|a|.txt|1" "$home/.fonts|f|.ttf|1"
+    "$product/Presets/Mine/Pads|b|.qz731preset|1" "$product/Cache|c|.db|0" "$product/Plugin|p||0")
+# The odd bytes, and the form log lines show them in: an encoded zero before letters, an overlong "/", 0xFF, a lone
+# continuation byte, a surrogate, a lead byte no character has.
+odd_bytes=($'\xc0\x80zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz'
+    $'\xc0\xaf' $'\xff' $'\x80' $'\xed\xa0\x80' $'\xf5\x80\x80\x80')
+odd_shown=('\xc0\x80zzzz' '\xc0\xaf' '\xff' '\x80' '\xed\xa0\x80' '\xf5\x80\x80\x80')
+if [ $odd_names = 1 ]; then
+    for place in "${places[@]}"; do
+        IFS='|' read -r folder prefix suffix _ <<<"$place"
+        mkdir -p "$folder"
+        for bytes in "${odd_bytes[@]}"; do : >"$folder/$prefix$bytes$suffix"; done
+    done
+fi
+
+# True when every odd name of a listed folder is named in the output or the usage log.
+all_odd_names_logged() {
+    local place folder prefix suffix listed shown
+    for place in "${places[@]}"; do
+        IFS='|' read -r folder prefix suffix listed <<<"$place"
+        [ "$listed" = 1 ] || continue
+        for shown in "${odd_shown[@]}"; do
+            cat "$home/out.txt" "$logs"/Log*.txt 2>/dev/null | grep -qF -- "Skipping file $prefix$shown" || return 1
+        done
+    done
+}
 
 HOME="$home" "$app" >"$home/out.txt" 2>&1 &
 pid=$!
@@ -14,11 +49,15 @@ pid=$!
 # Up means: the process lives and has written its settings folder and usage log.
 for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || { echo "the Standalone ended early"; cat "$home/out.txt"; exit 1; }
-    [ -d "$home/.config/BriselAudio/Plinkett 72Q/Logs" ] && break
+    [ -d "$logs" ] && break
     sleep 0.1
 done
-[ -d "$home/.config/BriselAudio/Plinkett 72Q/Logs" ] || { echo "no usage log was started"; exit 1; }
+[ -d "$logs" ] || { echo "no usage log was started"; exit 1; }
 sleep 2
+if [ $odd_names = 1 ]; then
+    # The fonts are scanned as the window first draws text, the presets by the scan: both soon after the start.
+    for _ in $(seq 1 300); do all_odd_names_logged && break; sleep 0.1; done
+fi
 kill -0 "$pid" 2>/dev/null || { echo "the Standalone ended while idle"; cat "$home/out.txt"; exit 1; }
 
 kill -INT "$pid"
@@ -31,7 +70,10 @@ if kill -0 "$pid" 2>/dev/null; then
 fi
 wait "$pid"
 status=$?
-log=$(ls "$home/.config/BriselAudio/Plinkett 72Q/Logs/"*.txt | head -n 1)
+log=$(ls "$logs"/Log*.txt | head -n 1)
 grep -q "STARTING UP Plinkett 72Q: wrapper type = Standalone" "$log" || { echo "no start-up line in $log"; exit 1; }
 grep -q "~KxpluginAudioProcessor EXIT" "$log" || { echo "no clean teardown in $log"; cat "$log"; exit 1; }
+if [ $odd_names = 1 ] && ! all_odd_names_logged; then
+    echo "a name that is not UTF-8 was not logged:"; cat "$home/out.txt" "$log"; exit 1
+fi
 echo "Standalone started and quit (status $status)"

@@ -1,6 +1,7 @@
 #include "core/ModuleProperties.h"
 
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/TemporarySibling.h"
 #include "core/KXCore.h"
 #include "core/interface/KXModule.h"
 #include "store/Catalog.h"
@@ -13,7 +14,7 @@ namespace
 {
 const juce::Identifier TREE_TYPE ("plugin_properties");
 constexpr const char* FILE_NAME = "plugin_properties";
-constexpr size_t WRITE_BUFFER_BYTES = 16384;
+constexpr mode_t NEW_FILE_MODE = 0644;
 /** No sane settings file comes near this; a larger one is read as damaged. */
 constexpr juce::int64 MAX_FILE_BYTES = 64 * 1024 * 1024;
 
@@ -78,31 +79,24 @@ bool ModuleProperties::SaveProperties()
         return false;
     }
 
-    juce::TemporaryFile temp (file);
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+    // Hidden and held while it is written, so a start clears it when a kill leaves it, and only then.
+    TemporarySibling temp (file, NEW_FILE_MODE);
+    if (! temp.Write (bytes.getData(), bytes.getDataSize()))
     {
-        juce::FileOutputStream out (temp.getFile(), WRITE_BUFFER_BYTES);
-        if (! out.openedOk())
-        {
-            juce::Logger::writeToLog ("ModuleProperties::SaveProperties: cannot write " + temp.getFile().getFullPathName()
-                                      + ": " + out.getStatus().getErrorMessage());
-            return false;
-        }
-        tree.writeToStream (out);
-        out.flush();
-        if (out.getStatus().failed())
-        {
-            juce::Logger::writeToLog ("ModuleProperties::SaveProperties: write failed for " + file.getFullPathName()
-                                      + ": " + out.getStatus().getErrorMessage());
-            return false;
-        }
+        juce::Logger::writeToLog ("ModuleProperties::SaveProperties: cannot write " + temp.GetFile().getFullPathName()
+                                  + ": " + temp.GetError());
+        return false;
     }
 
     if (beforeRenameForTests)
         beforeRenameForTests();
 
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (! temp.Commit())
     {
-        juce::Logger::writeToLog ("ModuleProperties::SaveProperties: cannot replace " + file.getFullPathName());
+        juce::Logger::writeToLog ("ModuleProperties::SaveProperties: cannot replace " + file.getFullPathName() + ": "
+                                  + temp.GetError());
         return false;
     }
 

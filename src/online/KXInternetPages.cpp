@@ -6,6 +6,7 @@
 #include "core/base/CheckedImage.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
+#include "core/base/WholeFile.h"
 #include "online/ServerJSON.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -524,30 +525,26 @@ bool KXInternet::SaveImage (const TCorvaneDownload& image) const
         return false;
     }
 
-    juce::TemporaryFile temporary (file);
     bool written = false;
     const auto kind = StoreAnswers::KindOfImage (image.data);
     if (kind == StoreAnswers::ImageKind::png)
     {
-        written = temporary.getFile().replaceWithData (image.data.getData(), image.data.getSize());
+        written = WholeFile::Write (file, image.data) != WholeFile::Outcome::failed;
     }
     else if (kind != StoreAnswers::ImageKind::unknown)
     {
         // JPEG is stored re-encoded as JPEG, GIF as PNG; the name stays "<id>.png" either way.
         const auto decoded = DecodeCheckedImage (image.data.getData(), image.data.getSize(), "store image " + image.id);
-        juce::FileOutputStream out (temporary.getFile());
-        if (decoded.isValid() && out.openedOk())
-        {
-            juce::JPEGImageFormat jpeg;
-            juce::PNGImageFormat png;
-            written = kind == StoreAnswers::ImageKind::jpeg ? jpeg.writeImageToStream (decoded, out)
-                                                            : png.writeImageToStream (decoded, out);
-            out.flush();
-            written = written && out.getStatus().wasOk();
-        }
+        juce::MemoryOutputStream out;
+        juce::JPEGImageFormat jpeg;
+        juce::PNGImageFormat png;
+        written = decoded.isValid()
+                  && (kind == StoreAnswers::ImageKind::jpeg ? jpeg.writeImageToStream (decoded, out)
+                                                            : png.writeImageToStream (decoded, out))
+                  && WholeFile::Write (file, out.getData(), out.getDataSize()) != WholeFile::Outcome::failed;
     }
 
-    if (! written || ! temporary.overwriteTargetFileWithTemporary())
+    if (! written)
     {
         Log ("Download image failed. ID " + image.id + " . Not stored as an image");
         return false;

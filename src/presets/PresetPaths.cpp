@@ -3,10 +3,7 @@
 #include "core/base/OutsideText.h"
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
-#include <fnmatch.h>
 #include <sys/stat.h>
 #include <unordered_set>
 
@@ -33,45 +30,9 @@ bool IsRegularFile (const juce::String& path)
 
 juce::Array<juce::File> ListChildren (const juce::File& folder, bool folders, const char* pattern)
 {
-    juce::Array<juce::File> found;
-    const auto path = folder.getFullPathName();
-    const int folderFd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return found;
-    DIR* listing = ::fdopendir (folderFd);
-    if (listing == nullptr)
-    {
-        ::close (folderFd);
-        return found;
-    }
-
-    while (const auto* entry = ::readdir (listing))
-    {
-        const char* name = entry->d_name;
-        const auto length = std::strlen (name);
-        if (name[0] == '.' || ::fnmatch (pattern, name, FNM_CASEFOLD) != 0)
-            continue;
-        struct stat info;
-        if (::fstatat (folderFd, name, &info, 0) != 0 || S_ISDIR (info.st_mode) != folders)
-            continue;
-        if (! OutsideText::IsValidUtf8 (name, length))
-        {
-            juce::String escaped;
-            for (size_t i = 0; i < length; ++i)
-            {
-                const auto byte = (juce::uint8) name[i];
-                const bool printable = byte >= 0x20 && byte < 0x7f && byte != '\\';
-                escaped << (printable ? juce::String::charToString ((juce::juce_wchar) byte)
-                                      : "\\x" + juce::String::toHexString ((int) byte).paddedLeft ('0', 2));
-            }
-            juce::Logger::writeToLog ("Skipping " + juce::String (folders ? "folder " : "file ") + escaped + " in "
-                                      + path + ": its name is not UTF-8.");
-            continue;
-        }
-        found.add (folder.getChildFile (juce::String::fromUTF8 (name, (int) length)));
-    }
-    ::closedir (listing);
-    return found;
+    // JUCE's listing leaves out, with its log line, every name that is not well-formed UTF-8.
+    const int kind = (folders ? juce::File::findDirectories : juce::File::findFiles) | juce::File::ignoreHiddenFiles;
+    return folder.findChildFiles (kind, false, pattern);
 }
 
 bool ExistsAsFile (const juce::String& path)

@@ -23,8 +23,7 @@ bool IsRegularFile (const juce::String& path);
 /** The entries of `folder` that are folders (`folders` true) or files, named to match `pattern` (a wildcard, case
     ignored), without hidden ones (a name starting with "."), in no set order, as `juce::File::findChildFiles` lists
     them. An entry whose name is not well-formed UTF-8 (a folder unpacked from another system's archive) is left out
-    with a log line showing its bytes escaped: JUCE's paths cannot hold such a name, and some of its path operations
-    never end on one. Links are followed, as JUCE does. */
+    by JUCE's listing, with a log line showing its bytes escaped: no path can hold such a name. Links are followed. */
 juce::Array<juce::File> ListChildren (const juce::File& folder, bool folders, const char* pattern = "*");
 
 /** True when the path is not empty and something that is no folder exists there. */

@@ -7,6 +7,7 @@
 #include "core/base/MessageConstants.h"
 #include "core/base/UtilityFunctions.h"
 #include "core/base/OutsideText.h"
+#include "core/base/TemporarySibling.h"
 #include "core/base/WholeFile.h"
 #include "core/loading/ModulePackage.h"
 #include "online/KXInternet.h"
@@ -89,6 +90,20 @@ void Catalog::PrepareFolders()
     assign (pluginFile, CurrentPluginFile());
     assign (pluginFolder, pluginFile.getParentDirectory());
     CreateFolder (pluginFolder);
+}
+
+void Catalog::ClearLeftoversOfSaves()
+{
+    // A product's download folder and the folders its archive unpacked into, as deep as any archive is likely to go.
+    constexpr int DOWNLOAD_LEVELS = 16;
+    for (const bool machineLevel : { false, true })
+    {
+        TemporarySibling::ClearLeftovers (juce::File (GetProductCatalogCacheFile (machineLevel)).getParentDirectory());
+        TemporarySibling::ClearLeftovers (juce::File (GetLocalProductFolder ("Plugin", machineLevel)));
+    }
+    TemporarySibling::ClearLeftovers (juce::File (GetProductCacheFolder ("Images")));
+    TemporarySibling::ClearLeftovers (juce::File (GetProductCacheFolder ("Plugins")));
+    TemporarySibling::ClearLeftovers (juce::File (GetProductCacheFolder ("Downloads")), DOWNLOAD_LEVELS);
 }
 
 juce::File Catalog::CurrentPluginFile()

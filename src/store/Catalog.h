@@ -49,6 +49,12 @@ public:
     /** Fills the folder members for the area in use and creates the folders. */
     void PrepareFolders() override;
 
+    /** Deletes what saves killed before their rename left in the folders the store writes whole, in both areas: the
+        Cache folder (the catalog cache and the sound thumbnails), the image cache, the unpacked module, the module
+        data file's folder and each product's download folder with what its archive unpacked. A save under way in
+        another process keeps its file. Run once a process, at the first instance's start; any thread. */
+    static void ClearLeftoversOfSaves();
+
     /** The full path of the module data file, whether or not it exists; empty before the folders are set. */
     juce::String GetPluginFilePath() const;
 

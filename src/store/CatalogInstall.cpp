@@ -5,6 +5,7 @@
 #include "core/base/CheckedZip.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
+#include "core/base/TemporarySibling.h"
 #include "core/loading/ModulePackage.h"
 #include "prefs/KXPrefs.h"
 
@@ -26,11 +27,28 @@ juce::String Quoted (const juce::File& file)
     return Quoted (file.getFullPathName());
 }
 
-/** Copies `source` over `target` through a temporary sibling, so `target` is replaced whole or not at all. */
+/** Copies `source` over `target` through a temporary sibling, so `target` is replaced whole or not at all; a copy
+    killed midway leaves a hidden sibling that the next start clears. */
 bool ReplaceWithCopy (const juce::File& source, const juce::File& target)
 {
-    juce::TemporaryFile temp (target);
-    return source.copyFileTo (temp.getFile()) && temp.overwriteTargetFileWithTemporary();
+    constexpr int COPY_BYTES = 65536;
+    constexpr mode_t NEW_FILE_MODE = 0644;
+    juce::FileInputStream in (source);
+    TemporarySibling temp (target, NEW_FILE_MODE);
+    if (! in.openedOk() || ! temp.IsOpen())
+        return false;
+    juce::HeapBlock<char> buffer (COPY_BYTES);
+    for (;;)
+    {
+        const auto count = in.read (buffer.get(), COPY_BYTES);
+        if (count < 0)
+            return false;
+        if (count == 0)
+            break;
+        if (! temp.Write (buffer.get(), (size_t) count))
+            return false;
+    }
+    return ! in.getStatus().failed() && in.isExhausted() && temp.Commit();
 }
 
 /** Deletes everything in `folder` but `keep`; false when something could not be deleted. */

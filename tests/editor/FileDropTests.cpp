@@ -1,8 +1,13 @@
 #include "EditorEventsFixture.h"
+#include "XDropSource.h"
 
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
 #include "support/ZipWriter.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
 
 /** Files dropped on the live GUI manager: real preset files and packs in the test home. */
 class FileDrops : public EditorEvents
@@ -185,4 +190,85 @@ TEST_F (FileDrops, DroppedPathsCannotForgeLogLines)
     EXPECT_TRUE (log.Lines().contains ("Dropped file #1: \"/x/evil\\n12:00:00.000 forged line \\\"quoted\\\".qz731preset\""));
     for (const auto& line : log.Lines())
         EXPECT_FALSE (line.containsAnyOf ("\r\n")) << line;
+}
+
+namespace
+{
+/** A path as a file manager writes it into a URI list: "file://", then every byte but letters, digits, "-._~/"
+    escaped as "%HH". */
+std::string FileUri (const std::string& path)
+{
+    static const char* const HEX = "0123456789ABCDEF";
+    std::string uri ("file://");
+    for (const auto c : path)
+    {
+        const auto byte = (unsigned char) c;
+        if (std::isalnum (byte) || std::strchr ("-._~/", c) != nullptr)
+            uri += c;
+        else
+            uri += { '%', HEX[byte >> 4], HEX[byte & 15] };
+    }
+    return uri;
+}
+} // namespace
+
+TEST_F (FileDrops, ADroppedPathThatIsNotUtf8OpensNothingThroughTheDisplay)
+{
+    XDropSource source;
+    if (! source.IsAvailable())
+        GTEST_SKIP() << "needs an X display with Xlib (run under Xvfb)";
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+    ASSERT_TRUE (ShowOnDesktop (*editor));
+    const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+    const auto centre = Gui().getScreenBounds().getCentre();
+    const auto dropList = [&] (const std::string& list) {
+        log.Clear();
+        source.Start (window, centre.x, centre.y, list);
+        EXPECT_TRUE (PumpMessagesUntil ([&] { return source.Service(); }, 10000)) << "the drop never finished";
+        EXPECT_GE (source.Requests(), 1) << "the editor never asked for the list";
+        // The window hands a drop to its component in a message of its own.
+        EXPECT_TRUE (PumpPendingMessages());
+        DeliverChangeMessages();
+    };
+
+    // A folder holding another preset beside a folder "x": a name read leniently as "x/../other" would open it.
+    const auto folder = Outside ("Drops");
+    const auto other = WritePresetFile (folder.getChildFile ("other.qz731preset"), "Other");
+    ASSERT_TRUE (folder.getChildFile ("x").createDirectory());
+    const auto base = folder.getFullPathName().toStdString() + "/";
+
+    // The same route with a well-formed name loads it.
+    dropList (FileUri (other.getFullPathName().toStdString()) + "\r\n");
+    EXPECT_EQ (Presets().mCurrentPresetRecord.name, "Other");
+    if (auto* frame = dynamic_cast<SafeDialog*> (Gui().GetSaveWindowDialog()))
+        frame->CloseDialog();
+
+    struct Case
+    {
+        const char* what;
+        std::string list;
+        const char* shown; // the name's bytes as the log line shows them
+    };
+    const Case cases[] = {
+        { "an overlong \"/\", escaped", FileUri (base + "x\xc0\xaf..\xc0\xafother.qz731preset"),
+          "/x\\xc0\\xaf..\\xc0\\xafother.qz731preset: " },
+        { "an overlong \"/\", as raw bytes in the list", "file://" + base + "x\xc0\xaf..\xc0\xafother.qz731preset",
+          "/x\\xc0\\xaf..\\xc0\\xafother.qz731preset: " },
+        { "a zero byte that would cut it short", FileUri (base + "other.qz731preset") + "%00.zip",
+          "/other.qz731preset\\x00.zip: " },
+        { "a name ending in 0xFF", FileUri (base + "other.qz731preset\xff"), "/other.qz731preset\\xff: " },
+        { "a surrogate", FileUri (base + "\xed\xa0\x80.qz731preset"), "/\\xed\\xa0\\x80.qz731preset: " },
+        { "a lone continuation byte", FileUri (base + "\x80.qz731preset"), "/\\x80.qz731preset: " },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Presets().mCurrentPresetRecord = TPresetStruct();
+        dropList (c.list + "\r\n");
+        EXPECT_TRUE (Presets().mCurrentPresetRecord.name.isEmpty()) << "loaded " << Presets().mCurrentPresetRecord.name;
+        const auto lines = log.Lines().joinIntoString ("\n");
+        EXPECT_FALSE (lines.contains ("OnLoadFile")) << lines;
+        EXPECT_TRUE (lines.contains ("Skipping dropped file ") && lines.contains (c.shown)
+                     && lines.contains ("its name is not UTF-8.")) << lines;
+    }
 }

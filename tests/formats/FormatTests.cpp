@@ -15,7 +15,10 @@
 #include <cstring>
 #include <map>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
+#include <fcntl.h>
+#include <unistd.h>
 
 #if PLINKETT_HAS_XTEST
  #include <X11/Xlib.h>
@@ -95,7 +98,12 @@ protected:
         setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     }
 
-    void TearDown() override { home.deleteRecursively(); }
+    void TearDown() override
+    {
+        // By its bytes: JUCE's own deletion leaves names it cannot hold.
+        std::error_code error;
+        std::filesystem::remove_all (home.getFullPathName().toStdString(), error);
+    }
 
     juce::File ProductFolder() const { return home.getChildFile (".config/BriselAudio/Plinkett 72Q"); }
 
@@ -580,6 +588,21 @@ bool PumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
     }
     return true;
 }
+
+/** The plug-in's editor on the desktop, as a host without a window of its own shows it; null when it does not show. */
+std::unique_ptr<juce::AudioProcessorEditor> ShowEditor (juce::AudioPluginInstance& plugin)
+{
+    IgnoreXProtocolErrors();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+    if (editor == nullptr)
+        return nullptr;
+    editor->setTopLeftPosition (20, 20);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    if (! PumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }))
+        return nullptr;
+    return editor;
+}
 } // namespace
 
 /** The colour the display shows at a screen point, read on a connection of the test's own (0 without X). */
@@ -618,13 +641,8 @@ TEST_F (FormatHost, Vst3MidiLearnInTheHostedEditorBindsTheNextController)
     Prepare (*plugin);
     PlayNote (*plugin, -1, 1);
 
-    IgnoreXProtocolErrors();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (20, 20);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (PumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }));
+    auto editor = ShowEditor (*plugin);
+    ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
     const int closedWidth = editor->getWidth();
     auto click = [&] (int x, int y) {
         const auto at = editor->localPointToGlobal (juce::Point<int> (x, y));
@@ -795,13 +813,8 @@ TEST_F (FormatHost, Vst3SaveOnAHostThreadRightAfterAnEditInTheHostedEditorHoldsT
     auto* gain = GainParameter (*plugin);
     ASSERT_NE (gain, nullptr);
 
-    IgnoreXProtocolErrors();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
-    ASSERT_NE (editor, nullptr);
-    editor->setTopLeftPosition (20, 20);
-    editor->addToDesktop (0);
-    editor->setVisible (true);
-    ASSERT_TRUE (PumpUntil ([&] { return editor->isShowing() && editor->getWidth() > 0; }));
+    auto editor = ShowEditor (*plugin);
+    ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
     const int closedWidth = editor->getWidth();
     auto click = [&] (juce::Point<int> at) {
         const auto global = editor->localPointToGlobal (at);
@@ -1007,6 +1020,113 @@ TEST_F (FormatHost, Vst3RestoreOfManyMappingsBesideRunningAudioRestoresThemAllAn
                      1.0e-3);
     }
     plugin->releaseResources();
+}
+
+namespace
+{
+/** Bytes that no name may hold to become a path: each with the form log lines show it in. */
+struct OddBytes
+{
+    std::string bytes;
+    const char* shown;
+};
+
+const OddBytes ODD_BYTES[] = {
+    { "\xc0\x80" + std::string (200, 'z'), "\\xc0\\x80zzzz" }, // an encoded zero, as some programs write names
+    { "\xc0\xaf", "\\xc0\\xaf" },                              // an overlong "/"
+    { "\xff", "\\xff" },
+    { "\x80", "\\x80" },                                       // a lone continuation byte
+    { "\xed\xa0\x80", "\\xed\\xa0\\x80" },                     // a surrogate
+    { "\xf5\x80\x80\x80", "\\xf5\\x80\\x80\\x80" },            // a lead byte no character has
+};
+
+/** Where a start meets names: each name is the prefix, the odd bytes and the suffix, so that it matches what the
+    folder's reader looks for. `listed`: something lists the folder at a start (and so names what it skips). */
+struct OddPlace
+{
+    const char* folder; // below the home
+    const char* prefix;
+    const char* suffix;
+    bool listed;
+};
+
+const OddPlace ODD_PLACES[] = {
+    { ".config/BriselAudio/Plinkett 72Q/Settings", "Plinkett 72Q_temp", ".settings", true }, // the stale-save sweep
+    { ".config/BriselAudio/Plinkett 72Q/Logs", "a", ".txt", true },                           // the log rotation
+    { ".fonts", "f", ".ttf", true },                                                          // the editor's fonts
+    { ".config/BriselAudio/Plinkett 72Q/Presets/Mine/Pads", "b", ".qz731preset", true },      // the preset scan
+    { ".config/BriselAudio/Plinkett 72Q/Cache", "c", ".db", false },
+    { ".config/BriselAudio/Plinkett 72Q/Plugin", "p", "", false },
+};
+
+const char* const FORMAT_VARIABLE = "PLINKETT_FORMAT_UNDER_TEST";
+
+/** The child of StartsPlaysAndQuitsBesideNamesThatAreNotUtf8: in the home it was given, not a fresh one. */
+class GivenHome : public FormatHost
+{
+protected:
+    void SetUp() override { home = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})); }
+    void TearDown() override {}
+};
+} // namespace
+
+/** A start as a host makes it, in a process of its own (JUCE scans the fonts once a process): the instance plays, its
+    editor opens and paints, the preset scan runs to its end, and it all goes. */
+TEST_F (GivenHome, DISABLED_StartsPlaysAndQuits)
+{
+    const bool isLv2 = juce::SystemStats::getEnvironmentVariable (FORMAT_VARIABLE, {}) == "lv2";
+    auto plugin = Load (isLv2 ? Format::lv2 : Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    EXPECT_GT (Peak (PlayNote (*plugin, 69, 8), 4 * BLOCK_SIZE), 0.01f) << "the module plays";
+
+    auto editor = ShowEditor (*plugin);
+    ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
+    // The skipped names are logged as the fonts are scanned (the first text drawn) and as the scan reads the folder.
+    EXPECT_TRUE (PumpUntil ([&] {
+        const auto log = UsageLog();
+        return log.contains ("Skipping file f") && log.contains ("Skipping file b");
+    }, 60000)) << UsageLog();
+    editor.reset();
+    plugin->releaseResources();
+    plugin.reset();
+}
+
+TEST_P (EachFormat, StartsPlaysAndQuitsBesideNamesThatAreNotUtf8)
+{
+    InstallPackage();
+    for (const auto& place : ODD_PLACES)
+    {
+        ASSERT_TRUE (home.getChildFile (place.folder).createDirectory());
+        for (const auto& odd : ODD_BYTES)
+        {
+            const auto path = home.getFullPathName().toStdString() + "/" + place.folder + "/" + place.prefix + odd.bytes
+                              + place.suffix;
+            const int fd = ::open (path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ASSERT_GE (fd, 0) << path;
+            ::close (fd);
+        }
+    }
+
+    ::setenv (FORMAT_VARIABLE, GetParam() == Format::lv2 ? "lv2" : "vst3", 1);
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=GivenHome.DISABLED_StartsPlaysAndQuits",
+                                                  "--gtest_also_run_disabled_tests" }));
+    // Before its usage log opens, a start writes to the standard error: both are read.
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+
+    const auto logs = output + UsageLog();
+    for (const auto& place : ODD_PLACES)
+        for (const auto& odd : ODD_BYTES)
+            if (place.listed)
+            {
+                const auto line = juce::String ("Skipping file ") + place.prefix + odd.shown;
+                EXPECT_TRUE (logs.contains (line)) << place.folder << ": " << line << "\n" << logs;
+            }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EachFormat, ::testing::Values (Format::vst3, Format::lv2), FormatName);

@@ -3,6 +3,7 @@
 #include "core/base/UtilityFunctions.h"
 #include "online/KXInternet.h"
 #include "prefs/KXApplicationProperties.h"
+#include "store/Catalog.h"
 #include "core/base/TemporarySibling.h"
 #include "core/base/WholeFile.h"
 #include "support/CapturingLogger.h"
@@ -14,6 +15,8 @@
 
 #include <functional>
 #include <set>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
 namespace
 {
@@ -578,8 +581,12 @@ TEST_F (SettingsFile, SaveIsOneWholeWriteAndOnDiskWhenItReturns)
 
 namespace
 {
+/** Products in the catalog the child saves: about 2 MB of cache file, as a full store's catalog is. */
+constexpr int CATALOG_ITEMS = 2000;
+
 /** The child of KilledSavesLeaveNothingAStartDoesNotClear: in the home it was given (not a fresh one), it saves the
-    settings, and a file through the whole-file writer of the preset caches, over and over until it is killed. */
+    settings, the catalog cache and a file through the whole-file writer of the preset caches, over and over until
+    it is killed. */
 class SavesUntilKilled : public PrefsFixture
 {
 protected:
@@ -607,50 +614,75 @@ TEST_F (SavesUntilKilled, DISABLED_Child)
     for (int i = 0; i < DEVICE_ENTRIES; ++i)
         prefs->mSettings.audioDeviceSettings->createNewChildElement ("CHANNEL")->setAttribute ("name", "input " + juce::String (i));
     juce::MemoryBlock presetBytes (8 * 1024 * 1024, true);
+    Catalog catalog;
+    for (int i = 0; i < CATALOG_ITEMS; ++i)
+    {
+        TCatItem item;
+        item.productID = juce::String (1000 + i);
+        item.name = "Product " + juce::String (i);
+        item.description = juce::String::repeatedString ("words ", 160);
+        catalog.UpdateItem (item, false);
+    }
+    TCatItem changing;
+    changing.productID = "1000";
+    catalog.GetItemByID (changing.productID, changing);
     for (int round = 0;; ++round)
     {
         prefs->mSettings.LastStandaloneTempo = (float) (60 + round % 100);
         prefs->SaveAppProps();
         static_cast<char*> (presetBytes.getData())[0] = (char) round;
         WholeFile::Write (preset, presetBytes);
+        changing.shortDescription = "round " + juce::String (round);
+        catalog.UpdateItem (changing, false);
+        catalog.WriteCatalog();
     }
 }
 
 TEST_F (SettingsFile, KilledSavesLeaveNothingAStartDoesNotClear)
 {
-    const auto preset = home.getChildFile ("Presets").getChildFile ("Keys").getChildFile ("Loop.qz731preset");
+    // The preset lies where a start's scan reads it: a category folder of the user's collection.
+    const auto preset = ProductFolder().getChildFile ("Presets/User Presets/Keys/Loop.qz731preset");
     ASSERT_TRUE (preset.getParentDirectory().createDirectory());
     ::setenv ("PLINKETT_KILLED_SAVE_PRESET", preset.getFullPathName().toRawUTF8(), 1);
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
 
-    // Kill -9 children the moment a save has made its temporary file, until both kinds of save left one behind.
+    // Kill -9 children the moment a save has made its temporary file, each kill after saves of another kind, until
+    // every kind of save left one behind and the catalog's save was cut five times.
     const int watch = ::inotify_init1 (IN_CLOEXEC);
     ASSERT_GE (watch, 0);
     const auto settingsFolder = SettingsPath().getParentDirectory();
-    ASSERT_TRUE (settingsFolder.createDirectory());
-    for (const auto& folder : { settingsFolder, preset.getParentDirectory() })
-        ASSERT_GE (::inotify_add_watch (watch, folder.getFullPathName().toRawUTF8(), IN_CREATE), 0);
+    const auto cacheFolder = ProductFolder().getChildFile ("Cache");
+    const juce::File folders[] = { settingsFolder, preset.getParentDirectory(), cacheFolder };
+    int watched[3] {};
+    for (int i = 0; i < 3; ++i)
+    {
+        ASSERT_TRUE (folders[i].createDirectory());
+        watched[i] = ::inotify_add_watch (watch, folders[i].getFullPathName().toRawUTF8(), IN_CREATE);
+        ASSERT_GE (watched[i], 0);
+    }
 
-    constexpr int MAX_KILLS = 20;
+    constexpr int MAX_KILLS = 40, CATALOG_KILLS = 5;
     std::set<juce::String> foldersWithLeftovers;
-    int leftovers = 0;
-    for (int kill = 0; kill < MAX_KILLS && foldersWithLeftovers.size() < 2; ++kill)
+    int leftovers = 0, catalogKills = 0;
+    for (int kill = 0; kill < MAX_KILLS && (foldersWithLeftovers.size() < 3 || catalogKills < CATALOG_KILLS); ++kill)
     {
         juce::ChildProcess child;
         ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=SavesUntilKilled.DISABLED_Child",
                                                       "--gtest_also_run_disabled_tests" },
                                   0));
-        // A few saves run whole first, then the next temporary file made ends the child.
-        for (int made = 0; made < 3 + kill % 3;)
+        // A few saves of the chosen kind run whole first, then the next temporary file it makes ends the child.
+        const int chosen = kill % 3;
+        for (int made = 0; made < 2 + kill % 2;)
         {
             pollfd ready { watch, POLLIN, 0 };
-            ASSERT_EQ (::poll (&ready, 1, 30000), 1) << "the child saves nothing";
+            ASSERT_EQ (::poll (&ready, 1, 60000), 1) << "the child saves nothing";
             alignas (inotify_event) char events[4096];
             const auto length = ::read (watch, events, sizeof (events));
             for (ssize_t at = 0; at < length;)
             {
                 const auto* event = reinterpret_cast<const inotify_event*> (events + at);
-                if (event->len > 0 && juce::String (event->name).endsWith (TemporarySibling::SUFFIX))
+                if (event->wd == watched[chosen] && event->len > 0
+                    && juce::String (event->name).endsWith (TemporarySibling::SUFFIX))
                     ++made;
                 at += (ssize_t) (sizeof (inotify_event) + event->len);
             }
@@ -658,24 +690,41 @@ TEST_F (SettingsFile, KilledSavesLeaveNothingAStartDoesNotClear)
         ASSERT_TRUE (child.kill());
         child.waitForProcessToFinish (10000);
 
-        for (const auto& folder : { settingsFolder, preset.getParentDirectory() })
+        for (const auto& folder : folders)
             for (const auto& file : HiddenPartFiles (folder))
             {
                 ++leftovers;
                 foldersWithLeftovers.insert (folder.getFullPathName());
-                // The temporary file is never readable by more users than the file it replaces.
-                EXPECT_EQ (FileMode (file), folder == settingsFolder ? 0600 : FileMode (preset)) << file.getFullPathName();
+                // The temporary file is never readable by more users than the file it replaces
+                // (".<name>.<random>.part").
+                const auto replaced = folder.getChildFile (file.getFileName().substring (1).upToLastOccurrenceOf (".", false, false)
+                                                               .upToLastOccurrenceOf (".", false, false));
+                if (replaced.existsAsFile())
+                {
+                    EXPECT_EQ (FileMode (file), FileMode (replaced)) << file.getFullPathName();
+                }
             }
+        if (chosen == 2 && ! HiddenPartFiles (cacheFolder).isEmpty())
+            ++catalogKills;
     }
     ::close (watch);
-    EXPECT_EQ (foldersWithLeftovers.size(), 2u) << leftovers << " leftovers: no kill came mid-save in one folder";
+    EXPECT_EQ (foldersWithLeftovers.size(), 3u) << leftovers << " leftovers: no kill came mid-save in one folder";
+    EXPECT_GE (catalogKills, CATALOG_KILLS);
 
     // A later start reads whole files and clears what the killed saves left.
-    auto* prefs = StartPrefs();
-    prefs->LoadAppProps();
-    EXPECT_GE (prefs->mSettings.LastStandaloneTempo, 60);
-    EXPECT_TRUE (HiddenPartFiles (SettingsPath().getParentDirectory()).isEmpty());
+    ASSERT_TRUE (InstallBuiltPackage());
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    WaitForPresetScan();
+    EXPECT_GE (KXPrefs::get()->mSettings.LastStandaloneTempo, 60);
+    // Every product the child saved comes back (the start adds the module's own product beside them).
+    juce::Array<TCatItem> items;
+    KXInternet::get()->mCatalog.GetItems (items, nullptr);
+    int saved = 0;
+    for (const auto& item : items)
+        saved += item.name.startsWith ("Product ") ? 1 : 0;
+    EXPECT_EQ (saved, CATALOG_ITEMS) << "the catalog is whole";
+    for (const auto& folder : folders)
+        EXPECT_TRUE (HiddenPartFiles (folder).isEmpty()) << folder.getFullPathName();
     EXPECT_EQ (FileMode (SettingsPath()), 0600);
-    TemporarySibling::ClearLeftovers (preset.getParentDirectory());
-    EXPECT_TRUE (HiddenPartFiles (preset.getParentDirectory()).isEmpty());
+    processor.reset();
 }

@@ -479,26 +479,52 @@ TEST_F (PresetFile, AStartClearsWhatKilledSavesLeftButNotASaveUnderWay)
     ASSERT_TRUE (Presets().SavePreset (record, false));
     const juce::File saved (record.location);
 
-    // What a save killed before its rename leaves: its hidden temporary sibling, no longer held by anyone.
-    const auto presetLeftover = saved.getSiblingFile ("." + saved.getFileName() + ".1a2b3c.part");
-    const auto cacheLeftover = juce::File (Database().GetUserPresetPath()).getChildFile (".User Presets.presetdb.4d5e.part");
-    const auto settingsLeftover = ProductFolder().getChildFile ("Settings").getChildFile (".Plinkett 72Q.settings.6f70.part");
+    // What a save killed before its rename leaves: its hidden temporary sibling, no longer held by anyone. One in
+    // every folder the shell writes whole into.
+    const auto cache = ProductFolder().getChildFile ("Cache");
+    const auto settings = ProductFolder().getChildFile ("Settings");
+    const juce::File leftovers[] = {
+        saved.getSiblingFile ("." + saved.getFileName() + ".1a2b3c.part"),
+        juce::File (Database().GetUserPresetPath()).getChildFile (".User Presets.presetdb.4d5e.part"),
+        juce::File (Database().GetUserPresetPath()).getChildFile (".Favorites-And-Recents.xml.4d5f.part"),
+        settings.getChildFile (".Plinkett 72Q.settings.6f70.part"),
+        settings.getChildFile (".plugin_properties.6f71.part"),
+        settings.getChildFile (".controllers-new-plugins.6f72.part"),
+        cache.getChildFile (".Catalog.db.7a7b.part"),
+        cache.getChildFile (".KXSoundsThumb.db.7a7c.part"),
+        cache.getChildFile ("Images/.1234.png.7a7d.part"),
+        cache.getChildFile ("Plugins/.plugindatafile.7a7e.part"),
+        ProductFolder().getChildFile ("Plugin/.plugindatafile.7a7f.part"),
+        cache.getChildFile ("Downloads/7428/Installer/Docs/.readme.txt.7a80.part"),
+    };
+    // Neither leftovers nor saves: a partial download (it resumes) and a file of the user's own.
+    const juce::File kept[] = { cache.getChildFile ("Downloads/7428/7428-3.unfinished"),
+                                cache.getChildFile ("Images/notes.part") };
     // And a save of another process under way: its sibling is held.
-    const auto underWay = saved.getSiblingFile ("." + saved.getFileName() + ".8090.part");
-    for (const auto& file : { presetLeftover, cacheLeftover, settingsLeftover, underWay })
-        ASSERT_TRUE (file.replaceWithText ("half a file")) << file.getFullPathName();
+    const auto underWay = cache.getChildFile (".Catalog.db.8090.part");
+    for (const auto& group : { juce::Array<juce::File> (leftovers, juce::numElementsInArray (leftovers)),
+                               juce::Array<juce::File> (kept, juce::numElementsInArray (kept)),
+                               juce::Array<juce::File> (underWay) })
+        for (const auto& file : group)
+        {
+            ASSERT_TRUE (file.getParentDirectory().createDirectory());
+            ASSERT_TRUE (file.replaceWithText ("half a file")) << file.getFullPathName();
+        }
     const int held = ::open (underWay.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE (held, 0);
     ASSERT_EQ (::flock (held, LOCK_EX), 0);
 
     StartInstance();
 
-    EXPECT_FALSE (presetLeftover.exists());
-    EXPECT_FALSE (cacheLeftover.exists());
-    EXPECT_FALSE (settingsLeftover.exists());
+    for (const auto& file : leftovers)
+    {
+        EXPECT_FALSE (file.exists()) << file.getFullPathName();
+        EXPECT_TRUE (Logged ("Removed the leftover of an interrupted save: " + file.getFullPathName()));
+    }
+    for (const auto& file : kept)
+        EXPECT_TRUE (file.existsAsFile()) << file.getFullPathName();
     EXPECT_TRUE (underWay.existsAsFile()) << "a save under way keeps its file";
     EXPECT_TRUE (saved.existsAsFile());
-    EXPECT_TRUE (Logged ("Removed the leftover of an interrupted save: " + presetLeftover.getFullPathName()));
     ::close (held);
 
     // Once its save is gone, the next start clears it too.

@@ -1,6 +1,7 @@
 #include "ServicesFixture.h"
 
 #include "core/ModuleProperties.h"
+#include "core/base/TemporarySibling.h"
 
 #include <csignal>
 #include <sys/wait.h>
@@ -247,4 +248,12 @@ TEST_F (Properties, AWriteKilledBeforeItsRenameLeavesTheOldFileWhole)
     ModuleProperties reloaded (nullptr);
     reloaded.LoadProperties();
     EXPECT_EQ (reloaded.GetProperty ("k").toString(), "old value");
+
+    // What the write left is the hidden, unheld sibling that a start clears; nothing else is beside the file.
+    const auto folder = ModuleProperties::GetPropertiesFile().getParentDirectory();
+    const auto left = folder.findChildFiles (juce::File::findFiles, false, "*plugin_properties*");
+    ASSERT_EQ (left.size(), 2) << "the file and one leftover";
+    EXPECT_EQ (TemporarySibling::ClearLeftovers (folder), 1);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*plugin_properties*"),
+               juce::Array<juce::File> (ModuleProperties::GetPropertiesFile()));
 }

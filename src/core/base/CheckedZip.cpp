@@ -1,6 +1,7 @@
 #include "core/base/CheckedZip.h"
 
 #include "core/base/OutsideText.h"
+#include "core/base/TemporarySibling.h"
 
 #include <cstring>
 
@@ -22,6 +23,7 @@ bool IsFolderEntry (const juce::ZipFile::ZipEntry& entry)
 }
 
 constexpr int COPY_BYTES = 65536;
+constexpr mode_t NEW_FILE_MODE = 0644;
 } // namespace
 
 bool HasValidName (const juce::ZipFile::ZipEntry& entry)
@@ -97,35 +99,32 @@ bool WriteEntry (juce::ZipFile& zip, int index, const juce::File& destination, c
     std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
     if (in == nullptr)
         return false;
-    juce::TemporaryFile temp (destination);
+    // A hidden, held sibling: an unpacking killed midway leaves nothing that reads as one of the archive's files,
+    // and the next start clears it.
+    TemporarySibling temp (destination, NEW_FILE_MODE);
+    if (! temp.IsOpen())
+        return false;
+    // Counted while unpacking: a header that understates the size stops the copy at the first byte past it, and a
+    // cut-short or corrupt entry reads fewer bytes than its header promises.
+    const auto declared = entry->uncompressedSize;
+    const auto allowed = budget != nullptr ? juce::jmin (declared, *budget) : declared;
+    juce::HeapBlock<char> buffer (COPY_BYTES);
+    juce::int64 unpacked = 0;
+    for (;;)
     {
-        juce::FileOutputStream out (temp.getFile());
-        if (! out.openedOk())
-            return false;
-        // Counted while unpacking: a header that understates the size stops the copy at the first byte past it,
-        // and a cut-short or corrupt entry reads fewer bytes than its header promises.
-        const auto declared = entry->uncompressedSize;
-        const auto allowed = budget != nullptr ? juce::jmin (declared, *budget) : declared;
-        juce::HeapBlock<char> buffer (COPY_BYTES);
-        juce::int64 unpacked = 0;
-        for (;;)
-        {
-            const auto count = in->read (buffer.get(), COPY_BYTES);
-            if (count <= 0)
-                break;
-            unpacked += count;
-            if (unpacked > allowed || ! out.write (buffer.get(), (size_t) count))
-                return false;
-        }
-        if (budget != nullptr)
-            *budget -= unpacked;
-        if (unpacked != declared || ! in->isExhausted())
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
+        const auto count = in->read (buffer.get(), COPY_BYTES);
+        if (count <= 0)
+            break;
+        unpacked += count;
+        if (unpacked > allowed || ! temp.Write (buffer.get(), (size_t) count))
             return false;
     }
-    return temp.overwriteTargetFileWithTemporary();
+    if (budget != nullptr)
+        *budget -= unpacked;
+    if (unpacked != declared || ! in->isExhausted())
+        return false;
+    // An archive holds many files; each is renamed whole without a flush of its own.
+    return temp.Commit (false);
 }
 
 bool ExtractAll (juce::ZipFile& zip, const juce::File& root, bool backslashSeparates, juce::StringArray& skipped,

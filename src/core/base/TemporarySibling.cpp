@@ -96,12 +96,12 @@ bool TemporarySibling::Write (const void* data, size_t numBytes)
     return true;
 }
 
-bool TemporarySibling::Commit()
+bool TemporarySibling::Commit (bool flushFirst)
 {
     if (fd < 0 || committed)
         return false;
     // Flushed before the rename, so the rename never exposes blocks not yet on the disk.
-    if (::fsync (fd) != 0)
+    if (flushFirst && ::fsync (fd) != 0)
     {
         error = ErrorText ("cannot flush the temporary file", errno);
         return false;
@@ -115,12 +115,12 @@ bool TemporarySibling::Commit()
     return true;
 }
 
-int TemporarySibling::ClearLeftovers (const juce::File& folder)
+namespace
 {
-    const auto folderPath = folder.getFullPathName();
-    const int folderFd = ::open (folderPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd < 0)
-        return 0;
+/** Clears the leftovers among the entries of the open folder `folderFd` (named `folderPath` in log lines), and in its
+    sub-folders down to `levelsBelow` more levels. Links to folders are not followed. Closes `folderFd`. */
+int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBelow)
+{
     DIR* listing = ::fdopendir (folderFd);
     if (listing == nullptr)
     {
@@ -128,13 +128,24 @@ int TemporarySibling::ClearLeftovers (const juce::File& folder)
         return 0;
     }
 
-    const auto suffixLength = std::strlen (SUFFIX);
+    const auto suffixLength = std::strlen (TemporarySibling::SUFFIX);
     int cleared = 0;
     while (const auto* entry = ::readdir (listing))
     {
         const char* name = entry->d_name;
         const auto length = std::strlen (name);
-        if (name[0] != '.' || length <= suffixLength + 1 || std::strcmp (name + length - suffixLength, SUFFIX) != 0)
+        if (levelsBelow > 0 && std::strcmp (name, ".") != 0 && std::strcmp (name, "..") != 0)
+        {
+            const int subFolder = ::openat (folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (subFolder >= 0)
+            {
+                cleared += ClearLeftoversIn (subFolder, folderPath + "/" + OutsideText::FromUtf8 (name, length, "a folder's name"),
+                                             levelsBelow - 1);
+                continue;
+            }
+        }
+        if (name[0] != '.' || length <= suffixLength + 1
+            || std::strcmp (name + length - suffixLength, TemporarySibling::SUFFIX) != 0)
             continue;
         const int leftover = ::openat (folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (leftover < 0)
@@ -152,4 +163,12 @@ int TemporarySibling::ClearLeftovers (const juce::File& folder)
     }
     ::closedir (listing);
     return cleared;
+}
+} // namespace
+
+int TemporarySibling::ClearLeftovers (const juce::File& folder, int levelsBelow)
+{
+    const auto folderPath = folder.getFullPathName();
+    const int folderFd = ::open (folderPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return folderFd < 0 ? 0 : ClearLeftoversIn (folderFd, folderPath, levelsBelow);
 }

@@ -28,15 +28,18 @@ public:
     bool Write (const void* data, size_t numBytes);
 
     /** Flushes the sibling to the disk and renames it over the target, which is replaced in one step. False (the
-        sibling removed, the target as it was) when either fails. */
-    bool Commit();
+        sibling removed, the target as it was) when either fails. Without `flushFirst` the rename comes at once: a
+        killed process still leaves the old file or the new one, but a system crash may leave the new name holding
+        less; for writers of many files (an archive unpacked) that a crash makes the user repeat anyway. */
+    bool Commit (bool flushFirst = true);
 
     /** The suffix of every sibling's name. */
     static constexpr const char* SUFFIX = ".part";
 
     /** Deletes the leftovers of killed saves among `folder`'s own entries: hidden regular files named "*.part"
-        that no save holds. Returns how many went; each is logged. */
-    static int ClearLeftovers (const juce::File& folder);
+        that no save holds; with `levelsBelow` above 0, in its sub-folders too, that many levels down (links to
+        folders are not followed). Returns how many went; each is logged. */
+    static int ClearLeftovers (const juce::File& folder, int levelsBelow = 0);
 
 private:
     juce::File target, file;
