@@ -441,8 +441,8 @@ void KxpluginAudioProcessor::UpdateTransport (KXCore& core, KXHost& host, int nu
 void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const ThreadRules::ScopedAudioBlock audioBlock;
-    // Before the host lock: the formats' parameter listeners are reached under JUCE's listener locks, which the
-    // message thread holds while it calls the module.
+    // Before the host lock: a report takes JUCE's parameter listener locks, which the message thread holds while
+    // it calls the host, and the host may call back into the instance from there.
     DeliverOwedHostReports();
     auto* core = mCore.get();
     auto* host = core != nullptr ? core->GetHost() : nullptr;
