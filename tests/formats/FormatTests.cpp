@@ -1033,6 +1033,7 @@ struct ParameterEcho : juce::AudioProcessorParameter::Listener
     hosting applies to its parameters). */
 TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomatingOne)
 {
+    ParameterEcho echo;   // outlives the instance whose parameters it listens to
     InstallPackage();
     auto plugin = Load (GetParam());
     ASSERT_NE (plugin, nullptr);
@@ -1048,7 +1049,6 @@ TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomati
             if (parameter->getName (100) == name)
                 members.push_back (parameter);
     ASSERT_EQ (members.size(), 3u) << "the host sees every member as a parameter";
-    ParameterEcho echo;
     for (auto* member : members)
         member->addListener (&echo);
 
