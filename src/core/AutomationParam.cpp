@@ -58,11 +58,37 @@ bool AutoParameter::FollowControlModel()
     double normalized = 0.0;
     if (! WithControl ([&normalized] (KXComponent& control) { normalized = control.valueModel.Normalized(); }))
         return false;
-    auto value = (float) normalized;
-    if (mIsButton)
-        value = value >= 0.5f ? 1.0f : 0.0f;
-    mValue = value;
+    mValue = ForHost (normalized);
     return true;
+}
+
+float AutoParameter::ForHost (double normalized) const
+{
+    const auto value = (float) normalized;
+    if (mIsButton)
+        return value >= 0.5f ? 1.0f : 0.0f;
+    return value;
+}
+
+void AutoParameter::DeliverOwedHostReport()
+{
+    if (! mHostReportOwed.exchange (false))
+        return;
+    // The instance's value now, not the one stored when the report was owed: a restore may have come between.
+    struct
+    {
+        bool overtaken = false;
+        double normalized = 0.0;
+    } read;
+    read.normalized = mValue;
+    WithControl ([&read] (KXComponent& control) {
+        read.overtaken = control.valueModel.HasPosted();
+        read.normalized = control.valueModel.Normalized();
+    });
+    if (read.overtaken)
+        return;
+    mValue = ForHost (read.normalized);
+    sendValueChangedMessageToListeners (mValue);
 }
 
 float AutoParameter::getDefaultValue() const

@@ -72,11 +72,22 @@ public:
     /** Stores a value without handing it to the control (the control's own reports, mapped MIDI). */
     void StoreValue (float newValue) { mValue = newValue; }
 
+    /** The host is owed this parameter's value; `DeliverOwedHostReport` tells it. Message thread. */
+    void MarkHostReportOwed() { mHostReportOwed = true; }
+
+    /** When a report is owed, takes the bound control's settled value and tells the host, without a gesture. A
+        value posted to the control and not yet applied is the host's own newer one (or a controller's, which the
+        host is not told of): the report is dropped for it. Audio thread; allocates nothing. */
+    void DeliverOwedHostReport();
+
     /** Whether a processor holds the parameter, and so owns it. */
     bool IsPublished() const { return getParameterIndex() >= 0; }
     bool IsButton() const { return mIsButton; }
 
 private:
+    /** A control's normalised value as the parameter holds it: 0 or 1 for a button. */
+    float ForHost (double normalized) const;
+
     /** Runs `action` with the bound control while it cannot leave the registry; false when there is none. */
     bool WithControl (const std::function<void (KXComponent&)>& action) const;
 
@@ -86,6 +97,7 @@ private:
     const juce::String mUnnamedName;
     std::atomic<float> mValue { 0.0f };
     std::atomic<bool> mIsButton { false };
+    std::atomic<bool> mHostReportOwed { false };
 
     /** Guards the names, which the host reads from its own threads. */
     juce::SpinLock mNameLock;

@@ -335,13 +335,26 @@ public:
     bool IsRestoringState() const { return mRestoringState.load(); }
     void SetRestoringState (bool restoring) { mRestoringState.store (restoring); }
 
-    /** True while the message thread applies what other threads set (a restore that a host's thread made and told
-        the host of from there, values the host automated or a controller sent): control reports then store their
-        parameter's value and tell the host nothing, a radio member switched off by another one included, so that the
-        host hears of no parameter from this thread while its own thread may be inside a state call. Message
-        thread. */
-    bool AreHostReportsQuiet() const { return mHostReportsQuiet; }
-    void SetHostReportsQuiet (bool quietly) { mHostReportsQuiet = quietly; }
+    /** How a control's report reaches the host while the message thread works. The host's own thread may be
+        inside a state call at any time, so while the message thread applies what other threads set, it tells the
+        host nothing itself. */
+    enum class HostReports
+    {
+        /** Told at once, from the message thread: a user's edit, a preset load, a restore made here. */
+        direct,
+        /** Values the host automated or a controller sent are being applied: the control taking its value stores
+            it, and every other control they move (a radio member switched off by another one) is told to the host
+            at the audio thread's next block, through the path the plug-in formats offer for changes made off the
+            message thread. */
+        atNextBlock,
+        /** A restore that a host's thread made, and told the host of from there, is being applied: nothing is
+            told. */
+        withheld
+    };
+
+    /** Message thread. */
+    HostReports GetHostReports() const { return mHostReports; }
+    void SetHostReports (HostReports reports) { mHostReports = reports; }
 
     //==============================================================================
     /** The loaded module: written on the message thread by the module's load and unload, read by every thread
@@ -500,7 +513,7 @@ private:
     StatePublisher mStatePublisher { *this };
 
     std::atomic<bool> mRestoringState { false };
-    bool mHostReportsQuiet = false;
+    HostReports mHostReports = HostReports::direct;
     KxpluginAudioProcessor* mProcessor;
     StateUpdater mStateUpdater { *this };
     KXInstanceView* mView = nullptr;

@@ -211,15 +211,26 @@ void PanelModel::ApplyPostedValues()
                 mPostedValueTargets.emplace_back (component);
     }
     // Applying one value may run module code that frees other components; the weak references notice. The values
-    // came from the host or a controller: the widgets follow them without reporting back to the host.
-    const bool wasQuiet = mCore != nullptr && mCore->AreHostReportsQuiet();
-    if (mCore != nullptr)
-        mCore->SetHostReportsQuiet (true);
+    // came from the host or a controller: the widgets follow them without reporting from this thread, and the host
+    // hears of the controls they moved besides at the audio thread's next block.
+    using HostReports = KXCore::HostReports;
+    const auto reportsBefore = mCore != nullptr ? mCore->GetHostReports() : HostReports::direct;
+    if (mCore != nullptr && reportsBefore == HostReports::direct)
+        mCore->SetHostReports (HostReports::atNextBlock);
     for (auto& target : mPostedValueTargets)
         if (auto* component = target.get())
+        {
+            mTakingPostedValue = component;
             component->ApplyPostedValue();
+        }
+    mTakingPostedValue = nullptr;
     if (mCore != nullptr)
-        mCore->SetHostReportsQuiet (wasQuiet);
+    {
+        mCore->SetHostReports (reportsBefore);
+        // Only now: a block in between would report a radio group half switched.
+        if (auto* processor = mCore->GetProcessor())
+            processor->PublishOwedHostReports();
+    }
     mPostedValueTargets.clear();
 
     if (mRestoreGeneration.load() != generation)

@@ -70,6 +70,9 @@ public:
         under it. Message thread, from the deferred queue's tick. */
     void ApplyPostedValues();
 
+    /** Whether `component` is taking its own posted value in `ApplyPostedValues` right now. Message thread. */
+    bool IsTakingPostedValue (const KXComponent& component) const { return mTakingPostedValue == &component; }
+
     /** Drops the values posted to every registered component's value model and not yet shown: a host state restore
         supersedes them. Any thread; takes the registry lock, touches atomics only. */
     void SupersedePostedValues();
@@ -248,6 +251,8 @@ private:
     juce::Array<KXComponent*> mComponents;
     /** Filled by `ApplyPostedValues` under the lock and served after; message thread only. */
     std::vector<juce::WeakReference<KXComponent>> mPostedValueTargets;
+    /** The component `ApplyPostedValues` is serving; compared, never dereferenced. Message thread only. */
+    const KXComponent* mTakingPostedValue = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE (PanelModel)
 };

@@ -443,6 +443,9 @@ void KxpluginAudioProcessor::UpdateTransport (KXCore& core, KXHost& host, int nu
 void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const ThreadRules::ScopedAudioBlock audioBlock;
+    // Before the host lock: a report takes JUCE's parameter listener locks, which the message thread holds while
+    // it calls the host, and the host may call back into the instance from there.
+    DeliverOwedHostReports();
     auto* core = mCore.get();
     auto* host = core != nullptr ? core->GetHost() : nullptr;
     if (host == nullptr || core->mModule == nullptr)
@@ -831,6 +834,36 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     TellHostOfMovedParameters (before);
 }
 
+void KxpluginAudioProcessor::OweHostReport (AutoParameter& parameter)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // A parameter no processor holds is one no host sees.
+    if (parameter.IsPublished())
+        mReportsToOwe.push_back (&parameter);
+}
+
+void KxpluginAudioProcessor::PublishOwedHostReports()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    if (mReportsToOwe.empty())
+        return;
+    for (auto* parameter : mReportsToOwe)
+        parameter->MarkHostReportOwed();
+    mReportsToOwe.clear();
+    // After the marks: a block that sees the flag finds every one of them.
+    mHostReportsOwed.store (true, std::memory_order_release);
+}
+
+void KxpluginAudioProcessor::DeliverOwedHostReports()
+{
+    if (! mHostReportsOwed.exchange (false, std::memory_order_acquire))
+        return;
+    // Published parameters stay with the processor for its life; the list itself changes only at start-up.
+    for (auto* parameter : getParameters())
+        if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
+            bound->DeliverOwedHostReport();
+}
+
 std::vector<float> KxpluginAudioProcessor::ParameterValues() const
 {
     const auto& parameters = getParameters();
@@ -870,7 +903,8 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     if (auto* queue = core->GetDeferredQueue())
         queue->DiscardValueActions();
     core->SetRestoringState (true);
-    core->SetHostReportsQuiet (! tellHost);
+    const auto reportsBefore = core->GetHostReports();
+    core->SetHostReports (tellHost ? KXCore::HostReports::direct : KXCore::HostReports::withheld);
 
     auto* presets = core->GetPresetManager();
     if (presets != nullptr)
@@ -881,7 +915,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     if (auto* container = core->GetPanel())
         container->SyncParametersToControls();
     core->SetRestoringState (false);
-    core->SetHostReportsQuiet (false);
+    core->SetHostReports (reportsBefore);
     if (tellHost)
         TellHostOfMovedParameters (before);
 }

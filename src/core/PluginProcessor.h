@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+class AutoParameter;
 class KXCore;
 class KXHost;
 class PresetManager;
@@ -120,6 +121,15 @@ public:
         lock). When the message thread does not take the work within a few seconds, the calling thread runs it. */
     static void RunOnMessageThread (const std::function<void()>& work);
 
+    /** The host is owed `parameter`'s value: values the host automated or a controller sent moved its control
+        while the message thread applied them (a radio member switched off by the one the host switched on). Kept
+        until `PublishOwedHostReports`; a parameter no processor holds is left out. Message thread. */
+    void OweHostReport (AutoParameter& parameter);
+
+    /** Hands the owed reports to the audio thread, which tells the host at its next block. Message thread, once all
+        the values that moved the controls are applied. */
+    void PublishOwedHostReports();
+
     static constexpr int MAX_OVERSAMPLING = 4;
 
     /** The processor lock: the inner lock of the audio path. */
@@ -139,6 +149,17 @@ private:
     std::vector<float> ParameterValues() const;
     /** Tells the host of every parameter whose value is no longer the one in `before`. */
     void TellHostOfMovedParameters (const std::vector<float>& before);
+
+    /** Tells the host the settled value of every parameter owed a report, as a change made off the message thread:
+        the VST3 wrapper passes it on as the block's output parameter changes and the LV2 wrapper as the block's
+        output patch messages, neither as a gesture, and neither meets a host's state call on another thread. Audio
+        thread, at the start of a block; allocates nothing. */
+    void DeliverOwedHostReports();
+
+    /** Owed reports collected while the message thread applies values (message thread only). */
+    std::vector<AutoParameter*> mReportsToOwe;
+    /** Raised once owed reports are marked on their parameters; the audio thread takes it at its next block. */
+    std::atomic<bool> mHostReportsOwed { false };
 
     /** A restored quality waiting for the audio thread, 0 for none. */
     std::atomic<int> mRequestedOversampling { 0 };

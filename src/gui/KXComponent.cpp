@@ -7,6 +7,7 @@
 #include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
+#include "core/PluginProcessor.h"
 #include "gui/KXContainer.h"
 #include "gui/ResourceManager.h"
 #include "gui/ThreadSafeOperations.h"
@@ -477,9 +478,19 @@ void KXComponent::NotifyHostOfParameterChange (bool withGesture)
     const auto normalized = (float) GetComponentNormalizedValue();
     if (normalized == autoParameter->getValue())
         return;
-    if (core != nullptr && core->AreHostReportsQuiet())
+    // The host's own thread may be inside a state call: while the message thread applies what other threads set,
+    // it tells the host nothing itself.
+    if (const auto reports = core != nullptr ? core->GetHostReports() : KXCore::HostReports::direct;
+        reports != KXCore::HostReports::direct)
     {
         autoParameter->StoreValue (normalized);
+        // A control that another one's value moved (a radio member switched off) is told at the next block; the
+        // one taking its value holds the host's own, or a value a restore has since overtaken.
+        auto* panel = core->GetPanel();
+        auto* processor = core->GetProcessor();
+        if (reports == KXCore::HostReports::atNextBlock && processor != nullptr
+            && ! (panel != nullptr && panel->IsTakingPostedValue (*this)))
+            processor->OweHostReport (*autoParameter);
         return;
     }
 

@@ -75,6 +75,16 @@ protected:
         ASSERT_EQ (buffer.getMagnitude (0, BLOCK), 0.0f);
     }
 
+    /** One empty block on a thread of its own, as a host's audio thread runs it. */
+    void BlockOnAudioThread()
+    {
+        std::thread ([this] {
+            juce::AudioBuffer<float> buffer (2, BLOCK);
+            juce::MidiBuffer none;
+            processor->processBlock (buffer, none);
+        }).join();
+    }
+
     void Click (juce::Component& widget)
     {
         const auto e = MakeMouseEvent (widget, { 5, 5 }, { 5, 5 }, juce::ModifierKeys::leftButtonModifier);
@@ -193,7 +203,7 @@ std::ostream& operator<< (std::ostream& out, const HostLog::Event& event)
 }
 } // namespace
 
-TEST_F (ModulePanel, HostAutomationOfARadioMemberGivesNoGestureForTheMembersItSwitchesOff)
+TEST_F (ModulePanel, HostAutomationOfARadioMemberTellsTheMembersItSwitchesOffAtTheNextBlockWithoutGesture)
 {
     auto* fast = Find<KXToggle> ("attack_fast");
     auto* medium = Find<KXToggle> ("attack_medium");
@@ -208,17 +218,23 @@ TEST_F (ModulePanel, HostAutomationOfARadioMemberGivesNoGestureForTheMembersItSw
     processor->addListener (&host);
 
     // Each step as a host's automation makes it: the parameter set from a thread of the host's own. The member it
-    // switches off holds its new value for the host to read; nothing is reported from the message thread, where
-    // it would meet the host's own thread inside a state call.
+    // switches off is told to the host at the audio thread's next block, as the formats pass on changes made off
+    // the message thread; nothing is reported from the message thread, where it would meet the host's own thread
+    // inside a state call, and the member the host switched on is not echoed back.
+    std::vector<HostLog::Event> expected;
     KXToggle* on = fast;
     for (auto* member : { slow, medium, fast, slow })
     {
         std::thread ([parameter = member->autoParameter] { parameter->setValue (1.0f); }).join();
         ASSERT_TRUE (PumpMessagesUntil ([&] { return member->getToggleState() && ! on->getToggleState(); }));
         EXPECT_EQ (on->autoParameter->getValue(), 0.0f) << "the member switched off holds its value";
+        EXPECT_EQ (host.Events ("value").size(), expected.size()) << "reported before the block";
+        BlockOnAudioThread();
+        expected.push_back ({ "value", indexOf (on), 0.0f, false });
         on = member;
     }
-    EXPECT_TRUE (host.Events ("value").empty()) << "automation was reported back to the host";
+    BlockOnAudioThread();
+    EXPECT_EQ (host.Events ("value"), expected) << "each member switched off is told once, at the next block";
     EXPECT_TRUE (host.Events ("begin").empty()) << "no member was touched by the user";
     EXPECT_TRUE (host.Events ("end").empty());
 
@@ -232,6 +248,32 @@ TEST_F (ModulePanel, HostAutomationOfARadioMemberGivesNoGestureForTheMembersItSw
                                                       { "begin", indexOf (slow), 0.0f, true } }));
     EXPECT_EQ (ends.size(), begins.size());
     processor->removeListener (&host);
+}
+
+// An automation lane stepping through the group faster than the message thread: the host switches a member back on
+// before the block that was to tell it off. That block tells nothing of it, so the host keeps its own value.
+TEST_F (ModulePanel, AMemberTheHostSwitchesBackOnBeforeTheNextBlockIsNotToldOff)
+{
+    auto* fast = Find<KXToggle> ("attack_fast");
+    auto* slow = Find<KXToggle> ("attack_slow");
+    ASSERT_TRUE (fast != nullptr && slow != nullptr && fast->getToggleState());
+    const auto automate = [] (KXToggle* member) {
+        std::thread ([parameter = member->autoParameter] { parameter->setValue (1.0f); }).join();
+    };
+    HostLog host;
+    processor->addListener (&host);
+
+    automate (slow);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return slow->getToggleState() && ! fast->getToggleState(); }));
+    automate (fast);
+    BlockOnAudioThread();
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return fast->getToggleState() && ! slow->getToggleState(); }));
+    BlockOnAudioThread();
+    processor->removeListener (&host);
+
+    EXPECT_EQ (host.Events ("value"),
+               (std::vector<HostLog::Event> { { "value", slow->autoParameter->getParameterIndex(), 0.0f, false } }));
+    EXPECT_EQ (fast->autoParameter->getValue(), 1.0f);
 }
 
 namespace

@@ -6,7 +6,9 @@
 #include <juce_audio_utils/juce_audio_utils.h>
 // The plug-in's own state interface, from the VST3 SDK that JUCE's hosting carries.
 #include <pluginterfaces/base/ibstream.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <tuple>
+#include <vector>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
@@ -1127,6 +1131,218 @@ TEST_P (EachFormat, StartsPlaysAndQuitsBesideNamesThatAreNotUtf8)
                 const auto line = juce::String ("Skipping file ") + place.prefix + odd.shown;
                 EXPECT_TRUE (logs.contains (line)) << place.folder << ": " << line << "\n" << logs;
             }
+}
+
+namespace
+{
+/** One parameter's changes in a block, as a VST3 host's automation lane hands them to the processor or the processor
+    hands them back. Owned by the test: no reference counting. */
+class ValueQueue final : public Steinberg::Vst::IParamValueQueue
+{
+public:
+    explicit ValueQueue (Steinberg::Vst::ParamID id) : paramId (id) {}
+
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::Vst::ParamID PLUGIN_API getParameterId() override { return paramId; }
+    Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) points.size(); }
+
+    Steinberg::tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset,
+                                            Steinberg::Vst::ParamValue& value) override
+    {
+        if (index < 0 || (size_t) index >= points.size())
+            return Steinberg::kResultFalse;
+        std::tie (offset, value) = points[(size_t) index];
+        return Steinberg::kResultTrue;
+    }
+
+    Steinberg::tresult PLUGIN_API addPoint (Steinberg::int32 offset, Steinberg::Vst::ParamValue value,
+                                            Steinberg::int32& index) override
+    {
+        index = (Steinberg::int32) points.size();
+        points.emplace_back (offset, value);
+        return Steinberg::kResultTrue;
+    }
+
+    const Steinberg::Vst::ParamID paramId;
+    std::vector<std::pair<Steinberg::int32, Steinberg::Vst::ParamValue>> points;
+};
+
+/** A block's parameter changes, in either direction. */
+class ParameterChanges final : public Steinberg::Vst::IParameterChanges
+{
+public:
+    Steinberg::tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && (size_t) index < queues.size() ? queues[(size_t) index].get() : nullptr;
+    }
+
+    Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData (const Steinberg::Vst::ParamID& id,
+                                                                  Steinberg::int32& index) override
+    {
+        for (size_t i = 0; i < queues.size(); ++i)
+            if (queues[i]->paramId == id)
+            {
+                index = (Steinberg::int32) i;
+                return queues[i].get();
+            }
+        index = (Steinberg::int32) queues.size();
+        queues.push_back (std::make_unique<ValueQueue> (id));
+        return queues.back().get();
+    }
+
+    std::vector<std::unique_ptr<ValueQueue>> queues;
+};
+
+/** Counts the change gestures and value reports a hosted parameter receives from the plug-in. */
+struct ParameterEcho : juce::AudioProcessorParameter::Listener
+{
+    void parameterValueChanged (int, float) override { ++values; }
+    void parameterGestureChanged (int, bool) override { ++gestures; }
+    std::atomic<int> values { 0 }, gestures { 0 };
+};
+} // namespace
+
+/** A host automates one member of the module's attack radio group after another. The host's view of every member
+    follows the group as the instance holds it, without a gesture: the members switched off reach it as changes made
+    off the plug-in's message thread, with the blocks (VST3: output parameter changes, which this test reads as a
+    host does, since JUCE's hosting passes them only to the edit controller; LV2: output patch messages, which JUCE's
+    hosting applies to its parameters). */
+TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomatingOne)
+{
+    ParameterEcho echo;   // outlives the instance whose parameters it listens to
+    InstallPackage();
+    auto plugin = Load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+    const bool isVst3 = GetParam() == Format::vst3;
+
+    const juce::StringArray names { "Attack fast", "Attack medium", "Attack slow" };
+    const char* const controls[] = { "attack_fast", "attack_medium", "attack_slow" };
+    std::vector<juce::AudioProcessorParameter*> members;
+    for (const auto& name : names)
+        for (auto* parameter : plugin->getParameters())
+            if (parameter->getName (100) == name)
+                members.push_back (parameter);
+    ASSERT_EQ (members.size(), 3u) << "the host sees every member as a parameter";
+    for (auto* member : members)
+        member->addListener (&echo);
+
+    // VST3: this test is the host's audio thread and calls the component's process itself.
+    Steinberg::Vst::IAudioProcessor* vst3 = nullptr;
+    std::map<Steinberg::Vst::ParamID, float> vst3View;
+    std::vector<Steinberg::Vst::ParamID> ids;
+    if (isVst3)
+    {
+        auto* component = ComponentOf (*plugin);
+        ASSERT_NE (component, nullptr);
+        ASSERT_EQ (component->queryInterface (Steinberg::Vst::IAudioProcessor::iid, (void**) &vst3),
+                   Steinberg::kResultOk);
+        for (auto* member : members)
+        {
+            const auto id = (Steinberg::Vst::ParamID) dynamic_cast<juce::HostedAudioProcessorParameter&> (*member)
+                                .getParameterID().getLargeIntValue();
+            ids.push_back (id);
+            vst3View[id] = member->getValue();
+        }
+    }
+    std::vector<float> left (BLOCK_SIZE), right (BLOCK_SIZE);
+    const auto vst3Block = [&] (ParameterChanges& in) {
+        float* channels[] = { left.data(), right.data() };
+        Steinberg::Vst::AudioBusBuffers out {};
+        out.numChannels = 2;
+        out.channelBuffers32 = channels;
+        ParameterChanges back;
+        Steinberg::Vst::ProcessData data;
+        data.processMode = Steinberg::Vst::kRealtime;
+        data.symbolicSampleSize = Steinberg::Vst::kSample32;
+        data.numSamples = BLOCK_SIZE;
+        data.numOutputs = 1;
+        data.outputs = &out;
+        data.inputParameterChanges = &in;
+        data.outputParameterChanges = &back;
+        EXPECT_EQ (vst3->process (data), Steinberg::kResultOk);
+        for (const auto& queue : back.queues)
+            if (! queue->points.empty())
+                vst3View[queue->paramId] = (float) queue->points.back().second;
+    };
+    const auto automate = [&] (size_t member) {
+        if (! isVst3)
+        {
+            members[member]->setValue (1.0f);
+            return;
+        }
+        ParameterChanges lane;
+        Steinberg::int32 index = 0, point = 0;
+        lane.addParameterData (ids[member], index)->addPoint (0, 1.0, point);
+        vst3View[ids[member]] = 1.0f;
+        vst3Block (lane);
+    };
+    const auto block = [&] {
+        if (isVst3)
+        {
+            ParameterChanges none;
+            vst3Block (none);
+            return;
+        }
+        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+        juce::MidiBuffer midi;
+        plugin->processBlock (buffer, midi);
+    };
+    const auto hostView = [&] (size_t member) { return isVst3 ? vst3View[ids[member]] : members[member]->getValue(); };
+
+    for (const size_t on : std::initializer_list<size_t> { 2, 1, 0, 2 })
+    {
+        SCOPED_TRACE (names[(int) on]);
+        automate (on);
+        // The instance takes the value on its message thread; the host reads the group at the blocks that follow.
+        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        const auto agrees = [&] {
+            for (size_t i = 0; i < members.size(); ++i)
+                if (hostView (i) != (i == on ? 1.0f : 0.0f))
+                    return false;
+            return true;
+        };
+        while (! agrees() && juce::Time::getMillisecondCounter() < end)
+        {
+            juce::Thread::sleep (2);
+            block();
+        }
+        for (size_t i = 0; i < members.size(); ++i)
+            EXPECT_EQ (hostView (i), i == on ? 1.0f : 0.0f) << names[(int) i];
+        if (isVst3)
+        {
+            const auto panel = SaveComponentState (*ComponentOf (*plugin)).getChildWithName ("pt").getChildWithName ("pd");
+            for (size_t i = 0; i < members.size(); ++i)
+                EXPECT_EQ ((bool) panel[controls[i]], i == on) << controls[i] << " as the instance holds it";
+        }
+    }
+    EXPECT_EQ (echo.gestures.load(), 0) << "the host took automation for a user's touch";
+    if (isVst3)
+        EXPECT_EQ (echo.values.load(), 0) << "the plug-in's message thread called the host, where a state call may run";
+
+    for (auto* member : members)
+        member->removeListener (&echo);
+    if (vst3 != nullptr)
+        vst3->release();
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EachFormat, ::testing::Values (Format::vst3, Format::lv2), FormatName);
