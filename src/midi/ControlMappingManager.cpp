@@ -613,16 +613,40 @@ void ControlMappingManager::PrepareForLearning()
     const auto placeholder = juce::MidiMessage::controllerEvent (1, 0, 0);
     spare->SetMessage (&placeholder);
 
-    const juce::ScopedLock sl (mLock);
-    if (spareMapping == nullptr)
-        spareMapping = std::move (spare);
-    else if (spareMapping->data.message == nullptr)
-        spareMapping->SetMessage (&placeholder);
-    // A learn adds at most one mapping.
-    mappingList.reserve (mappingList.size() + 1);
-    const size_t slots = std::max (MIN_LEARN_STEP_SLOTS, 2 * (mappingList.size() + 1));
-    learnSteps.reserve (slots);
-    learnSteps.resize (std::max (learnSteps.size(), slots));
+    // Both stores grow by a share of their size, and new step slots are made before the lock is taken: mappings
+    // added one at a time (an undone clear, a long learning session) would otherwise copy every slot under the audio
+    // thread's lock for each mapping, a time that grows with the square of their number.
+    {
+        const juce::ScopedLock sl (mLock);
+        if (spareMapping == nullptr)
+            spareMapping = std::move (spare);
+        else if (spareMapping->data.message == nullptr)
+            spareMapping->SetMessage (&placeholder);
+        // A learn adds at most one mapping.
+        if (mappingList.capacity() < mappingList.size() + 1)
+            mappingList.reserve (std::max (mappingList.size() + 1, 2 * mappingList.capacity()));
+    }
+
+    std::vector<LearnStep> grown;
+    for (;;)
+    {
+        size_t wanted = 0;
+        {
+            const juce::ScopedLock sl (mLock);
+            const size_t slots = std::max (MIN_LEARN_STEP_SLOTS, 2 * (mappingList.size() + 1));
+            if (learnSteps.size() >= slots)
+                break;
+            if (grown.size() >= slots)
+            {
+                std::move (learnSteps.begin(), learnSteps.begin() + (std::ptrdiff_t) numLearnSteps, grown.begin());
+                learnSteps.swap (grown);
+                break;
+            }
+            wanted = std::max (slots, learnSteps.size() + learnSteps.size() / 2);
+        }
+        grown = std::vector<LearnStep> (wanted);
+    }
+    // The old slots and an unused spare are freed here, after the lock.
 }
 
 void ControlMappingManager::handleAsyncUpdate()
