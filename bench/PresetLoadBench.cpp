@@ -22,8 +22,9 @@
 namespace
 {
 constexpr double FRAME_MS = 16.0;
-/** The longest the untimed delivery of a load's completion between iterations may take. */
-constexpr double DELIVERY_DEADLINE_MS = 5000.0;
+/** The longest the untimed delivery of a load's completion between iterations may take: long, as it is only a bound
+    for a load that never completes, and on a busy machine the delivery (a file save among it) waits for a core. */
+constexpr double DELIVERY_DEADLINE_MS = 60000.0;
 
 /** The goal is checked on this share of the steps: a step descheduled on a busy machine is not the code's. */
 constexpr double PERCENTILE = 0.95;
@@ -69,7 +70,11 @@ static void BM_PresetLoad_NotYetRecent (benchmark::State& state)
 
         auto start = juce::Time::getMillisecondCounterHiRes();
         if (! manager->LoadPreset (index))
+        {
+            // The run ends here: timing may be neither paused nor resumed once it has failed.
             state.SkipWithError ("a listed preset did not load");
+            break;
+        }
         const double load = MsSince (start);
 
         start = juce::Time::getMillisecondCounterHiRes();
@@ -84,7 +89,10 @@ static void BM_PresetLoad_NotYetRecent (benchmark::State& state)
         // The load's completion and its messages, untimed.
         state.PauseTiming();
         if (! DeliverTheLoad())
+        {
             state.SkipWithError ("a load did not complete");
+            break;
+        }
         state.ResumeTiming();
     }
     const auto n = (double) juce::jmax ((juce::int64) 1, (juce::int64) state.iterations());

@@ -136,11 +136,11 @@ TEST (TextureUpload, UploadsAndReleasesOnTheRenderThread)
     EXPECT_EQ (manager.NumLive(), 1);
 
     manager.RemoveImage (&image);
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return manager.releases.load() == 1; }, 10000));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return manager.releases.load() == 1; }));
     EXPECT_EQ (manager.NumLive(), 0);
 
     manager.AddImage (&image);
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return manager.uploads.load() == 2; }, 10000));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return manager.uploads.load() == 2; }));
     context.detach();
     EXPECT_EQ (manager.releases.load(), 2) << "closing the context frees the live textures";
 }

@@ -42,7 +42,7 @@ protected:
     /** Waits for the asynchronously delivered messages. */
     juce::StringArray Messages (int expected)
     {
-        PumpMessagesUntil ([&] { return messages.messages.size() >= expected; }, 2000);
+        PumpMessagesUntil ([&] { return messages.messages.size() >= expected; });
         return messages.messages;
     }
 

@@ -122,7 +122,7 @@ TEST_F (ToolbarOnScreen, ClickedItemsActOnTheInstance)
             EXPECT_TRUE (shownMenu.contains ("101 100% ticked"));
             EXPECT_EQ (shownMenu.size(), 17);
             menuAnswer (KXToolbar::ZOOM_OUT_ID);
-            EXPECT_TRUE (PumpMessagesUntil ([&] { return Gui().GetCurrentZoomPercent() == 90; }, 2000))
+            EXPECT_TRUE (PumpMessagesUntil ([&] { return Gui().GetCurrentZoomPercent() == 90; }))
                 << editor->getWidth() << "x" << editor->getHeight() << " " << Gui().GetCurrentZoomPercent();
             EXPECT_EQ (Bar().FindItemAs<CustomToolbarButton> (Ids::ZOOM_ID)->getTooltip(), "Zoom (90%)");
         }
@@ -224,8 +224,8 @@ TEST_F (ToolbarOnScreen, HostMidiBlinksTheMidiItemsLight)
     midi->mLED->getInterceptsMouseClicks (clicks, childClicks);
     EXPECT_FALSE (clicks) << "clicks fall through to the button";
     core->OnHostMidi();
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() > 0.0; }, 2000));
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() == 0.0; }, 2000)) << "a short blink";
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() > 0.0; }));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return midi->mLED->GetValue() == 0.0; })) << "a short blink";
 }
 
 TEST_F (ToolbarOnScreen, WithMPEModeOnEveryItemIsInViewOrBehindTheMoreItemsButton)

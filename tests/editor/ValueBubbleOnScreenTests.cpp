@@ -191,7 +191,8 @@ TEST_F (ValueBubbleOnScreen, DragAndHoverShowTheNameAndTheValue)
     ASSERT_TRUE (mouse->Release());
 
     // Released, the bubble fades and goes.
-    ASSERT_TRUE (PumpMessagesUntil ([&] { return Tip() == nullptr || ! Tip()->IsMonitoring(); }));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Tip() == nullptr || ! Tip()->IsMonitoring(); }))
+        << "pressed " << Tip()->IsPressed() << ", stays until moved " << Tip()->StaysUntilMoved();
 
     // Resting over the knob opens a bubble after the hover delay that stays until the mouse moves.
     ASSERT_TRUE (mouse->MoveTo (centre + juce::Point<int> (3, 3)));

@@ -208,7 +208,7 @@ TEST_F (ControlValueTest, LearningApplyingAMappingAndMpeMidiAllocateNothingOnThe
     EXPECT_EQ (mappings->NumMappings(), 1);
     EXPECT_FALSE (mappings->IsLearning()) << "a one-shot learn left learn mode on";
 
-    PumpMessagesUntil ([&] { return Undo().canUndo(); }, 5000);
+    PumpMessagesUntil ([&] { return Undo().canUndo(); });
     EXPECT_TRUE (Undo().canUndo()) << "the learn step never reached the undo history";
     Tick();
     EXPECT_NEAR (knob->getValue(), 10.0 * (BLOCKS - 1) / 127.0, 1e-9) << "the mapped value did not reach the widget";

@@ -136,14 +136,14 @@ TEST_F (KeyboardGeometry, ScrollButtonsCoverTheirKeysAndMoveByOctaves)
     EXPECT_EQ (keyboard->getNoteAndVelocityAtPosition ({ 14.0f, 50.0f }, velocity), 48);
 
     keyboard->getScrollDownButton().triggerClick();
-    PumpMessagesUntil ([&] { return keyboard->getLowestVisibleKey() != 48.0f; }, 1000);
+    PumpMessagesUntil ([&] { return keyboard->getLowestVisibleKey() != 48.0f; });
     EXPECT_EQ (keyboard->getLowestVisibleKey(), 36.0f);
 
     keyboard->setLowestVisibleKey (0.0f);
     EXPECT_FALSE (keyboard->getScrollDownButton().isVisible());
     keyboard->setLowestVisibleKey (5.0f);
     keyboard->getScrollDownButton().triggerClick();
-    PumpMessagesUntil ([&] { return keyboard->getLowestVisibleKey() != 5.0f; }, 1000);
+    PumpMessagesUntil ([&] { return keyboard->getLowestVisibleKey() != 5.0f; });
     EXPECT_EQ (keyboard->getLowestVisibleKey(), 0.0f) << "target octave (5 - 1) / 12 = 0";
 }
 

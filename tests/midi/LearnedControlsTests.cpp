@@ -301,7 +301,7 @@ TEST_F (LearnedControls, TheLearnOverlayFollowsTheMappingsAndPaintsWhileTheLockI
     std::thread holder ([&] {
         const juce::ScopedLock sl (Mappings().mLock);
         held = true;
-        const auto end = juce::Time::getMillisecondCounter() + 10000;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) EVENT_DEADLINE_MS;
         while (! release && juce::Time::getMillisecondCounter() < end)
             std::this_thread::yield();
         releasedByTimeout = ! release;

@@ -34,7 +34,7 @@ public:
 class CallBackOnKeyUp : public NotifyLog
 {
 public:
-    static constexpr juce::uint32 RETURN_DEADLINE_MS = 3000;
+    static constexpr juce::uint32 RETURN_DEADLINE_MS = EVENT_DEADLINE_MS;
 
     bool Notify (ModuleComponent* record, int code, int a, int b, int c, double d, void* p) override
     {
@@ -105,7 +105,7 @@ protected:
     /** Runs the message loop until the module has heard `count` notifications. */
     bool WaitForHeard (size_t count)
     {
-        return PumpMessagesUntil ([&] { return notes.heard.size() >= count; }, 2000);
+        return PumpMessagesUntil ([&] { return notes.heard.size() >= count; });
     }
 
     NotifyLog notes;
@@ -198,7 +198,7 @@ TEST_F (KeyboardControl, NotesTheModuleEndsReachItOutsideTheRegistryLock)
         probe.JoinCallers();
         EXPECT_EQ (probe.keyUps, 1) << "the held note ends with notification 40";
         EXPECT_EQ (probe.returnedDuringNotification, probe.keyUps) << "the module's own thread got through to the host";
-        EXPECT_TRUE (PumpMessagesUntil ([&] { return probe.heard.back().rfind ("42 48", 0) == 0; }, 2000))
+        EXPECT_TRUE (PumpMessagesUntil ([&] { return probe.heard.back().rfind ("42 48", 0) == 0; }))
             << "the note the thread handed over is shown as off";
         ReleaseKeys();
     }

@@ -44,7 +44,7 @@ protected:
         QwertyPanelFixture::TearDown();
     }
 
-    bool Heard (const juce::String& text, int timeoutMs = 3000)
+    bool Heard (const juce::String& text, int timeoutMs = EVENT_DEADLINE_MS)
     {
         return PumpMessagesUntil ([&] { return recorder.heard.contains (text); }, timeoutMs);
     }

@@ -97,7 +97,13 @@ TEST_F (ActionQueue, StartersBuildTheirAddressesOnTheServerInUse)
     for (const auto& request : requests)
         EXPECT_EQ (request.headers["Authorization"], "Bearer " + store.token);
 
-    // A busy record takes no second request.
+    // A busy record takes no second request. The record is free again only once the worker has taken the answer
+    // to the first catalog request (a 404 for the unknown product); the server seeing later requests does not say so,
+    // as the worker may open several records in one pass before it reads any answer.
+    ASSERT_TRUE (PumpMessagesUntil ([this] {
+        const juce::ScopedLock sl (client->mLock);
+        return client->catalogRequest.state == 0;
+    }));
     StallEverything (store);
     client->UpdateCatalog (&requester, {});
     ASSERT_TRUE (store.WaitForRequests (4));

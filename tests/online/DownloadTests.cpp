@@ -78,7 +78,7 @@ protected:
         answer.bytes = bytes;
     }
 
-    bool WaitUntilIdle (const juce::String& id, int timeoutMs = 10000)
+    bool WaitUntilIdle (const juce::String& id, int timeoutMs = EVENT_DEADLINE_MS)
     {
         return PumpMessagesUntil ([this, id] { return ! client->IsCurrentlyDownloading (id); }, timeoutMs);
     }
@@ -167,7 +167,7 @@ TEST_F (ProductDownloads, AnAnswerThatIsNoWholeDownloadInstallsNothing)
         ASSERT_TRUE (client->mCatalog.DownloadProduct ("61", true));
         ASSERT_TRUE (store.WaitForRequests (requestsBefore + 1));
         ASSERT_TRUE (WaitUntilIdle ("61"));
-        ASSERT_TRUE (WaitForMessage (CW_DONE_DOING_SOMETHING, 5000, from));
+        ASSERT_TRUE (WaitForMessage (CW_DONE_DOING_SOMETHING, EVENT_DEADLINE_MS, from));
 
         EXPECT_GE (log.IndexOf (c.logLine), 0);
         EXPECT_EQ (received.messages.indexOf (CM_PRODUCT_DOWNLOAD_FAILED + juce::String ("61"), false, from) >= 0,
@@ -198,7 +198,7 @@ TEST_F (ProductDownloads, ACancelledDownloadLeavesNoFile)
 
     ASSERT_TRUE (client->mCatalog.DownloadProduct ("71", true));
     const juce::File partial (client->mCatalog.GetProductUnfinishedDownloadFile (Held ("71"), false));
-    ASSERT_TRUE (PumpMessagesUntil ([&] { return client->PercentDownloaded ("71") > 0; }, 10000));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return client->PercentDownloaded ("71") > 0; }));
     EXPECT_EQ (client->CurrentProductDownloading(), "71");
     EXPECT_EQ (client->CurrentDownloadingProduct(), "Product 71");
     EXPECT_TRUE (partial.existsAsFile());
@@ -209,11 +209,11 @@ TEST_F (ProductDownloads, ACancelledDownloadLeavesNoFile)
     EXPECT_EQ (client->PercentDownloaded ("71"), 100);
     EXPECT_TRUE (client->CurrentProductDownloading().isEmpty());
     EXPECT_FALSE (partial.exists());
-    EXPECT_TRUE (WaitForMessage (CW_ALL_PRODUCTS_DOWNLOADED, 5000, from));
+    EXPECT_TRUE (WaitForMessage (CW_ALL_PRODUCTS_DOWNLOADED, EVENT_DEADLINE_MS, from));
 
     // The worker is past the cancelled read once a later download has been installed.
     ASSERT_TRUE (client->mCatalog.DownloadProduct ("72", true));
-    ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + juce::String ("72"), 10000, from));
+    ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + juce::String ("72"), EVENT_DEADLINE_MS, from));
     EXPECT_FALSE (partial.exists()) << "no bytes of the cancelled download came back";
     EXPECT_FALSE (DownloadFolder ("71").exists());
     EXPECT_EQ (Held ("71").revisionNumber, 0);
@@ -271,7 +271,7 @@ TEST_F (ProductDownloads, AnEndlessOrTricklingAnswerIsDroppedAndFreesTheWorker)
 
         // The worker serves the next request.
         ASSERT_TRUE (client->mCatalog.DownloadProduct (next, true));
-        ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + next, 10000, from));
+        ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + next, EVENT_DEADLINE_MS, from));
         ASSERT_TRUE (WaitUntilIdle (next));
     }
 }
@@ -309,7 +309,7 @@ TEST_F (ProductDownloads, FourProductsShareThreeSlotsAndTheRefilledSlotAsksForTh
     }
 
     for (const char* id : { "81", "82", "83", "84" })
-        ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + juce::String (id), 10000)) << id;
+        ASSERT_TRUE (WaitForMessage (CM_PRODUCT_DOWNLOADED + juce::String (id))) << id;
     ASSERT_TRUE (WaitForMessage (CW_ALL_PRODUCTS_DOWNLOADED));
 
     const auto paths = store.Paths();

@@ -214,7 +214,7 @@ TEST_F (SignIn, StalledAnswerTimesOutAndTheNextStartWorks)
 
     const int from = received.messages.size();
     client->Start (&requester, true, true, true);
-    EXPECT_TRUE (WaitForMessage (CW_RESULT_LOGGED_IN, 5000, from));
+    EXPECT_TRUE (WaitForMessage (CW_RESULT_LOGGED_IN, EVENT_DEADLINE_MS, from));
     EXPECT_EQ (Token(), store.token);
 }
 
@@ -289,7 +289,7 @@ TEST_F (SignIn, AnswerWithoutTokenFailsAndBoundaryInAValueIsReplaced)
     store.password = "pass--KXFormBoundary\r\nword";
     const int from = received.messages.size();
     client->LogIn (&requester, store.email, store.password);
-    ASSERT_TRUE (WaitForMessage (CW_RESULT_LOGGED_IN, 5000, from));
+    ASSERT_TRUE (WaitForMessage (CW_RESULT_LOGGED_IN, EVENT_DEADLINE_MS, from));
     const auto signIn = store.Requests()[1];
     EXPECT_NE (signIn.headers["Content-Type"], "multipart/form-data; boundary=\"KXFormBoundary\"");
     EXPECT_EQ (signIn.FormFields()["password"], store.password);
@@ -349,7 +349,7 @@ TEST_F (SignIn, PrepareAnswerDecidesWhetherDownloadsAreCancelled)
             record.statusCode = 0;
             record.state = 1;
         }
-        ASSERT_TRUE (WaitForMessage (CW_DONE_DOING_SOMETHING, 5000, from));
+        ASSERT_TRUE (WaitForMessage (CW_DONE_DOING_SOMETHING, EVENT_DEADLINE_MS, from));
         const int preparing = received.messages.indexOf (CM_PREPARING_MODULES, false, from);
         EXPECT_GE (preparing, from);
         EXPECT_LT (preparing, received.messages.indexOf (CW_DONE_DOING_SOMETHING, false, from));

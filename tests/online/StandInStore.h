@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TempHome.h"
+
 #include <juce_core/juce_core.h>
 
 #include <atomic>
@@ -88,7 +90,7 @@ public:
     /** Request paths in arrival order. */
     juce::StringArray Paths() const;
     /** Waits (up to `timeoutMs`) until `count` requests have arrived. */
-    bool WaitForRequests (size_t count, int timeoutMs = 5000) const;
+    bool WaitForRequests (size_t count, int timeoutMs = EVENT_DEADLINE_MS) const;
 
     /** The name of the first header of every answer. */
     static constexpr const char* FIRST_HEADER = "X-Stand-In-First";

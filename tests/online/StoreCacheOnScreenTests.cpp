@@ -30,7 +30,7 @@ TEST_F (StoreCacheOnScreen, ClearingTheCacheDuringAnImageDownloadLetsTheNextImag
             answer.cutAfter = 40000, answer.stallAfterCut = true;
         return true;
     });
-    ASSERT_TRUE (PumpMessagesUntil ([this] { return client->bSignedIn.load(); }, 10000));
+    ASSERT_TRUE (PumpMessagesUntil ([this] { return client->bSignedIn.load(); }));
 
     ActionLog results;
     client->mResultBroadcaster.addActionListener (&results);

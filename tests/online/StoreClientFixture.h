@@ -33,7 +33,7 @@ protected:
     virtual juce::StringArray ExtraSettings() const { return {}; }
 
     /** Runs the message loop until `message` has arrived (at or after `from`), up to `timeoutMs`. */
-    bool WaitForMessage (const juce::String& message, int timeoutMs = 5000, int from = 0);
+    bool WaitForMessage (const juce::String& message, int timeoutMs = EVENT_DEADLINE_MS, int from = 0);
 
     /** The account's credentials put in the client as the settings and a shared file would. */
     void StoreCredentials (const juce::String& username, const juce::String& password, const juce::String& token);
@@ -43,7 +43,7 @@ protected:
     void SignInWithToken();
 
     /** Waits until the start-up queue's last request (the notifications) has been answered. */
-    bool WaitForStartUpQueue (int timeoutMs = 5000);
+    bool WaitForStartUpQueue (int timeoutMs = EVENT_DEADLINE_MS);
 
     /** The fixture's capturing logger, emptied. Made at the first call, before the test makes the client busy, and
         kept until the client's worker has stopped: the worker never writes through a logger that is gone. */

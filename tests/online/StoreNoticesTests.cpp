@@ -70,7 +70,7 @@ protected:
     }
 
     /** Whether the store has been asked for the image, waiting up to `timeoutMs`. */
-    bool Requested (const juce::String& id, int timeoutMs = 10000)
+    bool Requested (const juce::String& id, int timeoutMs = EVENT_DEADLINE_MS)
     {
         return PumpMessagesUntil ([&] { return store.Paths().contains ("/api/images/" + id); }, timeoutMs);
     }
@@ -137,7 +137,7 @@ TEST_F (StoreNotices, ImagesComeFromTheCacheOrAreFetched)
     const int from = received.messages.size();
     juce::Image image;
     EXPECT_FALSE (catalog.GetImage ("corrupt", image, false, false));
-    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "corrupt", 5000, from));
+    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "corrupt", EVENT_DEADLINE_MS, from));
     EXPECT_TRUE (catalog.GetImage ("corrupt", image, false, false));
     EXPECT_EQ (image.getWidth(), 6);
 }

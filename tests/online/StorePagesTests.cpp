@@ -175,7 +175,7 @@ TEST_F (StorePages, FailedPagesAreRetriedABoundedNumberOfTimesThenTheQueueGoesOn
         SetQueue ({ "getCatalog", "getCart" });
         client->HandleNextAction();
 
-        ASSERT_TRUE (WaitForMessage (CW_CATALOG_FAIL, 5000, from));
+        ASSERT_TRUE (WaitForMessage (CW_CATALOG_FAIL, EVENT_DEADLINE_MS, from));
         ASSERT_TRUE (PumpMessagesUntil ([this] { return RecordIdle (client->catalogRequest); }));
         if (row.queueGoesOn)
             ASSERT_TRUE (PumpMessagesUntil ([&] { return store.Paths().indexOf ("/api/cart", false, (int) before) >= 0; }))
@@ -243,7 +243,7 @@ TEST_F (StorePages, StoreViewPagesFollowEachOtherAndAnAnswerWithoutMetaIsComplet
     });
     const int from = received.messages.size();
     client->UpdateUserStoreView (&requester);
-    ASSERT_TRUE (WaitForMessage (CW_USER_STORE_VIEW_SUCCESS, 5000, from));
+    ASSERT_TRUE (WaitForMessage (CW_USER_STORE_VIEW_SUCCESS, EVENT_DEADLINE_MS, from));
     ASSERT_TRUE (PumpMessagesUntil ([this] { return RecordIdle (client->storeViewRequest); }));
     const juce::ScopedLock sl (client->mLock);
     EXPECT_EQ (client->storeViewRequest.currentPage, 1);
@@ -320,7 +320,7 @@ TEST_F (StorePages, AnImageCancelledWhileItIsReadGivesWayToTheNextRequest)
     const int from = received.messages.size();
     client->CancelDownloads();
     client->DownloadImage ("next");
-    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "next", 10000, from));
+    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "next", EVENT_DEADLINE_MS, from));
 
     juce::MemoryBlock stored;
     ASSERT_TRUE (ImageFile ("next").loadFileAsData (stored));
@@ -354,18 +354,18 @@ TEST_F (StorePages, ImagesAreAnnouncedOnlyWhileNoProductDownloadGoesOn)
     product.bOwnedByUser = true;
     client->mCatalog.UpdateItem (product, false);
     ASSERT_TRUE (client->mCatalog.DownloadProduct ("88", true));
-    ASSERT_TRUE (PumpMessagesUntil ([this] { return client->PercentDownloaded ("88") > 0; }, 10000));
+    ASSERT_TRUE (PumpMessagesUntil ([this] { return client->PercentDownloaded ("88") > 0; }));
 
     int from = received.messages.size();
     client->DownloadImage ("during");
-    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "during", 5000, from));
+    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "during", EVENT_DEADLINE_MS, from));
     EXPECT_LT (received.messages.indexOf (CW_DOWNLOADING_IMAGE, false, from), 0)
         << "the banner keeps showing the product download";
 
     client->CancelDownloads();
     from = received.messages.size();
     client->DownloadImage ("after");
-    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "after", 5000, from));
+    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "after", EVENT_DEADLINE_MS, from));
     EXPECT_GE (received.messages.indexOf (CW_DOWNLOADING_IMAGE, false, from), 0);
 }
 
@@ -473,7 +473,7 @@ TEST_F (StorePages, NotificationsChoiceIsSentAndConfirmed)
     settings.bAwaitingMessageFromServer = true;
     const int from = received.messages.size();
     client->UpdateShowNotifications (false);
-    ASSERT_TRUE (WaitForMessage (CW_GOT_USER_INFO, 5000, from));
+    ASSERT_TRUE (WaitForMessage (CW_GOT_USER_INFO, EVENT_DEADLINE_MS, from));
     const auto post = store.Requests().back();
     EXPECT_EQ (post.method, "POST");
     EXPECT_EQ (post.Path(), "/api/me/settings");

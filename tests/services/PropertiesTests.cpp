@@ -216,7 +216,7 @@ TEST_F (Properties, TheContainersTimerRunsTheWatch)
     a.host->KXModule_SetProperty ("k", value);
 
     EXPECT_TRUE (b.Panel().isTimerRunning (ModuleProperties::WATCH_TIMER_ID));
-    EXPECT_TRUE (PumpMessagesUntil ([&] { return b.module.Count (NOTIFY_PROPERTIES_RELOADED) == 1; }, 10000));
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return b.module.Count (NOTIFY_PROPERTIES_RELOADED) == 1; }));
     EXPECT_EQ (b.host->KXModule_GetProperty ("k").toString(), "from a");
     EXPECT_EQ (a.module.Count (NOTIFY_PROPERTIES_RELOADED), 0);
 }

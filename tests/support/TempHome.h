@@ -39,10 +39,15 @@ private:
     counts, as the last core would. */
 void ReleaseStoreClientAndPrefs();
 
+/** How long a test waits for an event it expects. A wait ends as soon as its event arrives, so this only bounds a
+    failing test; it is long because the suite runs many tests at once beside other work, where a step that takes
+    milliseconds alone can wait seconds for a core. */
+inline constexpr int EVENT_DEADLINE_MS = 30000;
+
 /** Runs the message loop of this (the message) thread until `done` returns true or `timeoutMs` passes.
     Returns the last answer of `done`. While waiting for X input, `done` must not ask the X server (isShowing() of a
     desktop window does): the round trip moves pending events into Xlib's queue, where the loop never sees them. */
-bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+bool PumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = EVENT_DEADLINE_MS);
 
 /** Runs the message loop until the preset scan that an instance's start-up began has finished, so its log lines do
     not land among those a test expects. */
