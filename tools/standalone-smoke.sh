@@ -15,9 +15,10 @@ product="$home/.config/BriselAudio/Plinkett 72Q"
 logs="$product/Logs"
 
 # Each place: folder, name prefix, name suffix, whether a start lists it (the stale-save sweep of the settings, the
-# log rotation, the fonts of the first text drawn, the preset scan; nothing lists the cache and plug-in folders).
+# log rotation, the fonts of the first text drawn, the preset scan, the sweep of interrupted saves in the cache and
+# plug-in folders).
 places=("$product/Settings|Plinkett 72Q_temp|.settings|1" "$logs|a|.txt|1" "$home/.fonts|f|.ttf|1"
-    "$product/Presets/Mine/Pads|b|.qz731preset|1" "$product/Cache|c|.db|0" "$product/Plugin|p||0")
+    "$product/Presets/Mine/Pads|b|.qz731preset|1" "$product/Cache|c|.db|1" "$product/Plugin|p||1")
 # The odd bytes, and the form log lines show them in: an encoded zero before letters, an overlong "/", 0xFF, a lone
 # continuation byte, a surrogate, a lead byte no character has.
 odd_bytes=($'\xc0\x80zzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzzz'

@@ -1045,22 +1045,21 @@ const OddBytes ODD_BYTES[] = {
 };
 
 /** Where a start meets names: each name is the prefix, the odd bytes and the suffix, so that it matches what the
-    folder's reader looks for. `listed`: something lists the folder at a start (and so names what it skips). */
+    folder's reader looks for. A start lists every one of them, and so names what it skips. */
 struct OddPlace
 {
     const char* folder; // below the home
     const char* prefix;
     const char* suffix;
-    bool listed;
 };
 
 const OddPlace ODD_PLACES[] = {
-    { ".config/BriselAudio/Plinkett 72Q/Settings", "Plinkett 72Q_temp", ".settings", true }, // the stale-save sweep
-    { ".config/BriselAudio/Plinkett 72Q/Logs", "a", ".txt", true },                           // the log rotation
-    { ".fonts", "f", ".ttf", true },                                                          // the editor's fonts
-    { ".config/BriselAudio/Plinkett 72Q/Presets/Mine/Pads", "b", ".qz731preset", true },      // the preset scan
-    { ".config/BriselAudio/Plinkett 72Q/Cache", "c", ".db", false },
-    { ".config/BriselAudio/Plinkett 72Q/Plugin", "p", "", false },
+    { ".config/BriselAudio/Plinkett 72Q/Settings", "Plinkett 72Q_temp", ".settings" }, // the stale-save sweep
+    { ".config/BriselAudio/Plinkett 72Q/Logs", "a", ".txt" },                           // the log rotation
+    { ".fonts", "f", ".ttf" },                                                          // the editor's fonts
+    { ".config/BriselAudio/Plinkett 72Q/Presets/Mine/Pads", "b", ".qz731preset" },      // the preset scan
+    { ".config/BriselAudio/Plinkett 72Q/Cache", "c", ".db" },       // the sweep of interrupted saves
+    { ".config/BriselAudio/Plinkett 72Q/Plugin", "p", "" },         // the same
 };
 
 const char* const FORMAT_VARIABLE = "PLINKETT_FORMAT_UNDER_TEST";
@@ -1126,11 +1125,10 @@ TEST_P (EachFormat, StartsPlaysAndQuitsBesideNamesThatAreNotUtf8)
     const auto logs = output + UsageLog();
     for (const auto& place : ODD_PLACES)
         for (const auto& odd : ODD_BYTES)
-            if (place.listed)
-            {
-                const auto line = juce::String ("Skipping file ") + place.prefix + odd.shown;
-                EXPECT_TRUE (logs.contains (line)) << place.folder << ": " << line << "\n" << logs;
-            }
+        {
+            const auto line = juce::String ("Skipping file ") + place.prefix + odd.shown;
+            EXPECT_TRUE (logs.contains (line)) << place.folder << ": " << line << "\n" << logs;
+        }
 }
 
 namespace

@@ -94,6 +94,21 @@ juce::String FromUtf8 (const char* text, const char* source)
     return text == nullptr ? juce::String() : FromUtf8 (text, std::strlen (text), source);
 }
 
+juce::String EscapedBytes (const char* bytes, size_t numBytes)
+{
+    juce::String escaped;
+    escaped.preallocateBytes (numBytes * 4 + 1);
+    for (size_t i = 0; i < numBytes; ++i)
+    {
+        const auto byte = (juce::uint8) bytes[i];
+        if (byte >= 0x20 && byte < 0x7f && byte != '\\')
+            escaped << juce::String::charToString ((juce::juce_wchar) byte);
+        else
+            escaped << "\\x" << juce::String::toHexString ((int) byte).paddedLeft ('0', 2);
+    }
+    return escaped;
+}
+
 juce::String QuoteForLog (const juce::String& text, int maxChars)
 {
     juce::String quoted ("\"");

@@ -17,6 +17,10 @@ juce::String FromUtf8 (const char* text, size_t numBytes, const char* source);
 /** The same for NUL-terminated text. */
 juce::String FromUtf8 (const char* text, const char* source);
 
+/** Bytes that may not be UTF-8 (a name from the file system) for a log line: printable ASCII as it is, a backslash
+    and every other byte as \xHH. No string is made of the bytes themselves. */
+juce::String EscapedBytes (const char* bytes, size_t numBytes);
+
 /** `text` for a log line: in double quotes, cut to `maxChars` characters (then "..." follows the closing quote),
     with control characters, quotes and backslashes escaped, so outside text can neither flood the log nor forge
     a line of its own. */
