@@ -16,6 +16,14 @@ namespace
 /** A name that is taken (another save's sibling, or anything else) is not touched: another one is tried. */
 constexpr int NAME_ATTEMPTS = 8;
 
+/** Random bits for a sibling's name. Saves run on several threads at once, and JUCE's shared generator is not safe
+    to share between threads: each thread has its own, seeded apart. */
+juce::int64 NameBits()
+{
+    thread_local juce::Random random;
+    return random.nextInt64();
+}
+
 juce::String ErrorText (const char* step, int number)
 {
     return juce::String (step) + " (" + juce::String (std::strerror (number)) + ")";
@@ -30,7 +38,7 @@ TemporarySibling::TemporarySibling (const juce::File& targetFile, mode_t newFile
     for (int attempt = 0; attempt < NAME_ATTEMPTS && fd < 0; ++attempt)
     {
         file = target.getSiblingFile ("." + target.getFileName() + "."
-                                      + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())
+                                      + juce::String::toHexString (NameBits())
                                       + SUFFIX);
         const auto path = file.getFullPathName();
         const int made = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
@@ -134,12 +142,22 @@ int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBe
     {
         const char* name = entry->d_name;
         const auto length = std::strlen (name);
+        if (! OutsideText::IsValidUtf8 (name, length))
+        {
+            // No save of ours names a file so: it is left alone, and said so as JUCE's listings say it.
+            struct stat info;
+            const bool isFolder = ::fstatat (folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR (info.st_mode);
+            juce::Logger::writeToLog ("Skipping " + juce::String (isFolder ? "folder " : "file ")
+                                      + OutsideText::EscapedBytes (name, length) + " in " + folderPath
+                                      + ": its name is not UTF-8.");
+            continue;
+        }
         if (levelsBelow > 0 && std::strcmp (name, ".") != 0 && std::strcmp (name, "..") != 0)
         {
             const int subFolder = ::openat (folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (subFolder >= 0)
             {
-                cleared += ClearLeftoversIn (subFolder, folderPath + "/" + OutsideText::FromUtf8 (name, length, "a folder's name"),
+                cleared += ClearLeftoversIn (subFolder, folderPath + "/" + juce::String::fromUTF8 (name, (int) length),
                                              levelsBelow - 1);
                 continue;
             }
@@ -157,7 +175,7 @@ int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBe
         {
             ++cleared;
             juce::Logger::writeToLog ("Removed the leftover of an interrupted save: " + folderPath + "/"
-                                      + OutsideText::FromUtf8 (name, length, "a leftover file's name"));
+                                      + juce::String::fromUTF8 (name, (int) length));
         }
         ::close (leftover);
     }
