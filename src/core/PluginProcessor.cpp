@@ -76,7 +76,8 @@ juce::PropertiesFile::Options SettingsFileOptions (const KXPrefs& prefs)
 
 //==============================================================================
 KxpluginAudioProcessor::KxpluginAudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output 1", juce::AudioChannelSet::stereo(), true))
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output 1", juce::AudioChannelSet::stereo(), true)),
+      mValuesChanged ([this] { return mCore != nullptr && mCore->IsRestoringState(); })
 {
     HeapTrimmer::Postpone();
 }
@@ -93,6 +94,7 @@ KxpluginAudioProcessor::~KxpluginAudioProcessor()
 void KxpluginAudioProcessor::Shutdown()
 {
     juce::Logger::writeToLog ("~KxpluginAudioProcessor Enter");
+    mValuesChanged.Stop();
     KXPrefs::get()->SaveAppProps();
 
     if (mCore != nullptr)
@@ -852,6 +854,7 @@ void KxpluginAudioProcessor::PublishOwedHostReports()
     mReportsToOwe.clear();
     // After the marks: a block that sees the flag finds every one of them.
     mHostReportsOwed.store (true, std::memory_order_release);
+    mValuesChanged.Arm();
 }
 
 void KxpluginAudioProcessor::DeliverOwedHostReports()
@@ -862,6 +865,7 @@ void KxpluginAudioProcessor::DeliverOwedHostReports()
     for (auto* parameter : getParameters())
         if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
             bound->DeliverOwedHostReport();
+    mValuesChanged.Sent();
 }
 
 std::vector<float> KxpluginAudioProcessor::ParameterValues() const

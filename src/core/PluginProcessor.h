@@ -3,6 +3,7 @@
 #include "core/BrickwallFilter.h"
 #include "core/KXMidiMessageListener.h"
 #include "core/PendingMidiQueue.h"
+#include "core/Vst3ValuesChanged.h"
 #include "core/loading/PackagePrefetch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,7 +22,8 @@ class PresetManager;
 /** The plug-in as the host sees it: one per plug-in slot. The constructor only declares the buses; the whole
     start-up of an instance is `Initialize`, which `createPluginFilter` calls right after construction. */
 class KxpluginAudioProcessor : public juce::AudioProcessor,
-                               public KXMidiMessageListener
+                               public KXMidiMessageListener,
+                               public juce::VST3ClientExtensions // found by the VST3 wrapper's cast
 {
 public:
     static constexpr int NUM_OUTPUT_PORTS = 24;
@@ -152,14 +154,18 @@ private:
 
     /** Tells the host the settled value of every parameter owed a report, as a change made off the message thread:
         the VST3 wrapper passes it on as the block's output parameter changes and the LV2 wrapper as the block's
-        output patch messages, neither as a gesture, and neither meets a host's state call on another thread. Audio
-        thread, at the start of a block; allocates nothing. */
+        output patch messages, neither as a gesture, and neither meets a host's state call on another thread. A
+        VST3 host is then told that values changed (`mValuesChanged`). Audio thread, at the start of a block;
+        allocates nothing. */
     void DeliverOwedHostReports();
 
     /** Owed reports collected while the message thread applies values (message thread only). */
     std::vector<AutoParameter*> mReportsToOwe;
     /** Raised once owed reports are marked on their parameters; the audio thread takes it at its next block. */
     std::atomic<bool> mHostReportsOwed { false };
+    /** A VST3 host is told that values changed once the owed reports have gone out. */
+    Vst3ValuesChanged mValuesChanged;
+    void setIComponentHandler (Steinberg::FUnknown* handler) override { mValuesChanged.SetHandler (handler); }
 
     /** A restored quality waiting for the audio thread, 0 for none. */
     std::atomic<int> mRequestedOversampling { 0 };

@@ -28,7 +28,8 @@ plinkett_sources(
     core/PendingMidiQueue.cpp
     core/PluginProcessor.cpp
     core/TSChangeComponent.cpp
-    core/Vst3StateChunk.cpp)
+    core/Vst3StateChunk.cpp
+    core/Vst3ValuesChanged.cpp)
 
 # Module loading: the signed package and the module code loaded from memory.
 plinkett_sources(

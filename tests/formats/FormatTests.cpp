@@ -1215,6 +1215,21 @@ struct ParameterEcho : juce::AudioProcessorParameter::Listener
     void parameterGestureChanged (int, bool) override { ++gestures; }
     std::atomic<int> values { 0 }, gestures { 0 };
 };
+
+/** The module's attack radio group, as the host names its members. */
+const juce::StringArray ATTACK_NAMES { "Attack fast", "Attack medium", "Attack slow" };
+
+/** The hosted parameters with these names, in their order. */
+std::vector<juce::AudioProcessorParameter*> ParametersNamed (juce::AudioPluginInstance& plugin,
+                                                             const juce::StringArray& names)
+{
+    std::vector<juce::AudioProcessorParameter*> found;
+    for (const auto& name : names)
+        for (auto* parameter : plugin.getParameters())
+            if (parameter->getName (100) == name)
+                found.push_back (parameter);
+    return found;
+}
 } // namespace
 
 /** A host automates one member of the module's attack radio group after another. The host's view of every member
@@ -1232,13 +1247,9 @@ TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomati
     PlayNote (*plugin, -1, 1);
     const bool isVst3 = GetParam() == Format::vst3;
 
-    const juce::StringArray names { "Attack fast", "Attack medium", "Attack slow" };
+    const auto& names = ATTACK_NAMES;
     const char* const controls[] = { "attack_fast", "attack_medium", "attack_slow" };
-    std::vector<juce::AudioProcessorParameter*> members;
-    for (const auto& name : names)
-        for (auto* parameter : plugin->getParameters())
-            if (parameter->getName (100) == name)
-                members.push_back (parameter);
+    const auto members = ParametersNamed (*plugin, names);
     ASSERT_EQ (members.size(), 3u) << "the host sees every member as a parameter";
     for (auto* member : members)
         member->addListener (&echo);
@@ -1340,6 +1351,54 @@ TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomati
         member->removeListener (&echo);
     if (vst3 != nullptr)
         vst3->release();
+    plugin->releaseResources();
+}
+
+/** The same through JUCE's VST3 hosting as it is, which hands a block's output parameter changes to the edit
+    controller only and reads its own parameters back from there when the plug-in says that values changed: the
+    host's parameters follow the group too, still without a gesture. */
+TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItAfterAutomatingOne)
+{
+    ParameterEcho echo;   // outlives the instance whose parameters it listens to
+    InstallPackage();
+    auto plugin = Load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+    const auto members = ParametersNamed (*plugin, ATTACK_NAMES);
+    ASSERT_EQ (members.size(), 3u);
+    for (auto* member : members)
+        member->addListener (&echo);
+
+    // The host's audio thread plays on while its message loop (this thread) runs.
+    std::atomic<bool> stop { false };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+        while (! stop)
+        {
+            juce::MidiBuffer midi;
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            juce::Thread::sleep (2);
+        }
+    });
+    for (const size_t on : std::initializer_list<size_t> { 2, 1, 0, 2 })
+    {
+        SCOPED_TRACE (ATTACK_NAMES[(int) on]);
+        members[on]->setValue (1.0f); // an automation lane's point: the next block hands it to the plug-in
+        EXPECT_TRUE (PumpUntil ([&] {
+            for (size_t i = 0; i < members.size(); ++i)
+                if (members[i]->getValue() != (i == on ? 1.0f : 0.0f))
+                    return false;
+            return true;
+        })) << members[0]->getValue() << " " << members[1]->getValue() << " " << members[2]->getValue();
+    }
+    stop = true;
+    audio.join();
+    EXPECT_EQ (echo.gestures.load(), 0) << "the host took automation for a user's touch";
+
+    for (auto* member : members)
+        member->removeListener (&echo);
     plugin->releaseResources();
 }
 
