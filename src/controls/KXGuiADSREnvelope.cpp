@@ -133,7 +133,7 @@ void KXGuiADSREnvelope::OnNodeDragged (bool finished)
         record->sustain = values[SUSTAIN];
         record->release = values[RELEASE];
     }
-    if (core != nullptr && core->mModule != nullptr)
+    if (auto* module = core != nullptr ? core->mModule.load() : nullptr)
     {
         KXADSRValues block;
         block.attack = values[ATTACK];
@@ -141,6 +141,6 @@ void KXGuiADSREnvelope::OnNodeDragged (bool finished)
         block.sustain = values[SUSTAIN];
         block.release = values[RELEASE];
         block.finished = finished;
-        core->mModule.load()->Notify (moduleComponent, NOTIFY_ENVELOPE_EDITED, 0, 0, 0, 0.0, &block);
+        module->Notify (moduleComponent, NOTIFY_ENVELOPE_EDITED, 0, 0, 0, 0.0, &block);
     }
 }

@@ -123,8 +123,8 @@ void ModuleProperties::CheckForChanges()
 
     LoadProperties();
 
-    if (core != nullptr && core->mModule != nullptr)
-        core->mModule.load()->Notify (nullptr, NOTIFY_PROPERTIES_RELOADED, 0, 0, 0, 0.0, nullptr);
+    if (auto* module = core != nullptr ? core->mModule.load() : nullptr)
+        module->Notify (nullptr, NOTIFY_PROPERTIES_RELOADED, 0, 0, 0, 0.0, nullptr);
 }
 
 //==============================================================================

@@ -48,6 +48,6 @@ bool ModuleUndo::undo()
 void ModuleUndo::SendToModule (const juce::HeapBlock<char>& data, double value) const
 {
     // The module held now, which after a reload is not the one that made the step.
-    if (core != nullptr && core->mModule != nullptr)
-        core->mModule.load()->OnUndo (id.toRawUTF8(), data.get(), value);
+    if (auto* module = core != nullptr ? core->mModule.load() : nullptr)
+        module->OnUndo (id.toRawUTF8(), data.get(), value);
 }

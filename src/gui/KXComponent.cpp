@@ -155,9 +155,10 @@ void KXComponent::SetComponentNormalized (double normalizedValue, bool updateWid
 
 void KXComponent::UserEditComponentValue (double value, const juce::String& typedText)
 {
-    if (! std::isfinite (value) || moduleComponent == nullptr || core == nullptr || core->mModule == nullptr)
+    auto* module = core != nullptr ? core->mModule.load() : nullptr;
+    if (! std::isfinite (value) || moduleComponent == nullptr || module == nullptr)
         return;
-    core->mModule.load()->SetTypedValue (moduleComponent, typedText.toRawUTF8(), value);
+    module->SetTypedValue (moduleComponent, typedText.toRawUTF8(), value);
 }
 
 //==============================================================================

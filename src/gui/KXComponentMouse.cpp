@@ -285,9 +285,10 @@ void KXContextMenu::CarryOut (KXComponent& control, int chosenId, const MenuStat
                 mpe->AddOrUpdateMapping (&control, state.paramType, state.polarity == 1 ? 0 : 1, state.relativeMode, false);
             return;
         default:
-            if (chosenId >= MODULE_ITEM_BASE && core != nullptr && core->mModule != nullptr)
-                core->mModule.load()->Notify (control.moduleComponent, NOTIFY_MENU_ITEM_CHOSEN, 0, chosenId - MODULE_ITEM_BASE,
-                                       0, 0.0, nullptr);
+            if (auto* module = core != nullptr ? core->mModule.load() : nullptr;
+                module != nullptr && chosenId >= MODULE_ITEM_BASE)
+                module->Notify (control.moduleComponent, NOTIFY_MENU_ITEM_CHOSEN, 0, chosenId - MODULE_ITEM_BASE, 0, 0.0,
+                                nullptr);
             return;
     }
 }

@@ -161,8 +161,9 @@ juce::String KXToolTip::ValueText() const
     auto* control = target.get();
     if (control == nullptr)
         return {};
-    if (control->moduleComponent != nullptr && control->core != nullptr && control->core->mModule != nullptr)
-        return FromModuleText (control->core->mModule.load()->GetValueText (control->moduleComponent));
+    auto* module = control->core != nullptr ? control->core->mModule.load() : nullptr;
+    if (control->moduleComponent != nullptr && module != nullptr)
+        return FromModuleText (module->GetValueText (control->moduleComponent));
     return control->GetTooltipText();
 }
 

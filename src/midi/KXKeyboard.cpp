@@ -190,8 +190,8 @@ void KXKeyboard::Apply (const VisualNoteEvent& event)
 
 void KXKeyboard::SendToModule (int code, int a, int b, int c)
 {
-    if (core != nullptr && core->mModule != nullptr)
-        core->mModule.load()->Notify (moduleComponent, code, a, b, c, 0.0, nullptr);
+    if (auto* module = core != nullptr ? core->mModule.load() : nullptr)
+        module->Notify (moduleComponent, code, a, b, c, 0.0, nullptr);
 }
 
 void KXKeyboard::SendMidi (bool isOn, int channel, int note, float velocity)

@@ -76,8 +76,8 @@ juce::UndoManager* MPEManager::GetUndoManager() const
 
 void MPEManager::NotifyModule (int code, double value) const
 {
-    if (core != nullptr && core->mModule != nullptr)
-        core->mModule.load()->Notify (nullptr, code, 0, 0, 0, value, nullptr);
+    if (auto* module = core != nullptr ? core->mModule.load() : nullptr)
+        module->Notify (nullptr, code, 0, 0, 0, value, nullptr);
 }
 
 void MPEManager::UpdateTab() const

@@ -119,8 +119,8 @@ Cable::Cable (CableMgr& manager, KXCore* c)
 
 Cable::~Cable()
 {
-    if (moduleCable != nullptr && core != nullptr && core->mModule != nullptr)
-        core->mModule.load()->CableDeleted (moduleCable);
+    if (auto* module = core != nullptr ? core->mModule.load() : nullptr; module != nullptr && moduleCable != nullptr)
+        module->CableDeleted (moduleCable);
     moduleCable = nullptr;
 }
 

@@ -144,8 +144,8 @@ juce::Drawable* CableMgr::PlugImageFor (TCableType type) const
 Cable* CableMgr::AddCable (TCableType type)
 {
     auto* cable = new Cable (*this, core);
-    if (type != CABLE_MIDI && core != nullptr && core->mModule != nullptr)
-        cable->moduleCable = core->mModule.load()->CreateCable (type == CABLE_POLYPHONIC ? 2 : 0);
+    if (auto* module = core != nullptr ? core->mModule.load() : nullptr; module != nullptr && type != CABLE_MIDI)
+        cable->moduleCable = module->CreateCable (type == CABLE_POLYPHONIC ? 2 : 0);
     cable->type = type;
 
     if (auto* moduleCable = cable->moduleCable)

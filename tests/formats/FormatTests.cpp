@@ -1322,6 +1322,7 @@ TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomati
         SCOPED_TRACE (names[(int) on]);
         automate (on);
         // The instance takes the value on its message thread; the host reads the group at the blocks that follow.
+        // This thread is the host's audio thread here: the host's message loop does not run meanwhile.
         const auto end = juce::Time::getMillisecondCounter() + 10000;
         const auto agrees = [&] {
             for (size_t i = 0; i < members.size(); ++i)
@@ -1371,16 +1372,16 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItAfterA
         member->addListener (&echo);
 
     // The host's audio thread plays on while its message loop (this thread) runs.
-    std::atomic<bool> stop { false };
+    constexpr int BLOCK_MS = (int) (1000.0 * BLOCK_SIZE / SAMPLE_RATE);
+    juce::WaitableEvent stop;
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
-        while (! stop)
+        do
         {
             juce::MidiBuffer midi;
             buffer.clear();
             plugin->processBlock (buffer, midi);
-            juce::Thread::sleep (2);
-        }
+        } while (! stop.wait (BLOCK_MS)); // a block's length apart, as a device's callbacks come
     });
     for (const size_t on : std::initializer_list<size_t> { 2, 1, 0, 2 })
     {
@@ -1393,7 +1394,7 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItAfterA
             return true;
         })) << members[0]->getValue() << " " << members[1]->getValue() << " " << members[2]->getValue();
     }
-    stop = true;
+    stop.signal();
     audio.join();
     EXPECT_EQ (echo.gestures.load(), 0) << "the host took automation for a user's touch";
 
