@@ -15,6 +15,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -237,13 +238,83 @@ KXCore::ScopedModuleExchange::ScopedModuleExchange (KXCore& c) : core (c)
     if (core.mModuleExchangeDepth++ > 0)
         return;
     core.mModuleExchanging.store (true);
-    // A use is one short call into the module (its state, a value): no use waits for this thread.
+    // A use may span many calls into the module (a restore hands every control its value, then the module its
+    // state), and one of them may wait for the message thread: what it waits for is run here.
     while (core.mModuleUsers.load() != 0)
-        std::this_thread::yield();
+        if (! core.RunWaitingModuleFunctions())
+            std::this_thread::yield();
 }
 
 KXCore::ScopedModuleExchange::~ScopedModuleExchange()
 {
     if (--core.mModuleExchangeDepth == 0)
         core.mModuleExchanging.store (false);
+}
+
+//==============================================================================
+struct KXCore::ModuleFunctionCall
+{
+    void* (*function) (void*) = nullptr;
+    void* argument = nullptr;
+    void* result = nullptr;
+    /** Whoever exchanges it first runs the function: the posted message or a waiting message thread. */
+    std::atomic<bool> claimed { false };
+    juce::WaitableEvent done;
+
+    void RunIfUnclaimed()
+    {
+        if (claimed.exchange (true))
+            return;
+        result = function (argument);
+        done.signal();
+    }
+};
+
+void* KXCore::RunOnMessageThreadForModule (void* (*function) (void*), void* argument)
+{
+    if (function == nullptr)
+        return nullptr;
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr)
+        return nullptr;
+    // A thread that holds the message manager's lock has the message thread waiting for it: it runs the function.
+    if (messageManager->isThisTheMessageThread() || messageManager->currentThreadHasLockedMessageManager())
+        return function (argument);
+
+    auto call = std::make_shared<ModuleFunctionCall>();
+    call->function = function;
+    call->argument = argument;
+    {
+        const std::lock_guard<std::mutex> lock (mModuleCallsLock);
+        mWaitingModuleCalls.push_back (call);
+    }
+    // The message holds the call, not the instance: it may come after the instance has gone.
+    const bool posted = juce::MessageManager::callAsync ([call] { call->RunIfUnclaimed(); });
+    // Not posted: unless a waiting message thread has taken the call already, nothing runs it.
+    if (posted || call->claimed.exchange (true))
+        call->done.wait (-1);
+    {
+        const std::lock_guard<std::mutex> lock (mModuleCallsLock);
+        mWaitingModuleCalls.erase (std::remove (mWaitingModuleCalls.begin(), mWaitingModuleCalls.end(), call),
+                                   mWaitingModuleCalls.end());
+    }
+    return call->result;
+}
+
+bool KXCore::RunWaitingModuleFunctions()
+{
+    // Only the message thread runs them (an exchange may also run on the start-up's thread).
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || ! messageManager->isThisTheMessageThread())
+        return false;
+    std::vector<std::shared_ptr<ModuleFunctionCall>> waiting;
+    {
+        const std::lock_guard<std::mutex> lock (mModuleCallsLock);
+        for (const auto& call : mWaitingModuleCalls)
+            if (! call->claimed.load())
+                waiting.push_back (call);
+    }
+    for (const auto& call : waiting)
+        call->RunIfUnclaimed();
+    return ! waiting.empty();
 }

@@ -17,6 +17,8 @@ class Component;
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 class KxpluginAudioProcessor;
 class CorvaneGLManager;
@@ -274,7 +276,32 @@ public:
     void DiscardPendingRestore();
 
     /** Holds the host's state calls and the message thread's state work apart while the result lives. */
-    std::unique_lock<std::recursive_mutex> LockStateCalls() { return std::unique_lock<std::recursive_mutex> (mStateCallLock); }
+    std::unique_lock<std::recursive_mutex> LockStateCalls()
+    {
+        std::unique_lock<std::recursive_mutex> lock (mStateCallLock, std::defer_lock);
+        LockServingModuleCalls (lock);
+        return lock;
+    }
+
+    /** Takes `lock`'s mutex. On the message thread it never waits behind a thread whose call into the module waits
+        for the message thread: it runs what that call waits for (`RunWaitingModuleFunctions`) until the mutex is
+        free. Any thread. */
+    template <typename Lock>
+    void LockServingModuleCalls (Lock& lock)
+    {
+        if (lock.try_lock())
+            return;
+        auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+        if (messageManager == nullptr || ! messageManager->isThisTheMessageThread())
+        {
+            lock.lock();
+            return;
+        }
+        while (! lock.try_lock())
+            if (! RunWaitingModuleFunctions())
+                std::this_thread::yield();
+    }
+
     /** Applies a "savedState" tree, or keeps a copy of it until a module has loaded. */
     void LoadPluginState (juce::ValueTree& tree);
     /** Applies a state kept while no module was loaded; called after a module load. */
@@ -379,7 +406,9 @@ public:
     };
 
     /** While this lives the module may be stopped, freed, loaded and started: it begins once every `ModuleUse` has
-        ended, and none gets the module until it ends. The message thread (or the start-up's thread); nests. */
+        ended, and none gets the module until it ends. Meanwhile the waiting thread runs the functions that those
+        uses' module calls ask the message thread to run (`RunOnMessageThreadForModule`), so a use that waits for the
+        message thread cannot hold it up for good. The message thread (or the start-up's thread); nests. */
     class ScopedModuleExchange
     {
     public:
@@ -390,6 +419,16 @@ public:
         KXCore& core;
         JUCE_DECLARE_NON_COPYABLE (ScopedModuleExchange)
     };
+
+    /** Runs a module's function on the message thread and gives its result: at once on that thread (or on one that
+        holds the message manager's lock), else posted, and run by whichever comes first, the message loop or the
+        message thread waiting for module uses to end (`ScopedModuleExchange`, a component's removal). The calling
+        thread waits for it. Any thread but the audio thread. */
+    void* RunOnMessageThreadForModule (void* (*function) (void*), void* argument);
+
+    /** Runs the module's functions that other threads wait to have run on the message thread; true when it ran any.
+        For the message thread while it waits for a module call on another thread to end; elsewhere nothing. */
+    bool RunWaitingModuleFunctions();
 
     // The block in flight and the transport: written by the audio thread inside processBlock under the host lock;
     // the module's host calls read them under the same lock.
@@ -508,6 +547,11 @@ private:
     std::mutex mStateLock;
     juce::ValueTree mPublishedState;
     juce::ValueTree mPendingRestore;
+    /** A module's function waiting to be run on the message thread (`RunOnMessageThreadForModule`). */
+    struct ModuleFunctionCall;
+    /** The calls waiting; guarded by `mModuleCallsLock`, a leaf. */
+    std::mutex mModuleCallsLock;
+    std::vector<std::shared_ptr<ModuleFunctionCall>> mWaitingModuleCalls;
     /** A host save on another thread asks the message thread to clear the edit marks. */
     std::atomic<bool> mHostSavedPending { false };
     StatePublisher mStatePublisher { *this };

@@ -87,6 +87,9 @@ void* KXHostImpl::KXModule_CallFunctionOnMessageThread (KXMessageThreadFunction 
         return nullptr;
     if (IsMessageThread())
         return f (arg);
+    // Through the instance: a message thread that waits for this thread's call into the module runs it meanwhile.
+    if (owner != nullptr)
+        return owner->RunOnMessageThreadForModule (f, arg);
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
     return mm != nullptr ? mm->callFunctionOnMessageThread (f, arg) : nullptr;
 }

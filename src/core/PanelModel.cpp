@@ -45,9 +45,11 @@ void PanelModel::WaitForCallsOut() const
     for (int i = 0; i < juce::jmin (numCallsOutOfThisThread, MAX_NESTED_CALLS_OUT); ++i)
         if (callsOutOfThisThread[i] == this)
             ++own;
-    // Calls out are short (a module's value call, a read of a value model): a yield is enough.
+    // Calls out are short (a module's value call, a read of a value model): a yield is enough, but such a module call
+    // may wait for the message thread, which then runs what it waits for.
     while (mCallsOut.load() > own)
-        std::this_thread::yield();
+        if (mCore == nullptr || ! mCore->RunWaitingModuleFunctions())
+            std::this_thread::yield();
 }
 
 void PanelModel::PublishRegistry()
@@ -378,11 +380,22 @@ void PanelModel::HandModuleItsState (const juce::ValueTree& panel)
         HandModuleItsState (panel, *module);
 }
 
+std::unique_lock<std::recursive_mutex> PanelModel::LockModuleState() const
+{
+    // A host's thread may hold it while the module's state call waits for the message thread.
+    std::unique_lock<std::recursive_mutex> lock (mModuleStateLock, std::defer_lock);
+    if (mCore != nullptr)
+        mCore->LockServingModuleCalls (lock);
+    else
+        lock.lock();
+    return lock;
+}
+
 void PanelModel::HandModuleItsState (const juce::ValueTree& panel, KXModule& module)
 {
     if (const auto* state = panel.getProperty (MODULE_STATE_DATA).getBinaryData())
     {
-        const std::lock_guard<std::recursive_mutex> lock (mModuleStateLock);
+        const auto lock = LockModuleState();
         module.SetState (state->getData(), (int) state->getSize());
     }
 }
@@ -405,7 +418,7 @@ void PanelModel::WriteModuleState (juce::ValueTree& panel) const
 
 void PanelModel::WriteModuleState (juce::ValueTree& panel, KXModule& module) const
 {
-    const std::lock_guard<std::recursive_mutex> lock (mModuleStateLock);
+    const auto lock = LockModuleState();
     int size = 0;
     const void* bytes = module.GetState (size);
     if (size > 0 && bytes != nullptr)

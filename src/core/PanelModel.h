@@ -245,6 +245,8 @@ private:
     /** The module's state calls one at a time: hosts save and restore from their own threads while the message
         thread loads or saves presets. Never taken under `mLock`; the audio thread never takes it. */
     mutable std::recursive_mutex mModuleStateLock;
+    /** Takes `mModuleStateLock`, on the message thread without waiting behind a module call that waits for it. */
+    std::unique_lock<std::recursive_mutex> LockModuleState() const;
 
     juce::ValueTree mDefaultState { "default" };
     /** Sorted by ascending handle; not owned. */
