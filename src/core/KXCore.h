@@ -235,17 +235,22 @@ public:
         are published at each edit. When the message thread changes the instance wholesale while those parts are
         read (a preset load, a restore applied, a module exchanged), the save is the published state alone, from
         before the change or after it; while a restore waits for the message thread only the values, the module's
-        state and the quality are the instance's. The edit marks are cleared on the message thread afterwards. Any
-        thread; takes no lock the message thread holds while it works, and never waits for it. */
+        state and the quality are the instance's, and those only while they are the restore's own (else the save is
+        the restore's tree). The edit marks are cleared on the message thread afterwards. Any thread; takes no lock
+        the message thread holds while it works, and never waits for it. */
     juce::ValueTree SaveOnCallingThread();
 
-    /** The message thread changes the instance wholesale (a preset load, a restore applied) while this lives: saves
-        on other threads meanwhile take the state published before it, and the state is published again at its end.
-        Message thread; nests. */
+    /** The message thread changes the instance wholesale (a preset load, a restore applied, a module exchanged or
+        loaded) while this lives: the state is published as it is when it begins (unless the caller has just
+        published it), saves on other threads meanwhile take that state, and the state is published again at its
+        end. Message thread; nests. */
     class ScopedWholesaleChange
     {
     public:
-        explicit ScopedWholesaleChange (KXCore& c) : core (c) { core.BeginWholesaleChange(); }
+        explicit ScopedWholesaleChange (KXCore& c, bool publishFirst = true) : core (c)
+        {
+            core.BeginWholesaleChange (publishFirst);
+        }
         ~ScopedWholesaleChange() { core.EndWholesaleChange(); }
 
     private:
@@ -254,7 +259,7 @@ public:
     };
 
     /** The two ends of a wholesale change, for owners that cannot hold the scope. Message thread. */
-    void BeginWholesaleChange();
+    void BeginWholesaleChange (bool publishFirst = true);
     void EndWholesaleChange();
 
     /** A part of the state that other threads cannot read as it is (the preset record, the cables) changed: the
@@ -262,14 +267,16 @@ public:
         publisher's timer brings it). */
     void NoteStateEdited();
 
-    /** A host restore on a thread other than the message thread: the controls' settled values are the tree's at
-        once, the tree is the published state, and the rest (widgets, module state, mappings, preset record) is
-        applied on the message thread at its next update. A later restore replaces one not yet applied. Any thread;
-        never waits for the message thread. */
+    /** A host restore on a thread other than the message thread: the controls' settled values and the module's
+        state are the tree's at once when the module can be called (not while it is exchanged), the tree is the
+        published state, and the rest (widgets, mappings, preset record) is applied on the message thread at its
+        next update. A later restore replaces one not yet applied. Any thread; never waits for the message thread. */
     void RestoreOnCallingThread (const juce::ValueTree& tree);
 
-    /** Applies a restore that a thread other than the message thread left, with the values set since then kept.
-        True when one was waiting. Message thread. */
+    /** Applies a restore that a thread other than the message thread left. The values and the module's state set
+        since then are kept when the restore wrote its own into the instance and no wholesale change (a preset load,
+        a module exchanged) has come since; otherwise the tree is applied whole, so the restore stays the host's last
+        word. True when one was waiting. Message thread. */
     bool ApplyPendingRestore();
 
     /** Forgets a restore not yet applied: a newer one is applied on the message thread now. Any thread. */
@@ -547,6 +554,11 @@ private:
     std::mutex mStateLock;
     juce::ValueTree mPublishedState;
     juce::ValueTree mPendingRestore;
+    /** Whether the waiting restore's values and module state went into the instance on the host's thread, and the
+        change count they went in at: they are still the instance's only while no wholesale change has come since. */
+    bool mPendingRestoreWritten = false;
+    std::uint64_t mPendingRestoreChanges = 0;
+
     /** A module's function waiting to be run on the message thread (`RunOnMessageThreadForModule`). */
     struct ModuleFunctionCall;
     /** The calls waiting; guarded by `mModuleCallsLock`, a leaf. */

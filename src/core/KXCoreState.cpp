@@ -122,12 +122,14 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
          + juce::String (mView != nullptr ? mView->GetCurrentZoom() : 1.0));
     ClearMarksAfterHostSave();
 
-    // Other threads read the state as the host got it, but with the marks as they are now.
+    // Other threads read the state as the host got it, but with the marks as they are now; a restore from another
+    // thread not yet applied stays what they read (a module exchange saves the instance without applying it).
     auto published = tree.createCopy();
     published.setProperty ("bDirty", mPresetModified.load(), nullptr);
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
-        mPublishedState = published;
+        if (! mPendingRestore.isValid())
+            mPublishedState = published;
     }
 
     Log ("GuiManager::SavePluginStateToValueTree() Exit");
@@ -309,13 +311,18 @@ juce::ValueTree KXCore::BuildStateOnCallingThread()
     const double tempo = mStandaloneTempo.load();
 
     juce::ValueTree tree;
-    bool restoreWaiting = false;
+    bool restoreWaiting = false, restoreWritten = false;
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
         tree = mPublishedState.isValid() ? mPublishedState.createCopy() : juce::ValueTree ("savedState");
         restoreWaiting = mPendingRestore.isValid();
+        restoreWritten = mPendingRestoreWritten && mPendingRestoreChanges == changesBefore;
     }
     if (! read || mChangeSequence.load() != changesBefore)
+        return tree;
+    // A waiting restore that could not write its values (the module was exchanged), or whose values a wholesale
+    // change has replaced since, is applied whole by the message thread: until then it is the state, as it came.
+    if (restoreWaiting && ! restoreWritten)
         return tree;
 
     // The values and the module's state are the instance's also while a restore waits for the message thread: the
@@ -345,10 +352,14 @@ juce::ValueTree KXCore::BuildStateOnCallingThread()
     return tree;
 }
 
-void KXCore::BeginWholesaleChange()
+void KXCore::BeginWholesaleChange (bool publishFirst)
 {
-    if (mWholesaleDepth++ == 0)
-        mChangeSequence.fetch_add (1);
+    if (mWholesaleDepth++ > 0)
+        return;
+    // Saves during the change answer with the state just before it, not with what the publisher's timer left.
+    if (publishFirst)
+        PublishPluginState();
+    mChangeSequence.fetch_add (1);
 }
 
 void KXCore::EndWholesaleChange()
@@ -375,6 +386,10 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
     const auto ordered = LockStateCalls();
     // Saves on other threads that overlap the values being written are made again.
     mRestoreSequence.fetch_add (1);
+    // A wholesale change on the message thread under way, or one that comes while the values are written, may
+    // write its own over them: then they are not the restore's, and the message thread applies the tree whole.
+    const auto changesBefore = mChangeSequence.load();
+    bool written = false;
     // The restore supersedes every value queued or posted before it.
     const auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
     if (auto* container = mPanel.get())
@@ -386,6 +401,7 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
             container->ReadSettledValues (panel);
             // The module's own state and the quality too, so that the next block sounds as the state says.
             container->HandModuleItsState (panel, *module);
+            written = true;
         }
     }
     RestoreQuality (tree);
@@ -395,6 +411,8 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
         mPendingRestore = tree;
+        mPendingRestoreWritten = written && (changesBefore & 1) == 0 && mChangeSequence.load() == changesBefore;
+        mPendingRestoreChanges = changesBefore;
         mPublishedState = tree.createCopy();
     }
     mRestoreSequence.fetch_add (1);
@@ -404,10 +422,13 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
 bool KXCore::ApplyPendingRestore()
 {
     const auto ordered = LockStateCalls();
+    bool keepLiveValues = false;
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
         if (! mPendingRestore.isValid())
             return false;
+        // Looked at before this change begins, which counts as one.
+        keepLiveValues = mPendingRestoreWritten && mChangeSequence.load() == mPendingRestoreChanges;
     }
     // Begun before the restore is taken: saves meanwhile read the published state, which is the restore's.
     const ScopedWholesaleChange wholesale (*this);
@@ -420,17 +441,19 @@ bool KXCore::ApplyPendingRestore()
         return false;
 
     // Values set since the restore (host automation, a mapped controller, a knob moved) are newer than the tree's,
-    // and the module, which got the tree's state block on the host's thread, may have moved on since too.
+    // and the module, which got the tree's state block on the host's thread, may have moved on since too. Not when
+    // the restore's values never went in (the module was exchanged), or a preset load or a module exchange has
+    // replaced them since: the restore is the host's last word, and its tree is applied whole.
     auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
-    if (panel.isValid() && mPanel != nullptr)
+    if (keepLiveValues && panel.isValid() && mPanel != nullptr)
     {
         mPanel->WriteSettledValues (panel);
         mPanel->WriteModuleState (panel);
     }
 
-    // The host heard of the moved parameters from its own thread when it restored.
+    // The host heard of the moved parameters from its own thread when it restored, if they moved there.
     if (mProcessor != nullptr)
-        mProcessor->ApplyRestoredState (tree, false);
+        mProcessor->ApplyRestoredState (tree, ! keepLiveValues);
     else
         LoadPluginState (tree);
     return true;
@@ -579,7 +602,18 @@ void KXCore::ApplyKeptPluginState()
         return;
 
     Log ("Loading Failed Plugin State");
-    const ScopedWholesaleChange wholesale (*this);
+    // Saves meanwhile answer with the kept state, which is the instance's until it is applied, not with the
+    // defaults the module has just loaded.
+    {
+        juce::ValueTree kept ("savedState");
+        kept.copyPropertiesFrom (mKeptPluginState, nullptr);
+        for (const auto& child : mKeptPluginState)
+            kept.appendChild (child.createCopy(), nullptr);
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        if (! mPendingRestore.isValid())
+            mPublishedState = kept;
+    }
+    const ScopedWholesaleChange wholesale (*this, false);
     auto kept = mKeptPluginState;
     LoadPluginState (kept);
     mKeptPluginState = juce::ValueTree();

@@ -360,6 +360,9 @@ private:
     void ApplyDelayedZoom();
     /** The exchange of a reload (its steps after the delay). */
     void ExchangeModule();
+    /** Loads the module from the package at `path` while none is loaded (after a download), then applies a state
+        the host restored meanwhile; one wholesale change. False when it did not load. */
+    bool LoadFirstModule (const juce::String& path);
     /** After a reload: sizes an open editor window for the current layout at `scale` and shows that layout. */
     void SizeWindowForLayout (double scale);
 

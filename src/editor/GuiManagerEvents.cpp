@@ -37,9 +37,7 @@ void GuiManager::actionListenerCallback (const juce::String& message)
 
         if (mCore->mModule != nullptr)
             ReloadPlugin (true);
-        else if (mContainer != nullptr && mContainer->LoadCodeRezFile (path))
-            OnSuccessfulCodeRezLoad();
-        else
+        else if (! LoadFirstModule (path))
             juce::Logger::writeToLog ("Problem loading code rez " + path);
 
         if (catalog.NumUpdatesToDownload (false) == 0 && mToolbar != nullptr)
@@ -76,6 +74,20 @@ void GuiManager::actionListenerCallback (const juce::String& message)
     {
         ReloadPlugin (true);
     }
+}
+
+bool GuiManager::LoadFirstModule (const juce::String& path)
+{
+    if (mContainer == nullptr)
+        return false;
+    // One change of the instance, like a reload: a host's save on its own thread meanwhile answers with the state
+    // from before (a state kept for the module, or none), never with the new module's defaults mixed into it.
+    const KXCore::ScopedWholesaleChange wholesale (*mCore);
+    if (! mContainer->LoadCodeRezFile (path))
+        return false;
+    OnSuccessfulCodeRezLoad();
+    mCore->ApplyKeptPluginState();
+    return true;
 }
 
 void GuiManager::changeListenerCallback (juce::ChangeBroadcaster* source)

@@ -205,9 +205,9 @@ void GuiManager::ExchangeModule()
     mCore->SavePluginState (captured);
 
     // One change of the instance from here to the end: a host's save on its own thread meanwhile gets the state
-    // captured above (published with it) and never calls the module, which no other thread is inside of while it
-    // is stopped, freed and loaded again.
-    const KXCore::ScopedWholesaleChange wholesale (*mCore);
+    // captured above (published with it, unless a host's restore waits, which stays the state) and never calls the
+    // module, which no other thread is inside of while it is stopped, freed and loaded again.
+    const KXCore::ScopedWholesaleChange wholesale (*mCore, false);
     const KXCore::ScopedModuleExchange exchange (*mCore);
 
     // The old module hears MPE go back to its defaults before it stops; the captured state brings the assignments
