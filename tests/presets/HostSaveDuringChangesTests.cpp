@@ -2,81 +2,17 @@
 // instance: presets loaded back to back, the module exchanged by a reload. Every save must be one state the user
 // had, from before the change or from after it, and a save never calls a module that is being exchanged.
 
+#include "HostStateHelpers.h"
 #include "PresetInstanceFixture.h"
 
 #include "presets/PresetFileReader.h"
+#include "support/HostThreadSave.h"
 
-#include <atomic>
-#include <cmath>
-#include <thread>
 #include <vector>
 
 namespace
 {
 juce::ValueTree PanelOf (const juce::ValueTree& state) { return state.getChildWithName ("pt").getChildWithName ("pd"); }
-
-/** Values alike: numbers as the value models keep them (in single precision), everything else exactly. */
-bool Alike (const juce::var& a, const juce::var& b)
-{
-    if ((a.isDouble() || a.isInt()) && (b.isDouble() || b.isInt()))
-        return std::abs ((double) a - (double) b) < 1.0e-6;
-    return a == b;
-}
-
-/** Trees alike: the same type, properties alike and children alike, in order. */
-bool AlikeTrees (const juce::ValueTree& a, const juce::ValueTree& b)
-{
-    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
-        || a.getNumChildren() != b.getNumChildren())
-        return false;
-    for (int i = 0; i < a.getNumProperties(); ++i)
-        if (const auto name = a.getPropertyName (i); ! b.hasProperty (name) || ! Alike (a[name], b[name]))
-            return false;
-    for (int i = 0; i < a.getNumChildren(); ++i)
-        if (! AlikeTrees (a.getChild (i), b.getChild (i)))
-            return false;
-    return true;
-}
-
-/** Saves on a host's thread of its own, one after the other, until stopped; keeps every state it got. */
-class SavingHostThread
-{
-public:
-    explicit SavingHostThread (juce::AudioProcessor& p) : processor (p), thread ([this] { Run(); }) {}
-    ~SavingHostThread() { Stop(); }
-
-    /** Stops the thread and gives the states it saved, read back as a host reads them. */
-    std::vector<juce::ValueTree> Stop()
-    {
-        stop = true;
-        if (thread.joinable())
-            thread.join();
-        std::vector<juce::ValueTree> states;
-        for (const auto& chunk : chunks)
-            states.push_back (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()));
-        return states;
-    }
-
-    /** Saves made so far. */
-    std::atomic<int> saves { 0 };
-
-private:
-    void Run()
-    {
-        while (! stop)
-        {
-            juce::MemoryBlock chunk;
-            processor.getStateInformation (chunk);
-            chunks.push_back (std::move (chunk));
-            ++saves;
-        }
-    }
-
-    juce::AudioProcessor& processor;
-    std::atomic<bool> stop { false };
-    std::vector<juce::MemoryBlock> chunks;
-    std::thread thread;
-};
 } // namespace
 
 using HostSaveDuringChanges = PresetInstanceTest;
@@ -173,4 +109,43 @@ TEST_F (HostSaveDuringChanges, SavesWhileTheModuleIsReloadedHoldTheStateTheReloa
         }
     EXPECT_EQ (differing, 0) << "of " << states.size() << " saves, some lost or changed the sound";
     EXPECT_EQ (Sound(), sound) << "the reloaded module plays the sound it had";
+}
+
+TEST_F (HostSaveDuringChanges, ASaveDuringAPresetLoadIsTheStateJustBeforeIt)
+{
+    SetValue ("gain", 0.2);
+    SetValue ("tone", 0.8);
+    auto record = NewRecord ("Tests", "Quiet");
+    ASSERT_TRUE (Presets().SavePreset (record, true));
+    Deliver();
+
+    // Edits that nothing has published yet: the next save reads them from the instance.
+    SetValue ("gain", 2.5);
+    SetValue ("tone", 0.35);
+    const auto before = SaveOnAHostThread (*processor);
+    ASSERT_NEAR ((double) PanelOf (before)["gain"], 2.5, 1.0e-6);
+
+    // A host saves from inside the load: the first parameter the load moves tells of it on this thread.
+    struct DuringLoad : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override
+        {
+            if (! saved.isValid())
+                saved = SaveOnAHostThread (processor);
+        }
+        void parameterGestureChanged (int, bool) override {}
+        explicit DuringLoad (juce::AudioProcessor& p) : processor (p) {}
+        juce::AudioProcessor& processor;
+        juce::ValueTree saved;
+    } during (*processor);
+    for (auto* parameter : processor->getParameters())
+        parameter->addListener (&during);
+    const bool loaded = Presets().LoadPreset (record.location, false);
+    for (auto* parameter : processor->getParameters())
+        parameter->removeListener (&during);
+    ASSERT_TRUE (loaded);
+    ASSERT_TRUE (during.saved.isValid()) << "the load moved no parameter";
+
+    EXPECT_TRUE (AlikeTrees (during.saved.getChildWithName ("pt"), before.getChildWithName ("pt")))
+        << during.saved.getChildWithName ("pt").toXmlString() << "\n----\n" << before.getChildWithName ("pt").toXmlString();
 }

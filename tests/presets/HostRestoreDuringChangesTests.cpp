@@ -1,0 +1,324 @@
+// A host restores its project on a thread of its own while the message thread changes the whole instance: the module
+// reloaded, presets loaded back to back, the first module loaded after a download. A restore is the host's last
+// word: the instance ends with the restored state whole, and a save made after the restore returned answers with it.
+
+#include "HostStateHelpers.h"
+#include "PresetInstanceFixture.h"
+
+#include "core/base/MessageConstants.h"
+#include "core/interface/KXHost.h"
+#include "online/KXInternet.h"
+#include "store/Catalog.h"
+#include "support/HostThreadSave.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <thread>
+#include <vector>
+
+namespace
+{
+juce::ValueTree Read (const juce::MemoryBlock& chunk) { return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()); }
+juce::ValueTree PanelOf (const juce::ValueTree& state) { return state.getChildWithName ("pt").getChildWithName ("pd"); }
+
+/** Restores `chunk` on a host's thread of its own, once `ready` says so (polled), and saves right after the
+    restore has returned; waits for neither the message thread nor anything on it. */
+class RestoringHostThread
+{
+public:
+    RestoringHostThread (juce::AudioProcessor& p, const juce::MemoryBlock& c, std::function<bool()> r = {})
+        : processor (p), chunk (c), ready (std::move (r)), thread ([this] { Run(); })
+    {
+    }
+    ~RestoringHostThread()
+    {
+        abandoned = true;
+        Join();
+    }
+
+    /** The save made right after the restore returned. */
+    juce::ValueTree Join()
+    {
+        if (thread.joinable())
+            thread.join();
+        return Read (savedAfter);
+    }
+
+    std::atomic<bool> restored { false };
+
+private:
+    void Run()
+    {
+        while (ready && ! ready())
+        {
+            if (abandoned)
+                return;
+            std::this_thread::yield();
+        }
+        processor.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        restored = true;
+        processor.getStateInformation (savedAfter);
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> abandoned { false };
+    const juce::MemoryBlock& chunk;
+    std::function<bool()> ready;
+    juce::MemoryBlock savedAfter;
+    std::thread thread;
+};
+
+class HostRestoreDuringChanges : public PresetInstanceTest
+{
+protected:
+    /** Makes the instance's sound: `gain`, `tone` (both reach the module's own state), only a preset mapping of
+        controller `cc` on "sine", and a preset record of `name`. Gives the state a host saves of it. */
+    juce::MemoryBlock MakeState (double gain, double tone, int cc, const juce::String& name)
+    {
+        SetValue ("gain", gain);
+        SetValue ("tone", tone);
+        Mappings().ClearMappings (false);
+        CorvaneMapping::MapData record;
+        record.controlType = MAP_TYPE_MIDI;
+        record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, cc, 0));
+        record.controlName = "sine";
+        record.controlID = Control ("sine")->id;
+        Mappings().AddMapping (record);
+        Presets().mCurrentPresetRecord.displayName = name;
+        Presets().mCurrentPresetRecord.name = name;
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        return chunk;
+    }
+
+    /** The state `chunk` holds is the instance's whole: what a save gives, on a host's thread and on this one, and
+        what the controls and the module hold. */
+    void ExpectWhole (const juce::MemoryBlock& chunk)
+    {
+        const auto expected = Read (chunk);
+        const auto onHostThread = SaveOnAHostThread (*processor);
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        for (const auto& state : { onHostThread, Read (saved) })
+        {
+            EXPECT_TRUE (AlikeTrees (state.getChildWithName ("pt"), expected.getChildWithName ("pt")))
+                << state.getChildWithName ("pt").toXmlString() << "\n----\n" << expected.getChildWithName ("pt").toXmlString();
+            EXPECT_TRUE (AlikeTrees (state.getChildWithName ("curpreset"), expected.getChildWithName ("curpreset")));
+        }
+        EXPECT_NEAR (Control ("gain")->GetComponentValue(), (double) PanelOf (expected)["gain"], 1.0e-6);
+        EXPECT_NEAR (Control ("tone")->GetComponentValue(), (double) PanelOf (expected)["tone"], 1.0e-6);
+        const auto* moduleState = PanelOf (expected)["ModuleStateData"].getBinaryData();
+        ASSERT_NE (moduleState, nullptr);
+        EXPECT_EQ (ModuleState(), *moduleState) << "the module does not hold the restored state";
+    }
+
+    /** Whether a module call from another thread would be refused now: the module is being exchanged. */
+    bool ModuleExchanging() { return KXCore::ModuleUse (Core()).get() == nullptr; }
+};
+} // namespace
+
+TEST_F (HostRestoreDuringChanges, ARestoreDuringAModuleReloadIsTheStateAfterIt)
+{
+    const auto restored = MakeState (3.2, 0.1, 21, "Restored");
+    const auto other = MakeState (0.8, 0.9, 22, "Before");
+    Deliver();
+
+    struct Case
+    {
+        const char* when;
+        bool insideTheExchange;
+    };
+    const Case cases[] = {
+        // Pinned: a host's module call is under way when the exchange begins, and the restore comes while the
+        // exchange waits for it, so the module cannot take the restore's values.
+        { "while the module is exchanged", true },
+        // Wherever it lands in reloads made back to back, before or after the restore returned.
+        { "among reloads back to back", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.when);
+        juce::ValueTree savedAfter;
+        if (c.insideTheExchange)
+        {
+            std::thread host ([&] {
+                const KXCore::ModuleUse use (Core());
+                while (! ModuleExchanging())
+                    std::this_thread::yield();
+                savedAfter = RestoringHostThread (*processor, restored).Join();
+            });
+            Core().GetGuiManager()->ReloadPlugin (false);
+            host.join();
+        }
+        else
+        {
+            RestoringHostThread host (*processor, restored);
+            for (int reload = 0; reload < 3 || ! host.restored; ++reload)
+                Core().GetGuiManager()->ReloadPlugin (false);
+            Core().GetGuiManager()->ReloadPlugin (false);
+            savedAfter = host.Join();
+        }
+        ASSERT_NE (Core().mModule.load(), nullptr);
+        EXPECT_TRUE (AlikeTrees (savedAfter.getChildWithName ("pt"), Read (restored).getChildWithName ("pt")))
+            << "a save right after the restore returned: " << savedAfter.getChildWithName ("pt").toXmlString();
+
+        // Before the message thread comes round to the restore, and after.
+        const auto beforeDelivery = SaveOnAHostThread (*processor);
+        EXPECT_TRUE (AlikeTrees (beforeDelivery.getChildWithName ("pt"), Read (restored).getChildWithName ("pt")))
+            << beforeDelivery.getChildWithName ("pt").toXmlString();
+        Deliver();
+        ExpectWhole (restored);
+
+        // Back to the other sound for the next case.
+        processor->setStateInformation (other.getData(), (int) other.getSize());
+        Deliver();
+        ExpectWhole (other);
+    }
+}
+
+TEST_F (HostRestoreDuringChanges, ARestoreDuringPresetLoadsBackToBackIsTheStateAfterThem)
+{
+    std::vector<juce::String> files;
+    for (const double value : { 0.2, 0.8 })
+    {
+        SetValue ("gain", value);
+        SetValue ("tone", 1.0 - value);
+        auto record = NewRecord ("Tests", "Sound " + juce::String (value));
+        ASSERT_TRUE (Presets().SavePreset (record, true));
+        files.push_back (record.location);
+    }
+    const auto restored = MakeState (3.2, 0.4, 21, "Restored");
+    ASSERT_TRUE (Presets().LoadPreset (files[0], false));
+    Deliver();
+
+    // Several rounds, so that restores land at different points of a load.
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE (round);
+        RestoringHostThread host (*processor, restored);
+        // Loads go on until the restore has returned, and a few after it, before the message thread comes round.
+        int after = 0;
+        for (int load = 0; after < 2; ++load)
+        {
+            after += host.restored ? 1 : 0;
+            ASSERT_TRUE (Presets().LoadPreset (files[(size_t) load % 2], false));
+        }
+        const auto savedAfter = host.Join();
+        EXPECT_TRUE (AlikeTrees (savedAfter.getChildWithName ("pt"), Read (restored).getChildWithName ("pt")))
+            << "a save right after the restore returned";
+        Deliver();
+        ExpectWhole (restored);
+
+        ASSERT_TRUE (Presets().LoadPreset (files[0], false));
+        Deliver();
+    }
+}
+
+TEST_F (HostRestoreDuringChanges, SavesAndARestoreDuringTheFirstLoadAfterADownloadHoldWholeStates)
+{
+    const auto kept = MakeState (0.8, 0.9, 22, "Kept");
+    const auto restored = MakeState (3.2, 0.1, 21, "Restored");
+
+    // An instance whose module package is missing keeps the host's state for it.
+    const auto package = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+    const auto aside = home.getChildFile ("aside");
+    ASSERT_TRUE (package.moveFileTo (aside));
+    StartInstance();
+    ASSERT_EQ (Core().mModule.load(), nullptr);
+    processor->setStateInformation (kept.getData(), (int) kept.getSize());
+
+    // The package arrives as a download does; a host saves throughout, and restores once the module is there.
+    SavingHostThread saver (*processor);
+    RestoringHostThread host (*processor, restored, [this] { return Core().mModule.load() != nullptr; });
+    ASSERT_TRUE (aside.moveFileTo (package));
+    KXInternet::get()->mCatalog.sendActionMessage (CATALOG_PLUGIN_DOWNLOADED);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return host.restored.load(); }));
+    const auto savedAfter = host.Join();
+    Deliver();
+    const auto states = saver.Stop();
+
+    EXPECT_TRUE (AlikeTrees (savedAfter.getChildWithName ("pt"), Read (restored).getChildWithName ("pt")))
+        << "a save right after the restore returned";
+    ExpectWhole (restored);
+    // Every save is the kept state or the restored one, never the new module's defaults mixed into either.
+    int mixed = 0;
+    for (const auto& state : states)
+    {
+        const auto preset = state.getChildWithName ("pt");
+        if (! AlikeTrees (preset, Read (kept).getChildWithName ("pt"))
+            && ! AlikeTrees (preset, Read (restored).getChildWithName ("pt")))
+        {
+            if (mixed == 0)
+                ADD_FAILURE() << preset.toXmlString();
+            ++mixed;
+        }
+    }
+    EXPECT_EQ (mixed, 0) << "of " << states.size() << " saves";
+}
+
+//==============================================================================
+// A module call made on a host's thread (inside a restore, the module's state or a control's value) may wait for
+// the message thread: a message thread that waits for that call to end runs what it waits for.
+TEST_F (HostRestoreDuringChanges, AModuleCallThatWaitsForTheMessageThreadHoldsUpNoWaitOfIt)
+{
+    // Fails the program rather than hang it when the two threads wait for each other.
+    juce::WaitableEvent finished;
+    std::thread watchdog ([&] {
+        if (! finished.wait (4 * EVENT_DEADLINE_MS))
+        {
+            std::fputs ("The message thread and a host's thread wait for each other.\n", stderr);
+            std::abort();
+        }
+    });
+
+    struct Case
+    {
+        const char* waiter;
+        /** What the host's thread holds while its module call waits for the message thread. */
+        bool holdsTheStateCalls;
+        std::function<void()> wait;
+    };
+    const Case cases[] = {
+        { "a module reload", false, [this] { Core().GetGuiManager()->ReloadPlugin (false); } },
+        { "a save on the message thread", true, [this] {
+             juce::MemoryBlock chunk;
+             processor->getStateInformation (chunk);
+         } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.waiter);
+        std::atomic<bool> holding { false }, ranOnMessageThread { false };
+        void* answer = nullptr;
+        std::thread host ([&] {
+            std::unique_lock<std::recursive_mutex> calls;
+            if (c.holdsTheStateCalls)
+                calls = Core().LockStateCalls();
+            const KXCore::ModuleUse use (Core());
+            holding = true;
+            // The module's call, once the message thread waits (or is about to) for it.
+            if (! c.holdsTheStateCalls)
+                while (! ModuleExchanging())
+                    std::this_thread::yield();
+            answer = Core().GetHost()->KXModule_CallFunctionOnMessageThread (
+                [] (void* ran) -> void* {
+                    *static_cast<std::atomic<bool>*> (ran) = juce::MessageManager::existsAndIsCurrentThread();
+                    return ran;
+                },
+                &ranOnMessageThread);
+        });
+        while (! holding)
+            std::this_thread::yield();
+        c.wait();
+        host.join();
+        EXPECT_TRUE (ranOnMessageThread);
+        EXPECT_EQ (answer, &ranOnMessageThread);
+        ASSERT_NE (Core().mModule.load(), nullptr);
+        Deliver();
+    }
+
+    finished.signal();
+    watchdog.join();
+}

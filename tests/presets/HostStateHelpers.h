@@ -1,0 +1,73 @@
+#pragma once
+
+// What the tests of a host's state calls during changes of the whole instance share.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+/** Values alike: numbers as the value models keep them (in single precision), everything else exactly. */
+inline bool Alike (const juce::var& a, const juce::var& b)
+{
+    if ((a.isDouble() || a.isInt()) && (b.isDouble() || b.isInt()))
+        return std::abs ((double) a - (double) b) < 1.0e-6;
+    return a == b;
+}
+
+/** Trees alike: the same type, properties alike and children alike, in order. */
+inline bool AlikeTrees (const juce::ValueTree& a, const juce::ValueTree& b)
+{
+    if (a.getType() != b.getType() || a.getNumProperties() != b.getNumProperties()
+        || a.getNumChildren() != b.getNumChildren())
+        return false;
+    for (int i = 0; i < a.getNumProperties(); ++i)
+        if (const auto name = a.getPropertyName (i); ! b.hasProperty (name) || ! Alike (a[name], b[name]))
+            return false;
+    for (int i = 0; i < a.getNumChildren(); ++i)
+        if (! AlikeTrees (a.getChild (i), b.getChild (i)))
+            return false;
+    return true;
+}
+
+/** Saves on a host's thread of its own, one after the other, until stopped; keeps every state it got. */
+class SavingHostThread
+{
+public:
+    explicit SavingHostThread (juce::AudioProcessor& p) : processor (p), thread ([this] { Run(); }) {}
+    ~SavingHostThread() { Stop(); }
+
+    /** Stops the thread and gives the states it saved, read back as a host reads them. */
+    std::vector<juce::ValueTree> Stop()
+    {
+        stop = true;
+        if (thread.joinable())
+            thread.join();
+        std::vector<juce::ValueTree> states;
+        for (const auto& chunk : chunks)
+            states.push_back (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()));
+        return states;
+    }
+
+    /** Saves made so far. */
+    std::atomic<int> saves { 0 };
+
+private:
+    void Run()
+    {
+        while (! stop)
+        {
+            juce::MemoryBlock chunk;
+            processor.getStateInformation (chunk);
+            chunks.push_back (std::move (chunk));
+            ++saves;
+        }
+    }
+
+    juce::AudioProcessor& processor;
+    std::atomic<bool> stop { false };
+    std::vector<juce::MemoryBlock> chunks;
+    std::thread thread;
+};
