@@ -244,13 +244,15 @@ ControlMappingManager::ControlMappingManager (KXCore* core) : saveCache (std::ma
     sourceKindNames = MappingTypeNames();
     sourceKindNames.remove (0);
     PrepareForLearning();
+    flagTimer.startTimer (FLAG_TICK_MS);
 }
 
 ControlMappingManager::~ControlMappingManager()
 {
     stopTimer();
+    flagTimer.stopTimer();
     // A change not yet written to the global file is written now; the rest of the update is for a live editor.
-    if (isUpdatePending())
+    if (isUpdatePending() || updateRaised.load())
         SaveGlobalMappings();
     cancelPendingUpdate();
     const juce::ScopedLock sl (mLock);
@@ -387,15 +389,58 @@ bool ControlMappingManager::OnMIDIMessage (const juce::MidiMessage& message)
         return false;
 
     MappedValues mapped;
-    bool consumed = false;
+    bool consumed = false, waitingConsumed = false, handled = false;
     {
         const juce::ScopedLock sl (mLock);
         LearnWaitingSource (mapped);
-        consumed = HandleSource (source, mapped);
+        // A waiting source whose pass stopped for room is done first: its values come before this message's.
+        if (! mapped.more)
+        {
+            consumed = HandleSource (source, mapped);
+            handled = true;
+        }
     }
-    for (size_t i = 0; i < mapped.count; ++i)
-        ApplyMappedValue (mapped.values[i]);
+    ApplyCollected (mapped, handled ? consumed : waitingConsumed);
+    if (! handled)
+    {
+        {
+            const juce::ScopedLock sl (mLock);
+            consumed = HandleSource (source, mapped);
+        }
+        ApplyCollected (mapped, consumed);
+    }
     return consumed;
+}
+
+void ControlMappingManager::ApplyCollected (MappedValues& mapped, bool& consumed)
+{
+    for (;;)
+    {
+        for (size_t i = 0; i < mapped.count; ++i)
+            ApplyMappedValue (mapped.values[i]);
+        mapped.count = 0;
+        if (! mapped.more)
+            return;
+        const juce::ScopedLock sl (mLock);
+        consumed = ResumeCollecting (mapped) || consumed;
+    }
+}
+
+bool ControlMappingManager::ResumeCollecting (MappedValues& out)
+{
+    out.more = false;
+    // Where the pass stopped, or where that mapping went when the list changed meanwhile (a pointer comparison per
+    // place, no record read); a mapping gone from the list ends the pass.
+    size_t from = out.restIndex;
+    if (from >= mappingList.size() || mappingList[from].get() != out.restAt)
+    {
+        const auto found = std::find_if (mappingList.begin(), mappingList.end(),
+                                         [&out] (const auto& m) { return m.get() == out.restAt; });
+        if (found == mappingList.end())
+            return false;
+        from = (size_t) std::distance (mappingList.begin(), found);
+    }
+    return CollectMIDIMessage (out.rest, out, from);
 }
 
 bool ControlMappingManager::HandleSource (const juce::MidiMessage& source, MappedValues& out)
@@ -434,8 +479,8 @@ void ControlMappingManager::LearnWaitingSource()
         const juce::ScopedLock sl (mLock);
         LearnWaitingSource (mapped);
     }
-    for (size_t i = 0; i < mapped.count; ++i)
-        ApplyMappedValue (mapped.values[i]);
+    bool consumed = false;
+    ApplyCollected (mapped, consumed);
 }
 
 bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, bool& endedOneShot)
@@ -470,7 +515,7 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
                 learnt->data.controlType = MAP_TYPE_NONE;
             RealtimeLog::Write ("ControlMappingManager::OnMIDIMessage: no room prepared for a learnt mapping; "
                                 "the source is not learnt.");
-            triggerAsyncUpdate();
+            RaiseUpdate();
             return false;
         }
 
@@ -488,24 +533,24 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
         learnt->RefreshSourceKey();
         QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, *learnt);
         learnedControlToRepaint = learnTargetID;
-        triggerAsyncUpdate();
+        RaiseUpdate();
     }
 
     if (learnOneShot)
     {
-        // The panel and the editor are repainted and the change broadcast from the message thread.
+        // The panel and the editor are repainted and the change broadcast from the message thread's tick.
         learnMode = false;
         learnTargetName.clear();
         learnTargetID = 0;
         learnOneShot = false;
         learnModeEndedHere = true;
         endedOneShot = true;
-        triggerAsyncUpdate();
+        RaiseUpdate();
     }
     return true;
 }
 
-bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message, MappedValues& out)
+bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message, MappedValues& out, size_t from)
 {
     using namespace MappingSources;
     auto* container = Container();
@@ -513,15 +558,24 @@ bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message
     bool consumed = false;
     const bool isNote = IsNote (message);
     const int key = SourceKey (message);
-    for (auto& entry : mappingList)
+    for (size_t index = from; index < mappingList.size(); ++index)
     {
-        auto* mapping = entry.get();
+        auto* mapping = mappingList[index].get();
         if (mapping->sourceKey != key || ! mapping->HasMapping (message))
             continue;
         if (isNote)
             consumed = true;
         if (container == nullptr)
             continue;
+        if (out.count == out.values.size())
+        {
+            // The values found so far are done after the lock is let go; this mapping and the rest follow.
+            out.more = true;
+            out.rest = message;
+            out.restIndex = index;
+            out.restAt = mapping;
+            return consumed;
+        }
 
         // The control by its handle while the name still matches, so a handle left from an earlier panel falls
         // back to the look-up by name. One captured pointer keeps the callable free of allocation.
@@ -590,10 +644,7 @@ bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message
         decided.min = mapping->data.min;
         decided.max = mapping->data.max;
         decided.curve = mapping->data.curve;
-        if (out.count < out.values.size())
-            out.values[out.count++] = decided;
-        else
-            ApplyMappedValue (decided);   // more mappings of one source than room: done under the lock
+        out.values[out.count++] = decided;
     }
     return consumed;
 }
@@ -712,6 +763,16 @@ void ControlMappingManager::PrepareForLearning()
     }
 }
 
+void ControlMappingManager::ServeRaisedFlags()
+{
+    // One update serves the flag and any update posted meanwhile.
+    if (updateRaised.exchange (false, std::memory_order_acq_rel))
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+}
+
 void ControlMappingManager::handleAsyncUpdate()
 {
     // A source learnt while the list was read aside, when no MIDI event has learnt it since.
@@ -766,28 +827,46 @@ void ControlMappingManager::handleAsyncUpdate()
 bool ControlMappingManager::LearnKey (int keyCode, juce::OwnedArray<juce::UndoableAction>& steps,
                                      juce::int64& repaintId)
 {
-    if (learnTargetID == 0)
+    // The caller reads the list aside: nothing but this thread changes the list or the learn fields until the swap.
+    juce::String targetName;
+    juce::int64 targetId = 0;
+    {
+        const juce::ScopedLock sl (mLock);
+        targetName = learnTargetName;
+        targetId = learnTargetID;
+    }
+    if (targetId == 0)
         return false;
 
-    const int existing = FirstMappingOf (learnTargetName);
+    const int existing = FirstMappingOf (targetName);
     if (existing >= 0)
     {
         const auto& current = mappingList[(size_t) existing]->data;
         if (current.controlType == MAP_TYPE_KEYBOARD && current.keycode == keyCode)
             return true;
         steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, current));
-        mappingList.erase (mappingList.begin() + existing);
     }
 
-    auto learnt = std::make_unique<CorvaneMapping> (mCore);
-    learnt->data.controlType = MAP_TYPE_KEYBOARD;
-    learnt->data.keycode = keyCode;
-    learnt->data.controlName = learnTargetName;
-    learnt->data.controlID = learnTargetID;
-    learnt->data.isGlobal = NewMappingsAreGlobal();
-    steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_ADD, learnt->data));
-    mappingList.push_back (std::move (learnt));
-    repaintId = learnTargetID;
+    MappingList added;
+    added.push_back (std::make_unique<CorvaneMapping> (mCore));
+    auto& learnt = *added.back();
+    learnt.data.controlType = MAP_TYPE_KEYBOARD;
+    learnt.data.keycode = keyCode;
+    learnt.data.controlName = targetName;
+    learnt.data.controlID = targetId;
+    learnt.data.isGlobal = NewMappingsAreGlobal();
+    learnt.RefreshSourceKey();
+    steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_ADD, learnt.data));
+
+    // The replaced mapping leaves and the learnt one comes last in one swap; the replaced one is freed here.
+    std::vector<size_t> order;
+    order.reserve (mappingList.size() + 1);
+    for (size_t i = 0; i < mappingList.size(); ++i)
+        if ((int) i != existing)
+            order.push_back (i);
+    order.push_back (ADDED);
+    SwapInAside (order, std::move (added));
+    repaintId = targetId;
     return true;
 }
 
@@ -798,7 +877,7 @@ bool ControlMappingManager::OnKeyboardMessage (int keyCode, bool isKeyDown)
     juce::int64 repaintId = 0;
     bool consumed = false, endsOneShot = false;
 
-    // The controls are driven after the lock is released: the module hears their values on this thread.
+    // The controls are driven after the list is read: the module hears their values on this thread, under no lock.
     struct Drive
     {
         juce::String controlName;
@@ -806,14 +885,19 @@ bool ControlMappingManager::OnKeyboardMessage (int keyCode, bool isKeyDown)
     };
     std::vector<Drive> drives;
     {
-        const juce::ScopedLock edit (editLock);
-        // Room for a learnt key is made first: the lock is held only to change the list.
-        PrepareForLearning();
-        const juce::ScopedLock sl (mLock);
-        if (learnMode)
+        // The list is searched aside, and a learnt key's list built beside it: the audio thread never waits for
+        // either.
+        const ReadAside aside (*this);
+        bool learning = false, oneShot = false;
+        {
+            const juce::ScopedLock sl (mLock);
+            learning = learnMode;
+            oneShot = learnOneShot;
+        }
+        if (learning)
         {
             consumed = LearnKey (keyCode, steps, repaintId);
-            endsOneShot = consumed && learnOneShot;
+            endsOneShot = consumed && oneShot;
         }
         else
         {
@@ -821,15 +905,22 @@ bool ControlMappingManager::OnKeyboardMessage (int keyCode, bool isKeyDown)
                 if (mapping->data.controlType == MAP_TYPE_KEYBOARD && mapping->data.keycode == keyCode)
                     drives.push_back ({ mapping->data.controlName, mapping->data.min, mapping->data.max });
             consumed = ! drives.empty();
-            if (consumed && isKeyDown)
-                heldKeys.addIfNotAlreadyThere (keyCode);
-            else if (consumed)
-                heldKeys.removeAllInstancesOf (keyCode);
+            if (consumed)
+            {
+                // Only this thread changes the held keys: their room is made before the lock is taken.
+                heldKeys.ensureStorageAllocated (heldKeys.size() + 1);
+                const juce::ScopedLock sl (mLock);
+                if (isKeyDown)
+                    heldKeys.addIfNotAlreadyThere (keyCode);
+                else
+                    heldKeys.removeAllInstancesOf (keyCode);
+            }
         }
     }
 
     if (repaintId != 0)
     {
+        PrepareForLearning();
         PublishBadges();
         if (auto* control = FindControlById (repaintId))
             control->thread_safe_repaint ({}, false);
@@ -906,18 +997,18 @@ void ControlMappingManager::UnlearnControl (KXComponent* control, bool)
 {
     if (control == nullptr)
         return;
-    std::unique_ptr<CorvaneMapping> removed;
+    MappingList removed;
     {
-        const juce::ScopedLock edit (editLock);
-        const juce::ScopedLock sl (mLock);
+        const ReadAside aside (*this);
         const int index = FirstMappingOf (control->name);
         if (index < 0)
             return;
-        removed = std::move (mappingList[(size_t) index]);
-        mappingList.erase (mappingList.begin() + index);
+        removed = SwapInAside (AllBut (mappingList.size(), (size_t) index), {});
     }
+    if (removed.empty())
+        return;
     juce::OwnedArray<juce::UndoableAction> steps;
-    steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, removed->data));
+    steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, removed.front()->data));
     PerformSteps (steps);
     control->thread_safe_repaint ({}, true);
     triggerAsyncUpdate();
@@ -1046,28 +1137,83 @@ void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
 
 void ControlMappingManager::UpdateMapping (const CorvaneMapping::MapData& record)
 {
+    StoreNewest (record, false);
+    triggerAsyncUpdate();
+}
+
+bool ControlMappingManager::StoreNewest (const CorvaneMapping::MapData& record, bool forgetControllerValue)
+{
+    // The copy is made and the old record freed outside the lock, which is held only to swap them.
+    CorvaneMapping::MapData copy (record);
+    const ReadAside aside (*this);
+    for (auto i = mappingList.size(); i-- > 0;)
     {
-        const juce::ScopedLock edit (editLock);
+        auto& mapping = *mappingList[i];
+        if (mapping.data.controlID != record.controlID)
+            continue;
         const juce::ScopedLock sl (mLock);
-        for (auto i = mappingList.size(); i-- > 0;)
+        std::swap (mapping.data, copy);
+        if (forgetControllerValue)
+            mapping.lastCCValue = -1;
+        mapping.RefreshSourceKey();
+        return true;
+    }
+    return false;
+}
+
+std::vector<size_t> ControlMappingManager::AllBut (size_t size, size_t left)
+{
+    std::vector<size_t> order;
+    order.reserve (size);
+    for (size_t i = 0; i < size; ++i)
+        if (i != left)
+            order.push_back (i);
+    return order;
+}
+
+ControlMappingManager::MappingList ControlMappingManager::SwapInAside (const std::vector<size_t>& order,
+                                                                       MappingList added)
+{
+    // The new list shares the kept mappings with the present one until the swap; the old list then lets go of
+    // them, so that each is owned once again. Nothing in between can fail: the room is made first.
+    std::vector<bool> kept (mappingList.size(), false);
+    MappingList next;
+    next.reserve (WithRoom (order.size() + 2));
+    size_t nextAdded = 0;
+    for (const auto index : order)
+    {
+        if (index == ADDED)
         {
-            if (mappingList[i]->data.controlID == record.controlID)
-            {
-                mappingList[i]->data = record;
-                mappingList[i]->RefreshSourceKey();
-                break;
-            }
+            if (nextAdded < added.size())
+                next.push_back (std::move (added[nextAdded++]));
+        }
+        else if (index < kept.size() && ! kept[index])
+        {
+            kept[index] = true;
+            next.emplace_back (mappingList[index].get());
         }
     }
-    triggerAsyncUpdate();
+    {
+        // Only the pointers to the lists change hands under the lock.
+        const juce::ScopedLock sl (mLock);
+        mappingList.swap (next);
+    }
+    MappingList left;
+    for (size_t i = 0; i < next.size(); ++i)
+    {
+        if (kept[i])
+            (void) next[i].release();
+        else
+            left.push_back (std::move (next[i]));
+    }
+    return left;
 }
 
 void ControlMappingManager::RemoveMapping (const CorvaneMapping::MapData& record)
 {
-    std::unique_ptr<CorvaneMapping> removed;
+    MappingList removed;
     {
-        const juce::ScopedLock edit (editLock);
-        const juce::ScopedLock sl (mLock);
+        const ReadAside aside (*this);
         for (auto i = mappingList.size(); i-- > 0;)
         {
             const auto& mapping = *mappingList[i];
@@ -1084,8 +1230,7 @@ void ControlMappingManager::RemoveMapping (const CorvaneMapping::MapData& record
             }
             if (agrees)
             {
-                removed = std::move (mappingList[i]);
-                mappingList.erase (mappingList.begin() + (std::ptrdiff_t) i);
+                removed = SwapInAside (AllBut (mappingList.size(), i), {});
                 break;
             }
         }
@@ -1110,7 +1255,8 @@ bool ControlMappingManager::GetMapping (int index, CorvaneMapping::MapData& out)
 
 bool ControlMappingManager::FindNewestMappingOf (juce::int64 controlId, CorvaneMapping& out) const
 {
-    const juce::ScopedLock sl (mLock);
+    // Searched and copied aside: the search may pass over the whole list.
+    const ReadAside aside (const_cast<ControlMappingManager&> (*this));
     for (auto i = mappingList.size(); i-- > 0;)
     {
         if (mappingList[i]->data.controlID == controlId)
@@ -1475,19 +1621,15 @@ bool ControlMappingManager::PublishBadges()
         return false;
     }
 
-    // The lock is held only to copy the records; the texts are made without it.
-    std::vector<std::unique_ptr<CorvaneMapping>> copies;
-    copies.reserve ((size_t) NumMappings());
-    {
-        const juce::ScopedLock sl (mLock);
-        for (const auto& mapping : mappingList)
-            copies.push_back (std::make_unique<CorvaneMapping> (*mapping));
-    }
+    // The texts are made from the records read aside, without the lock.
     std::unordered_map<juce::String, juce::String> badges;
-    badges.reserve (copies.size());
-    for (const auto& mapping : copies)
-        if (badges.find (mapping->data.controlName) == badges.end())
-            badges.emplace (mapping->data.controlName, mapping->GetDataDisplayString (true));
+    {
+        const ReadAside aside (*this);
+        badges.reserve (mappingList.size());
+        for (const auto& mapping : mappingList)
+            if (badges.find (mapping->data.controlName) == badges.end())
+                badges.emplace (mapping->data.controlName, mapping->GetDataDisplayString (true));
+    }
 
     overlay.badgesStale = false;
     if (badges == overlay.badges)

@@ -6,6 +6,9 @@
 #include <array>
 #include "midi/CorvaneMapping.h"
 
+#include <atomic>
+#include <limits>
+
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,10 +22,12 @@ class KXContainer;
 
 /** MIDI learn: the instance's learned controller mappings, the learn state, their undo steps, and their saving in
     "mappings" trees and the global mappings file. The lock guards the mapping list and the learn fields; the audio
-    thread takes it for each admitted MIDI event and never allocates under it. Edits run on the message thread and
-    keep file, undo and table work outside the lock. A whole list (a restore, a preset, the global file) is built
-    off to the side and swapped in at once, and a save reads the list aside: the audio thread never waits for
-    either. Also the editor window's key listener and the model of the mapping table. */
+    thread takes it for each admitted MIDI event, never allocates under it and posts no message (it raises a flag
+    that a message-thread tick serves). Edits run on the message thread and keep file, undo and table work
+    outside the lock. A changed list (a restore, a preset, the global file, a learnt or unlearnt key or control, a
+    sort) is built off to the side and swapped in at once, and saves, key presses, the badges and the level bars read
+    the list aside: the audio thread never waits for any of them. Also the editor window's key listener and the
+    model of the mapping table. */
 class ControlMappingManager : public KXControlMappings,
                               public juce::TableListBoxModel,
                               public juce::KeyListener,
@@ -90,6 +95,12 @@ public:
     bool FindNewestMappingOf (juce::int64 controlId, CorvaneMapping& out) const;
 
     juce::String DescribeNewestMappingOf (juce::int64 controlId) const override;
+
+    /** Runs the update a learn on the audio thread asked for by raising its flag. Message thread, at each tick of
+        the flag timer (every FLAG_TICK_MS). */
+    void ServeRaisedFlags();
+    /** The period of the flag timer: that of the deferred queue, which brings the learnt control's values over. */
+    static constexpr int FLAG_TICK_MS = 50;
 
     //==============================================================================
     /** Appends the mappings the mode chooses to `tree` as children "c_<index>"; type-0 mappings are never written.
@@ -187,7 +198,8 @@ public:
     /** Reports the release of held mapped keys. */
     bool keyStateChanged (bool isKeyDown, juce::Component* origin) override;
     /** Message thread: hands queued learn steps to the editor's undo manager, repaints, and rewrites the global
-        mappings file. */
+        mappings file. Asked for by edits off the audio thread; a learn on the audio thread raises a flag instead
+        (ServeRaisedFlags). */
     void handleAsyncUpdate() override;
 
     /** The texts of the mapping types, translated. */
@@ -195,7 +207,8 @@ public:
 
     /** Guards the mapping list, the learn fields and the learn hand-over below. Taken by the audio thread under the
         host lock; the container lock may be taken under it, never the other way (order in PanelModel.h). Held only
-        for short work: never while a list is built, read for a save, or while a mapping is freed. */
+        for short work: never while a list is built, sorted, searched or read for a save, while a mapping is made or
+        freed, or while a module is called. */
     juce::CriticalSection mLock;
 
     /** Serialises every change of the list and of its records made off the audio thread, so that its holder may
@@ -222,7 +235,7 @@ private:
     void RepaintEditorDeferred();
     /** Hands already-performed steps to the editor's undo manager, in order. Message thread, without the lock. */
     void PerformSteps (juce::OwnedArray<juce::UndoableAction>& steps);
-    /** Index of the first mapping of the named control, or -1. Caller holds the lock. */
+    /** Index of the first mapping of the named control, or -1. Caller holds the lock or reads the list aside. */
     int FirstMappingOf (const juce::String& controlName) const;
 
     /** Queues an already-performed learn step for the message thread. A removal of a mapping whose addition is
@@ -256,10 +269,23 @@ private:
     {
         std::array<MappedValue, MAX_MAPPED_VALUES> values;
         size_t count = 0;
+        /** The values were full before the pass over the list ended: it goes on with `rest` at the mapping `restAt`
+            (found again by address should the list have changed meanwhile). The source form of `rest` lives inside
+            the message object. */
+        bool more = false;
+        juce::MidiMessage rest;
+        size_t restIndex = 0;
+        const CorvaneMapping* restAt = nullptr;
     };
-    /** Decides what the mappings of `message` do and updates their controller state; a value that finds no room in
-        `out` is done at once. True when the message is consumed. Caller holds the lock; allocates nothing. */
-    bool CollectMIDIMessage (const juce::MidiMessage& message, MappedValues& out);
+    /** Decides what the mappings of `message` from the list's index `from` on do and updates their controller
+        state; when `out` is full it stops, with `out.more` set. True when the message is consumed. Caller holds the
+        lock; allocates nothing. */
+    bool CollectMIDIMessage (const juce::MidiMessage& message, MappedValues& out, size_t from = 0);
+    /** Goes on with a pass that stopped for room; nothing when its mapping left the list. Caller holds the lock. */
+    bool ResumeCollecting (MappedValues& out);
+    /** Does the collected values without the lock, and takes it again for the rest of a pass that stopped for room,
+        as often as it takes: the module hears no value under the lock. Caller holds no lock; allocates nothing. */
+    void ApplyCollected (MappedValues& mapped, bool& consumed);
     /** Does one decided value to its control, found by handle while its name still matches. Any thread; allocates
         nothing. */
     void ApplyMappedValue (const MappedValue& mapped);
@@ -270,6 +296,21 @@ private:
     void LearnWaitingSource (MappedValues& out);
     /** The same from a thread other than the audio thread: the lock is taken, and values are done after it. */
     void LearnWaitingSource();
+
+    /** Asks for the update from the audio thread: raises a flag for the flag timer's tick, since posting a
+        message may allocate and lock. Lock-free. */
+    void RaiseUpdate() { updateRaised.store (true, std::memory_order_release); }
+    std::atomic<bool> updateRaised { false };
+    class FlagTimer : public juce::Timer
+    {
+    public:
+        explicit FlagTimer (ControlMappingManager& ownerToUse) : owner (ownerToUse) {}
+        void timerCallback() override { owner.ServeRaisedFlags(); }
+
+    private:
+        ControlMappingManager& owner;
+    };
+    FlagTimer flagTimer { *this };
 
     /** Reads the list and its records without mLock while it lives: it holds editLock, so no other thread changes
         them but the audio thread, and the audio thread then keeps a learnt source in `waitingSource` instead of
@@ -299,6 +340,20 @@ private:
         aside, then swapped in at once under mLock. Returns the old list (the mappings taken out, with empty places)
         for the caller to free without the lock. Not the audio thread. */
     MappingList ReplaceMappings (Keep keep, MappingList read);
+
+    /** In `SwapInAside`'s order: the next of the added mappings. */
+    static constexpr size_t ADDED = std::numeric_limits<size_t>::max();
+    /** Swaps in a list made of the present mappings, by their index in the order given, with `added` ones where the
+        order says ADDED, in turn. The caller reads the list aside (ReadAside) while it works out the order and
+        until this returns, so the indices hold; the new list is made with room for learning, and only the swap
+        happens under mLock. Returns the mappings the order leaves out, for the caller to free without the lock. */
+    MappingList SwapInAside (const std::vector<size_t>& order, MappingList added);
+    /** The order of every index below `size` but `left`. */
+    static std::vector<size_t> AllBut (size_t size, size_t left);
+    /** Overwrites the newest mapping of the record's control with a copy of `record`, found aside; with
+        `forgetControllerValue` its last controller value is forgotten too. False when the control has none. */
+    bool StoreNewest (const CorvaneMapping::MapData& record, bool forgetControllerValue);
+    /** Learns a key for the learn target, the list read aside; the steps and the control to repaint are returned. */
     bool LearnKey (int keyCode, juce::OwnedArray<juce::UndoableAction>& steps, juce::int64& repaintId);
 
     /** The mapping a "mappings" child describes, its control looked up by name. Without the lock. */

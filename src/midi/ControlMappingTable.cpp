@@ -9,6 +9,8 @@
 #include "midi/MyCurveControl.h"
 
 #include <algorithm>
+#include <numeric>
+#include <vector>
 
 // The mapping table side of ControlMappingManager: its rows, cell editors, edits with undo steps, level bars and
 // sorting. Message thread.
@@ -87,7 +89,8 @@ KXComponent* ControlMappingManager::FindEdited (juce::Component& editor, const j
     auto* control = FindControlByName (editor.getProperties()[property].toString());
     if (control == nullptr)
         return nullptr;
-    const juce::ScopedLock sl (mLock);
+    // Searched and copied aside: the search may pass over the whole list.
+    const ReadAside aside (const_cast<ControlMappingManager&> (*this));
     for (auto i = mappingList.size(); i-- > 0;)
     {
         if (mappingList[i]->data.controlID == control->id)
@@ -101,19 +104,7 @@ KXComponent* ControlMappingManager::FindEdited (juce::Component& editor, const j
 
 bool ControlMappingManager::StoreEdited (const CorvaneMapping::MapData& record)
 {
-    const juce::ScopedLock edit (editLock);
-    const juce::ScopedLock sl (mLock);
-    for (auto i = mappingList.size(); i-- > 0;)
-    {
-        auto& mapping = *mappingList[i];
-        if (mapping.data.controlID != record.controlID)
-            continue;
-        mapping.data = record;
-        mapping.lastCCValue = -1;
-        mapping.RefreshSourceKey();
-        return true;
-    }
-    return false;
+    return StoreNewest (record, true);
 }
 
 void ControlMappingManager::RecordTableStep (const juce::String& name, const CorvaneMapping::MapData& oldRecord,
@@ -363,14 +354,41 @@ void ControlMappingManager::cellClicked (int row, int, const juce::MouseEvent& e
 void ControlMappingManager::sortOrderChanged (int newSortColumnId, bool isForwards)
 {
     {
-        const juce::ScopedLock edit (editLock);
-        const juce::ScopedLock sl (mLock);
-        sortColumnId = newSortColumnId;
-        sortForwards = isForwards;
+        // Sorted aside and swapped in: the audio thread never waits for the sort.
+        const ReadAside aside (*this);
+        {
+            const juce::ScopedLock sl (mLock);
+            sortColumnId = newSortColumnId;
+            sortForwards = isForwards;
+        }
         if (mappingList.size() >= 2)
-            std::stable_sort (mappingList.begin(), mappingList.end(), [] (const auto& a, const auto& b) {
-                return CorvaneMappingComparitor::compareElements (a.get(), b.get()) < 0;
-            });
+        {
+            std::vector<size_t> order (mappingList.size());
+            std::iota (order.begin(), order.end(), size_t { 0 });
+            const bool byNumber = newSortColumnId == COLUMN_PRESET || newSortColumnId == COLUMN_MIN
+                                  || newSortColumnId == COLUMN_MAX || newSortColumnId == COLUMN_CURVE;
+            if (byNumber)
+            {
+                std::stable_sort (order.begin(), order.end(), [this] (size_t a, size_t b) {
+                    return CorvaneMappingComparitor::compareElements (mappingList[a].get(), mappingList[b].get()) < 0;
+                });
+            }
+            else
+            {
+                // The order CorvaneMapping::CompareAgainst gives, with each mapping's text made once, not at every
+                // comparison.
+                std::vector<juce::String> texts;
+                texts.reserve (mappingList.size());
+                for (const auto& mapping : mappingList)
+                    texts.push_back (getCellText (*mapping, newSortColumnId));
+                std::stable_sort (order.begin(), order.end(), [&texts, isForwards] (size_t a, size_t b) {
+                    const int compared = texts[a].compareIgnoreCase (texts[b]);
+                    // Forwards puts the later text first.
+                    return isForwards ? compared > 0 : compared < 0;
+                });
+            }
+            SwapInAside (order, {});
+        }
     }
     // The first mapping of a control, whose source its learn badge shows, may be another now.
     if (PublishBadges())
@@ -512,7 +530,8 @@ void ControlMappingManager::timerCallback()
 {
     juce::Array<int> changedRows;
     {
-        const juce::ScopedLock sl (mLock);
+        // Read aside: a pass over a long list with a look-up per row must not hold up the audio thread.
+        const ReadAside aside (*this);
         levels.resize ((int) mappingList.size());
         for (int row = 0; row < (int) mappingList.size(); ++row)
         {

@@ -316,3 +316,57 @@ TEST_F (LearnedControls, TheLearnOverlayFollowsTheMappingsAndPaintsWhileTheLockI
     Mappings().SetLearnMode (false);
     EXPECT_EQ (badgePixels (target), 0);
 }
+
+TEST_F (LearnedControls, TheMappingTableSortsTheListStablyByEachColumn)
+{
+    Map ("gain", Controller (7, 0), 0.2, 0.9, 0.5, true);
+    Map ("sine", juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0.0, 1.0, 0.0, false);
+    CorvaneMapping::MapData key;
+    key.controlType = MAP_TYPE_KEYBOARD;
+    key.keycode = 'k';
+    key.controlName = "tone";
+    key.controlID = Control ("tone")->id;
+    key.min = 0.5;
+    key.max = 0.6;
+    key.curve = -0.5;
+    Mappings().AddMapping (key);
+    Map ("gain", Controller (8, 0), 0.0, 0.9, 0.0, false);
+    const auto order = [this] {
+        juce::StringArray labels;
+        CorvaneMapping::MapData record;
+        for (int i = 0; Mappings().GetMapping (i, record); ++i)
+            labels.add (record.controlName
+                        + (record.message != nullptr ? juce::String (record.message->getRawData()[1]) : "key"));
+        return labels;
+    };
+
+    // Each sort starts from the order the one before it left; equal keys keep their places.
+    struct Case
+    {
+        int column;
+        bool forwards;
+        juce::StringArray expected;
+    };
+    using Table = ControlMappingManager;
+    const Case cases[] = {
+        { Table::COLUMN_MIN, true, { "tonekey", "gain7", "sine60", "gain8" } },    // highest bottom first
+        { Table::COLUMN_MIN, false, { "sine60", "gain8", "gain7", "tonekey" } },   // lowest bottom first
+        { Table::COLUMN_PRESET, false, { "gain7", "tonekey", "sine60", "gain8" } }, // global first
+        { Table::COLUMN_TYPE, true, { "sine60", "gain7", "gain8", "tonekey" } },   // the later text first
+        { Table::COLUMN_CURVE, true, { "tonekey", "sine60", "gain8", "gain7" } },  // most negative first
+        { Table::COLUMN_MAX, false, { "tonekey", "gain8", "gain7", "sine60" } },   // lowest top first
+        { 0, true, { "tonekey", "gain8", "gain7", "sine60" } },                    // no column: as it was
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.column) + (c.forwards ? " forwards" : " backwards"));
+        Mappings().sortOrderChanged (c.column, c.forwards);
+        EXPECT_EQ (order(), c.expected);
+    }
+
+    // The sorted list is the one played: the key drives its slider, the controller its knob.
+    EXPECT_TRUE (Mappings().OnKeyboardMessage ('k', true));
+    EXPECT_NEAR (Control ("tone")->GetComponentNormalizedValue(), 0.6, 1.0e-6);
+    Run ({ Controller (7, 127) });
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return std::abs (Control ("gain")->GetComponentNormalizedValue() - 0.9) < 1.0e-6; }));
+}

@@ -583,11 +583,10 @@ TEST_F (MappingState, ManyMappingsRestoredOnAHostThreadBesideRunningAudioArriveW
     }, 30000)) << Control ("gain")->GetComponentNormalizedValue() << " instead of " << expected;
 }
 
-TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfterTheSave)
+TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfterTheSaveWithoutTheHeap)
 {
     // A save reads a big list while learning goes on: the audio thread keeps the source it learns meanwhile and
-    // learns it once the save is done, so the last controller a user moved is the one learnt. (Learning posts its
-    // update to the message thread, whose queue may grow on a busy machine: the heap is not counted here.)
+    // learns it once the save is done, so the last controller a user moved is the one learnt.
     constexpr int count = 20000;
     constexpr int learnBlocks = 600;
     processor->prepareToPlay (RATE, BLOCK);
@@ -609,11 +608,11 @@ TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfte
             ++saves;
         }
     });
-    long heapCallsUncounted = -1;
+    long heapCalls = -1;
     int lastNumber = -1;
     auto audio = PlayOnAudioThread (
         *processor, [&] (int block) { return Controller (lastNumber = block % 128, 64); },
-        [&] (int block) { return block < learnBlocks || saves < 2; }, heapCallsUncounted);
+        [&] (int block) { return block < learnBlocks || saves < 2; }, heapCalls);
     // The message thread goes on meanwhile (the learn steps reach the undo manager through it).
     const bool saved = PumpMessagesUntil ([&] { return saves >= 2; }, 60000);
     audio.join();
@@ -621,6 +620,7 @@ TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfte
     host.join();
     ASSERT_TRUE (saved) << "the host thread's saves did not finish";
 
+    EXPECT_EQ (heapCalls, 0) << "learning beside the saves called the heap on the audio thread";
     const auto learntNumber = [&] {
         CorvaneMapping found (&Core());
         if (! Mappings().FindNewestMappingOf (Control ("gain")->id, found) || found.data.message == nullptr)
@@ -632,4 +632,95 @@ TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfte
     EXPECT_EQ (Mappings().NumMappings(), count) << "each learn replaced the knob's mapping";
     EXPECT_TRUE (Mappings().IsLearning());
     Mappings().SetLearnMode (false);
+}
+
+TEST_F (MappingState, KeysLearntAndPressedATableSortedAndAControllerOfManyControlsPlayedBesideManyMappings)
+{
+    // With many mappings, the message thread learns a key, presses it, sorts the table and unlearns while the audio
+    // thread plays a controller with more mappings than one pass over the list collects at once. Each edit arrives
+    // whole, every mapping of the controller drives its control, and the audio thread never calls the heap.
+    constexpr int count = 20000;
+    constexpr int fanOut = 20;
+    constexpr double lastMin = 0.1, lastMax = 0.3;
+    processor->prepareToPlay (RATE, BLOCK);
+    const auto controls = OtherControls (*Core().GetContainer());
+    ASSERT_FALSE (controls.isEmpty());
+    // The tone slider takes the controller's last mapping; another learnable control with a value range the key.
+    const juce::String last = "tone";
+    juce::String keyed;
+    for (const auto& name : controls)
+        if (auto* control = Control (name.toRawUTF8()); control != nullptr && name != last && control->isValueControl
+            && control->controllerID >= 0 && control->valueModel.GetKind() == ControlValueModel::Kind::number)
+            keyed = name;
+    ASSERT_TRUE (keyed.isNotEmpty());
+    ASSERT_NE (Control (last.toRawUTF8()), nullptr);
+
+    const auto state = StateWith (*processor, ManyMappings (controls, count));
+    processor->setStateInformation (state.getData(), (int) state.getSize());
+    ASSERT_EQ (Mappings().NumMappings(), count);
+    // The restored gain mapping takes the controller first, the gain knob the next ones, another knob the last.
+    for (int i = 1; i < fanOut - 1; ++i)
+        Map ("gain", Controller (MANY_MAPPINGS_GAIN_CONTROLLER, 0));
+    Map (last.toRawUTF8(), Controller (MANY_MAPPINGS_GAIN_CONTROLLER, 0), lastMin, lastMax);
+    const int listed = count + fanOut - 1;
+    ASSERT_EQ (Mappings().NumMappings(), listed);
+
+    std::atomic<bool> editing { true };
+    std::atomic<int> blocksAfter { 0 };
+    long heapCalls = -1;
+    int lastValue = -1;
+    auto audio = PlayOnAudioThread (
+        *processor, [&] (int block) { return Controller (MANY_MAPPINGS_GAIN_CONTROLLER, lastValue = block % 128); },
+        [&] (int) { return editing || ++blocksAfter <= 200; }, heapCalls);
+
+    auto* keyedControl = Control (keyed.toRawUTF8());
+    Mappings().SetLearnMode (true);
+    const bool targeted = Mappings().SetLearnControl (keyedControl, false);
+    const bool learnt = Mappings().keyPressed (juce::KeyPress ('k'), nullptr);
+    Mappings().SetLearnMode (false);
+    const int afterLearning = Mappings().NumMappings();
+    CorvaneMapping newest (&Core());
+    const bool found = Mappings().FindNewestMappingOf (keyedControl->id, newest);
+
+    const bool pressed = Mappings().OnKeyboardMessage ('k', true);
+    const double down = keyedControl->GetComponentNormalizedValue();
+    const bool released = Mappings().OnKeyboardMessage ('k', false);
+    const double up = keyedControl->GetComponentNormalizedValue();
+
+    Mappings().sortOrderChanged (ControlMappingManager::COLUMN_MIN, false);
+    const int afterSorting = Mappings().NumMappings();
+    Mappings().UnlearnControl (keyedControl);
+    const int afterUnlearning = Mappings().NumMappings();
+    editing = false;
+    audio.join();
+
+    EXPECT_EQ (heapCalls, 0) << "the audio thread called the heap beside the edits";
+    EXPECT_TRUE (targeted && learnt) << "the key was not learnt";
+    EXPECT_EQ (afterLearning, listed) << "the learnt key replaces the knob's first mapping";
+    ASSERT_TRUE (found);
+    EXPECT_EQ (newest.data.controlType, MAP_TYPE_KEYBOARD);
+    EXPECT_EQ (newest.data.keycode, 'k');
+    EXPECT_TRUE (pressed && released);
+    EXPECT_DOUBLE_EQ (down, 1.0);
+    EXPECT_DOUBLE_EQ (up, 0.0);
+    EXPECT_EQ (afterSorting, listed);
+    EXPECT_EQ (afterUnlearning, listed - 1);
+
+    // Sorted by the bottom of the range, lowest first; the sort holds for every mapping.
+    CorvaneMapping::MapData record;
+    double previousMin = -1.0;
+    int outOfOrder = 0;
+    for (int i = 0; Mappings().GetMapping (i, record); ++i)
+    {
+        outOfOrder += record.min < previousMin ? 1 : 0;
+        previousMin = record.min;
+    }
+    EXPECT_EQ (outOfOrder, 0);
+
+    // The controller's last mapping, past the first pass's room, drove its knob in the last block.
+    const double expected = lastMin + lastValue / 127.0 * (lastMax - lastMin);
+    auto* lastControl = Control (last.toRawUTF8());
+    EXPECT_TRUE (PumpMessagesUntil ([&] {
+        return std::abs (lastControl->GetComponentNormalizedValue() - expected) < 1.0e-6;
+    }, 30000)) << last << ": " << lastControl->GetComponentNormalizedValue() << " instead of " << expected;
 }
