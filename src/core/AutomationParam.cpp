@@ -37,6 +37,8 @@ void AutoParameter::setValue (float newValue)
 
     // On the message thread the control is found under the container lock and served after it is released: the
     // widget reports to the host, which takes JUCE's parameter locks, and those come before the container lock.
+    // There the value is the host's own, set inside its parameter call (a VST3 host whose thread serves the open
+    // editor), where the wrapper drops reports: the controls it moves besides are told at the next block instead.
     // Elsewhere the value goes to the control's value model under the lock: atomics only, no allocation.
     if (ThreadRules::IsMessageThread())
     {
@@ -45,7 +47,7 @@ void AutoParameter::setValue (float newValue)
         if (container == nullptr || handle == 0)
             return;
         if (auto control = container->GetKXComponent (handle))
-            control->thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
+            container->ApplyHostValue (*control, newValue);
         return;
     }
     WithControl ([newValue] (KXComponent& control) {

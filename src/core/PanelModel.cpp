@@ -214,31 +214,59 @@ void PanelModel::ApplyPostedValues()
     }
     // Applying one value may run module code that frees other components; the weak references notice. The values
     // came from the host or a controller: the widgets follow them without reporting from this thread, and the host
-    // hears of the controls they moved besides at the audio thread's next block.
-    using HostReports = KXCore::HostReports;
-    const auto reportsBefore = mCore != nullptr ? mCore->GetHostReports() : HostReports::direct;
-    if (mCore != nullptr && reportsBefore == HostReports::direct)
-        mCore->SetHostReports (HostReports::atNextBlock);
-    for (auto& target : mPostedValueTargets)
-        if (auto* component = target.get())
-        {
-            mTakingPostedValue = component;
-            component->ApplyPostedValue();
-        }
-    mTakingPostedValue = nullptr;
-    if (mCore != nullptr)
-    {
-        mCore->SetHostReports (reportsBefore);
-        // Only now: a block in between would report a radio group half switched.
-        if (auto* processor = mCore->GetProcessor())
-            processor->PublishOwedHostReports();
-    }
+    // hears of the controls they moved besides at the audio thread's next block, and of a controller's own control.
+    ServeValuesFromElsewhere ([this] {
+        auto* processor = mCore != nullptr && mCore->GetHostReports() == KXCore::HostReports::atNextBlock
+                              ? mCore->GetProcessor()
+                              : nullptr;
+        for (auto& target : mPostedValueTargets)
+            if (auto* component = target.get())
+            {
+                mTakingPostedValue = component;
+                component->ApplyPostedValue();
+                // A controller's value went to the parameter untold; the host hears it now that the control holds it.
+                if (auto* taken = target.get(); taken != nullptr && taken->autoParameter != nullptr
+                                                && taken->autoParameter->TakeMovedByController() && processor != nullptr)
+                    processor->OweHostReport (*taken->autoParameter);
+            }
+    });
     mPostedValueTargets.clear();
 
     if (mRestoreGeneration.load() != generation)
         for (int i = 0; i < GetNumKXComponents(); ++i)
             if (auto component = GetKXComponentAt (i))
                 component->valueModel.KeepRestoredSince (generation);
+}
+
+void PanelModel::ApplyHostValue (KXComponent& component, double normalized)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    const juce::WeakReference<KXComponent> target (&component);
+    ServeValuesFromElsewhere ([&target, normalized, this] {
+        if (auto* control = target.get())
+        {
+            mTakingPostedValue = control;
+            control->thread_safe_SetComponentNormalizedValue (normalized, true, true, false);
+        }
+    });
+}
+
+void PanelModel::ServeValuesFromElsewhere (const std::function<void()>& serve)
+{
+    using HostReports = KXCore::HostReports;
+    const auto reportsBefore = mCore != nullptr ? mCore->GetHostReports() : HostReports::direct;
+    const auto* takingBefore = mTakingPostedValue;
+    if (mCore != nullptr && reportsBefore == HostReports::direct)
+        mCore->SetHostReports (HostReports::atNextBlock);
+    serve();
+    mTakingPostedValue = takingBefore;
+    if (mCore == nullptr)
+        return;
+    mCore->SetHostReports (reportsBefore);
+    // Only now, and only by the outermost one: a block in between would report a radio group half switched.
+    if (reportsBefore == HostReports::direct)
+        if (auto* processor = mCore->GetProcessor())
+            processor->PublishOwedHostReports();
 }
 
 void PanelModel::SupersedePostedValues()

@@ -70,6 +70,12 @@ public:
         under it. Message thread, from the deferred queue's tick. */
     void ApplyPostedValues();
 
+    /** Gives `component` a value the host set on the message thread, as a posted value is given: a VST3 host whose
+        thread is the message thread (its run loop serves the open editor) has its values applied at once, inside
+        its own parameter call, where the wrapper drops every report. The controls the value moves besides are told
+        to the host at the audio thread's next block. Message thread. */
+    void ApplyHostValue (KXComponent& component, double normalized);
+
     /** Whether `component` is taking its own posted value in `ApplyPostedValues` right now. Message thread. */
     bool IsTakingPostedValue (const KXComponent& component) const { return mTakingPostedValue == &component; }
 
@@ -233,6 +239,10 @@ private:
 
     /** Host state restores on other threads made so far (see `ReadSettledValues`). */
     std::atomic<std::uint32_t> mRestoreGeneration { 0 };
+
+    /** Runs `serve`, which gives controls values that came from the host or a controller, with the controls' reports
+        owed to the audio thread's next block and published when the outermost one ends. Message thread. */
+    void ServeValuesFromElsewhere (const std::function<void()>& serve);
 
     /** Guards the registry against lookups from other threads.
         Lock order of the instance: JUCE's parameter listener lock -> the host lock (`KXHost::lock`, processBlock)

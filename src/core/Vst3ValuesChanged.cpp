@@ -21,16 +21,31 @@ void Vst3ValuesChanged::SetHandler (Steinberg::FUnknown* newHandler)
         || newHandler->queryInterface (Steinberg::Vst::IComponentHandler_iid, reinterpret_cast<void**> (&queried))
                != Steinberg::kResultOk)
         queried = nullptr;
-    if (handler != nullptr)
-        handler->release();
-    handler = queried;
-    if (handler == nullptr)
+
+    Steinberg::Vst::IComponentHandler* previous = nullptr;
+    {
+        // A call under way on another thread ends first; one on this thread is the caller of this swap.
+        std::unique_lock<std::mutex> calls (callLock, std::defer_lock);
+        if (callingThread.load() != std::this_thread::get_id())
+            calls.lock();
+        const std::lock_guard<std::mutex> guard (handlerLock);
+        previous = std::exchange (handler, queried);
+    }
+    if (previous != nullptr)
+        previous->release();
+    if (queried == nullptr)
         stopTimer();
+}
+
+bool Vst3ValuesChanged::HasHandler()
+{
+    const std::lock_guard<std::mutex> guard (handlerLock);
+    return handler != nullptr;
 }
 
 void Vst3ValuesChanged::Arm()
 {
-    if (handler != nullptr && ! isTimerRunning())
+    if (HasHandler() && ! isTimerRunning())
         startTimer (POLL_MS);
 }
 
@@ -44,6 +59,22 @@ void Vst3ValuesChanged::timerCallback()
     }
     sentSeen = false;
     stopTimer();
-    if (handler != nullptr && ! restoring())
-        handler->restartComponent (Steinberg::Vst::kParamValuesChanged);
+    if (restoring())
+        return;
+
+    const std::lock_guard<std::mutex> calls (callLock);
+    Steinberg::Vst::IComponentHandler* current = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard (handlerLock);
+        current = handler;
+        // Counted for the call: the host may withdraw it from inside.
+        if (current != nullptr)
+            current->addRef();
+    }
+    if (current == nullptr)
+        return;
+    callingThread.store (std::this_thread::get_id());
+    current->restartComponent (Steinberg::Vst::kParamValuesChanged);
+    callingThread.store (std::thread::id {});
+    current->release();
 }

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 namespace Steinberg
 {
@@ -18,7 +20,11 @@ class IComponentHandler;
     Such reports reach the host as a block's output parameter changes, which the host hands to the edit controller;
     a host that reads its values from the edit controller only when told (JUCE's hosting, for one) would otherwise
     keep showing the values from before. Told once the block has gone out and the host has had a moment to hand the
-    changes on; never while a state is being restored, whose own path tells the host. */
+    changes on; never while a state is being restored, whose own path tells the host.
+
+    The host sets and withdraws its handler on a thread of its own, which is not always the message thread that
+    tells it: the handler is swapped under a lock and called with the calls serialised against the swap, so a
+    withdrawn handler is never called once the withdrawal has returned. */
 class Vst3ValuesChanged : private juce::Timer
 {
 public:
@@ -27,7 +33,8 @@ public:
     /** Stopped already (`Stop`) when the instance may go on another thread than the message thread. */
     ~Vst3ValuesChanged() override;
 
-    /** The handler the VST3 wrapper hands over (or nullptr). Message thread. */
+    /** The handler the VST3 wrapper hands over, whenever the host sets one, or nullptr when it withdraws it (which
+        ends the notice). Any thread; waits for a notice being told on another thread. */
     void SetHandler (Steinberg::FUnknown* handler);
 
     /** Reports were handed to the audio thread: the host is told after they have gone out. Message thread. */
@@ -44,8 +51,15 @@ public:
 
 private:
     void timerCallback() override;
+    bool HasHandler();
 
     std::function<bool()> restoring;
+    /** Held while the host is told, and by a swap of the handler on another thread: the swap waits for the call. */
+    std::mutex callLock;
+    /** The thread telling the host right now, so that a swap from inside the call does not wait for itself. */
+    std::atomic<std::thread::id> callingThread {};
+    /** Guards `handler`, which is held counted. */
+    std::mutex handlerLock;
     Steinberg::Vst::IComponentHandler* handler = nullptr;
     std::atomic<bool> sent { false };
     bool sentSeen = false;
