@@ -126,11 +126,7 @@ void KXToolTip::SetMonitoring (bool on, bool isPressed, bool stay)
 void KXToolTip::Restart()
 {
     positionRecorded = false;
-    if (parent != nullptr)
-    {
-        setVisible (true);
-        parent->addChildComponent (this);
-    }
+    ShowInParent();
     if (! listeningToWidget && targetWidget != nullptr)
     {
         targetWidget->addMouseListener (this, false);
@@ -139,6 +135,18 @@ void KXToolTip::Restart()
     lastValue = -1.0;
     startTimer (MONITOR_TIMER, MONITOR_INTERVAL_MS);
     monitoring = true;
+}
+
+void KXToolTip::ShowInParent()
+{
+    if (parent == nullptr)
+        return;
+    // A fade leaves the bubble fully transparent, and one still running would make it so again when it ends: the
+    // bubble is shown again whole.
+    juce::Desktop::getInstance().getAnimator().cancelAnimation (this, false);
+    setAlpha (1.0f);
+    setVisible (true);
+    parent->addChildComponent (this);
 }
 
 bool KXToolTip::ActivelyShowing()
@@ -210,11 +218,7 @@ void KXToolTip::EditTip()
     monitoring = true;
     editing = true;
     SetManagerEditing (true);
-    if (parent != nullptr)
-    {
-        setVisible (true);
-        parent->addChildComponent (this);
-    }
+    ShowInParent();
 
     lastValue = control->GetComponentNormalizedValue();
     valueText = ValueText();

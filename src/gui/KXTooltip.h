@@ -90,6 +90,8 @@ private:
     void Monitor();
     void FadeAndHide();
     void Restart();
+    /** Makes the bubble visible, fully opaque, in its parent (when there is one). */
+    void ShowInParent();
     void SetManagerEditing (bool isEditing) const;
 
     juce::WeakReference<KXComponent> target;

@@ -2,6 +2,7 @@
 
 #if PLINKETT_HAS_XTEST
  #include <X11/Xlib.h>
+ #include <X11/Xutil.h>
  #include <X11/extensions/XTest.h>
  #if PLINKETT_HAS_XFIXES
   #include <X11/extensions/Xfixes.h>
@@ -247,6 +248,28 @@ std::string XTestInput::AtomName (unsigned long atom)
     return name;
 }
 
+std::vector<unsigned long> XTestInput::ScreenPixels (int x, int y, int width, int height)
+{
+    std::vector<unsigned long> pixels;
+    if (display == nullptr || width <= 0 || height <= 0)
+        return pixels;
+    auto* d = D (display);
+    const auto root = DefaultRootWindow (d);
+    XWindowAttributes screen {};
+    if (XGetWindowAttributes (d, root, &screen) == 0 || x < 0 || y < 0 || x + width > screen.width
+        || y + height > screen.height)
+        return pixels;
+    auto* image = XGetImage (d, root, x, y, (unsigned int) width, (unsigned int) height, AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    pixels.reserve ((size_t) (width * height));
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            pixels.push_back (XGetPixel (image, column, row) & 0xffffffUL);
+    XDestroyImage (image);
+    return pixels;
+}
+
 #else
 
 XTestInput::XTestInput() = default;
@@ -267,5 +290,6 @@ bool XTestInput::PointerIsAt (int, int) { return false; }
 unsigned long XTestInput::ShownCursorSerial() { return 0; }
 std::vector<unsigned long> XTestInput::WindowProperty (unsigned long, const char*, const char*) { return {}; }
 std::string XTestInput::AtomName (unsigned long) { return {}; }
+std::vector<unsigned long> XTestInput::ScreenPixels (int, int, int, int) { return {}; }
 
 #endif

@@ -48,6 +48,10 @@ public:
     /** The name of an atom of the display; empty for none. */
     std::string AtomName (unsigned long atom);
 
+    /** What the display shows in a rectangle of the screen, row by row, each pixel as 0xRRGGBB, read on this
+        object's connection; empty without a display or when the rectangle leaves the screen. */
+    std::vector<unsigned long> ScreenPixels (int x, int y, int width, int height);
+
 private:
     void Sync();
 

@@ -12,6 +12,8 @@
 #include "support/Snapshot.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -100,8 +102,153 @@ protected:
 
     juce::String GainText() { return Tip() != nullptr ? Tip()->ValueText() : juce::String(); }
 
+    /** Pixels of the screen, as the display shows them. */
+    struct ScreenArea
+    {
+        juce::Rectangle<int> area;
+        std::vector<unsigned long> pixels;
+
+        bool Contains (juce::Point<int> p) const { return ! pixels.empty() && area.contains (p); }
+        juce::Colour At (juce::Point<int> p) const
+        {
+            return juce::Colour ((juce::uint32) (0xff000000UL
+                                                 | pixels[(size_t) ((p.y - area.getY()) * area.getWidth()
+                                                                    + p.x - area.getX())]));
+        }
+    };
+
+    ScreenArea ReadScreen (juce::Rectangle<int> area)
+    {
+        return { area, input.ScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight()) };
+    }
+
+    /** Reads the editor as the display shows it with no bubble, once it has been drawn and stays alike. */
+    bool ReadPanel()
+    {
+        const auto area = editor->getScreenBounds();
+        std::vector<unsigned long> last;
+        const bool settled = PumpMessagesUntil ([&] {
+            auto now = input.ScreenPixels (area.getX(), area.getY(), area.getWidth(), area.getHeight());
+            const bool drawnAndAlike = ! now.empty() && now == last
+                                       && std::any_of (now.begin(), now.end(), [&] (auto p) { return p != now[0]; });
+            last = std::move (now);
+            return drawnAndAlike;
+        });
+        panel = { area, last };
+        return settled;
+    }
+
+    /** Whether the display shows `tip` as it draws itself, fully opaque, over the panel beneath it, in `area` (screen
+        pixels inside the bubble): nearly every pixel within a small tolerance of that. A bubble left transparent
+        shows the panel instead, which the bubble's own pixels must differ from for the answer to mean anything. */
+    ::testing::AssertionResult ScreenShows (KXToolTip& tip, juce::Rectangle<int> area)
+    {
+        constexpr int TOLERANCE = 24;
+        const auto bounds = tip.getScreenBounds();
+        const float scale = (float) bounds.getWidth() / (float) juce::jmax (1, tip.getWidth());
+        const auto drawn = tip.createComponentSnapshot (tip.getLocalBounds(), true, scale);
+        const auto shown = ReadScreen (area);
+        if (shown.pixels.empty())
+            return ::testing::AssertionFailure() << "the screen cannot be read";
+
+        const auto apart = [] (juce::Colour a, juce::Colour b) {
+            return std::abs (a.getRed() - b.getRed()) > TOLERANCE || std::abs (a.getGreen() - b.getGreen()) > TOLERANCE
+                   || std::abs (a.getBlue() - b.getBlue()) > TOLERANCE;
+        };
+        int total = 0, matching = 0, telling = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+            {
+                const juce::Point<int> p (x, y);
+                if (! panel.Contains (p))
+                    continue;
+                const auto local = p - bounds.getPosition();
+                const auto beneath = panel.At (p);
+                const auto expected = beneath.overlaidWith (drawn.getPixelAt (local.x, local.y));
+                ++total;
+                matching += apart (expected, shown.At (p)) ? 0 : 1;
+                telling += apart (expected, beneath) ? 1 : 0;
+            }
+        if (total == 0 || telling * 4 < total)
+            return ::testing::AssertionFailure() << "the bubble cannot be told from the panel (" << telling << " of "
+                                                 << total << " pixels differ)";
+        if (matching * 10 < total * 9)
+            return ::testing::AssertionFailure() << matching << " of " << total << " pixels show the bubble (alpha "
+                                                 << tip.getAlpha() << ", visible " << tip.isVisible() << ")";
+        return ::testing::AssertionSuccess();
+    }
+
+    /** Saves the editor's area of the screen as the display shows it now. */
+    void SaveScreen (const juce::String& name)
+    {
+        const auto shown = ReadScreen (editor->getScreenBounds());
+        if (shown.pixels.empty())
+            return;
+        juce::Image image (juce::Image::RGB, shown.area.getWidth(), shown.area.getHeight(), false);
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                image.setPixelAt (x, y, shown.At (shown.area.getPosition() + juce::Point<int> (x, y)));
+        SaveSnapshot (image, name);
+    }
+
+    /** The bubble's body without its rounded rim. */
+    static juce::Rectangle<int> InnerBodyOnScreen (KXToolTip& tip) { return BodyOnScreen (tip).reduced (RIM); }
+
+    /** Waits until the display shows `tip` whole; the last answer otherwise. */
+    ::testing::AssertionResult WaitUntilScreenShows (KXToolTip& tip, std::function<juce::Rectangle<int>()> area)
+    {
+        auto answer = ::testing::AssertionFailure() << "never asked";
+        PumpMessagesUntil ([&] {
+            answer = ScreenShows (tip, area());
+            return (bool) answer;
+        });
+        return answer;
+    }
+
+    /** Counts the times a bubble is taken off the panel (closed after its fade, or when the mouse moved). */
+    struct Closings : juce::ComponentListener
+    {
+        explicit Closings (juce::Component& c) : watched (&c) { c.addComponentListener (this); }
+        ~Closings() override
+        {
+            if (auto* c = watched.getComponent())
+                c->removeComponentListener (this);
+        }
+        void componentParentHierarchyChanged (juce::Component& c) override
+        {
+            if (c.getParentComponent() == nullptr)
+                ++count;
+        }
+        juce::Component::SafePointer<juce::Component> watched;
+        int count = 0;
+    };
+
+    /** Bubbles open on hover, drag and double-click, and stay in the manager after they close: its housekeeping,
+        which deletes closed ones every 5 s, is held, so the bubble that comes back is always the one that faded. */
+    void ShowBubblesAgainSoon()
+    {
+        auto& settings = KXPrefs::get()->mSettings;
+        settings.bShowTooltipsOnMouseDown = true;
+        settings.bShowTooltipsWhenAdjustingAControl = true;
+        settings.DoubleClickToEdit = true;
+        Tips().stopTimer (KXToolTipManager::HOUSEKEEPING_TIMER);
+    }
+
+    /** Rests the pointer on the knob at `offset` from its centre until its hover bubble opens. */
+    KXToolTip* RestOnTheKnob (juce::Point<int> offset)
+    {
+        if (! mouse->MoveTo (knob->getScreenBounds().getCentre() + offset))
+            return nullptr;
+        PumpMessagesUntil ([&] { return Tip() != nullptr && Tip()->IsMonitoring() && Tip()->StaysUntilMoved()
+                                        && Tip()->GetValueText().isNotEmpty(); },
+                           EVENT_DEADLINE_MS + Tips().hoverDelayMs);
+        return Tip() != nullptr && Tip()->IsMonitoring() ? Tip() : nullptr;
+    }
+
     KXKnob* knob = nullptr;
+    ScreenArea panel;
     static constexpr int MIN_ITEM_HEIGHT = 12;
+    static constexpr int RIM = 4;
 };
 
 TEST_F (ValueBubbleOnScreen, EditValueShowsTheNameAndValueAndATypedValueMovesTheKnobAsOneUndoStep)
@@ -265,4 +412,86 @@ TEST_F (ValueBubbleOnScreen, EscapeClosesEditValueWithoutAChange)
     ASSERT_TRUE (PumpPendingMessages());
     EXPECT_EQ (knob->GetComponentValue(), before);
     EXPECT_FALSE (undo.canUndo());
+}
+
+// A bubble that faded is shown again whole: hover, move (it fades), rest again.
+TEST_F (ValueBubbleOnScreen, AHoverBubbleThatFadedShowsAgainOnScreen)
+{
+    ShowBubblesAgainSoon();
+    ASSERT_TRUE (ReadPanel()) << "the editor never settled on screen";
+
+    auto* tip = RestOnTheKnob ({ 3, 3 });
+    ASSERT_NE (tip, nullptr);
+    EXPECT_TRUE (WaitUntilScreenShows (*tip, [&] { return InnerBodyOnScreen (*tip); }));
+    Closings closings (*tip);
+
+    // Moved by 3 pixels it fades and closes; resting there, it opens again after the hover delay.
+    ASSERT_TRUE (mouse->MoveTo (knob->getScreenBounds().getCentre() + juce::Point<int> (6, 3)));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return closings.count > 0; })) << "moving did not close the bubble";
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Tip() == tip && tip->IsMonitoring() && tip->StaysUntilMoved(); },
+                                    EVENT_DEADLINE_MS + Tips().hoverDelayMs));
+    EXPECT_TRUE (WaitUntilScreenShows (*tip, [&] { return InnerBodyOnScreen (*tip); }));
+    SaveScreen ("value-bubble-hover-again.png");
+}
+
+// A drag's bubble, faded after the release, is shown again whole by the next drag.
+TEST_F (ValueBubbleOnScreen, ADragBubbleThatFadedShowsAgainOnTheNextDrag)
+{
+    ShowBubblesAgainSoon();
+    // Only the drags open the bubble here: a rest after the release would open the hover bubble, another path.
+    Tips().hoverDelayMs = 3600 * 1000;
+    ASSERT_TRUE (ReadPanel()) << "the editor never settled on screen";
+
+    const auto centre = knob->getScreenBounds().getCentre();
+    const auto drag = [&] (int direction) {
+        EXPECT_TRUE (mouse->Press (centre));
+        for (int dy = 4; dy <= 16; dy += 4)
+            EXPECT_TRUE (mouse->MoveTo (centre - juce::Point<int> (0, direction * dy)));
+        return PumpMessagesUntil ([&] { return Tip() != nullptr && Tip()->IsMonitoring() && Tip()->IsPressed()
+                                                && Tip()->GetValueText() == Tip()->ValueText()
+                                                && Tip()->GetValueText().isNotEmpty(); });
+    };
+
+    ASSERT_TRUE (drag (1));
+    auto* tip = Tip();
+    EXPECT_TRUE (WaitUntilScreenShows (*tip, [&] { return InnerBodyOnScreen (*tip); }));
+    Closings closings (*tip);
+    ASSERT_TRUE (mouse->Release());
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return closings.count > 0; })) << "the bubble did not fade after the release";
+
+    ASSERT_TRUE (drag (-1));
+    ASSERT_EQ (Tip(), tip);
+    EXPECT_TRUE (WaitUntilScreenShows (*tip, [&] { return InnerBodyOnScreen (*tip); }));
+    SaveScreen ("value-bubble-drag-again.png");
+    ASSERT_TRUE (mouse->Release());
+}
+
+// A double-click soon after a hover bubble faded turns that bubble into an "Edit Value" field the screen shows.
+TEST_F (ValueBubbleOnScreen, EditValueOnABubbleThatFadedShowsTheField)
+{
+    ShowBubblesAgainSoon();
+    ASSERT_TRUE (ReadPanel()) << "the editor never settled on screen";
+
+    auto* tip = RestOnTheKnob ({ 3, 3 });
+    ASSERT_NE (tip, nullptr);
+    EXPECT_TRUE (WaitUntilScreenShows (*tip, [&] { return InnerBodyOnScreen (*tip); }));
+    Closings closings (*tip);
+    const auto at = knob->getScreenBounds().getCentre() + juce::Point<int> (6, 3);
+    ASSERT_TRUE (mouse->MoveTo (at));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return closings.count > 0; })) << "moving did not close the bubble";
+
+    // Both clicks are sent at once, so they come as a double-click however busy the machine is.
+    input.Click (at.x, at.y);
+    input.Click (at.x, at.y);
+    ASSERT_TRUE (PumpMessagesUntil ([&] {
+        auto* label = Tip() == tip && tip->IsEditing() ? tip->GetEditLabel() : nullptr;
+        return label != nullptr && label->getCurrentTextEditor() != nullptr;
+    })) << "the double-click opened no field in the bubble";
+    auto* field = tip->GetEditLabel()->getCurrentTextEditor();
+    EXPECT_TRUE (WaitUntilScreenShows (*tip, [&] { return InnerBodyOnScreen (*tip); }));
+    EXPECT_TRUE (WaitUntilScreenShows (*tip, [&] { return field->getScreenBounds().reduced (1); }))
+        << "the field";
+    SaveScreen ("value-bubble-edit-after-fade.png");
+    input.PressKey ("Escape");
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return ! tip->IsEditing(); }));
 }

@@ -2,6 +2,11 @@
 
 void SaveSnapshot (juce::Component& c, const juce::String& name)
 {
+    SaveSnapshot (c.createComponentSnapshot (c.getLocalBounds()), name);
+}
+
+void SaveSnapshot (const juce::Image& image, const juce::String& name)
+{
     const auto folder = juce::SystemStats::getEnvironmentVariable ("PLINKETT_BUILD_DIR", {});
     if (folder.isEmpty())
         return;
@@ -10,5 +15,5 @@ void SaveSnapshot (juce::Component& c, const juce::String& name)
     file.deleteFile();
     juce::FileOutputStream out (file);
     if (out.openedOk())
-        juce::PNGImageFormat().writeImageToStream (c.createComponentSnapshot (c.getLocalBounds()), out);
+        juce::PNGImageFormat().writeImageToStream (image, out);
 }
