@@ -4,6 +4,7 @@ plinkett_sources(
     core/base/BoundedValueTreeReader.cpp
     core/base/CheckedImage.cpp
     core/base/CheckedZip.cpp
+    core/base/FolderVisits.cpp
     core/base/HeapTrimmer.cpp
     core/base/MessageConstants.cpp
     core/base/OutsideText.cpp

@@ -3,6 +3,7 @@
 #include "presets/PresetCacheWriter.h"
 
 #include "core/base/CheckedNumber.h"
+#include "core/base/FolderVisits.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/ThreadStops.h"
 #include "prefs/KXApplicationProperties.h"
@@ -214,10 +215,16 @@ bool PresetDB::SetUserPresetPath (const juce::String& path, bool)
         return false;
     }
 
+    // The default folder stands in for one that is not there; a link that leads nowhere or to a file, which the
+    // user may not see as missing, is named in the log.
+    const bool isFolder = folder.isDirectory();
+    if (! isFolder)
+        FolderVisits().Enter (folder);
+
     juce::String newFolder;
     {
         const juce::ScopedLock sl (mLock);
-        userPresetFolder = folder.isDirectory() ? PresetPaths::WithTrailingSlash (path) : GetDefaultPresetFolder();
+        userPresetFolder = isFolder ? PresetPaths::WithTrailingSlash (path) : GetDefaultPresetFolder();
         newFolder = userPresetFolder;
     }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 
+class FolderVisits;
 class PresetCacheWriter;
 class PresetDB;
 
@@ -250,9 +251,12 @@ private:
 
     /** One scan pass: partial when folders are queued, else full. Scanner thread. */
     void ScanPresets();
-    void ScanCollectionFolders (const juce::File& base, bool factory, juce::StringArray& seen);
-    /** Scans one collection folder into `tree`; true when the tree changed. Scanner thread. */
-    bool ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory);
+    /** Scans the collection folders in `base` (entered in `visits`, the pass's walk, as is each folder below it).
+        Scanner thread. */
+    void ScanCollectionFolders (const juce::File& base, bool factory, juce::StringArray& seen, FolderVisits& visits);
+    /** Scans one collection folder into `tree`, its category folders entered in `visits`; true when the tree
+        changed. Scanner thread. */
+    bool ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory, FolderVisits& visits);
     bool ScanCategoryFolder (const juce::File& categoryFolder, juce::ValueTree& tree, bool factory);
     bool PruneTree (juce::ValueTree& tree);
     void StoreModified (const juce::String& collectionId, bool changed);

@@ -2,6 +2,7 @@
 
 #include "presets/PresetDB.h"
 
+#include "core/base/FolderVisits.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/TemporarySibling.h"
 #include "presets/PresetFileReader.h"
@@ -84,7 +85,9 @@ void PresetDB::ScanPresets()
             juce::File folder (queued);
             const int index = GetCollectionFolderIndex (folder.getFileName());
             auto tree = GetCollection (index).presetTree;
-            const bool changed = tree.isValid() && ScanPresetFromFolder (folder, tree, false);
+            FolderVisits visits;
+            visits.Enter (folder);
+            const bool changed = tree.isValid() && ScanPresetFromFolder (folder, tree, false, visits);
             StoreModified (GetCollection (index).id, changed);
 
             const juce::ScopedLock sl (mLock);
@@ -97,10 +100,13 @@ void PresetDB::ScanPresets()
     else
     {
         juce::StringArray seen;
+        // One walk over both folders: a folder that links lead to again (in the same place or in the other one)
+        // is scanned once, so its presets are listed once and a link back to a folder above cannot loop.
+        FolderVisits visits;
         juce::Logger::writeToLog ("Scanning for FACTORY PRESETS");
-        ScanCollectionFolders (juce::File (GetFactoryPresetFolder()), true, seen);
+        ScanCollectionFolders (juce::File (GetFactoryPresetFolder()), true, seen, visits);
         juce::Logger::writeToLog ("Scanning for USER PRESETS");
-        ScanCollectionFolders (juce::File (BaseFolder()), false, seen);
+        ScanCollectionFolders (juce::File (BaseFolder()), false, seen, visits);
 
         if (threadShouldExit())
             return;
@@ -130,9 +136,12 @@ void PresetDB::ScanPresets()
         sendActionMessage (PDB_UPDATE_EVERYTHING);
 }
 
-void PresetDB::ScanCollectionFolders (const juce::File& base, bool factory, juce::StringArray& seen)
+void PresetDB::ScanCollectionFolders (const juce::File& base, bool factory, juce::StringArray& seen,
+                                      FolderVisits& visits)
 {
-    for (const auto& listed : PresetPaths::ListChildren (base, true))
+    if (! visits.Enter (base))
+        return;
+    for (const auto& listed : visits.EnterSubFolders (base))
     {
         if (threadShouldExit())
             return;
@@ -142,13 +151,14 @@ void PresetDB::ScanCollectionFolders (const juce::File& base, bool factory, juce
         juce::Logger::writeToLog ("Scanning for db file = " + listed.getFullPathName());
         const int index = GetCollectionFolderIndex (listed.getFileName());
         const auto record = GetCollection (index);
+        // A name that is no legal file name gives a record of the legal one, and only that folder is scanned.
         auto folder = base.getChildFile (record.folderName);
-        if (! folder.isDirectory())
+        if (folder != listed ? ! visits.Enter (folder) : ! folder.isDirectory())
             continue;
 
         seen.addIfNotAlreadyThere (record.name);
         auto tree = record.presetTree;
-        StoreModified (record.id, ScanPresetFromFolder (folder, tree, factory));
+        StoreModified (record.id, ScanPresetFromFolder (folder, tree, factory, visits));
     }
 }
 
@@ -160,10 +170,10 @@ void PresetDB::StoreModified (const juce::String& collectionId, bool changed)
             collection.modified = collection.modified || changed;
 }
 
-bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory)
+bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory, FolderVisits& visits)
 {
     bool changed = false;
-    for (const auto& categoryFolder : PresetPaths::ListChildren (folder, true))
+    for (const auto& categoryFolder : visits.EnterSubFolders (folder))
     {
         if (threadShouldExit())
             break;

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 
 namespace
 {
@@ -157,4 +161,103 @@ TEST_F (FolderListing, EveryListingLeavesOutNamesThatAreNotUtf8AndSaysSoOnce)
         EXPECT_TRUE (line.startsWith ("Skipping ") && line.containsOnly (
             " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"))
             << "the bytes are shown escaped: " << line;
+}
+
+namespace
+{
+/** Makes `link` lead to `target` as written (relative to the link's folder), as `ln -s` does. */
+bool MakeLink (const char* target, const juce::File& link)
+{
+    return ::symlink (target, link.getFullPathName().toRawUTF8()) == 0;
+}
+} // namespace
+
+/** JUCE's font scan (a window's first text) over a fonts folder that links lead back into. */
+class FontFolders : public TempHome
+{
+protected:
+    CapturingLogger log;
+};
+
+TEST_F (FontFolders, TheScanReadsEachFolderOnceAndNamesWhatItLeavesOut)
+{
+    // The scan of the default folders comes first, once a process: it is not what this looks at.
+    juce::Font::findAllTypefaceNames();
+
+    const auto fonts = home.getChildFile (".fonts");
+    ASSERT_TRUE (fonts.getChildFile ("Sub/Deeper").createDirectory());
+    ASSERT_TRUE (fonts.getChildFile ("X").createDirectory());
+    ASSERT_TRUE (fonts.getChildFile ("Y").createDirectory());
+    const juce::File font ("/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf");
+    if (font.existsAsFile())
+    {
+        ASSERT_TRUE (font.copyFileTo (fonts.getChildFile ("Sub/Deeper/Sans.ttf")));
+    }
+    ASSERT_TRUE (fonts.getChildFile ("Sub/notes.txt").replaceWithText ("not a font"));
+
+    const juce::String readAlready (": it was read already, under another path.");
+    const auto path = [&] (const char* below) { return fonts.getFullPathName() + "/" + below; };
+    struct Link
+    {
+        const char* at;
+        const char* target;
+        juce::String logged; // the one line it gives, when it gives one of its own
+    };
+    const Link links[] = {
+        // As found: two links to the folder itself, which doubled the walk at every level.
+        { "a", ".", "Skipping folder " + path ("a") + readAlready },
+        { "b", ".", "Skipping folder " + path ("b") + readAlready },
+        { "Sub/Deeper/top", "../..", "Skipping folder " + path ("Sub/Deeper/top") + readAlready },
+        // Two folders linking to each other: the first one met is entered by its name and the other through its
+        // link; that one's link back, and the other's own name later, give a line each.
+        { "X/toY", "../Y", {} },
+        { "Y/toX", "../X", {} },
+        { "Gone", "Nowhere", "Skipping link " + path ("Gone") + ": it leads nowhere." },
+        { "Round", "Round", "Skipping link " + path ("Round") + ": it leads nowhere." },
+        { "Linked.ttf", "Sub/Deeper/Sans.ttf", {} }, // a link to a font is a font
+    };
+    for (const auto& link : links)
+        ASSERT_TRUE (MakeLink (link.target, fonts.getChildFile (link.at))) << link.at;
+
+    // On a thread of its own, so that a scan that never ends fails the test instead of hanging it (the thread then
+    // owns what it uses).
+    auto scanned = std::make_shared<std::promise<void>>();
+    auto done = scanned->get_future();
+    std::thread scan ([fonts, scanned] {
+        juce::Typeface::scanFolderForFonts (fonts);
+        scanned->set_value();
+    });
+    if (done.wait_for (std::chrono::milliseconds (EVENT_DEADLINE_MS)) != std::future_status::ready)
+    {
+        scan.detach();
+        FAIL() << "the scan did not end";
+    }
+    scan.join();
+
+    int readAlreadyLines = 0;
+    for (const auto& line : log.Lines())
+        if (line.endsWith (readAlready))
+            ++readAlreadyLines;
+    EXPECT_EQ (readAlreadyLines, 5) << "a, b, top, and two of X and Y\n" << log.Lines().joinIntoString ("\n");
+    for (const auto& link : links)
+    {
+        if (link.logged.isNotEmpty())
+        {
+            EXPECT_EQ (log.Count (link.logged), 1) << link.logged << "\n" << log.Lines().joinIntoString ("\n");
+        }
+    }
+    if (font.existsAsFile())
+    {
+        EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains ("Liberation Sans"));
+    }
+
+    // A fonts folder that is no folder: a link to a file, a link that leads nowhere.
+    log.Clear();
+    juce::Typeface::scanFolderForFonts (fonts.getChildFile ("Sub/notes.txt"));
+    juce::Typeface::scanFolderForFonts (fonts.getChildFile ("Gone"));
+    juce::Typeface::scanFolderForFonts (home.getChildFile ("never made"));
+    juce::StringArray expected;
+    expected.add ("Skipping " + path ("Sub/notes.txt") + ": it is not a folder.");
+    expected.add ("Skipping link " + path ("Gone") + ": it leads nowhere.");
+    EXPECT_EQ (log.Lines(), expected);
 }

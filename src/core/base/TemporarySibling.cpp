@@ -1,5 +1,6 @@
 #include "core/base/TemporarySibling.h"
 
+#include "core/base/FolderVisits.h"
 #include "core/base/OutsideText.h"
 
 #include <cerrno>
@@ -126,8 +127,9 @@ bool TemporarySibling::Commit (bool flushFirst)
 namespace
 {
 /** Clears the leftovers among the entries of the open folder `folderFd` (named `folderPath` in log lines), and in its
-    sub-folders down to `levelsBelow` more levels. Links to folders are not followed. Closes `folderFd`. */
-int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBelow)
+    sub-folders down to `levelsBelow` more levels, each entered once in `visits` (a folder mounted inside itself is
+    reached again without a link). Links to folders are not followed. Closes `folderFd`. */
+int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBelow, FolderVisits& visits)
 {
     DIR* listing = ::fdopendir (folderFd);
     if (listing == nullptr)
@@ -152,15 +154,19 @@ int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBe
                                       + ": its name is not UTF-8.");
             continue;
         }
-        if (levelsBelow > 0 && std::strcmp (name, ".") != 0 && std::strcmp (name, "..") != 0)
+        struct stat entryInfo;
+        if (levelsBelow > 0 && std::strcmp (name, ".") != 0 && std::strcmp (name, "..") != 0
+            && ::fstatat (folderFd, name, &entryInfo, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR (entryInfo.st_mode))
         {
+            const auto subPath = folderPath + "/" + juce::String::fromUTF8 (name, (int) length);
             const int subFolder = ::openat (folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (subFolder >= 0)
-            {
-                cleared += ClearLeftoversIn (subFolder, folderPath + "/" + juce::String::fromUTF8 (name, (int) length),
-                                             levelsBelow - 1);
-                continue;
-            }
+            if (subFolder < 0)
+                FolderVisits::LogUnopened (subPath, errno);
+            else if (! visits.EnterOpen (subFolder, subPath))
+                ::close (subFolder);
+            else
+                cleared += ClearLeftoversIn (subFolder, subPath, levelsBelow - 1, visits);
+            continue;
         }
         if (name[0] != '.' || length <= suffixLength + 1
             || std::strcmp (name + length - suffixLength, TemporarySibling::SUFFIX) != 0)
@@ -188,5 +194,16 @@ int TemporarySibling::ClearLeftovers (const juce::File& folder, int levelsBelow)
 {
     const auto folderPath = folder.getFullPathName();
     const int folderFd = ::open (folderPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return folderFd < 0 ? 0 : ClearLeftoversIn (folderFd, folderPath, levelsBelow);
+    if (folderFd < 0)
+    {
+        FolderVisits::LogUnopened (folderPath, errno);
+        return 0;
+    }
+    FolderVisits visits;
+    if (! visits.EnterOpen (folderFd, folderPath))
+    {
+        ::close (folderFd);
+        return 0;
+    }
+    return ClearLeftoversIn (folderFd, folderPath, levelsBelow, visits);
 }

@@ -37,8 +37,9 @@ public:
     static constexpr const char* SUFFIX = ".part";
 
     /** Deletes the leftovers of killed saves among `folder`'s own entries: hidden regular files named "*.part"
-        that no save holds; with `levelsBelow` above 0, in its sub-folders too, that many levels down (links to
-        folders are not followed). Returns how many went; each is logged. */
+        that no save holds; with `levelsBelow` above 0, in its sub-folders too, that many levels down, each folder
+        once (links to folders are not followed). Returns how many went; each is logged, as is a folder that
+        cannot be read (a missing `folder` is not). */
     static int ClearLeftovers (const juce::File& folder, int levelsBelow = 0);
 
 private:

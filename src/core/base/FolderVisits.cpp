@@ -1,0 +1,83 @@
+#include "core/base/FolderVisits.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+bool IsLink (const juce::String& path)
+{
+    struct stat info;
+    return ::lstat (path.toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+} // namespace
+
+bool FolderVisits::Enter (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        LogUnopened (path, errno);
+        return false;
+    }
+    const bool first = EnterOpen (fd, path);
+    ::close (fd);
+    return first;
+}
+
+bool FolderVisits::EnterOpen (int folderFd, const juce::String& path)
+{
+    struct stat info;
+    if (::fstat (folderFd, &info) != 0)
+    {
+        LogUnopened (path, errno);
+        return false;
+    }
+    if (! entered.insert ({ info.st_dev, info.st_ino }).second)
+    {
+        juce::Logger::writeToLog ("Skipping folder " + path + ": it was read already, under another path.");
+        return false;
+    }
+    return true;
+}
+
+juce::Array<juce::File> FolderVisits::EnterSubFolders (const juce::File& folder)
+{
+    juce::Array<juce::File> folders;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories
+                                                                                    | juce::File::ignoreHiddenFiles))
+    {
+        const auto child = entry.getFile();
+        if (entry.isDirectory())
+        {
+            if (Enter (child))
+                folders.add (child);
+            continue;
+        }
+        // A plain file is no folder and was never meant as one; a link among folders may have been.
+        const auto path = child.getFullPathName();
+        if (! IsLink (path))
+            continue;
+        struct stat target;
+        if (::stat (path.toRawUTF8(), &target) != 0)
+            juce::Logger::writeToLog ("Skipping link " + path + ": it leads nowhere.");
+        else
+            juce::Logger::writeToLog ("Skipping " + path + ": it is not a folder.");
+    }
+    return folders;
+}
+
+void FolderVisits::LogUnopened (const juce::String& path, int error)
+{
+    if ((error == ENOENT || error == ELOOP) && IsLink (path))
+        juce::Logger::writeToLog ("Skipping link " + path + ": it leads nowhere.");
+    else if (error == ENOTDIR)
+        juce::Logger::writeToLog ("Skipping " + path + ": it is not a folder.");
+    else if (error != ENOENT)
+        juce::Logger::writeToLog ("Skipping folder " + path + ": it cannot be read (" + juce::String (std::strerror (error))
+                                  + ").");
+}
