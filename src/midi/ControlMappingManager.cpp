@@ -318,6 +318,8 @@ void ControlMappingManager::PerformSteps (juce::OwnedArray<juce::UndoableAction>
 
 void ControlMappingManager::SetLearnMode (bool on)
 {
+    // What the audio thread learnt before the switch reaches the undo manager and the table before it.
+    ServeRaisedFlags();
     {
         const juce::ScopedLock sl (mLock);
         if (on == learnMode)
@@ -344,6 +346,7 @@ bool ControlMappingManager::SetLearnControl (KXComponent* control, bool oneShot)
     if (! IsLearnable (control))
         return false;
 
+    ServeRaisedFlags();
     PrepareForLearning();
     {
         const juce::ScopedLock sl (mLock);
