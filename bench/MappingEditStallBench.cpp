@@ -157,7 +157,8 @@ void BM_MappingEdits (benchmark::State& state)
     }
     auto* panel = processor->GetCore()->GetGuiManager()->GetMTK();
 
-    std::atomic<bool> stopAudio { false };
+    // While a key is learnt the controller rests: it would be learnt for the knob otherwise.
+    std::atomic<bool> stopAudio { false }, resting { false };
     std::atomic<long> blocks { 0 }, preempted { 0 }, heapCalls { -1 };
     std::atomic<double> longestUs { 0.0 };
     std::thread audio ([&] {
@@ -173,7 +174,8 @@ void BM_MappingEdits (benchmark::State& state)
             std::this_thread::sleep_until (due);
             due = std::max (due + period, std::chrono::steady_clock::now() - period);
             midi.clear();
-            midi.addEvent (juce::MidiMessage::controllerEvent (1, MANY_MAPPINGS_GAIN_CONTROLLER, block % 128), 0);
+            if (! resting)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, MANY_MAPPINGS_GAIN_CONTROLLER, block % 128), 0);
             buffer.clear();
             const long switchesBefore = InvoluntarySwitches();
             const auto begin = std::chrono::steady_clock::now();
@@ -199,10 +201,15 @@ void BM_MappingEdits (benchmark::State& state)
 
         // A key learnt for the knob: it replaces the knob's first mapping and comes last.
         const int before = Mappings().NumMappings();
+        resting = true;
+        // A block under way may still carry the controller.
+        std::this_thread::sleep_for (std::chrono::milliseconds (12));
         Mappings().SetLearnMode (true);
         Mappings().SetLearnControl (knob, false);
-        PressKey (key, panel);
+        // The mapping manager's key listener only: a note of the panel's would reach the audio thread and be learnt.
+        PressKey (key, nullptr);
         Mappings().SetLearnMode (false);
+        resting = false;
         CorvaneMapping newest (processor->GetCore());
         if (Mappings().NumMappings() != before || ! Mappings().FindNewestMappingOf (knob->id, newest)
             || newest.data.controlType != MAP_TYPE_KEYBOARD || newest.data.keycode != key)

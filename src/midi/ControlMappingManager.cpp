@@ -258,6 +258,7 @@ ControlMappingManager::~ControlMappingManager()
     const juce::ScopedLock sl (mLock);
     spareMapping.reset();
     mappingList.clear();
+    listKeys.clear();
 }
 
 bool ControlMappingManager::IsLearnable (const KXComponent* control)
@@ -317,6 +318,8 @@ void ControlMappingManager::PerformSteps (juce::OwnedArray<juce::UndoableAction>
 
 void ControlMappingManager::SetLearnMode (bool on)
 {
+    // What the audio thread learnt before the switch reaches the undo manager and the table before it.
+    ServeRaisedFlags();
     {
         const juce::ScopedLock sl (mLock);
         if (on == learnMode)
@@ -343,6 +346,7 @@ bool ControlMappingManager::SetLearnControl (KXComponent* control, bool oneShot)
     if (! IsLearnable (control))
         return false;
 
+    ServeRaisedFlags();
     PrepareForLearning();
     {
         const juce::ScopedLock sl (mLock);
@@ -498,13 +502,16 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
         {
             QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_REMOVE, *mappingList[(size_t) existing]);
             std::rotate (mappingList.begin() + existing, mappingList.begin() + existing + 1, mappingList.end());
+            std::rotate (listKeys.begin() + existing, listKeys.begin() + existing + 1, listKeys.end());
             learnt = mappingList.back().get();
             if (learnt->data.message == nullptr && spareMapping != nullptr)
                 std::swap (learnt->data.message, spareMapping->data.message);
         }
-        else if (spareMapping != nullptr && mappingList.size() < mappingList.capacity())
+        else if (spareMapping != nullptr && mappingList.size() < mappingList.capacity()
+                 && listKeys.size() < listKeys.capacity())
         {
             mappingList.push_back (std::move (spareMapping));
+            listKeys.push_back (mappingList.back()->sourceKey);
             learnt = mappingList.back().get();
         }
 
@@ -531,6 +538,7 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
         learnt->data.isGlobal = NewMappingsAreGlobal();
         learnt->lastCCValue = -1;
         learnt->RefreshSourceKey();
+        listKeys.back() = learnt->sourceKey;
         QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, *learnt);
         learnedControlToRepaint = learnTargetID;
         RaiseUpdate();
@@ -558,10 +566,15 @@ bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message
     bool consumed = false;
     const bool isNote = IsNote (message);
     const int key = SourceKey (message);
-    for (size_t index = from; index < mappingList.size(); ++index)
+    // The keys lie side by side: a mapping is looked at only when its key matches.
+    jassert (listKeys.size() == mappingList.size());
+    const size_t size = std::min (mappingList.size(), listKeys.size());
+    for (size_t index = from; index < size; ++index)
     {
+        if (listKeys[index] != key)
+            continue;
         auto* mapping = mappingList[index].get();
-        if (mapping->sourceKey != key || ! mapping->HasMapping (message))
+        if (! mapping->HasMapping (message))
             continue;
         if (isNote)
             consumed = true;
@@ -722,7 +735,7 @@ void ControlMappingManager::PrepareForLearning()
         {
             const juce::ScopedLock sl (mLock);
             size = mappingList.size();
-            capacity = mappingList.capacity();
+            capacity = std::min (mappingList.capacity(), listKeys.capacity());
             slots = learnSteps.size();
             needsSpare = spareMapping == nullptr || spareMapping->data.message == nullptr;
         }
@@ -739,8 +752,12 @@ void ControlMappingManager::PrepareForLearning()
             spare->SetMessage (&placeholder);
         }
         MappingList roomier;
+        std::vector<int> roomierKeys;
         if (capacity < listRoom)
+        {
             roomier.reserve (WithRoom (listRoom));
+            roomierKeys.reserve (roomier.capacity());
+        }
         std::vector<LearnStep> moreSlots;
         if (slots < slotsNeeded)
             moreSlots.resize (WithRoom (slotsNeeded));
@@ -753,10 +770,13 @@ void ControlMappingManager::PrepareForLearning()
             else if (spareMapping->data.message == nullptr)
                 std::swap (spareMapping->data.message, spare->data.message);
         }
-        if (roomier.capacity() > mappingList.capacity())
+        if (roomier.capacity() > std::min (mappingList.capacity(), listKeys.capacity())
+            && roomier.capacity() >= mappingList.size())
         {
             std::move (mappingList.begin(), mappingList.end(), std::back_inserter (roomier));
             mappingList.swap (roomier);
+            roomierKeys.assign (listKeys.begin(), listKeys.end());
+            listKeys.swap (roomierKeys);
         }
         if (moreSlots.size() > learnSteps.size())
         {
@@ -1089,12 +1109,19 @@ ControlMappingManager::MappingList ControlMappingManager::ReplaceMappings (Keep 
             std::move (read.begin(), read.end(), std::back_inserter (next));
         }
 
+        std::vector<int> nextKeys;
+        nextKeys.reserve (next.capacity());
+        for (const auto index : kept)
+            nextKeys.push_back (mappingList[index]->sourceKey);
+        for (size_t i = kept.size(); i < next.size(); ++i)
+            nextKeys.push_back (next[i]->sourceKey);
         {
             // Only pointers move under the lock: the audio thread goes from the old list to the new one at once.
             const juce::ScopedLock sl (mLock);
             for (size_t k = 0; k < kept.size(); ++k)
                 next[k] = std::move (mappingList[kept[k]]);
             mappingList.swap (next);
+            listKeys.swap (nextKeys);
         }
         previous = std::move (next);
     }
@@ -1133,6 +1160,7 @@ void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
         // The room is made first: the lock is held only to append.
         PrepareForLearning();
         const juce::ScopedLock sl (mLock);
+        listKeys.push_back (mapping->sourceKey);
         mappingList.push_back (std::move (mapping));
     }
     PrepareForLearning();
@@ -1160,6 +1188,7 @@ bool ControlMappingManager::StoreNewest (const CorvaneMapping::MapData& record, 
         if (forgetControllerValue)
             mapping.lastCCValue = -1;
         mapping.RefreshSourceKey();
+        listKeys[i] = mapping.sourceKey;
         return true;
     }
     return false;
@@ -1197,10 +1226,15 @@ ControlMappingManager::MappingList ControlMappingManager::SwapInAside (const std
             next.emplace_back (mappingList[index].get());
         }
     }
+    std::vector<int> nextKeys;
+    nextKeys.reserve (next.capacity());
+    for (const auto& mapping : next)
+        nextKeys.push_back (mapping->sourceKey);
     {
         // Only the pointers to the lists change hands under the lock.
         const juce::ScopedLock sl (mLock);
         mappingList.swap (next);
+        listKeys.swap (nextKeys);
     }
     MappingList left;
     for (size_t i = 0; i < next.size(); ++i)

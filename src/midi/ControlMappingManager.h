@@ -383,6 +383,11 @@ private:
 
     /** The mappings, owned; a vector so that removing on the audio thread never shrinks (reallocates) storage. */
     MappingList mappingList;
+    /** The source key of each mapping of the list, in its order (`listKeys[i]` is `mappingList[i]->sourceKey`), so
+        that the audio thread's pass for a message reads one array and looks at a mapping only when its key
+        matches, wherever a sort or a restore left the mappings in memory. Guarded like the list and changed with
+        it; its room is never less than the list's. */
+    std::vector<int> listKeys;
 
     /** A learn step made on the audio thread, waiting for the undo manager. The record holds no message object;
         the message is copied into the slot's own, in place, so that neither a slot nor a step allocates. */

@@ -665,19 +665,31 @@ TEST_F (MappingState, KeysLearntAndPressedATableSortedAndAControllerOfManyContro
     const int listed = count + fanOut - 1;
     ASSERT_EQ (Mappings().NumMappings(), listed);
 
-    std::atomic<bool> editing { true };
-    std::atomic<int> blocksAfter { 0 };
+    // While the key is learnt the audio thread plays a pitch bend, which no mapping takes: the controller would be
+    // learnt for the key's control otherwise.
+    std::atomic<bool> editing { true }, bending { true };
+    std::atomic<int> blocksAfter { 0 }, bends { 0 };
     long heapCalls = -1;
     int lastValue = -1;
     auto audio = PlayOnAudioThread (
-        *processor, [&] (int block) { return Controller (MANY_MAPPINGS_GAIN_CONTROLLER, lastValue = block % 128); },
+        *processor,
+        [&] (int block) {
+            if (bending)
+            {
+                ++bends;
+                return juce::MidiMessage::pitchWheel (1, 8192 + block % 128);
+            }
+            return Controller (MANY_MAPPINGS_GAIN_CONTROLLER, lastValue = block % 128);
+        },
         [&] (int) { return editing || ++blocksAfter <= 200; }, heapCalls);
+    const bool audioRuns = PumpMessagesUntil ([&] { return bends >= 2; });
 
     auto* keyedControl = Control (keyed.toRawUTF8());
     Mappings().SetLearnMode (true);
     const bool targeted = Mappings().SetLearnControl (keyedControl, false);
     const bool learnt = Mappings().keyPressed (juce::KeyPress ('k'), nullptr);
     Mappings().SetLearnMode (false);
+    bending = false;
     const int afterLearning = Mappings().NumMappings();
     CorvaneMapping newest (&Core());
     const bool found = Mappings().FindNewestMappingOf (keyedControl->id, newest);
@@ -694,6 +706,7 @@ TEST_F (MappingState, KeysLearntAndPressedATableSortedAndAControllerOfManyContro
     editing = false;
     audio.join();
 
+    ASSERT_TRUE (audioRuns);
     EXPECT_EQ (heapCalls, 0) << "the audio thread called the heap beside the edits";
     EXPECT_TRUE (targeted && learnt) << "the key was not learnt";
     EXPECT_EQ (afterLearning, listed) << "the learnt key replaces the knob's first mapping";
