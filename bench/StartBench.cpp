@@ -33,6 +33,15 @@
 #include <time.h>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace
 {
 constexpr int DEFAULT_ROUNDS = 8;
@@ -68,12 +77,20 @@ double MsSince (std::chrono::steady_clock::time_point begin)
 
 /** One start and teardown, in milliseconds: to the first sounding block (with the part spent preparing), the
     processor time the host process spent on the start (all its threads, steadier than the elapsed time on a busy
-    machine), and the teardown. Failed when the instance did not load or sound. */
+    machine), and the teardown. Failed when the instance did not load or sound; `failure` then says how. */
 struct Times
 {
     double startMs = -1.0, prepareMs = 0.0, startCpuMs = 0.0, teardownMs = 0.0;
+    juce::String failure;
     bool Failed() const { return startMs < 0.0; }
 };
+
+Times FailedWith (const juce::String& failure)
+{
+    Times times;
+    times.failure = failure;
+    return times;
+}
 
 /** Owns one format of JUCE's hosting, with the LV2 world told where the two bundles lie (JUCE's world loads the
     system's LV2 folders, where the reference lies, by itself). */
@@ -104,11 +121,10 @@ Times TimeStartAndTeardown (juce::AudioPluginFormat& format, const juce::PluginD
     juce::String error;
     auto instance = format.createInstanceFromDescription (description, START_RATE, START_BLOCK, error);
     if (instance == nullptr)
-    {
-        std::fprintf (stderr, "%s: %s\n", description.fileOrIdentifier.toRawUTF8(), error.toRawUTF8());
-        return times;
-    }
-    const bool sounded = PlayUntilSounding (*instance, &times.prepareMs);
+        return FailedWith ("no instance was made (" + (error.isNotEmpty() ? error : juce::String ("no reason given"))
+                           + ")");
+    int blocksPlayed = 0;
+    const bool sounded = PlayUntilSounding (*instance, &times.prepareMs, &blocksPlayed);
     const double startMs = MsSince (begin);
     times.startCpuMs = ProcessCpuMs() - cpuBegin;
 
@@ -117,10 +133,8 @@ Times TimeStartAndTeardown (juce::AudioPluginFormat& format, const juce::PluginD
     instance.reset();
     times.teardownMs = MsSince (teardownBegin);
     if (! sounded)
-    {
-        std::fprintf (stderr, "%s: the instance never sounded\n", description.fileOrIdentifier.toRawUTF8());
-        return times;
-    }
+        return FailedWith ("the instance played " + juce::String (blocksPlayed) + " blocks without a sound (at most "
+                           + juce::String (MAX_BLOCKS_TO_SOUND) + " allowed)");
     times.startMs = startMs;
     return times;
 }
@@ -182,23 +196,105 @@ bool ScanBundles (const juce::File& folder)
     return true;
 }
 
+/** The last lines of a child host's output, for a failure's report. */
+juce::String LastLines (const juce::String& output)
+{
+    constexpr int LINES_SHOWN = 12;
+    auto lines = juce::StringArray::fromLines (output.trimEnd());
+    lines.removeRange (0, lines.size() - LINES_SHOWN);
+    return lines.isEmpty() ? juce::String ("(no output)") : "its last output:\n    " + lines.joinIntoString ("\n    ");
+}
+
+/** A child process's end: its output (standard output and error together) and how it ended, or why it did not. */
+struct ChildEnd
+{
+    juce::String output;
+    juce::String failure; // empty when it exited with 0
+};
+
+/** Runs `arguments` and waits for it to end. Not JUCE's ChildProcess: that reports a child killed by a signal as
+    having exited with 0, and waits for its output without a deadline. */
+ChildEnd RunChild (const juce::StringArray& arguments, int timeoutMs)
+{
+    ChildEnd end;
+    int pipeEnds[2];
+    if (pipe2 (pipeEnds, O_CLOEXEC) != 0)
+        return { {}, "no pipe for the child host" };
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2 (&actions, pipeEnds[1], STDERR_FILENO);
+    std::vector<std::string> texts;
+    for (const auto& argument : arguments)
+        texts.push_back (argument.toStdString());
+    std::vector<char*> argv;
+    for (auto& text : texts)
+        argv.push_back (text.data());
+    argv.push_back (nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    close (pipeEnds[1]);
+    if (spawned != 0)
+    {
+        close (pipeEnds[0]);
+        return { {}, "the child host did not start (" + juce::String (std::strerror (spawned)) + ")" };
+    }
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (timeoutMs);
+    juce::MemoryOutputStream output;
+    bool timedOut = false;
+    for (;;)
+    {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+        {
+            timedOut = true;
+            break;
+        }
+        pollfd readable { pipeEnds[0], POLLIN, 0 };
+        if (poll (&readable, 1, (int) left.count()) < 0 && errno != EINTR)
+            break;
+        char bytes[4096];
+        const auto count = read (pipeEnds[0], bytes, sizeof (bytes));
+        if (count == 0 || (count < 0 && errno != EINTR && errno != EAGAIN))
+            break;
+        if (count > 0)
+            output.write (bytes, (size_t) count);
+    }
+    close (pipeEnds[0]);
+    if (timedOut)
+        kill (pid, SIGKILL);
+    int status = 0;
+    while (waitpid (pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    end.output = output.toString();
+    if (timedOut)
+        end.failure = "the child host did not end within " + juce::String (timeoutMs / 1000) + " s";
+    else if (WIFSIGNALED (status))
+        end.failure = "the child host was ended by signal " + juce::String (WTERMSIG (status)) + " ("
+                      + juce::String (strsignal (WTERMSIG (status))) + ")";
+    else if (WIFEXITED (status) && WEXITSTATUS (status) != 0)
+        end.failure = "the child host exited with code " + juce::String (WEXITSTATUS (status));
+    return end;
+}
+
 /** Starts and stops one instance from a saved description in a fresh process (this program, as a child host). */
 Times TimeInFreshHost (const Bundle& bundle)
 {
-    juce::ChildProcess child;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    if (! child.start (juce::StringArray { self, "--host-once", FormatName (bundle.format),
-                                           bundle.savedDescription.getFullPathName() }))
-        return {};
-    const auto output = child.readAllProcessOutput();
-    if (! child.waitForProcessToFinish (CHILD_TIMEOUT_MS) || child.getExitCode() != 0)
-        return {};
+    const auto child = RunChild ({ self, "--host-once", FormatName (bundle.format), bundle.savedDescription.getFullPathName() },
+                                 CHILD_TIMEOUT_MS);
+    const auto& output = child.output;
+    if (child.failure.isNotEmpty())
+        return FailedWith (child.failure + "; " + LastLines (output));
     const auto line = output.fromLastOccurrenceOf (TIMES_MARK, false, false).upToFirstOccurrenceOf ("\n", false, false);
     auto values = juce::StringArray::fromTokens (line, " ", {});
     if (values.size() != 4)
-        return {};
+        return FailedWith ("the child host printed no times; " + LastLines (output));
     return { values[0].getDoubleValue(), values[1].getDoubleValue(), values[2].getDoubleValue(),
-             values[3].getDoubleValue() };
+             values[3].getDoubleValue(), {} };
 }
 
 double Median (std::vector<double> values)
@@ -220,6 +316,8 @@ double MedianOf (const std::vector<Times>& runs, double Times::*field)
 
 int Rounds = DEFAULT_ROUNDS;
 bool StartFailed = false;
+/** What the first failed start was and why, for the benchmark's error. */
+std::string FirstFailure;
 
 /** Every run of one bundle in one case. */
 struct Series
@@ -228,6 +326,26 @@ struct Series
     bool freshHost;
     std::vector<Times> runs;
 };
+
+/** Runs one start of `series` in its case; a failure is printed with the instance, its case and the run, and the
+    first one is kept. */
+Times RunOnce (Host& host, const Series& series, const juce::String& run)
+{
+    const auto& bundle = *series.bundle;
+    auto times = series.freshHost ? TimeInFreshHost (bundle)
+                                  : TimeStartAndTeardown (host.Get (bundle.format), bundle.description);
+    if (times.Failed())
+    {
+        const auto what = juce::String (bundle.name) + " (" + FormatName (bundle.format) + ", "
+                          + (series.freshHost ? "first instance in a fresh host" : "another instance in the same host")
+                          + ", " + run + "): " + times.failure;
+        std::fprintf (stderr, "start failed: %s\n", what.toRawUTF8());
+        if (! StartFailed)
+            FirstFailure = what.toStdString();
+        StartFailed = true;
+    }
+    return times;
+}
 
 std::vector<Series> AllSeries;
 
@@ -266,9 +384,7 @@ void BM_StartAndTeardown (benchmark::State& state)
         // A run of each first, untimed: the bundles' files come into the page cache, the shell's settings and caches
         // exist, and this host holds every bundle's library.
         for (auto& series : AllSeries)
-            if (series.freshHost ? TimeInFreshHost (*series.bundle).Failed()
-                                 : TimeStartAndTeardown (host.Get (series.bundle->format), series.bundle->description).Failed())
-                StartFailed = true;
+            RunOnce (host, series, "untimed first run");
 
         std::mt19937 random (20261214);
         std::vector<size_t> order (AllSeries.size());
@@ -280,17 +396,15 @@ void BM_StartAndTeardown (benchmark::State& state)
             for (const auto index : order)
             {
                 auto& series = AllSeries[index];
-                const auto times = series.freshHost
-                                       ? TimeInFreshHost (*series.bundle)
-                                       : TimeStartAndTeardown (host.Get (series.bundle->format), series.bundle->description);
-                StartFailed = StartFailed || times.Failed();
-                series.runs.push_back (times);
+                series.runs.push_back (RunOnce (host, series, "round " + juce::String (round + 1)));
             }
         }
     }
     if (StartFailed)
     {
-        state.SkipWithError ("an instance failed to load or to sound");
+        static std::string message;
+        message = "an instance failed to load or to sound: " + FirstFailure;
+        state.SkipWithError (message.c_str());
         return;
     }
 
@@ -356,7 +470,10 @@ int HostOnce (const char* formatName, const char* savedDescription)
     const auto times = TimeStartAndTeardown (host.Get (std::strcmp (formatName, "LV2") == 0 ? Format::lv2 : Format::vst3),
                                              description);
     if (times.Failed())
+    {
+        std::fprintf (stderr, "%s\n", times.failure.toRawUTF8());
         return 1;
+    }
     std::printf ("%s%.3f %.3f %.3f %.3f\n", TIMES_MARK, times.startMs, times.prepareMs, times.startCpuMs,
                  times.teardownMs);
     return 0;

@@ -15,9 +15,12 @@ inline constexpr int START_BLOCK = 512;
 inline constexpr int MAX_BLOCKS_TO_SOUND = 64;
 
 /** Prepares `instance` as a host does and plays a note (on in the first block) until a block sounds; false when
-    none does. `prepareMs`, when given, receives the milliseconds the prepare took. */
-inline bool PlayUntilSounding (juce::AudioProcessor& instance, double* prepareMs = nullptr)
+    none does. `prepareMs`, when given, receives the milliseconds the prepare took; `blocksPlayed` the blocks played,
+    the sounding one included. */
+inline bool PlayUntilSounding (juce::AudioProcessor& instance, double* prepareMs = nullptr, int* blocksPlayed = nullptr)
 {
+    if (blocksPlayed != nullptr)
+        *blocksPlayed = 0;
     const auto prepareBegin = std::chrono::steady_clock::now();
     instance.setRateAndBufferSizeDetails (START_RATE, START_BLOCK);
     instance.prepareToPlay (START_RATE, START_BLOCK);
@@ -35,6 +38,8 @@ inline bool PlayUntilSounding (juce::AudioProcessor& instance, double* prepareMs
             midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
         buffer.clear();
         instance.processBlock (buffer, midi);
+        if (blocksPlayed != nullptr)
+            *blocksPlayed = block + 1;
         if (buffer.getMagnitude (0, START_BLOCK) > 0.0f)
             return true;
     }

@@ -5,6 +5,10 @@
 PresetCacheWriter::PresetCacheWriter (std::function<void()> write)
     : juce::Thread ("Preset Caches"), writeAll (std::move (write)), written (false)
 {
+    // Started here, on the thread that makes the database, not at the first request: that comes from the preset
+    // scanner, and Linux gives a new thread its maker's name until the thread names itself, so a thread started
+    // there shows as a second "Preset Scanner" for as long as it waits to run.
+    startThread();
 }
 
 PresetCacheWriter::~PresetCacheWriter()
