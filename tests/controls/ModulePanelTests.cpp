@@ -8,6 +8,8 @@
 #include "controls/KXSwitch.h"
 #include "controls/KXToggle.h"
 #include "core/AutomationParam.h"
+#include "core/KXCore.h"
+#include "midi/ControlMappingManager.h"
 #include "prefs/KXPrefs.h"
 #include "support/AllocationCounter.h"
 
@@ -247,6 +249,81 @@ TEST_F (ModulePanel, HostAutomationOfARadioMemberTellsTheMembersItSwitchesOffAtT
     EXPECT_EQ (begins, (std::vector<HostLog::Event> { { "begin", indexOf (medium), 0.0f, true },
                                                       { "begin", indexOf (slow), 0.0f, true } }));
     EXPECT_EQ (ends.size(), begins.size());
+    processor->removeListener (&host);
+}
+
+// Whatever switches a member on besides the user's click, the host hears at the audio thread's next block of every
+// member that moved, without a gesture, and of nothing before that block: a value the host set on a thread of its
+// own; one it set on the message thread (a VST3 host whose thread serves the open editor sets values there, inside
+// its own parameter call, where the wrapper would drop a report); a learnt controller in a block, which the host
+// has not heard of at all, so the member it switched on is told as well.
+TEST_F (ModulePanel, EveryMemberThatAutomationOrAControllerMovesIsToldToTheHostAtTheNextBlock)
+{
+    const char* const names[] = { "attack_fast", "attack_medium", "attack_slow" };
+    std::vector<KXToggle*> members;
+    for (auto* name : names)
+        members.push_back (Find<KXToggle> (name));
+    for (auto* member : members)
+        ASSERT_TRUE (member != nullptr && member->autoParameter != nullptr);
+    const auto indexOf = [] (KXToggle* member) { return member->autoParameter->getParameterIndex(); };
+    ASSERT_TRUE (members[0]->getToggleState());
+
+    constexpr int FIRST_CC = 21;
+    auto& mappings = *processor->GetCore()->GetControlMappingManager();
+    for (int i = 0; i < 3; ++i)
+    {
+        CorvaneMapping::MapData record;
+        record.controlType = MAP_TYPE_MIDI;
+        record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, FIRST_CC + i, 0));
+        record.controlName = names[i];
+        record.controlID = members[(size_t) i]->id;
+        mappings.AddMapping (record);
+    }
+
+    enum class Source { hostThread, messageThread, controller };
+    struct Step
+    {
+        Source source;
+        size_t on;
+    };
+    HostLog host;
+    processor->addListener (&host);
+    size_t on = 0;
+    for (const auto& step : { Step { Source::hostThread, 2 }, Step { Source::messageThread, 1 },
+                              Step { Source::messageThread, 0 }, Step { Source::controller, 2 },
+                              Step { Source::controller, 1 }, Step { Source::messageThread, 2 } })
+    {
+        SCOPED_TRACE (juce::String (step.source == Source::hostThread      ? "a host thread"
+                                    : step.source == Source::messageThread ? "the message thread"
+                                                                           : "a learnt controller")
+                      + " switches on " + names[step.on]);
+        host.Clear();
+        auto* member = members[step.on];
+        if (step.source == Source::hostThread)
+            std::thread ([parameter = member->autoParameter] { parameter->setValue (1.0f); }).join();
+        else if (step.source == Source::messageThread)
+            member->autoParameter->setValue (1.0f);
+        else
+            std::thread ([&] {
+                juce::AudioBuffer<float> buffer (2, BLOCK);
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, FIRST_CC + (int) step.on, 127), 0);
+                processor->processBlock (buffer, midi);
+            }).join();
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return member->getToggleState() && ! members[on]->getToggleState(); }));
+        EXPECT_TRUE (host.Events ("value").empty()) << "reported before the block";
+
+        BlockOnAudioThread();
+        std::vector<HostLog::Event> expected;
+        for (size_t i = 0; i < members.size(); ++i)
+            if (i == on || (i == step.on && step.source == Source::controller))
+                expected.push_back ({ "value", indexOf (members[i]), i == on ? 0.0f : 1.0f, false });
+        EXPECT_EQ (host.Events ("value"), expected);
+        EXPECT_TRUE (host.Events ("begin").empty()) << "no member was touched by the user";
+        for (size_t i = 0; i < members.size(); ++i)
+            EXPECT_EQ (members[i]->autoParameter->getValue(), i == step.on ? 1.0f : 0.0f) << names[i];
+        on = step.on;
+    }
     processor->removeListener (&host);
 }
 

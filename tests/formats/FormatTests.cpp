@@ -1403,6 +1403,124 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItAfterA
     plugin->releaseResources();
 }
 
+/** With the plug-in's editor open the host's thread is the instance's message thread (its run loop serves the
+    editor), so a value the host sets on the edit controller reaches the control at once, inside the host's own
+    parameter call. Whatever switches a radio member on there (the host's automation, a click in the editor, a learnt
+    controller in a block), the host reads every member as the instance holds it, and keeps reading so. Places are
+    the editor's at its default size, as in the MIDI learn test above. */
+TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItInTheHostedEditor)
+{
+    XTestInput input;
+    if (! input.IsAvailable())
+        GTEST_SKIP() << "needs an X display with the test extension (run under Xvfb)";
+    InstallPackage();
+    auto plugin = Load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+    const auto members = ParametersNamed (*plugin, ATTACK_NAMES);
+    ASSERT_EQ (members.size(), 3u);
+
+    // Controllers 21, 22 and 23 learnt for the fast, medium and slow members, as a project brings them.
+    constexpr int FIRST_CC = 21;
+    const char* const controls[] = { "attack_fast", "attack_medium", "attack_slow" };
+    {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        auto tree = PluginTree (state);
+        ASSERT_TRUE (tree.isValid());
+        auto mappings = tree.getOrCreateChildWithName ("pt", nullptr).getOrCreateChildWithName ("mappings", nullptr);
+        for (int i = 0; i < 3; ++i)
+            mappings.appendChild (MappingTree (controls[i], juce::MidiMessage::controllerEvent (1, FIRST_CC + i, 0)),
+                                  nullptr);
+        const auto learnt = WithPluginTree (state, tree);
+        plugin->setStateInformation (learnt.getData(), (int) learnt.getSize());
+    }
+
+    auto editor = ShowEditor (*plugin);
+    ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
+    const juce::Point<int> loginTitle { 380, 72 }, loginClose { 585, 72 };
+    constexpr juce::uint32 LOGIN_TITLE_COLOUR = 0x896aa8;
+    const auto loginShown = [&] { return ScreenPixel (editor->localPointToGlobal (loginTitle)) == LOGIN_TITLE_COLOUR; };
+    ASSERT_TRUE (PumpUntil (loginShown)) << "no sign-in box";
+    const auto click = [&] (juce::Point<int> at) {
+        const auto global = editor->localPointToGlobal (at);
+        input.Click (global.x, global.y);
+    };
+    click (loginClose);
+    ASSERT_TRUE (PumpUntil ([&] { return ! loginShown(); }));
+
+    // The host's audio thread plays a block's length apart, with a controller when one is asked for.
+    constexpr int BLOCK_MS = (int) (1000.0 * BLOCK_SIZE / SAMPLE_RATE);
+    std::atomic<int> controller { -1 }, blocks { 0 };
+    juce::WaitableEvent stop;
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+        do
+        {
+            juce::MidiBuffer midi;
+            if (const int number = controller.exchange (-1); number >= 0)
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, number, 127), 0);
+            buffer.clear();
+            plugin->processBlock (buffer, midi);
+            ++blocks;
+        } while (! stop.wait (BLOCK_MS));
+    });
+
+    const auto hostReads = [&] (size_t on) {
+        for (size_t i = 0; i < members.size(); ++i)
+            if (members[i]->getValue() != (i == on ? 1.0f : 0.0f))
+                return false;
+        return true;
+    };
+    const auto instanceHolds = [&] (size_t on) {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        const auto panel = PluginTree (state).getChildWithName ("pt").getChildWithName ("pd");
+        for (size_t i = 0; i < members.size(); ++i)
+            if ((double) panel.getProperty (controls[i], -1.0) != (i == on ? 1.0 : 0.0))
+                return false;
+        return true;
+    };
+    const auto shown = [&] {
+        return juce::String (members[0]->getValue()) + " " + juce::String (members[1]->getValue()) + " "
+               + juce::String (members[2]->getValue());
+    };
+
+    enum class Source { host, click, controller };
+    struct Step
+    {
+        Source source;
+        size_t on;
+    };
+    const Step steps[] = { { Source::host, 2 },  { Source::host, 1 },       { Source::host, 0 },
+                           { Source::host, 2 },  { Source::click, 1 },      { Source::click, 0 },
+                           { Source::host, 1 },  { Source::controller, 2 }, { Source::controller, 0 },
+                           { Source::controller, 1 }, { Source::host, 2 } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (juce::String (step.source == Source::host ? "the host's automation"
+                                    : step.source == Source::click ? "a click"
+                                                                   : "a learnt controller")
+                      + " switches on " + ATTACK_NAMES[(int) step.on]);
+        if (step.source == Source::host)
+            members[step.on]->setValue (1.0f); // an automation lane's point, with the transport stopped
+        else if (step.source == Source::click)
+            click ({ 1 + 178, 37 + 1 + 162 + 30 * (int) (step.on + 1) });
+        else
+            controller = FIRST_CC + (int) step.on;
+        ASSERT_TRUE (PumpUntil ([&] { return hostReads (step.on) && instanceHolds (step.on); })) << shown();
+        // A few blocks and notices later the host still reads so.
+        const int seen = blocks;
+        PumpUntil ([&] { return blocks >= seen + 8; });
+        EXPECT_TRUE (hostReads (step.on) && instanceHolds (step.on)) << shown();
+    }
+    stop.signal();
+    audio.join();
+    editor.reset();
+    plugin->releaseResources();
+}
+
 INSTANTIATE_TEST_SUITE_P (Formats, EachFormat, ::testing::Values (Format::vst3, Format::lv2), FormatName);
 
 int main (int argc, char** argv)

@@ -1,0 +1,449 @@
+// The built VST3 bundle hosted by hand through its factory, as a host that is not JUCE's does it: the component and
+// the edit controller made, connected, and the component handler set only after that, as the VST3 SDK's own editor
+// host sets it.
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/ivsteditcontroller.h>
+#include <pluginterfaces/vst/ivstmessage.h>
+#include <pluginterfaces/vst/ivstparameterchanges.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+#include <dlfcn.h>
+
+namespace
+{
+namespace Vst = Steinberg::Vst;
+using Steinberg::tresult;
+
+constexpr int BLOCK = 512;
+constexpr double RATE = 48000.0;
+constexpr int BLOCK_MS = (int) (1000.0 * BLOCK / RATE);
+
+/** Waits for `done`, looking every millisecond, for at most `timeoutMs`; false on timeout. */
+bool WaitUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+/** A host's component handler: counts the plug-in's "values changed" notices and the references it holds. */
+class CountingHandler final : public Vst::IComponentHandler
+{
+public:
+    tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (iid, Vst::IComponentHandler_iid)
+            || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown_iid))
+        {
+            addRef();
+            *object = static_cast<Vst::IComponentHandler*> (this);
+            return Steinberg::kResultOk;
+        }
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return (Steinberg::uint32) ++references; }
+    Steinberg::uint32 PLUGIN_API release() override { return (Steinberg::uint32) --references; }
+
+    tresult PLUGIN_API beginEdit (Vst::ParamID) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API performEdit (Vst::ParamID, Vst::ParamValue) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API endEdit (Vst::ParamID) override { return Steinberg::kResultOk; }
+    tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
+    {
+        if ((flags & Vst::kParamValuesChanged) != 0)
+            ++valuesChanged;
+        return Steinberg::kResultOk;
+    }
+
+    /** The test's own reference, and those the plug-in holds. */
+    std::atomic<int> references { 1 };
+    std::atomic<int> valuesChanged { 0 };
+};
+
+/** A block's parameter changes, in either direction, each parameter's points in a queue. Owned by the test. */
+class Changes final : public Vst::IParameterChanges
+{
+public:
+    class Queue final : public Vst::IParamValueQueue
+    {
+    public:
+        explicit Queue (Vst::ParamID paramId) : id (paramId) {}
+        tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+        {
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+        Steinberg::uint32 PLUGIN_API release() override { return 1; }
+        Vst::ParamID PLUGIN_API getParameterId() override { return id; }
+        Steinberg::int32 PLUGIN_API getPointCount() override { return (Steinberg::int32) values.size(); }
+        tresult PLUGIN_API getPoint (Steinberg::int32 index, Steinberg::int32& offset, Vst::ParamValue& value) override
+        {
+            if (index < 0 || (size_t) index >= values.size())
+                return Steinberg::kResultFalse;
+            offset = 0;
+            value = values[(size_t) index];
+            return Steinberg::kResultTrue;
+        }
+        tresult PLUGIN_API addPoint (Steinberg::int32, Vst::ParamValue value, Steinberg::int32& index) override
+        {
+            index = (Steinberg::int32) values.size();
+            values.push_back (value);
+            return Steinberg::kResultTrue;
+        }
+        const Vst::ParamID id;
+        std::vector<Vst::ParamValue> values;
+    };
+
+    tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
+    {
+        *object = nullptr;
+        return Steinberg::kNoInterface;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+    Steinberg::int32 PLUGIN_API getParameterCount() override { return (Steinberg::int32) queues.size(); }
+    Vst::IParamValueQueue* PLUGIN_API getParameterData (Steinberg::int32 index) override
+    {
+        return index >= 0 && (size_t) index < queues.size() ? queues[(size_t) index].get() : nullptr;
+    }
+    Vst::IParamValueQueue* PLUGIN_API addParameterData (const Vst::ParamID& id, Steinberg::int32& index) override
+    {
+        for (size_t i = 0; i < queues.size(); ++i)
+            if (queues[i]->id == id)
+            {
+                index = (Steinberg::int32) i;
+                return queues[i].get();
+            }
+        index = (Steinberg::int32) queues.size();
+        queues.push_back (std::make_unique<Queue> (id));
+        return queues.back().get();
+    }
+
+    std::vector<std::unique_ptr<Queue>> queues;
+};
+
+template <typename Interface>
+Interface* Query (Steinberg::FUnknown* object, const Steinberg::TUID iid)
+{
+    void* found = nullptr;
+    if (object == nullptr || object->queryInterface (iid, &found) != Steinberg::kResultOk)
+        return nullptr;
+    return static_cast<Interface*> (found);
+}
+
+/** The bundle's component and edit controller, made through its factory and connected, with no handler set; an
+    audio thread plays blocks a block's length apart once `Play` is called, and hands the blocks' output changes to
+    the edit controller through `HandOnOutputs`, as a host's message thread does. */
+class ManualHost
+{
+public:
+    explicit ManualHost (const juce::File& binary)
+    {
+        library = dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr)
+            return;
+        if (auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (library, "ModuleEntry")))
+            entered = entry (library);
+        auto getFactory = reinterpret_cast<Steinberg::IPluginFactory* (*) ()> (dlsym (library, "GetPluginFactory"));
+        factory = getFactory != nullptr ? getFactory() : nullptr;
+        if (factory == nullptr)
+            return;
+
+        for (Steinberg::int32 i = 0; i < factory->countClasses(); ++i)
+        {
+            Steinberg::PClassInfo info;
+            if (factory->getClassInfo (i, &info) == Steinberg::kResultOk
+                && std::strcmp (info.category, kVstAudioEffectClass) == 0)
+                factory->createInstance (info.cid, Vst::IComponent_iid, reinterpret_cast<void**> (&component));
+        }
+        if (component == nullptr || component->initialize (nullptr) != Steinberg::kResultOk)
+            return;
+        Steinberg::TUID controllerId;
+        if (component->getControllerClassId (controllerId) != Steinberg::kResultOk
+            || factory->createInstance (controllerId, Vst::IEditController_iid, reinterpret_cast<void**> (&controller))
+                   != Steinberg::kResultOk
+            || controller->initialize (nullptr) != Steinberg::kResultOk)
+            return;
+
+        componentPoint = Query<Vst::IConnectionPoint> (component, Vst::IConnectionPoint_iid);
+        controllerPoint = Query<Vst::IConnectionPoint> (controller, Vst::IConnectionPoint_iid);
+        processor = Query<Vst::IAudioProcessor> (component, Vst::IAudioProcessor_iid);
+        if (componentPoint == nullptr || controllerPoint == nullptr || processor == nullptr)
+            return;
+        componentPoint->connect (controllerPoint);
+        controllerPoint->connect (componentPoint);
+
+        Vst::ProcessSetup setup { Vst::kRealtime, Vst::kSample32, BLOCK, RATE };
+        processor->setupProcessing (setup);
+        component->activateBus (Vst::kAudio, Vst::kOutput, 0, true);
+        component->setActive (true);
+        processor->setProcessing (true);
+        ready = true;
+    }
+
+    ~ManualHost()
+    {
+        Stop();
+        if (processor != nullptr)
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+        }
+        if (componentPoint != nullptr && controllerPoint != nullptr)
+        {
+            componentPoint->disconnect (controllerPoint);
+            controllerPoint->disconnect (componentPoint);
+        }
+        for (auto* object : std::initializer_list<Steinberg::FUnknown*> { componentPoint, controllerPoint, processor })
+            if (object != nullptr)
+                object->release();
+        if (controller != nullptr)
+        {
+            controller->setComponentHandler (nullptr);
+            controller->terminate();
+            controller->release();
+        }
+        if (component != nullptr)
+        {
+            component->terminate();
+            component->release();
+        }
+        if (factory != nullptr)
+            factory->release();
+        if (entered)
+            if (auto exit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
+                exit();
+        // The library stays loaded: its threads may still be winding down.
+    }
+
+    /** The edit controller's id of the parameter with this title; -1 when there is none. */
+    Vst::ParamID IdOf (const juce::String& title)
+    {
+        for (Steinberg::int32 i = 0; i < controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (controller->getParameterInfo (i, info) == Steinberg::kResultOk
+                && juce::String (juce::CharPointer_UTF16 (reinterpret_cast<const juce::CharPointer_UTF16::CharType*> (
+                       info.title))) == title)
+                return info.id;
+        }
+        return (Vst::ParamID) -1;
+    }
+
+    /** The host sets a value: on the edit controller, and in the next block's input changes. */
+    void Set (Vst::ParamID id, double value)
+    {
+        controller->setParamNormalized (id, value);
+        const std::lock_guard<std::mutex> lock (pendingLock);
+        pendingInputs[id] = value;
+    }
+
+    void Play()
+    {
+        audio = std::thread ([this] {
+            std::vector<float> left (BLOCK), right (BLOCK);
+            float* channels[] = { left.data(), right.data() };
+            do
+            {
+                if (paused)
+                    continue;
+                Changes inputs, outputs;
+                {
+                    const std::lock_guard<std::mutex> lock (pendingLock);
+                    for (const auto& [id, value] : pendingInputs)
+                    {
+                        Steinberg::int32 index = 0;
+                        inputs.addParameterData (id, index)->addPoint (0, value, index);
+                    }
+                    pendingInputs.clear();
+                }
+                Vst::AudioBusBuffers bus;
+                bus.numChannels = 2;
+                bus.channelBuffers32 = channels;
+                Vst::ProcessData data;
+                data.processMode = Vst::kRealtime;
+                data.symbolicSampleSize = Vst::kSample32;
+                data.numSamples = BLOCK;
+                data.numOutputs = 1;
+                data.outputs = &bus;
+                data.inputParameterChanges = &inputs;
+                data.outputParameterChanges = &outputs;
+                processor->process (data);
+
+                const std::lock_guard<std::mutex> lock (pendingLock);
+                for (const auto& queue : outputs.queues)
+                    if (! queue->values.empty())
+                    {
+                        pendingOutputs.emplace_back (queue->id, queue->values.back());
+                        everOutput[queue->id].push_back (queue->values.back());
+                    }
+            } while (! stop.wait (BLOCK_MS));
+        });
+    }
+
+    void Stop()
+    {
+        if (! audio.joinable())
+            return;
+        stop.signal();
+        audio.join();
+    }
+
+    /** Hands the output changes of the blocks played so far to the edit controller, as the host's thread does. */
+    void HandOnOutputs()
+    {
+        std::vector<std::pair<Vst::ParamID, double>> outputs;
+        {
+            const std::lock_guard<std::mutex> lock (pendingLock);
+            outputs.swap (pendingOutputs);
+        }
+        for (const auto& [id, value] : outputs)
+            controller->setParamNormalized (id, value);
+    }
+
+    /** Every value the blocks so far have reported for the parameter, in order. */
+    std::vector<double> OutputsOf (Vst::ParamID id)
+    {
+        const std::lock_guard<std::mutex> lock (pendingLock);
+        return everOutput[id];
+    }
+
+    bool ready = false;
+    Vst::IEditController* controller = nullptr;
+    /** While set, the audio thread plays no block. */
+    std::atomic<bool> paused { false };
+
+private:
+    void* library = nullptr;
+    bool entered = false;
+    Steinberg::IPluginFactory* factory = nullptr;
+    Vst::IComponent* component = nullptr;
+    Vst::IAudioProcessor* processor = nullptr;
+    Vst::IConnectionPoint* componentPoint = nullptr;
+    Vst::IConnectionPoint* controllerPoint = nullptr;
+
+    std::thread audio;
+    juce::WaitableEvent stop;
+    std::mutex pendingLock;
+    std::map<Vst::ParamID, double> pendingInputs;
+    std::vector<std::pair<Vst::ParamID, double>> pendingOutputs;
+    std::map<Vst::ParamID, std::vector<double>> everOutput;
+};
+
+/** A fresh home with the module package the build made where the plug-in looks for it. */
+class Vst3Handler : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                           .getChildFile ("handler-home-XXXXXX").getFullPathName().toStdString();
+        ASSERT_NE (mkdtemp (pattern.data()), nullptr);
+        home = juce::File (pattern);
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        const auto target = home.getChildFile (".config/BriselAudio/Plinkett 72Q/Plugin/plugindatafile");
+        ASSERT_TRUE (target.getParentDirectory().createDirectory());
+        ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target));
+    }
+
+    void TearDown() override
+    {
+        std::error_code error;
+        std::filesystem::remove_all (home.getFullPathName().toStdString(), error);
+    }
+
+    static juce::File Binary()
+    {
+        const auto found = juce::File (PLINKETT_VST3_BINARY_DIR).findChildFiles (juce::File::findFiles, false, "*.so");
+        return found.isEmpty() ? juce::File() : found.getFirst();
+    }
+
+    juce::File home;
+};
+} // namespace
+
+/** A host that sets its handler only after the two halves connected is told that values changed once the radio
+    members that its automation switched off have gone out with a block, and reads every member right. Withdrawn
+    while such reports are owed, the handler is never called again and the plug-in lets go of it; a handler set
+    after that is the one told. */
+TEST_F (Vst3Handler, AHandlerSetAfterConnectingIsToldAndOneWithdrawnIsNotCalledAgain)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    ManualHost host (Binary());
+    ASSERT_TRUE (host.ready) << "the bundle did not load through its factory";
+    const Vst::ParamID members[] = { host.IdOf ("Attack fast"), host.IdOf ("Attack medium"), host.IdOf ("Attack slow") };
+    for (const auto id : members)
+        ASSERT_NE (id, (Vst::ParamID) -1);
+
+    CountingHandler first, second;
+    host.controller->setComponentHandler (&first);
+    host.Play();
+
+    const auto readsOnly = [&] (size_t on) {
+        host.HandOnOutputs();
+        for (size_t i = 0; i < 3; ++i)
+            if (host.controller->getParamNormalized (members[i]) != (i == on ? 1.0 : 0.0))
+                return false;
+        return true;
+    };
+    const auto reads = [&] {
+        return juce::String (host.controller->getParamNormalized (members[0])) + " "
+               + juce::String (host.controller->getParamNormalized (members[1])) + " "
+               + juce::String (host.controller->getParamNormalized (members[2]));
+    };
+
+    // Told after each step, and every member reads as the instance holds it.
+    for (const size_t on : { 2, 1, 0 })
+    {
+        SCOPED_TRACE (on);
+        const int toldBefore = first.valuesChanged;
+        host.Set (members[on], 1.0);
+        EXPECT_TRUE (WaitUntil ([&] { return first.valuesChanged > toldBefore && readsOnly (on); })) << reads();
+    }
+
+    // Withdrawn after a step whose member switched off is owed to the next block: no block plays meanwhile, and the
+    // instance's message thread has had its time to apply the step.
+    const auto offReports = host.OutputsOf (members[0]).size();
+    const int toldBefore = first.valuesChanged;
+    host.paused = true;
+    juce::Thread::sleep (2 * BLOCK_MS);
+    host.Set (members[1], 1.0);
+    juce::Thread::sleep (500);
+    host.controller->setComponentHandler (nullptr);
+    host.paused = false;
+    EXPECT_TRUE (WaitUntil ([&] { return host.OutputsOf (members[0]).size() > offReports && readsOnly (1); }))
+        << "the member switched off was not reported: " << reads();
+    // Long past the notice's time: the withdrawn handler heard nothing.
+    juce::Thread::sleep (20 * BLOCK_MS + 500);
+    EXPECT_EQ (first.valuesChanged.load(), toldBefore) << "a withdrawn handler was told";
+    EXPECT_EQ (first.references.load(), 1) << "the plug-in still holds the withdrawn handler";
+
+    host.controller->setComponentHandler (&second);
+    host.Set (members[2], 1.0);
+    EXPECT_TRUE (WaitUntil ([&] { return second.valuesChanged > 0 && readsOnly (2); })) << reads();
+    EXPECT_EQ (first.valuesChanged.load(), toldBefore);
+
+    host.Stop();
+    host.controller->setComponentHandler (nullptr);
+    EXPECT_EQ (second.references.load(), 1) << "the plug-in still holds the withdrawn handler";
+}
