@@ -216,8 +216,10 @@ void KxpluginAudioProcessor::StartFirstInstance()
     auto* presetDB = PresetManager::presetDB;
     presetDB->SetUserPresetPath (userPresetFolder, false);
     presetDB->Load();
-    // The settings and preset folders are cleared as they are opened; the store's folders here.
+    // The settings and preset folders are cleared as they are opened; the store's folders and the shared sign-in
+    // file's here.
     Catalog::ClearLeftoversOfSaves();
+    KXInternet::ClearLeftoversOfSharedLoginSaves();
 
     // Downloaded preset packs go through the database's checked import, while a database exists.
     internet->mCatalog.importPresetPack = [] (juce::ZipFile& pack, const juce::String& collection, bool factory) {

@@ -753,6 +753,11 @@ void KXInternet::ClearSharedLoginInfo()
     UserSharedLoginFile().deleteFile();
 }
 
+void KXInternet::ClearLeftoversOfSharedLoginSaves()
+{
+    SharedLoginFile::ClearLeftovers (UserSharedLoginFile());
+}
+
 //==============================================================================
 bool KXInternet::GenericInternetCallback (void* context, int, int)
 {

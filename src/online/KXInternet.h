@@ -206,6 +206,9 @@ public:
     void WriteSharedLoginInfo();
     void ReadSharedLoginInfo();
     void ClearSharedLoginInfo();
+    /** Deletes what saves of the user-area copy killed before their rename left beside it. The first instance's
+        start, before anything is written. */
+    static void ClearLeftoversOfSharedLoginSaves();
 
     //==============================================================================
     /** Opens one request and returns the answer stream once its headers have arrived, or null. The status code and

@@ -1,13 +1,12 @@
 #include "online/SharedLoginFile.h"
 
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/TemporarySibling.h"
 #include "core/base/UtilityFunctions.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace
 {
@@ -20,7 +19,6 @@ const char* const MARKER_PROPERTY = "tromelgist";
 const char* const MARKER_TEXT = "Qf7Lm2Rx9Tb4Wc8Hn3Jk6Ps1";
 
 constexpr mode_t OWNER_ONLY_FILE = S_IRUSR | S_IWUSR;
-constexpr int WRITE_BUFFER_BYTES = 16384;
 } // namespace
 
 bool SharedLoginFile::Write (const juce::File& file, const juce::String& username, const juce::String& password,
@@ -37,34 +35,34 @@ bool SharedLoginFile::Write (const juce::File& file, const juce::String& usernam
     tree.setProperty (PASSWORD_PROPERTY, EncryptTextToBase64String (password, key), nullptr);
     tree.setProperty (MARKER_PROPERTY, EncryptTextToBase64String (MARKER_TEXT, key), nullptr);
 
-    // The temporary sibling is created owner-only before anything is written to it; the rename keeps its mode.
-    juce::TemporaryFile temp (file, juce::TemporaryFile::useHiddenFile);
-    const int fd = open (temp.getFile().getFullPathName().toRawUTF8(),
-                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, OWNER_ONLY_FILE);
-    if (fd < 0)
+    juce::MemoryOutputStream bytes;
+    tree.writeToStream (bytes);
+    // The file holds the account's password: owner-only, whatever mode an older copy (another writer's) had. The
+    // sibling is the kind a start clears when a save was killed before its rename.
+    TemporarySibling temp (file, OWNER_ONLY_FILE, false);
+    if (! temp.IsOpen() || ! temp.Write (bytes.getData(), bytes.getDataSize()) || ! temp.Commit())
     {
-        juce::Logger::writeToLog ("SharedLoginFile::Write -> cannot create " + temp.getFile().getFullPathName());
-        return false;
-    }
-    close (fd);
-
-    bool written = false;
-    {
-        juce::FileOutputStream out (temp.getFile(), WRITE_BUFFER_BYTES);
-        if (out.openedOk())
-        {
-            tree.writeToStream (out);
-            out.flush();
-            written = out.getStatus().wasOk();
-        }
-    }
-
-    if (! written || ! temp.overwriteTargetFileWithTemporary())
-    {
-        juce::Logger::writeToLog ("SharedLoginFile::Write -> cannot write " + file.getFullPathName());
+        juce::Logger::writeToLog ("SharedLoginFile::Write -> cannot write " + file.getFullPathName() + ": "
+                                  + temp.GetError());
         return false;
     }
     return true;
+}
+
+void SharedLoginFile::ClearLeftovers (const juce::File& file)
+{
+    const auto folder = file.getParentDirectory();
+    TemporarySibling::ClearLeftovers (folder);
+
+    // Earlier versions wrote through JUCE's hidden temporary file (".name_temp<hex>.ext"), which nothing clears. A
+    // young one may still be an earlier version's save under way in another process.
+    constexpr juce::int64 STALE_AFTER_MS = 60 * 1000;
+    const auto now = juce::Time::getCurrentTime();
+    for (const auto& old : folder.findChildFiles (juce::File::findFiles, false,
+                                                  "." + file.getFileNameWithoutExtension() + "_temp*"
+                                                      + file.getFileExtension()))
+        if ((now - old.getLastModificationTime()).inMilliseconds() > STALE_AFTER_MS && old.deleteFile())
+            juce::Logger::writeToLog ("Removed the leftover of an interrupted save: " + old.getFullPathName());
 }
 
 SharedLoginFile::ReadResult SharedLoginFile::Read (const juce::File& file, const juce::String& key, Contents& out)

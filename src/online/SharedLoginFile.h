@@ -33,6 +33,9 @@ static constexpr juce::int64 MAX_FILE_BYTES = 64 * 1024;
     stays. */
 bool Write (const juce::File& file, const juce::String& username, const juce::String& password, const juce::String& key);
 
+/** Deletes what saves of `file` killed before their rename left beside it (a start calls it, before any save). */
+void ClearLeftovers (const juce::File& file);
+
 /** Reads `file` with a bounded reader; `out` is filled only for `ok`. */
 ReadResult Read (const juce::File& file, const juce::String& key, Contents& out);
 } // namespace SharedLoginFile

@@ -31,10 +31,12 @@ juce::String ErrorText (const char* step, int number)
 }
 } // namespace
 
-TemporarySibling::TemporarySibling (const juce::File& targetFile, mode_t newFileMode) : target (targetFile)
+TemporarySibling::TemporarySibling (const juce::File& targetFile, mode_t newFileMode, bool keepTargetMode)
+    : target (targetFile)
 {
     struct stat existing;
-    const bool targetExists = ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0 && S_ISREG (existing.st_mode);
+    const bool takesTargetMode = keepTargetMode && ::stat (target.getFullPathName().toRawUTF8(), &existing) == 0
+                                 && S_ISREG (existing.st_mode);
 
     for (int attempt = 0; attempt < NAME_ATTEMPTS && fd < 0; ++attempt)
     {
@@ -43,7 +45,7 @@ TemporarySibling::TemporarySibling (const juce::File& targetFile, mode_t newFile
                                       + SUFFIX);
         const auto path = file.getFullPathName();
         const int made = ::open (path.toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
-                                 targetExists ? (mode_t) (existing.st_mode & 07777) : newFileMode);
+                                 takesTargetMode ? (mode_t) (existing.st_mode & 07777) : newFileMode);
         if (made < 0)
         {
             error = ErrorText ("cannot create the temporary file", errno);
@@ -62,7 +64,7 @@ TemporarySibling::TemporarySibling (const juce::File& targetFile, mode_t newFile
             continue;
         }
         // The umask does not narrow an existing file's mode: the new one is exactly what the old one was.
-        if (targetExists && ::fchmod (made, existing.st_mode & 07777) != 0)
+        if (takesTargetMode && ::fchmod (made, existing.st_mode & 07777) != 0)
         {
             error = ErrorText ("cannot set the temporary file's mode", errno);
             ::close (made);

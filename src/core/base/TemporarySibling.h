@@ -14,8 +14,10 @@ class TemporarySibling
 {
 public:
     /** Makes the sibling of `target`; `newFileMode` is the mode of a target that does not exist yet (the umask
-        applies to it, as to any new file). Check IsOpen. */
-    TemporarySibling (const juce::File& target, mode_t newFileMode);
+        applies to it, as to any new file). Without `keepTargetMode` the sibling has `newFileMode` (under the umask)
+        even when the target exists: for a file holding a secret, which must not stay as open as an older copy
+        was. Check IsOpen. */
+    TemporarySibling (const juce::File& target, mode_t newFileMode, bool keepTargetMode = true);
     /** Removes the sibling when it was not renamed over the target. */
     ~TemporarySibling();
 
