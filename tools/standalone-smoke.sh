@@ -1,12 +1,18 @@
 #!/usr/bin/env bash
 # Starts the Standalone in a fresh home folder on the current display, checks that it comes up and stays up, then
-# asks it to quit and checks that it ends cleanly. Usage: standalone-smoke.sh <standalone-executable> [--odd-names]
+# asks it to quit and checks that it ends cleanly. Usage: standalone-smoke.sh <standalone-executable>
+# [--odd-names | --link-loops]
 # With --odd-names the home holds, in each folder a start lists or writes, files whose names are not UTF-8; every
 # one of them in a folder that is listed must be named, with its bytes escaped, in the output or the usage log.
+# With --link-loops the same folders, and the fonts folders, hold links back to themselves, to the folder above and
+# to each other: the window must be drawn, and the folders the start left out named in the usage log.
 set -u
 app="$1"
 odd_names=0
+link_loops=0
 [ "${2:-}" = "--odd-names" ] && odd_names=1
+[ "${2:-}" = "--link-loops" ] && link_loops=1
+tools=$(dirname "$0")
 [ -n "${DISPLAY:-}" ] || { echo "no display"; exit 1; }
 
 home=$(mktemp -d)
@@ -31,6 +37,38 @@ if [ $odd_names = 1 ]; then
         for bytes in "${odd_bytes[@]}"; do : >"$folder/$prefix$bytes$suffix"; done
     done
 fi
+
+if [ $link_loops = 1 ]; then
+    fonts="$home/.fonts"
+    xdg_fonts="$home/.local/share/fonts"
+    mkdir -p "$fonts" "$xdg_fonts" "$product/Presets/Mine/Pads" "$product/Cache/Downloads/7428" "$product/Plugin" \
+        "$product/Settings" "$logs"
+    # As found: two links of the fonts folder to itself. Then the folder above, and the two fonts folders linking to
+    # each other.
+    ln -s . "$fonts/a"; ln -s . "$fonts/b"; ln -s .. "$fonts/up"
+    ln -s ../.local/share/fonts "$fonts/xdg"; ln -s ../../../.fonts "$xdg_fonts/home"
+    for folder in Presets Presets/Mine Presets/Mine/Pads Settings Logs Cache Cache/Downloads Cache/Downloads/7428 Plugin
+    do
+        ln -s . "$product/$folder/self"
+    done
+    for folder in Presets/Mine/Pads Settings Logs Cache Cache/Downloads/7428 Plugin; do ln -s .. "$product/$folder/up"; done
+fi
+
+# True when the fonts' and presets' links back were met and named, each once by each scan (the fonts are scanned
+# once, the presets at each full pass).
+link_loops_logged() {
+    local line lines passes
+    lines=$(cat "$logs"/Log*.txt 2>/dev/null)
+    for line in "/a: it was read already, under another path." "/b: it was read already, under another path."; do
+        [ "$(grep -cF -- "$line" <<<"$lines")" = 1 ] || return 1
+    done
+    passes=$(grep -cF -- "Scanning for USER PRESETS" <<<"$lines")
+    [ "$passes" -ge 1 ] || return 1
+    for line in "Skipping folder $product/Presets/self: it was read already" \
+        "Skipping folder $product/Presets/Mine/self: it was read already"; do
+        [ "$(grep -cF -- "$line" <<<"$lines")" = "$passes" ] || return 1
+    done
+}
 
 # True when every odd name of a listed folder is named in the output or the usage log.
 all_odd_names_logged() {
@@ -59,6 +97,11 @@ if [ $odd_names = 1 ]; then
     # The fonts are scanned as the window first draws text, the presets by the scan: both soon after the start.
     for _ in $(seq 1 300); do all_odd_names_logged && break; sleep 0.1; done
 fi
+if [ $link_loops = 1 ]; then
+    # Drawn: the first text drawn scans the fonts. Generous: the suite runs beside other work.
+    "$tools/window-drawn.py" "Plinkett 72Q" 60 || { cat "$home/out.txt"; kill -9 "$pid"; exit 1; }
+    for _ in $(seq 1 300); do link_loops_logged && break; sleep 0.1; done
+fi
 kill -0 "$pid" 2>/dev/null || { echo "the Standalone ended while idle"; cat "$home/out.txt"; exit 1; }
 
 kill -INT "$pid"
@@ -76,5 +119,8 @@ grep -q "STARTING UP Plinkett 72Q: wrapper type = Standalone" "$log" || { echo "
 grep -q "~KxpluginAudioProcessor EXIT" "$log" || { echo "no clean teardown in $log"; cat "$log"; exit 1; }
 if [ $odd_names = 1 ] && ! all_odd_names_logged; then
     echo "a name that is not UTF-8 was not logged:"; cat "$home/out.txt" "$log"; exit 1
+fi
+if [ $link_loops = 1 ] && ! link_loops_logged; then
+    echo "a link back to a folder was not named once:"; cat "$home/out.txt" "$log"; exit 1
 fi
 echo "Standalone started and quit (status $status)"

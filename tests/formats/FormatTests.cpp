@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <tuple>
 #include <vector>
 #include <cstdlib>
@@ -1129,6 +1130,98 @@ TEST_P (EachFormat, StartsPlaysAndQuitsBesideNamesThatAreNotUtf8)
             const auto line = juce::String ("Skipping file ") + place.prefix + odd.shown;
             EXPECT_TRUE (logs.contains (line)) << place.folder << ": " << line << "\n" << logs;
         }
+}
+
+namespace
+{
+const char* const FONTS_READ_ALREADY = "/a: it was read already, under another path.";
+
+/** Links back to folders above (and between the two fonts folders), in every folder a start lists: the fonts of the
+    first text drawn, the presets, the settings, the logs, the cache with its downloads, the module's folder. */
+const std::pair<const char*, const char*> LINKS_BACK[] = {
+    { ".fonts/a", "." }, { ".fonts/b", "." }, { ".fonts/up", ".." }, // as found: two links to the folder itself
+    { ".fonts/xdg", "../.local/share/fonts" }, { ".local/share/fonts/home", "../../../.fonts" },
+    { ".config/BriselAudio/Plinkett 72Q/Presets/self", "." },
+    { ".config/BriselAudio/Plinkett 72Q/Presets/Mine/self", "." },
+    { ".config/BriselAudio/Plinkett 72Q/Presets/Mine/Pads/up", ".." },
+    { ".config/BriselAudio/Plinkett 72Q/Settings/self", "." },
+    { ".config/BriselAudio/Plinkett 72Q/Logs/self", "." },
+    { ".config/BriselAudio/Plinkett 72Q/Cache/self", "." },
+    { ".config/BriselAudio/Plinkett 72Q/Cache/Downloads/up", ".." },
+    { ".config/BriselAudio/Plinkett 72Q/Plugin/self", "." },
+};
+} // namespace
+
+/** The child of StartsPlaysAndDrawsAmongLinksBackToFolders, in the home it was given: the editor is drawn (more than
+    a few colours on the screen where it shows, where a window never drawn shows one) once its first text has
+    scanned the fonts. */
+TEST_F (GivenHome, DISABLED_PlaysAndDrawsAmongLinksBackToFolders)
+{
+    const bool isLv2 = juce::SystemStats::getEnvironmentVariable (FORMAT_VARIABLE, {}) == "lv2";
+    auto plugin = Load (isLv2 ? Format::lv2 : Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    EXPECT_GT (Peak (PlayNote (*plugin, 69, 8), 4 * BLOCK_SIZE), 0.01f) << "the module plays";
+
+    auto editor = ShowEditor (*plugin);
+    ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
+    const auto colours = [&editor] {
+        const auto bounds = editor->getScreenBounds();
+        std::set<juce::uint32> seen;
+        for (int y = 2; y < bounds.getHeight(); y += std::max (1, bounds.getHeight() / 8))
+            for (int x = 2; x < bounds.getWidth(); x += std::max (1, bounds.getWidth() / 8))
+                seen.insert (ScreenPixel (bounds.getPosition() + juce::Point<int> (x, y)));
+        return seen.size();
+    };
+    EXPECT_TRUE (PumpUntil ([&] { return UsageLog().contains (FONTS_READ_ALREADY) && colours() > 4; }, 60000))
+        << colours() << " colours\n" << UsageLog();
+    editor.reset();
+    plugin->releaseResources();
+    plugin.reset();
+}
+
+TEST_P (EachFormat, StartsPlaysAndDrawsAmongLinksBackToFolders)
+{
+    InstallPackage();
+    ASSERT_TRUE (ProductFolder().getChildFile ("Presets/Mine/Pads").createDirectory());
+    ASSERT_TRUE (ProductFolder().getChildFile ("Cache/Downloads").createDirectory());
+    for (auto folder : { ".fonts", ".local/share/fonts", ".config/BriselAudio/Plinkett 72Q/Settings",
+                         ".config/BriselAudio/Plinkett 72Q/Logs" })
+        ASSERT_TRUE (home.getChildFile (folder).createDirectory());
+    for (const auto& [at, target] : LINKS_BACK)
+        ASSERT_EQ (::symlink (target, home.getChildFile (at).getFullPathName().toRawUTF8()), 0) << at;
+
+    ::setenv (FORMAT_VARIABLE, GetParam() == Format::lv2 ? "lv2" : "vst3", 1);
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=GivenHome.DISABLED_PlaysAndDrawsAmongLinksBackToFolders",
+                                                  "--gtest_also_run_disabled_tests" }));
+    // A child stuck walking the links is ended, not waited for.
+    const bool finished = child.waitForProcessToFinish (120000);
+    if (! finished)
+        child.kill();
+    const auto output = child.readAllProcessOutput();
+    ASSERT_TRUE (finished) << "the host did not finish\n" << output << UsageLog();
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+
+    // Each folder left out is named once by each scan, however many links lead to it (in the usage log: the scans
+    // come after it opened). The fonts are scanned once a process, the presets at each full pass.
+    const auto logs = UsageLog();
+    const auto count = [&logs] (const juce::String& text) {
+        int found = 0;
+        for (int at = logs.indexOf (text); at >= 0; at = logs.indexOf (at + 1, text))
+            ++found;
+        return found;
+    };
+    for (const auto& line : { juce::String (FONTS_READ_ALREADY), juce::String ("/b: it was read already") })
+        EXPECT_EQ (count (line), 1) << line << "\n" << logs;
+    const auto presets = ProductFolder().getChildFile ("Presets").getFullPathName();
+    const auto passes = count ("Scanning for USER PRESETS");
+    EXPECT_GE (passes, 1);
+    for (const auto& line : { "Skipping folder " + presets + "/self: it was read already",
+                              "Skipping folder " + presets + "/Mine/self: it was read already" })
+        EXPECT_EQ (count (line), passes) << line << "\n" << logs;
 }
 
 namespace

@@ -531,3 +531,95 @@ TEST_F (PresetFile, AStartClearsWhatKilledSavesLeftButNotASaveUnderWay)
     StartInstance();
     EXPECT_FALSE (underWay.exists());
 }
+
+TEST_F (PresetFile, AStartAmongLinksBackToFoldersListsEachPresetOnceAndLosesNothing)
+{
+    for (auto name : { "One", "Two" })
+    {
+        auto record = NewRecord ("Keys", name);
+        ASSERT_TRUE (Presets().SavePreset (record, false));
+    }
+    const auto listedLocations = [this] {
+        juce::StringArray locations;
+        for (const auto& category : Presets().mCategories)
+            if (category.name == ALL_CATEGORY)
+                for (const auto& preset : category.presets)
+                    locations.add (juce::File (preset.location).getFileName() + " in " + preset.collection);
+        locations.sort (false);
+        return locations;
+    };
+    StartInstance();
+    const auto before = listedLocations();
+    ASSERT_TRUE (before.contains ("One.qz731preset in User Presets")) << before.joinIntoString ("\n");
+
+    // Links back to folders above in every folder a start lists: the presets (their folder, a collection, a
+    // category, the factory's), the settings, the logs, the cache with its downloads, the module's folder.
+    const auto presets = juce::File (Database().GetUserPresetPath());
+    const auto factory = juce::File (PresetDB::GetFactoryPresetFolder());
+    juce::File factoryCollection;
+    for (const auto& collection : factory.findChildFiles (juce::File::findDirectories, false))
+        if (collection.getFileName() != PD_MODULE_PRESET_FOLDER_NAME)
+            factoryCollection = collection;
+    ASSERT_TRUE (factoryCollection.isDirectory()) << "no factory collection is scanned";
+    const auto cache = ProductFolder().getChildFile ("Cache");
+    const auto downloads = cache.getChildFile ("Downloads/7428");
+    const auto outside = home.getChildFile ("Outside");
+    ASSERT_TRUE (downloads.getChildFile ("Docs").createDirectory());
+    ASSERT_TRUE (outside.createDirectory());
+    const juce::String readAlready (": it was read already, under another path.");
+    struct Link
+    {
+        juce::File link;
+        juce::String target;
+        juce::String logged; // the one line it gives at a start
+    };
+    const Link links[] = {
+        { presets.getChildFile ("Self"), ".", "Skipping folder " + presets.getFullPathName() + "/Self" + readAlready },
+        { presets.getChildFile ("User Presets/Again"), ".",
+          "Skipping folder " + presets.getFullPathName() + "/User Presets/Again" + readAlready },
+        { presets.getChildFile ("User Presets/Alias"), "Keys",
+          "Skipping folder " + presets.getFullPathName() + "/User Presets/Alias" + readAlready },
+        { presets.getChildFile ("User Presets/Keys/Up"), "..", {} },
+        { presets.getChildFile ("User Presets/Keys/Keys"), ".", {} },
+        { factoryCollection.getChildFile ("Loop"), "..",
+          "Skipping folder " + factoryCollection.getFullPathName() + "/Loop" + readAlready },
+        { presets.getChildFile ("Factory"), factory.getFullPathName(),
+          "Skipping folder " + presets.getFullPathName() + "/Factory" + readAlready },
+        { ProductFolder().getChildFile ("Settings/a"), ".", {} },
+        { ProductFolder().getChildFile ("Settings/up"), "..", {} },
+        { ProductFolder().getChildFile ("Logs/a"), ".", {} },
+        { cache.getChildFile ("a"), ".", {} },
+        { downloads.getChildFile ("up"), "..", {} },
+        { downloads.getChildFile ("Docs/top"), "../..", {} },
+        { downloads.getChildFile ("Outside"), outside.getFullPathName(), {} },
+        { ProductFolder().getChildFile ("Plugin/self"), ".", {} },
+    };
+    for (const auto& link : links)
+    {
+        ASSERT_TRUE (link.link.getParentDirectory().createDirectory());
+        ASSERT_EQ (::symlink (link.target.toRawUTF8(), link.link.getFullPathName().toRawUTF8()), 0)
+            << link.link.getFullPathName();
+    }
+    // What a killed save left in a download, and a file of that form only a link leads to: the sweep of the start
+    // clears the first and never follows a link to the second.
+    const auto leftover = downloads.getChildFile ("Docs/.readme.txt.1a2b.part");
+    const auto behindLink = outside.getChildFile (".notes.txt.3c4d.part");
+    ASSERT_TRUE (leftover.replaceWithText ("half a file"));
+    ASSERT_TRUE (behindLink.replaceWithText ("the user's own"));
+    log.Clear();
+
+    StartInstance();
+
+    EXPECT_EQ (listedLocations(), before) << "each preset once, as without the links";
+    for (const auto& link : links)
+    {
+        if (link.logged.isNotEmpty())
+        {
+            EXPECT_EQ (log.Count (link.logged), 1) << link.logged << "\n" << log.Lines().joinIntoString ("\n");
+        }
+    }
+    EXPECT_FALSE (leftover.exists());
+    EXPECT_TRUE (behindLink.existsAsFile());
+    for (const auto& link : links)
+        EXPECT_TRUE (link.link.isSymbolicLink()) << link.link.getFullPathName();
+}

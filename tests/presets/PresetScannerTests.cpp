@@ -3,13 +3,21 @@
 #include "core/base/MessageConstants.h"
 #include "presets/PresetPaths.h"
 
+#include <cstring>
 #include <map>
+#include <unistd.h>
 
 namespace
 {
 const char* const EXT = ".qz731preset";
 
 juce::String Id (const juce::ValueTree& entry) { return entry.getProperty ("id").toString(); }
+
+/** Makes `link` lead to `target` as written (relative to the link's folder), as `ln -s` does. */
+bool MakeLink (const char* target, const juce::File& link)
+{
+    return ::symlink (target, link.getFullPathName().toRawUTF8()) == 0;
+}
 } // namespace
 
 TEST_F (PresetFolders, ScanFollowsTouchedReplacedDeletedAndCorruptFiles)
@@ -191,4 +199,78 @@ TEST_F (PresetFolders, FactoryPresetsAreKeptAndOverriddenByUserFiles)
     EXPECT_TRUE (preset.bIsEditedFactoryPreset);
     EXPECT_EQ (preset.collection, "Keys");
     EXPECT_EQ (preset.name, "My Tine");
+}
+
+TEST_F (PresetFolders, FoldersThatLinksLeadBackToAreScannedOnceAndWhatIsLeftOutIsLoggedOnce)
+{
+    const auto bank = UserFolder().getChildFile ("Bank");
+    const auto other = UserFolder().getChildFile ("Other");
+    for (auto name : { "Alpha", "Beta" })
+        WritePreset (bank.getChildFile ("Bass").getChildFile (name + juce::String (EXT)), name);
+    WritePreset (bank.getChildFile ("Lead/Saw" + juce::String (EXT)), "Saw");
+    WritePreset (other.getChildFile ("Pads/Warm" + juce::String (EXT)), "Warm");
+
+    const juce::String readAlready (": it was read already, under another path.");
+    struct Link
+    {
+        juce::File link;
+        const char* target;
+        juce::String logged; // the one line it gives, at each pass
+    };
+    const Link links[] = {
+        // Back to a folder scanned already: the user folder, a collection, a category's collection.
+        { UserFolder().getChildFile ("Self"), ".", "Skipping folder " + UserFolder().getFullPathName() + "/Self" + readAlready },
+        { bank.getChildFile ("Parent"), "..", "Skipping folder " + bank.getFullPathName() + "/Parent" + readAlready },
+        { bank.getChildFile ("Bass/Up"), "..", {} }, // a category's folders are not looked into
+        // Two collections linking to each other.
+        { bank.getChildFile ("ToOther"), "../Other", "Skipping folder " + bank.getFullPathName() + "/ToOther" + readAlready },
+        { other.getChildFile ("ToBank"), "../Bank", "Skipping folder " + other.getFullPathName() + "/ToBank" + readAlready },
+        // Where a folder is expected: links that lead nowhere (or only round themselves), and to a file.
+        { UserFolder().getChildFile ("Gone"), "Nowhere", "Skipping link " + UserFolder().getFullPathName() + "/Gone: it leads nowhere." },
+        { UserFolder().getChildFile ("Round"), "Round", "Skipping link " + UserFolder().getFullPathName() + "/Round: it leads nowhere." },
+        { bank.getChildFile ("Missing"), "../../Nowhere", "Skipping link " + bank.getFullPathName() + "/Missing: it leads nowhere." },
+        { UserFolder().getChildFile ("NotAFolder"), "Bank/Bass/Alpha.qz731preset",
+          "Skipping " + UserFolder().getFullPathName() + "/NotAFolder: it is not a folder." },
+        // A second name for a category, whichever the file system lists first: the category keeps its own.
+        { bank.getChildFile ("Alias"), "Bass", "Skipping folder " + bank.getFullPathName() + "/Alias" + readAlready },
+    };
+    for (const auto& link : links)
+        ASSERT_TRUE (MakeLink (link.target, link.link)) << link.link.getFullPathName();
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE (pass == 0 ? "first scan" : "rescan");
+        log.Clear();
+        if (pass == 0)
+            Open();
+        else
+            Rescan();
+
+        for (const auto& link : links)
+        {
+            if (link.logged.isNotEmpty())
+            {
+                EXPECT_EQ (log.Count (link.logged), 1) << link.logged << "\n" << log.Lines().joinIntoString ("\n");
+            }
+        }
+
+        for (auto name : { "Self", "Gone", "Round", "NotAFolder" })
+            EXPECT_EQ (db->GetCollectionIndex (name), -1) << name;
+        const auto tree = [&] (const char* collection) {
+            return db->GetCollection (db->GetCollectionIndex (collection)).presetTree;
+        };
+        // Every preset once, by its own path; nothing under the links back.
+        juce::StringArray listed;
+        for (auto collection : { "Bank", "Other" })
+            for (const auto& category : tree (collection))
+            {
+                EXPECT_TRUE (juce::StringArray ({ "Bass", "Lead", "Pads" }).contains (category.getType().toString()))
+                    << category.getType().toString();
+                for (const auto& entry : category)
+                    listed.add (juce::File (entry.getProperty ("location").toString())
+                                    .getRelativePathFrom (UserFolder()).dropLastCharacters ((int) std::strlen (EXT)));
+            }
+        listed.sort (false);
+        EXPECT_EQ (listed, juce::StringArray ({ "Bank/Bass/Alpha", "Bank/Bass/Beta", "Bank/Lead/Saw", "Other/Pads/Warm" }));
+    }
 }

@@ -4,6 +4,8 @@
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
 
+#include <unistd.h>
+
 namespace
 {
 juce::String StoredFolder()
@@ -61,6 +63,42 @@ TEST_F (PresetFolders, UserFolderRefusesTheFactoryFolderAndStoresWhatItTakes)
     EXPECT_TRUE (db->SetUserPresetPath (home.getChildFile ("missing").getFullPathName(), false));
     EXPECT_EQ (db->GetUserPresetPath(), PresetDB::GetDefaultPresetFolder());
     EXPECT_EQ (StoredFolder(), PresetDB::GetDefaultPresetFolder());
+    WaitForScan();
+
+    // Links: to a folder, one is taken as it is written; in place of one, the default stands in, as for a missing
+    // folder, and the log names what was there.
+    const auto notes = home.getChildFile ("notes.txt");
+    ASSERT_TRUE (notes.replaceWithText ("not a folder"));
+    struct Link
+    {
+        const char* name;
+        juce::String target;
+        bool taken;
+        juce::String logged;
+    };
+    const Link links[] = {
+        { "Linked", chosen.getFullPathName(), true, {} },
+        { "Gone", home.getChildFile ("nowhere").getFullPathName(), false,
+          "Skipping link " + home.getFullPathName() + "/Gone: it leads nowhere." },
+        { "ToNotes", notes.getFullPathName(), false, "Skipping " + home.getFullPathName() + "/ToNotes: it is not a folder." },
+    };
+    for (const auto& link : links)
+    {
+        SCOPED_TRACE (link.name);
+        const auto at = home.getChildFile (link.name);
+        ASSERT_EQ (::symlink (link.target.toRawUTF8(), at.getFullPathName().toRawUTF8()), 0);
+        log.Clear();
+        EXPECT_TRUE (db->SetUserPresetPath (at.getFullPathName(), false));
+        EXPECT_EQ (db->GetUserPresetPath(), link.taken ? at.getFullPathName() + "/" : PresetDB::GetDefaultPresetFolder());
+        if (link.logged.isNotEmpty())
+        {
+            EXPECT_EQ (log.Count (link.logged), 1) << log.Lines().joinIntoString ("\n");
+        }
+        WaitForScan();
+    }
+    log.Clear();
+    EXPECT_TRUE (db->SetUserPresetPath (notes.getFullPathName(), false));
+    EXPECT_EQ (log.Count ("Skipping " + notes.getFullPathName() + ": it is not a folder."), 1);
     WaitForScan();
 }
 

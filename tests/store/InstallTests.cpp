@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 namespace
 {
@@ -256,6 +257,41 @@ TEST_F (ProductInstall, OtherProductsStayInsideTheirDownloadFolder)
         EXPECT_EQ (record.filePath, c.zipped ? folder.getFullPathName() : folder.getChildFile (c.expectedFiles[0]).getFullPathName());
         EXPECT_FALSE (partial.exists());
     }
+}
+
+TEST_F (ProductInstall, AnInstallAndACacheResetAmongLinksRemoveTheLinksNotWhatTheyLeadTo)
+{
+    const auto folder = juce::File (Catalog::GetProductDownloadFolder ("51"));
+    const auto outside = home.getChildFile ("Outside");
+    const auto mine = outside.getChildFile ("mine.txt");
+    ASSERT_TRUE (outside.createDirectory());
+    ASSERT_TRUE (mine.replaceWithText ("the user's own"));
+    const auto item = Product ("51", "software", 0, 4);
+    Downloaded (item, Text ("installer bytes"));
+    // What an earlier install of the product left: links back to folders above and to one outside the cache.
+    ASSERT_TRUE (folder.getChildFile ("docs").createDirectory());
+    const std::pair<const char*, juce::String> links[] = {
+        { "self", "." }, { "up", ".." }, { "docs/top", "../.." }, { "outside", outside.getFullPathName() },
+    };
+    for (const auto& [at, target] : links)
+        ASSERT_EQ (::symlink (target.toRawUTF8(), folder.getChildFile (at).getFullPathName().toRawUTF8()), 0) << at;
+
+    ASSERT_TRUE (Install (item, false, "Installer.bin"));
+
+    juce::StringArray left;
+    for (const auto& child : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
+        left.add (child.getFileName());
+    EXPECT_EQ (left, juce::StringArray ("Installer.bin")) << "the folder was emptied, links and all";
+    EXPECT_TRUE (folder.getParentDirectory().isDirectory());
+    EXPECT_TRUE (mine.existsAsFile());
+
+    // Resetting the cache removes a link to a folder outside it, never what lies there.
+    const auto cache = juce::File (Catalog::GetProductCacheFolder ({}));
+    ASSERT_EQ (::symlink (outside.getFullPathName().toRawUTF8(), cache.getChildFile ("outside").getFullPathName().toRawUTF8()), 0);
+    ASSERT_EQ (::symlink ("..", cache.getChildFile ("Images/up").getFullPathName().toRawUTF8()), 0);
+    catalog->DeleteCache();
+    EXPECT_FALSE (cache.getChildFile ("outside").isSymbolicLink());
+    EXPECT_TRUE (mine.existsAsFile());
 }
 
 TEST_F (ProductInstall, APresetPackGoesThroughTheImportHook)

@@ -47,20 +47,25 @@ bool FolderVisits::EnterOpen (int folderFd, const juce::String& path)
 
 juce::Array<juce::File> FolderVisits::EnterSubFolders (const juce::File& folder)
 {
-    juce::Array<juce::File> folders;
+    // Folders by their own names are entered first, then those that links lead to: a folder that both reach is
+    // listed under its own name, whatever order the file system gives.
+    juce::Array<juce::File> folders, linked;
     for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFilesAndDirectories
                                                                                     | juce::File::ignoreHiddenFiles))
     {
         const auto child = entry.getFile();
+        const auto path = child.getFullPathName();
+        const bool isLink = IsLink (path);
         if (entry.isDirectory())
         {
-            if (Enter (child))
+            if (isLink)
+                linked.add (child);
+            else if (Enter (child))
                 folders.add (child);
             continue;
         }
         // A plain file is no folder and was never meant as one; a link among folders may have been.
-        const auto path = child.getFullPathName();
-        if (! IsLink (path))
+        if (! isLink)
             continue;
         struct stat target;
         if (::stat (path.toRawUTF8(), &target) != 0)
@@ -68,6 +73,9 @@ juce::Array<juce::File> FolderVisits::EnterSubFolders (const juce::File& folder)
         else
             juce::Logger::writeToLog ("Skipping " + path + ": it is not a folder.");
     }
+    for (const auto& child : linked)
+        if (Enter (child))
+            folders.add (child);
     return folders;
 }
 

@@ -30,9 +30,10 @@ public:
     bool EnterOpen (int folderFd, const juce::String& path);
 
     /** The folders directly inside `folder` that this walk enters for the first time (each is entered), without
-        hidden ones (a name starting with "."), in the file system's order. Links are followed; a link among the
-        entries that leads nowhere or to something that is not a folder is left out with its line, a plain file
-        quietly. A name that is not UTF-8 is left out by JUCE's listing, with its line. */
+        hidden ones (a name starting with "."): those by their own names first, then those that links lead to, each
+        group in the file system's order, so that a folder reached both ways is listed under its own name. A link
+        among the entries that leads nowhere or to something that is not a folder is left out with its line, a
+        plain file quietly. A name that is not UTF-8 is left out by JUCE's listing, with its line. */
     juce::Array<juce::File> EnterSubFolders (const juce::File& folder);
 
     /** The log line for a folder at `path` that could not be opened with `error` (an errno value); none when
