@@ -72,8 +72,8 @@ public:
     /** Stores a value without handing it to the control (the control's own reports, mapped MIDI). */
     void StoreValue (float newValue) { mValue = newValue; }
 
-    /** A learnt controller moved the bound control and the value was only stored: the host is to hear it once the
-        control holds it. Any thread, the audio thread too. */
+    /** A learnt controller moved the bound control and the value was only stored: a radio member it switched on is
+        told to the host once the control holds it. Any thread, the audio thread too. */
     void MarkMovedByController() { mMovedByController.store (true, std::memory_order_release); }
     /** Whether a controller moved the control since the last call. Message thread. */
     bool TakeMovedByController() { return mMovedByController.exchange (false, std::memory_order_acquire); }
@@ -82,8 +82,8 @@ public:
     void MarkHostReportOwed() { mHostReportOwed = true; }
 
     /** When a report is owed, takes the bound control's settled value and tells the host, without a gesture. A
-        value posted to the control and not yet applied is the host's own newer one (or a controller's, told once
-        it is applied): the report is dropped for it. Audio thread; allocates nothing. */
+        value posted to the control and not yet applied is the host's own newer one (or a controller's): the
+        report is dropped for it. Audio thread; allocates nothing. */
     void DeliverOwedHostReport();
 
     /** Whether a processor holds the parameter, and so owns it. */

@@ -214,7 +214,8 @@ void PanelModel::ApplyPostedValues()
     }
     // Applying one value may run module code that frees other components; the weak references notice. The values
     // came from the host or a controller: the widgets follow them without reporting from this thread, and the host
-    // hears of the controls they moved besides at the audio thread's next block, and of a controller's own control.
+    // hears of the controls they moved besides at the audio thread's next block, and of a radio member a controller
+    // switched on.
     ServeValuesFromElsewhere ([this] {
         auto* processor = mCore != nullptr && mCore->GetHostReports() == KXCore::HostReports::atNextBlock
                               ? mCore->GetProcessor()
@@ -224,9 +225,12 @@ void PanelModel::ApplyPostedValues()
             {
                 mTakingPostedValue = component;
                 component->ApplyPostedValue();
-                // A controller's value went to the parameter untold; the host hears it now that the control holds it.
+                // A controller's value goes to the parameter untold: a host that hands a block's reports back to the
+                // instance would set a knob the controller keeps moving back to an older value. A radio member it
+                // switched on is told, though, now that it holds it: the host hears of the members it switched off.
                 if (auto* taken = target.get(); taken != nullptr && taken->autoParameter != nullptr
-                                                && taken->autoParameter->TakeMovedByController() && processor != nullptr)
+                                                && taken->autoParameter->TakeMovedByController() && processor != nullptr
+                                                && taken->ChangingControlCanAdjustOtherControls())
                     processor->OweHostReport (*taken->autoParameter);
             }
     });

@@ -676,8 +676,8 @@ void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
         if (job->curve != 0.0 && v != 0.0)
             v = std::pow (v, job->curve > 0.0 ? 1.0 / (job->curve + 1.0) : 1.0 - job->curve);
         const double out = job->min + v * (job->max - job->min);
-        // The parameter only keeps the value: the control below tells the module and posts it to its widget once,
-        // and the host hears it when the widget has taken it.
+        // The parameter only keeps the value: the control below tells the module and posts it to its widget once
+        // (a radio member switched on is told to the host when its widget has taken it).
         if (auto* parameter = control.autoParameter)
         {
             parameter->StoreValue ((float) out);
