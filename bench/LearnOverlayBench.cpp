@@ -18,6 +18,7 @@
 
 #include "BenchArguments.h"
 #include "BenchHome.h"
+#include "MessageLoop.h"
 #include "Preemption.h"
 
 #include <benchmark/benchmark.h>
@@ -33,11 +34,6 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
-namespace juce
-{
-// JUCE's Linux message loop: dispatches one message, or returns false when none is waiting.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -54,13 +50,6 @@ std::unique_ptr<juce::AudioProcessorEditor> editor;
 
 /** Per side (0 idle, 1 repainting), the shortest of the runs' longest blocks, in microseconds. */
 std::map<int, double> longestBlockUs;
-
-void DispatchPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
 
 /** Maps NUM_MAPPINGS controller sources over the panel's learnable controls; false without the module's panel. */
 bool MapManyControllers()

@@ -20,6 +20,7 @@
 
 #include "BenchArguments.h"
 #include "BenchHome.h"
+#include "MessageLoop.h"
 #include "Preemption.h"
 #include "support/AllocationCounter.h"
 #include "support/ManyMappings.h"
@@ -36,11 +37,6 @@
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
-namespace juce
-{
-// JUCE's Linux message loop: dispatches one message, or returns false when none is waiting.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -62,22 +58,6 @@ std::unique_ptr<juce::AudioProcessorEditor> editor;
 double longestBlockMs = 0.0;
 long audioHeapCalls = -1;
 bool everyEditWhole = true;
-
-void DispatchPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
-/** Dispatches this (the message) thread's messages for `ms` milliseconds. */
-void PumpMessagesFor (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-}
 
 ControlMappingManager& Mappings() { return *processor->GetCore()->GetControlMappingManager(); }
 

@@ -45,22 +45,6 @@ std::unique_ptr<juce::AudioPluginInstance> instance;
 std::map<int, double> longestBlockMs;
 bool everyMappingRestored = true;
 
-void DispatchPendingMessages()
-{
-    while (juce::dispatchNextMessageOnSystemQueue (true))
-    {
-    }
-}
-
-/** Dispatches this (the message) thread's messages for `ms` milliseconds. */
-void PumpMessagesFor (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-}
-
 std::unique_ptr<juce::AudioPluginInstance> CreateInstance()
 {
     juce::VST3PluginFormat format;
