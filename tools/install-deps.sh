@@ -11,7 +11,7 @@ packages=(
     libsodium-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     lv2-dev lilv-utils
-    xvfb xauth fonts-liberation libgl1-mesa-dri libxtst-dev libxfixes-dev
+    xvfb xauth x11-utils python3 fonts-liberation libgl1-mesa-dri libxtst-dev libxfixes-dev
     clang libclang-rt-14-dev
     synthv1-lv2
 )
