@@ -266,7 +266,11 @@ public:
             do
             {
                 if (paused)
+                {
+                    idle = true;
                     continue;
+                }
+                idle = false;
                 Changes inputs, outputs;
                 {
                     const std::lock_guard<std::mutex> lock (pendingLock);
@@ -301,6 +305,13 @@ public:
         });
     }
 
+    /** Stops the blocks and returns once no block is under way; false if the audio thread never got there. */
+    bool Pause()
+    {
+        paused = true;
+        return WaitUntil ([this] { return idle.load(); });
+    }
+
     void Stop()
     {
         if (! audio.joinable())
@@ -332,6 +343,8 @@ public:
     Vst::IEditController* controller = nullptr;
     /** While set, the audio thread plays no block. */
     std::atomic<bool> paused { false };
+    /** Set by the audio thread once it has seen `paused` between two blocks. */
+    std::atomic<bool> idle { false };
 
 private:
     void* library = nullptr;
@@ -425,8 +438,7 @@ TEST_F (Vst3Handler, AHandlerSetAfterConnectingIsToldAndOneWithdrawnIsNotCalledA
     // instance's message thread has had its time to apply the step.
     const auto offReports = host.OutputsOf (members[0]).size();
     const int toldBefore = first.valuesChanged;
-    host.paused = true;
-    juce::Thread::sleep (2 * BLOCK_MS);
+    ASSERT_TRUE (host.Pause());
     host.Set (members[1], 1.0);
     juce::Thread::sleep (500);
     host.controller->setComponentHandler (nullptr);
