@@ -631,6 +631,85 @@ juce::uint32 ScreenPixel (juce::Point<int> at)
    #endif
 }
 
+#if PLINKETT_HAS_XTEST
+namespace
+{
+/** Dispatches the host's messages until none is waiting. */
+void PumpUntilIdle()
+{
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
+}
+
+/** The plug-in's own X windows inside the hosted editor: the grandchildren of the editor's window (its children are
+    the host's embedding windows). */
+std::vector<::Window> PlugInWindows (Display* display, juce::Component& editor)
+{
+    std::vector<::Window> found;
+    auto* peer = editor.getPeer();
+    if (peer == nullptr)
+        return found;
+    auto children = [display] (::Window window) {
+        ::Window root = 0, parent = 0, *list = nullptr;
+        unsigned int count = 0;
+        std::vector<::Window> result;
+        if (XQueryTree (display, window, &root, &parent, &list, &count) != 0 && list != nullptr)
+        {
+            result.assign (list, list + count);
+            XFree (list);
+        }
+        return result;
+    };
+    for (auto embedding : children ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle()))
+        for (auto window : children (embedding))
+            found.push_back (window);
+    return found;
+}
+} // namespace
+
+/** A host that closes the editor right after the plug-in's window moved goes on: JUCE's embedding hears of the move
+    from the X server and answers on the message thread, and that answer must find the embedding gone, not run on
+    its freed memory. Each round moves the plug-in's window (on a connection of the test's own), lets the host read
+    the X event but not yet the answer, closes the editor, then runs the host's messages. */
+TEST_F (FormatHost, AVst3EditorClosedRightAfterThePlugInWindowMovesLeavesTheHostRunning)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    InstallPackage();
+    auto plugin = Load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+
+    for (int round = 0; round < 5; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto editor = ShowEditor (*plugin);
+        ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
+        std::vector<::Window> windows;
+        ASSERT_TRUE (PumpUntil ([&] {
+            windows = PlugInWindows (display, *editor);
+            return ! windows.empty();
+        })) << "the plug-in's window was not embedded";
+        PumpUntilIdle();
+
+        for (auto window : windows)
+            XMoveResizeWindow (display, window, 1, 1, (unsigned) editor->getWidth() - 1, (unsigned) editor->getHeight() - 1);
+        XSync (display, False);
+        // One pass of the host's loop reads the X events; the answers it posts wait for the next.
+        juce::dispatchNextMessageOnSystemQueue (true);
+        editor.reset();
+        PumpUntilIdle();
+    }
+    XCloseDisplay (display);
+
+    EXPECT_GT (Peak (PlayNote (*plugin, 69, 8), 4 * BLOCK_SIZE), 0.01f) << "the instance plays on";
+    plugin->releaseResources();
+}
+#endif
+
 /** MIDI learn in the hosted editor, clicked as a user does: the toolbar's MIDI item opens the mapping page, its
     "MIDI Learn" button starts learning, a click picks the sine toggle, and the next controller the host sends is
     learnt for it; closing the page ends learning, and the controller then drives the toggle. Places are the
