@@ -15,6 +15,7 @@ class Component;
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -278,6 +279,9 @@ public:
         a module exchanged) has come since; otherwise the tree is applied whole, so the restore stays the host's last
         word. True when one was waiting. Message thread. */
     bool ApplyPendingRestore();
+
+    /** Test seam: called when `ApplyPendingRestore` has read the live values it keeps, before it applies them. */
+    static std::function<void()> afterLiveValuesReadForTests;
 
     /** Forgets a restore not yet applied: a newer one is applied on the message thread now. Any thread. */
     void DiscardPendingRestore();

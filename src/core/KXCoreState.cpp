@@ -419,6 +419,8 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
     TriggerStateUpdate();
 }
 
+std::function<void()> KXCore::afterLiveValuesReadForTests;
+
 bool KXCore::ApplyPendingRestore()
 {
     const auto ordered = LockStateCalls();
@@ -449,11 +451,14 @@ bool KXCore::ApplyPendingRestore()
     {
         mPanel->WriteSettledValues (panel);
         mPanel->WriteModuleState (panel);
+        if (afterLiveValuesReadForTests)
+            afterLiveValuesReadForTests();
     }
 
-    // The host heard of the moved parameters from its own thread when it restored, if they moved there.
+    // The host heard of the moved parameters from its own thread when it restored, if they moved there. Values
+    // set from other threads after the live ones were read are newer still, and stay.
     if (mProcessor != nullptr)
-        mProcessor->ApplyRestoredState (tree, ! keepLiveValues);
+        mProcessor->ApplyRestoredState (tree, ! keepLiveValues, keepLiveValues);
     else
         LoadPluginState (tree);
     return true;

@@ -888,7 +888,7 @@ void KxpluginAudioProcessor::TellHostOfMovedParameters (const std::vector<float>
             parameters[i]->sendValueChangedMessageToListeners (value);
 }
 
-void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tellHost)
+void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tellHost, bool keepValuesSetSince)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* core = mCore.get();
@@ -903,10 +903,11 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     // The restore supersedes every value queued or posted before it, and it is no user's gesture.
     if (auto* container = core->GetPanel())
     {
-        container->SupersedePostedValues();
+        if (! keepValuesSetSince)
+            container->SupersedePostedValues();
         container->ReleaseHeldControls();
     }
-    if (auto* queue = core->GetDeferredQueue())
+    if (auto* queue = core->GetDeferredQueue(); queue != nullptr && ! keepValuesSetSince)
         queue->DiscardValueActions();
     core->SetRestoringState (true);
     const auto reportsBefore = core->GetHostReports();
@@ -919,7 +920,12 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     if (presets != nullptr)
         presets->mLoadingHostState = false;
     if (auto* container = core->GetPanel())
+    {
+        // A value posted after the live values were read would otherwise give way to the older one just loaded.
+        if (keepValuesSetSince)
+            container->ApplyPostedValues();
         container->SyncParametersToControls();
+    }
     core->SetRestoringState (false);
     core->SetHostReports (reportsBefore);
     if (tellHost)

@@ -5,6 +5,7 @@
 #include "HostStateHelpers.h"
 #include "PresetInstanceFixture.h"
 
+#include "core/AutomationParam.h"
 #include "core/base/MessageConstants.h"
 #include "core/interface/KXHost.h"
 #include "online/KXInternet.h"
@@ -321,4 +322,37 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatWaitsForTheMessageThreadHoldsUp
 
     finished.signal();
     watchdog.join();
+}
+
+TEST_F (HostRestoreDuringChanges, AValueAutomatedWhileTheRestoreIsAppliedStays)
+{
+    const auto restored = MakeState (3.2, 0.1, 21, "Restored");
+    SetValue ("gain", 0.8);
+    Deliver();
+    auto* parameter = Control ("gain")->autoParameter;
+    ASSERT_NE (parameter, nullptr);
+
+    // The host's automation moves the gain on its audio thread after the restore's application on the message thread
+    // has read the live values it keeps, and before it applies them.
+    bool automated = false;
+    KXCore::afterLiveValuesReadForTests = [&] {
+        std::thread audio ([parameter] { parameter->setValue (0.5f); });
+        audio.join();
+        automated = true;
+    };
+    RestoringHostThread (*processor, restored).Join();
+    Deliver();
+    KXCore::afterLiveValuesReadForTests = nullptr;
+    ASSERT_TRUE (automated) << "the restore's application kept no live values";
+
+    // Gain runs from 0 to 4: the automated half is 2.
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
+    EXPECT_NEAR (parameter->getValue(), 0.5f, 1.0e-6);
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    for (const auto& state : { SaveOnAHostThread (*processor), Read (saved) })
+        EXPECT_NEAR ((double) PanelOf (state)["gain"], 2.0, 1.0e-6);
+    // The rest of the restore went in.
+    EXPECT_NEAR (Control ("tone")->GetComponentValue(), 0.1, 1.0e-6);
+    EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "Restored");
 }
