@@ -919,17 +919,31 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     core->LoadPluginState (tree);
     if (presets != nullptr)
         presets->mLoadingHostState = false;
+    core->SetRestoringState (false);
+    core->SetHostReports (reportsBefore);
     if (auto* container = core->GetPanel())
     {
         // A value posted after the live values were read would otherwise give way to the older one just loaded.
+        // Taken as the deferred queue takes it, so that the host hears of the controls it moves besides.
         if (keepValuesSetSince)
             container->ApplyPostedValues();
         container->SyncParametersToControls();
     }
-    core->SetRestoringState (false);
-    core->SetHostReports (reportsBefore);
     if (tellHost)
+    {
         TellHostOfMovedParameters (before);
+    }
+    else
+    {
+        // The host heard of the restore's values from its own thread; what this application moved besides (the
+        // values set since, a radio group settling) it hears at the next block, or it would keep an older value.
+        const auto& parameters = getParameters();
+        for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
+            if (auto* bound = dynamic_cast<AutoParameter*> (parameters[i]);
+                bound != nullptr && bound->getValue() != before[(size_t) i])
+                OweHostReport (*bound);
+        PublishOwedHostReports();
+    }
 }
 
 void KxpluginAudioProcessor::numChannelsChanged() { RebuildPortTables(); }

@@ -115,11 +115,12 @@ public:
     /** Applies a restored "savedState" tree to the instance: the values queued or posted before it are dropped, the
         controls take the restored values without gestures, the parameters follow and, with `tellHost`, the host
         hears of each one that moved; then the state is published for other threads. A restore made on a host's
-        thread has told the host already, from that thread: its application here tells it nothing, so that the host
-        hears of no parameter from this thread while its own thread may be inside a state call. With
-        `keepValuesSetSince` the tree holds the live values as they were read just before: values posted or queued
-        from other threads since (automation, a controller) are newer, so they are kept and the controls take the
-        posted ones at the end. Message thread. */
+        thread has told the host already, from that thread: its application here tells it directly of nothing, so
+        that the host hears of no parameter from this thread while its own thread may be inside a state call; what
+        the application moved besides is owed to the host at the next block. With `keepValuesSetSince` the tree holds
+        the live values as they were read just before: values posted or queued from other threads since
+        (automation, a controller) are newer, so they are kept and the controls take the posted ones at the end.
+        Message thread. */
     void ApplyRestoredState (juce::ValueTree& tree, bool tellHost = true, bool keepValuesSetSince = false);
 
     /** Runs `work` on the message thread and waits for it; at once when called there (or under the message manager's

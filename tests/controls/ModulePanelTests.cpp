@@ -13,6 +13,7 @@
 #include "prefs/KXPrefs.h"
 #include "support/AllocationCounter.h"
 
+#include <map>
 #include <ostream>
 #include <thread>
 #include <vector>
@@ -324,6 +325,47 @@ TEST_F (ModulePanel, EveryMemberThatAutomationOrAControllerMovesIsToldToTheHostA
             EXPECT_EQ (members[i]->autoParameter->getValue(), i == step.on ? 1.0f : 0.0f) << names[i];
         on = step.on;
     }
+    processor->removeListener (&host);
+}
+
+// A host restores on a thread of its own (as JUCE's LV2 hosting does when it prepares an instance) and its automation
+// switches a member on while the message thread applies that restore: the member stays on, and the host hears at
+// the next block of the member it switched off, or it would keep reading that one on for good.
+TEST_F (ModulePanel, AMemberAutomatedWhileAHostThreadsRestoreIsAppliedIsToldWithTheOneItSwitchedOff)
+{
+    auto* fast = Find<KXToggle> ("attack_fast");
+    auto* slow = Find<KXToggle> ("attack_slow");
+    ASSERT_TRUE (fast != nullptr && slow != nullptr);
+    ASSERT_TRUE (fast->autoParameter != nullptr && slow->autoParameter != nullptr);
+    ASSERT_TRUE (fast->getToggleState());
+    juce::MemoryBlock state;
+    processor->getStateInformation (state);
+
+    bool automated = false;
+    KXCore::afterLiveValuesReadForTests = [&] {
+        std::thread ([parameter = slow->autoParameter] { parameter->setValue (1.0f); }).join();
+        automated = true;
+    };
+    std::thread ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); }).join();
+    HostLog host;
+    processor->addListener (&host);
+    const bool applied = PumpMessagesUntil ([&] { return automated; });
+    KXCore::afterLiveValuesReadForTests = nullptr;
+    ASSERT_TRUE (applied) << "the restore's application kept no live values";
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return slow->getToggleState() && ! fast->getToggleState(); }));
+
+    EXPECT_TRUE (host.Events ("value").empty()) << "reported from the message thread";
+    BlockOnAudioThread();
+    // What the host last heard of each parameter is what the instance holds; it heard that the fast one went off.
+    std::map<int, float> heard;
+    for (const auto& event : host.Events ("value"))
+        heard[event.index] = event.value;
+    const auto& parameters = processor->getParameters();
+    for (const auto& [index, value] : heard)
+        EXPECT_EQ (value, parameters[index]->getValue()) << parameters[index]->getName (100);
+    ASSERT_EQ (heard.count (fast->autoParameter->getParameterIndex()), 1u) << "not told the fast one went off";
+    EXPECT_EQ (fast->autoParameter->getValue(), 0.0f);
+    EXPECT_EQ (slow->autoParameter->getValue(), 1.0f);
     processor->removeListener (&host);
 }
 
