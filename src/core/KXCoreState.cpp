@@ -432,7 +432,15 @@ bool KXCore::ApplyPendingRestore()
         // Looked at before this change begins, which counts as one.
         keepLiveValues = mPendingRestoreWritten && mChangeSequence.load() == mPendingRestoreChanges;
     }
-    // Begun before the restore is taken: saves meanwhile read the published state, which is the restore's.
+    // Saves during the change read the published state. Kept values are the instance's, and newer than the
+    // restore's tree: they are published first, as a save made just before would have read them.
+    if (keepLiveValues)
+    {
+        auto live = BuildStateOnCallingThread();
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        mPublishedState = live;
+    }
+    // Begun before the restore is taken: saves meanwhile read the published state, the restore's.
     const ScopedWholesaleChange wholesale (*this);
     juce::ValueTree tree;
     {

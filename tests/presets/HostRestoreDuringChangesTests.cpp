@@ -356,3 +356,24 @@ TEST_F (HostRestoreDuringChanges, AValueAutomatedWhileTheRestoreIsAppliedStays)
     EXPECT_NEAR (Control ("tone")->GetComponentValue(), 0.1, 1.0e-6);
     EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "Restored");
 }
+
+TEST_F (HostRestoreDuringChanges, ASaveWhileTheRestoreIsAppliedHoldsTheValuesSetSinceTheRestore)
+{
+    const auto restored = MakeState (3.2, 0.1, 21, "Restored");
+    SetValue ("gain", 0.8);
+    Deliver();
+    auto* parameter = Control ("gain")->autoParameter;
+    ASSERT_NE (parameter, nullptr);
+    RestoringHostThread (*processor, restored).Join();
+    // The host's automation after its restore returned, before the message thread comes round to the restore.
+    std::thread ([parameter] { parameter->setValue (0.5f); }).join();
+
+    juce::ValueTree savedDuring;
+    KXCore::afterLiveValuesReadForTests = [&] { savedDuring = SaveOnAHostThread (*processor); };
+    Deliver();
+    KXCore::afterLiveValuesReadForTests = nullptr;
+    ASSERT_TRUE (savedDuring.isValid()) << "the restore's application kept no live values";
+    EXPECT_NEAR ((double) PanelOf (savedDuring)["gain"], 2.0, 1.0e-6) << "the automated gain";
+    EXPECT_NEAR ((double) PanelOf (savedDuring)["tone"], 0.1, 1.0e-6) << "the restored tone";
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
+}
