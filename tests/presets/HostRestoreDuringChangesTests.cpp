@@ -324,30 +324,51 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatWaitsForTheMessageThreadHoldsUp
     watchdog.join();
 }
 
-TEST_F (HostRestoreDuringChanges, AValueAutomatedWhileTheRestoreIsAppliedStays)
+namespace
 {
-    const auto restored = MakeState (3.2, 0.1, 21, "Restored");
-    SetValue ("gain", 0.8);
-    Deliver();
-    auto* parameter = Control ("gain")->autoParameter;
-    ASSERT_NE (parameter, nullptr);
+/** An instance at gain 0.8, a host's state at gain 3.2 and tone 0.1 to restore, and the gain's host parameter. */
+class AutomationBesideARestore : public HostRestoreDuringChanges
+{
+protected:
+    void SetUp() override
+    {
+        HostRestoreDuringChanges::SetUp();
+        if (HasFatalFailure())
+            return;
+        restored = MakeState (3.2, 0.1, 21, "Restored");
+        SetValue ("gain", 0.8);
+        Deliver();
+        gain = Control ("gain")->autoParameter;
+        ASSERT_NE (gain, nullptr);
+    }
 
+    void TearDown() override
+    {
+        KXCore::afterLiveValuesReadForTests = nullptr;
+        HostRestoreDuringChanges::TearDown();
+    }
+
+    juce::MemoryBlock restored;
+    AutoParameter* gain = nullptr;
+};
+} // namespace
+
+TEST_F (AutomationBesideARestore, AValueAutomatedWhileTheRestoreIsAppliedStays)
+{
     // The host's automation moves the gain on its audio thread after the restore's application on the message thread
     // has read the live values it keeps, and before it applies them.
     bool automated = false;
     KXCore::afterLiveValuesReadForTests = [&] {
-        std::thread audio ([parameter] { parameter->setValue (0.5f); });
-        audio.join();
+        std::thread ([this] { gain->setValue (0.5f); }).join();
         automated = true;
     };
     RestoringHostThread (*processor, restored).Join();
     Deliver();
-    KXCore::afterLiveValuesReadForTests = nullptr;
     ASSERT_TRUE (automated) << "the restore's application kept no live values";
 
     // Gain runs from 0 to 4: the automated half is 2.
     EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
-    EXPECT_NEAR (parameter->getValue(), 0.5f, 1.0e-6);
+    EXPECT_NEAR (gain->getValue(), 0.5f, 1.0e-6);
     juce::MemoryBlock saved;
     processor->getStateInformation (saved);
     for (const auto& state : { SaveOnAHostThread (*processor), Read (saved) })
@@ -357,21 +378,15 @@ TEST_F (HostRestoreDuringChanges, AValueAutomatedWhileTheRestoreIsAppliedStays)
     EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "Restored");
 }
 
-TEST_F (HostRestoreDuringChanges, ASaveWhileTheRestoreIsAppliedHoldsTheValuesSetSinceTheRestore)
+TEST_F (AutomationBesideARestore, ASaveWhileTheRestoreIsAppliedHoldsTheValuesSetSinceTheRestore)
 {
-    const auto restored = MakeState (3.2, 0.1, 21, "Restored");
-    SetValue ("gain", 0.8);
-    Deliver();
-    auto* parameter = Control ("gain")->autoParameter;
-    ASSERT_NE (parameter, nullptr);
     RestoringHostThread (*processor, restored).Join();
     // The host's automation after its restore returned, before the message thread comes round to the restore.
-    std::thread ([parameter] { parameter->setValue (0.5f); }).join();
+    std::thread ([this] { gain->setValue (0.5f); }).join();
 
     juce::ValueTree savedDuring;
     KXCore::afterLiveValuesReadForTests = [&] { savedDuring = SaveOnAHostThread (*processor); };
     Deliver();
-    KXCore::afterLiveValuesReadForTests = nullptr;
     ASSERT_TRUE (savedDuring.isValid()) << "the restore's application kept no live values";
     EXPECT_NEAR ((double) PanelOf (savedDuring)["gain"], 2.0, 1.0e-6) << "the automated gain";
     EXPECT_NEAR ((double) PanelOf (savedDuring)["tone"], 0.1, 1.0e-6) << "the restored tone";
