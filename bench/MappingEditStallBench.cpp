@@ -182,8 +182,9 @@ void BM_MappingEdits (benchmark::State& state)
         // A key learnt for the knob: it replaces the knob's first mapping and comes last.
         const int before = Mappings().NumMappings();
         resting = true;
-        // A block under way may still carry the controller.
-        std::this_thread::sleep_for (std::chrono::milliseconds (12));
+        // A block under way may still carry the controller: the next one to end has seen the rest.
+        for (const long seen = blocks; blocks == seen;)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         Mappings().SetLearnMode (true);
         Mappings().SetLearnControl (knob, false);
         // The mapping manager's key listener only: a note of the panel's would reach the audio thread and be learnt.

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -866,8 +867,10 @@ Steinberg::Vst::IComponent* ComponentOf (juce::AudioPluginInstance& plugin)
     plugin.getExtensions (visitor);
     return visitor.component;
 }
+} // namespace
 
-/** The plug-in's state as its component saves it on the calling thread; invalid when the save fails. */
+/** The plug-in's state as its component saves it on the calling thread; invalid when the save fails. The handler
+    tests (Vst3HandlerTests.cpp) read it too. */
 juce::ValueTree SaveComponentState (Steinberg::Vst::IComponent& component)
 {
     ChunkStream stream;
@@ -875,7 +878,6 @@ juce::ValueTree SaveComponentState (Steinberg::Vst::IComponent& component)
         return {};
     return ChunkTree (stream.bytes);
 }
-} // namespace
 
 /** A host that saves on a thread of its own right after an edit, while its message thread waits for that save, gets
     the edit: a value set through the host's parameter, a toggle clicked in the hosted editor, the patch title typed
@@ -1144,35 +1146,77 @@ const OddPlace ODD_PLACES[] = {
 
 const char* const FORMAT_VARIABLE = "PLINKETT_FORMAT_UNDER_TEST";
 
-/** The child of StartsPlaysAndQuitsBesideNamesThatAreNotUtf8: in the home it was given, not a fresh one. */
+/** The children of the start tests below: in the home they were given, not a fresh one. */
 class GivenHome : public FormatHost
 {
 protected:
     void SetUp() override { home = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {})); }
     void TearDown() override {}
+
+    /** The instance of the format the parent names, prepared and played, with its editor shown. */
+    void StartAndShow()
+    {
+        const bool isLv2 = juce::SystemStats::getEnvironmentVariable (FORMAT_VARIABLE, {}) == "lv2";
+        plugin = Load (isLv2 ? Format::lv2 : Format::vst3);
+        ASSERT_NE (plugin, nullptr);
+        Prepare (*plugin);
+        EXPECT_GT (Peak (PlayNote (*plugin, 69, 8), 4 * BLOCK_SIZE), 0.01f) << "the module plays";
+        editor = ShowEditor (*plugin);
+        ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
+    }
+
+    /** Closes the editor, then the instance. */
+    void Quit()
+    {
+        editor.reset();
+        plugin->releaseResources();
+        plugin.reset();
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
+
+/** Runs GivenHome's `test` in a child process of this program, in this home and with this format; a child that has
+    not finished after `timeoutMs` is ended, not waited for. Gives what it wrote (its standard error too: a start
+    writes there before its usage log opens), or nothing when it did not start or finish; the test fails unless the
+    child passed. */
+std::optional<juce::String> RunInChild (Format format, const char* test, int timeoutMs)
+{
+    ::setenv (FORMAT_VARIABLE, format == Format::lv2 ? "lv2" : "vst3", 1);
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    if (! child.start (juce::StringArray { self, juce::String ("--gtest_filter=GivenHome.") + test,
+                                           "--gtest_also_run_disabled_tests" }))
+        return std::nullopt;
+    const bool finished = child.waitForProcessToFinish (timeoutMs);
+    if (! finished)
+        child.kill();
+    const auto output = child.readAllProcessOutput();
+    if (! finished)
+    {
+        ADD_FAILURE() << "the host did not finish\n" << output;
+        return std::nullopt;
+    }
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    return output;
+}
 } // namespace
 
 /** A start as a host makes it, in a process of its own (JUCE scans the fonts once a process): the instance plays, its
     editor opens and paints, the preset scan runs to its end, and it all goes. */
 TEST_F (GivenHome, DISABLED_StartsPlaysAndQuits)
 {
-    const bool isLv2 = juce::SystemStats::getEnvironmentVariable (FORMAT_VARIABLE, {}) == "lv2";
-    auto plugin = Load (isLv2 ? Format::lv2 : Format::vst3);
-    ASSERT_NE (plugin, nullptr);
-    Prepare (*plugin);
-    EXPECT_GT (Peak (PlayNote (*plugin, 69, 8), 4 * BLOCK_SIZE), 0.01f) << "the module plays";
-
-    auto editor = ShowEditor (*plugin);
-    ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
+    StartAndShow();
+    if (HasFatalFailure())
+        return;
     // The skipped names are logged as the fonts are scanned (the first text drawn) and as the scan reads the folder.
     EXPECT_TRUE (PumpUntil ([&] {
         const auto log = UsageLog();
         return log.contains ("Skipping file f") && log.contains ("Skipping file b");
     }, 60000)) << UsageLog();
-    editor.reset();
-    plugin->releaseResources();
-    plugin.reset();
+    Quit();
 }
 
 TEST_P (EachFormat, StartsPlaysAndQuitsBesideNamesThatAreNotUtf8)
@@ -1191,18 +1235,10 @@ TEST_P (EachFormat, StartsPlaysAndQuitsBesideNamesThatAreNotUtf8)
         }
     }
 
-    ::setenv (FORMAT_VARIABLE, GetParam() == Format::lv2 ? "lv2" : "vst3", 1);
-    juce::ChildProcess child;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=GivenHome.DISABLED_StartsPlaysAndQuits",
-                                                  "--gtest_also_run_disabled_tests" }));
-    // Before its usage log opens, a start writes to the standard error: both are read.
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (child.waitForProcessToFinish (60000));
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    const auto output = RunInChild (GetParam(), "DISABLED_StartsPlaysAndQuits", 60000);
+    ASSERT_TRUE (output.has_value());
 
-    const auto logs = output + UsageLog();
+    const auto logs = *output + UsageLog();
     for (const auto& place : ODD_PLACES)
         for (const auto& odd : ODD_BYTES)
         {
@@ -1236,15 +1272,10 @@ const std::pair<const char*, const char*> LINKS_BACK[] = {
     scanned the fonts. */
 TEST_F (GivenHome, DISABLED_PlaysAndDrawsAmongLinksBackToFolders)
 {
-    const bool isLv2 = juce::SystemStats::getEnvironmentVariable (FORMAT_VARIABLE, {}) == "lv2";
-    auto plugin = Load (isLv2 ? Format::lv2 : Format::vst3);
-    ASSERT_NE (plugin, nullptr);
-    Prepare (*plugin);
-    EXPECT_GT (Peak (PlayNote (*plugin, 69, 8), 4 * BLOCK_SIZE), 0.01f) << "the module plays";
-
-    auto editor = ShowEditor (*plugin);
-    ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
-    const auto colours = [&editor] {
+    StartAndShow();
+    if (HasFatalFailure())
+        return;
+    const auto colours = [this] {
         const auto bounds = editor->getScreenBounds();
         std::set<juce::uint32> seen;
         for (int y = 2; y < bounds.getHeight(); y += std::max (1, bounds.getHeight() / 8))
@@ -1254,9 +1285,7 @@ TEST_F (GivenHome, DISABLED_PlaysAndDrawsAmongLinksBackToFolders)
     };
     EXPECT_TRUE (PumpUntil ([&] { return UsageLog().contains (FONTS_READ_ALREADY) && colours() > 4; }, 60000))
         << colours() << " colours\n" << UsageLog();
-    editor.reset();
-    plugin->releaseResources();
-    plugin.reset();
+    Quit();
 }
 
 TEST_P (EachFormat, StartsPlaysAndDrawsAmongLinksBackToFolders)
@@ -1270,19 +1299,9 @@ TEST_P (EachFormat, StartsPlaysAndDrawsAmongLinksBackToFolders)
     for (const auto& [at, target] : LINKS_BACK)
         ASSERT_EQ (::symlink (target, home.getChildFile (at).getFullPathName().toRawUTF8()), 0) << at;
 
-    ::setenv (FORMAT_VARIABLE, GetParam() == Format::lv2 ? "lv2" : "vst3", 1);
-    juce::ChildProcess child;
-    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=GivenHome.DISABLED_PlaysAndDrawsAmongLinksBackToFolders",
-                                                  "--gtest_also_run_disabled_tests" }));
     // A child stuck walking the links is ended, not waited for.
-    const bool finished = child.waitForProcessToFinish (120000);
-    if (! finished)
-        child.kill();
-    const auto output = child.readAllProcessOutput();
-    ASSERT_TRUE (finished) << "the host did not finish\n" << output << UsageLog();
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+    ASSERT_TRUE (RunInChild (GetParam(), "DISABLED_PlaysAndDrawsAmongLinksBackToFolders", 120000).has_value())
+        << UsageLog();
 
     // Each folder left out is named once by each scan, however many links lead to it (in the usage log: the scans
     // come after it opened). The fonts are scanned once a process, the presets at each full pass.

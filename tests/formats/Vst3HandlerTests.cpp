@@ -23,6 +23,9 @@
 #include <vector>
 #include <dlfcn.h>
 
+// The plug-in's state as its component saves it on the calling thread (FormatTests.cpp).
+juce::ValueTree SaveComponentState (Steinberg::Vst::IComponent& component);
+
 namespace
 {
 namespace Vst = Steinberg::Vst;
@@ -345,12 +348,12 @@ public:
     std::atomic<bool> paused { false };
     /** Set by the audio thread once it has seen `paused` between two blocks. */
     std::atomic<bool> idle { false };
+    Vst::IComponent* component = nullptr;
 
 private:
     void* library = nullptr;
     bool entered = false;
     Steinberg::IPluginFactory* factory = nullptr;
-    Vst::IComponent* component = nullptr;
     Vst::IAudioProcessor* processor = nullptr;
     Vst::IConnectionPoint* componentPoint = nullptr;
     Vst::IConnectionPoint* controllerPoint = nullptr;
@@ -440,20 +443,22 @@ TEST_F (Vst3Handler, AHandlerSetAfterConnectingIsToldAndOneWithdrawnIsNotCalledA
     const int toldBefore = first.valuesChanged;
     ASSERT_TRUE (host.Pause());
     host.Set (members[1], 1.0);
-    juce::Thread::sleep (500);
+    const auto holds = [&] (const char* name, bool on) {
+        return (bool) SaveComponentState (*host.component).getChildWithName ("pt").getChildWithName ("pd")[name] == on;
+    };
+    ASSERT_TRUE (WaitUntil ([&] { return holds ("attack_medium", true) && holds ("attack_fast", false); }))
+        << "the instance did not take the step";
     host.controller->setComponentHandler (nullptr);
     host.paused = false;
     EXPECT_TRUE (WaitUntil ([&] { return host.OutputsOf (members[0]).size() > offReports && readsOnly (1); }))
         << "the member switched off was not reported: " << reads();
-    // Long past the notice's time: the withdrawn handler heard nothing.
-    juce::Thread::sleep (20 * BLOCK_MS + 500);
-    EXPECT_EQ (first.valuesChanged.load(), toldBefore) << "a withdrawn handler was told";
     EXPECT_EQ (first.references.load(), 1) << "the plug-in still holds the withdrawn handler";
 
+    // The next handler's notice comes after any the withdrawn one could have had: by then it has heard nothing.
     host.controller->setComponentHandler (&second);
     host.Set (members[2], 1.0);
     EXPECT_TRUE (WaitUntil ([&] { return second.valuesChanged > 0 && readsOnly (2); })) << reads();
-    EXPECT_EQ (first.valuesChanged.load(), toldBefore);
+    EXPECT_EQ (first.valuesChanged.load(), toldBefore) << "a withdrawn handler was told";
 
     host.Stop();
     host.controller->setComponentHandler (nullptr);

@@ -22,7 +22,6 @@
 namespace
 {
 juce::ValueTree Read (const juce::MemoryBlock& chunk) { return juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()); }
-juce::ValueTree PanelOf (const juce::ValueTree& state) { return state.getChildWithName ("pt").getChildWithName ("pd"); }
 
 /** Restores `chunk` on a host's thread of its own, once `ready` says so (polled), and saves right after the
     restore has returned; waits for neither the message thread nor anything on it. */
@@ -71,7 +70,7 @@ private:
     std::thread thread;
 };
 
-class HostRestoreDuringChanges : public PresetInstanceTest
+class HostRestoreDuringChanges : public HostStateTest
 {
 protected:
     /** Makes the instance's sound: `gain`, `tone` (both reach the module's own state), only a preset mapping of
@@ -181,15 +180,8 @@ TEST_F (HostRestoreDuringChanges, ARestoreDuringAModuleReloadIsTheStateAfterIt)
 
 TEST_F (HostRestoreDuringChanges, ARestoreDuringPresetLoadsBackToBackIsTheStateAfterThem)
 {
-    std::vector<juce::String> files;
-    for (const double value : { 0.2, 0.8 })
-    {
-        SetValue ("gain", value);
-        SetValue ("tone", 1.0 - value);
-        auto record = NewRecord ("Tests", "Sound " + juce::String (value));
-        ASSERT_TRUE (Presets().SavePreset (record, true));
-        files.push_back (record.location);
-    }
+    const auto files = SaveTwoSounds();
+    ASSERT_FALSE (HasFailure()) << "the presets were not saved";
     const auto restored = MakeState (3.2, 0.4, 21, "Restored");
     ASSERT_TRUE (Presets().LoadPreset (files[0], false));
     Deliver();

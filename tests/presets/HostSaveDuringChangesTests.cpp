@@ -10,25 +10,12 @@
 
 #include <vector>
 
-namespace
-{
-juce::ValueTree PanelOf (const juce::ValueTree& state) { return state.getChildWithName ("pt").getChildWithName ("pd"); }
-} // namespace
-
-using HostSaveDuringChanges = PresetInstanceTest;
+using HostSaveDuringChanges = HostStateTest;
 
 TEST_F (HostSaveDuringChanges, SavesWhilePresetsLoadBackToBackEachHoldOnePreset)
 {
-    // Two presets that differ in two knobs and so in the module's own state.
-    std::vector<juce::String> files;
-    for (const double value : { 0.2, 0.8 })
-    {
-        SetValue ("gain", value);
-        SetValue ("tone", 1.0 - value);
-        auto record = NewRecord ("Tests", "Sound " + juce::String (value));
-        ASSERT_TRUE (Presets().SavePreset (record, true));
-        files.push_back (record.location);
-    }
+    const auto files = SaveTwoSounds();
+    ASSERT_FALSE (HasFailure()) << "the presets were not saved";
     std::vector<juce::ValueTree> panels;
     for (const auto& file : files)
     {

@@ -2,6 +2,8 @@
 
 // What the tests of a host's state calls during changes of the whole instance share.
 
+#include "PresetInstanceFixture.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -70,4 +72,31 @@ private:
     std::atomic<bool> stop { false };
     std::vector<juce::MemoryBlock> chunks;
     std::thread thread;
+};
+
+/** The panel ("pd") of a saved state. */
+inline juce::ValueTree PanelOf (const juce::ValueTree& state)
+{
+    return state.getChildWithName ("pt").getChildWithName ("pd");
+}
+
+/** An instance whose host saves and restores on threads of their own while the instance changes wholesale. */
+class HostStateTest : public PresetInstanceTest
+{
+protected:
+    /** Two user presets that differ in two knobs (gain 0.2 and tone 0.8, then the other way round) and so in the
+        module's own state; gives their files, in that order. */
+    std::vector<juce::String> SaveTwoSounds()
+    {
+        std::vector<juce::String> files;
+        for (const double value : { 0.2, 0.8 })
+        {
+            SetValue ("gain", value);
+            SetValue ("tone", 1.0 - value);
+            auto record = NewRecord ("Tests", "Sound " + juce::String (value));
+            EXPECT_TRUE (Presets().SavePreset (record, true));
+            files.push_back (record.location);
+        }
+        return files;
+    }
 };
