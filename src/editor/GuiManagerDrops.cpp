@@ -3,6 +3,7 @@
 #include "editor/GuiManager.h"
 
 #include "core/KXCore.h"
+#include "core/base/BoundedFile.h"
 #include "core/base/CheckedZip.h"
 #include "core/base/OutsideText.h"
 #include "core/interface/KXModule.h"
@@ -40,6 +41,12 @@ PackCheck CheckPresetPack (const juce::File& archive)
 {
     const auto extension = PresetExtension();
     PackCheck check;
+    // The archive is read by its name: only a regular file, opened without waiting on a pipe.
+    if (juce::String problem; ! BoundedFile::IsRegular (archive, problem))
+    {
+        check.refusal = "The dropped file cannot be read (" + problem + ").";
+        return check;
+    }
     juce::ZipFile zip (archive);
     juce::StringArray firstParts;
     bool haveFirst = false;
@@ -188,7 +195,8 @@ void GuiManager::ImportKeptArchive (const juce::String& typedName)
         name = juce::Uuid().toString();
 
     bool imported = false;
-    if (auto* database = PresetManager::presetDB; database != nullptr && mKeptArchive.existsAsFile())
+    juce::String problem;
+    if (auto* database = PresetManager::presetDB; database != nullptr && BoundedFile::IsRegular (mKeptArchive, problem))
     {
         juce::ZipFile zip (mKeptArchive);
         imported = database->ImportCollection (zip, name, false);

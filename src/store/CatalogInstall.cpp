@@ -5,6 +5,7 @@
 #include "core/base/CheckedZip.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
+#include "core/base/BoundedFile.h"
 #include "core/base/TemporarySibling.h"
 #include "core/loading/ModulePackage.h"
 #include "prefs/KXPrefs.h"
@@ -33,6 +34,9 @@ bool ReplaceWithCopy (const juce::File& source, const juce::File& target)
 {
     constexpr int COPY_BYTES = 65536;
     constexpr mode_t NEW_FILE_MODE = 0644;
+    juce::String notRegular;
+    if (! BoundedFile::IsRegular (source, notRegular))
+        return false;
     juce::FileInputStream in (source);
     TemporarySibling temp (target, NEW_FILE_MODE);
     if (! in.openedOk() || ! temp.IsOpen())
@@ -76,13 +80,11 @@ bool Catalog::SaveProductFromDownloadFile (TCatItem item, bool zipped, juce::Str
              + juce::String (partial.getSize()) + " bytes, the server sent " + juce::String (expectedBytes));
         return false;
     }
+    // Read by name below (archives, copies): only a regular file, opened without waiting on a pipe.
+    if (juce::String problem; ! BoundedFile::IsRegular (partial, problem))
     {
-        juce::FileInputStream in (partial);
-        if (! in.openedOk())
-        {
-            Log ("Catalog::SaveProductFromDownloadFile: Could not open file " + Quoted (partial));
-            return false;
-        }
+        Log ("Catalog::SaveProductFromDownloadFile: Could not open file " + Quoted (partial) + " (" + problem + ")");
+        return false;
     }
 
     const juce::ScopedLock sl (mLock);

@@ -50,6 +50,10 @@ TEST_F (BoundedFileTest, ReadsOnlyRegularFilesUpToTheCap)
     {
         SCOPED_TRACE (c.name);
         const auto file = c.make (Child (("case" + std::to_string (++n)).c_str()));
+        // The check of readers that open a file by its name (archives) answers the same on the kind of file.
+        juce::String kindError;
+        const bool tooLarge = c.error != nullptr && std::string (c.error) == "file too large";
+        EXPECT_EQ (BoundedFile::IsRegular (file, kindError), c.error == nullptr || tooLarge) << kindError;
         juce::MemoryBlock bytes;
         juce::String error;
         const bool read = BoundedFile::Read (file, c.cap, bytes, error);

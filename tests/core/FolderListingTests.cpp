@@ -2,6 +2,8 @@
 #include "support/TempHome.h"
 
 #include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -260,4 +262,88 @@ TEST_F (FontFolders, TheScanReadsEachFolderOnceAndNamesWhatItLeavesOut)
     expected.add ("Skipping " + path ("Sub/notes.txt") + ": it is not a folder.");
     expected.add ("Skipping link " + path ("Gone") + ": it leads nowhere.");
     EXPECT_EQ (log.Lines(), expected);
+}
+
+namespace
+{
+/** Runs JUCE's scan of `folder` on a thread of its own: false when it has not ended by the deadline (the thread is
+    then left to itself, owning what it uses). */
+bool ScanEnds (const juce::File& folder)
+{
+    auto scanned = std::make_shared<std::promise<void>>();
+    auto done = scanned->get_future();
+    std::thread scan ([folder, scanned] {
+        juce::Typeface::scanFolderForFonts (folder);
+        scanned->set_value();
+    });
+    if (done.wait_for (std::chrono::milliseconds (EVENT_DEADLINE_MS)) != std::future_status::ready)
+    {
+        scan.detach();
+        return false;
+    }
+    scan.join();
+    return true;
+}
+
+/** Leaves a listening socket's name at `file`; the descriptor is closed, the name stays. */
+bool MakeSocket (const juce::File& file)
+{
+    const int fd = ::socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto path = file.getFullPathName().toStdString();
+    if (fd < 0 || path.size() >= sizeof (address.sun_path))
+        return false;
+    path.copy (address.sun_path, path.size());
+    const bool bound = ::bind (fd, reinterpret_cast<const sockaddr*> (&address), sizeof (address)) == 0;
+    ::close (fd);
+    return bound;
+}
+} // namespace
+
+TEST_F (FontFolders, TheScanOpensOnlyRegularFilesAndNeverWaitsOnAPipe)
+{
+    juce::Font::findAllTypefaceNames();
+
+    // Named like fonts: a pipe (whose blocking open waits for a writer for ever), a link to it, a socket, a device;
+    // beside a real font reached through a link, which is still found.
+    const auto fonts = home.getChildFile (".fonts");
+    ASSERT_TRUE (fonts.getChildFile ("Sub").createDirectory());
+    const auto path = [&] (const char* below) { return fonts.getFullPathName() + "/" + below; };
+    ASSERT_EQ (::mkfifo (path ("f.ttf").toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (MakeLink ("../f.ttf", fonts.getChildFile ("Sub/x.ttf")));
+    ASSERT_TRUE (MakeSocket (fonts.getChildFile ("s.otf")));
+    ASSERT_TRUE (MakeLink ("/dev/null", fonts.getChildFile ("null.pfb")));
+    const juce::File font ("/usr/share/fonts/truetype/liberation/LiberationSerif-Regular.ttf");
+    if (font.existsAsFile())
+    {
+        ASSERT_TRUE (MakeLink (font.getFullPathName().toRawUTF8(), fonts.getChildFile ("Serif.ttf")));
+    }
+
+    ASSERT_TRUE (ScanEnds (fonts)) << "the scan waits on the pipe";
+
+    // One line each (JUCE's listing takes a socket for a folder, which then is "not a folder").
+    for (auto name : { "f.ttf", "Sub/x.ttf", "s.otf", "null.pfb" })
+    {
+        int lines = 0;
+        for (const auto& line : log.Lines())
+            lines += line.startsWith ("Skipping " + path (name) + ": it is not a ") ? 1 : 0;
+        EXPECT_EQ (lines, 1) << name << "\n" << log.Lines().joinIntoString ("\n");
+    }
+    for (auto name : { "f.ttf", "Sub/x.ttf", "null.pfb" })
+        EXPECT_EQ (log.Count ("Skipping " + path (name) + ": it is not a regular file."), 1) << name;
+    if (font.existsAsFile())
+    {
+        EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains ("Liberation Serif"));
+    }
+    struct stat info;
+    ASSERT_EQ (::stat (path ("f.ttf").toRawUTF8(), &info), 0);
+    EXPECT_TRUE (S_ISFIFO (info.st_mode)) << "the pipe stays as it was";
+
+    // A name with control characters is shown escaped in the scan's lines.
+    log.Clear();
+    ASSERT_TRUE (MakeLink ("Nowhere", fonts.getChildFile ("Gone\n12:00:00.000 forged \x1b[31m")));
+    ASSERT_TRUE (ScanEnds (fonts));
+    EXPECT_EQ (log.Count ("Skipping link " + path ("Gone\\x0a12:00:00.000 forged \\x1b[31m") + ": it leads nowhere."), 1)
+        << log.Lines().joinIntoString ("\n");
 }

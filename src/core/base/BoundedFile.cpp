@@ -40,7 +40,37 @@ struct Descriptor
     ~Descriptor() { if (fd >= 0) ::close (fd); }
     const int fd;
 };
+/** Opens `file` for reading when it is a regular file, else gives -1 with `error` set. Not blocking: opening a
+    named pipe must not wait for a writer. */
+int OpenRegular (const juce::File& file, juce::String& error)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+    {
+        error = errno == ENOENT ? "no such file" : "cannot open file";
+        return -1;
+    }
+    struct stat facts {};
+    if (::fstat (fd, &facts) != 0 || ! S_ISREG (facts.st_mode))
+    {
+        ::close (fd);
+        error = "not a regular file";
+        return -1;
+    }
+    return fd;
+}
 } // namespace
+
+bool IsRegular (const juce::File& file, juce::String& error)
+{
+    if (file == juce::File())
+    {
+        error = "no file";
+        return false;
+    }
+    const Descriptor in (OpenRegular (file, error));
+    return in.fd >= 0;
+}
 
 bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error)
 {
@@ -51,19 +81,10 @@ bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out,
         return false;
     }
 
-    // Not blocking: opening a named pipe must not wait for a writer.
-    const Descriptor in (::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const Descriptor in (OpenRegular (file, error));
     struct stat facts {};
-    if (in.fd < 0)
-    {
-        error = errno == ENOENT ? "no such file" : "cannot open file";
+    if (in.fd < 0 || ::fstat (in.fd, &facts) != 0)
         return false;
-    }
-    if (::fstat (in.fd, &facts) != 0 || ! S_ISREG (facts.st_mode))
-    {
-        error = "not a regular file";
-        return false;
-    }
     if ((juce::int64) facts.st_size > maxBytes)
     {
         error = "file too large";

@@ -10,4 +10,9 @@ namespace BoundedFile
     device ("/dev/zero"), a pipe or a file that grows while it is read never fills memory. False, with `error`
     saying why and `out` empty, otherwise. */
 bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error);
+
+/** True when `file` is a regular file (a link to one is followed), for a reader that opens it by its name (a ZIP
+    archive, a stream): it is opened without blocking, so a named pipe does not wait for a writer, and looked at
+    through that descriptor; a device is never read. False, with `error` saying why, otherwise. */
+bool IsRegular (const juce::File& file, juce::String& error);
 } // namespace BoundedFile

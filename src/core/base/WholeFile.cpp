@@ -1,5 +1,6 @@
 #include "core/base/WholeFile.h"
 
+#include "core/base/BoundedFile.h"
 #include "core/base/TemporarySibling.h"
 
 #include <algorithm>
@@ -14,7 +15,9 @@ namespace WholeFile
 {
 bool Holds (const juce::File& file, const void* data, size_t numBytes)
 {
-    if (! file.existsAsFile() || file.getSize() != (juce::int64) numBytes)
+    // A pipe or device at the name is no copy of the bytes, and is never opened in a way that waits.
+    juce::String notRegular;
+    if (! BoundedFile::IsRegular (file, notRegular) || file.getSize() != (juce::int64) numBytes)
         return false;
 
     juce::FileInputStream in (file);
