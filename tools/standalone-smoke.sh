@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Starts the Standalone in a fresh home folder on the current display, checks that it comes up and stays up, then
 # asks it to quit and checks that it ends cleanly. Usage: standalone-smoke.sh <standalone-executable>
-# [--odd-names | --link-loops]
+# [--odd-names | --link-loops | --special-files]
 # With --odd-names the home holds, in each folder a start lists or writes, files whose names are not UTF-8; every
 # one of them in a folder that is listed must be named, with its bytes escaped, in the output or the usage log.
 # With --link-loops the same folders, and the fonts folders, hold links back to themselves, to the folder above and
 # to each other: the window must be drawn, and the folders the start left out named in the usage log.
+# With --special-files the fonts folders and the preset folders hold named pipes (and links to them), a socket and a
+# device named like fonts, presets and caches: the window must be drawn, each font-named one be named once in the
+# usage log as no regular file, and each pipe still be there.
 set -u
 app="$1"
 odd_names=0
 link_loops=0
+special_files=0
 [ "${2:-}" = "--odd-names" ] && odd_names=1
 [ "${2:-}" = "--link-loops" ] && link_loops=1
+[ "${2:-}" = "--special-files" ] && special_files=1
 tools=$(dirname "$0")
 [ -n "${DISPLAY:-}" ] || { echo "no display"; exit 1; }
 
@@ -53,6 +58,28 @@ if [ $link_loops = 1 ]; then
     done
     for folder in Presets/Mine/Pads Settings Logs Cache Cache/Downloads/7428 Plugin; do ln -s .. "$product/$folder/up"; done
 fi
+
+if [ $special_files = 1 ]; then
+    fonts="$home/.fonts"
+    xdg_fonts="$home/.local/share/fonts"
+    pads="$product/Presets/Mine/Pads"
+    mkdir -p "$fonts" "$xdg_fonts" "$pads"
+    # A pipe's blocking open waits for a writer: each of these hung the first text drawn, or a start, for good.
+    mkfifo "$fonts/f.ttf" "$xdg_fonts/pipe" "$pads/p.qz731preset" "$product/Presets/pipe.presetdb"
+    ln -s pipe "$xdg_fonts/x.ttf"
+    ln -s /dev/zero "$fonts/zero.otf"
+    ln -s /dev/zero "$pads/z.qz731preset"
+    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' "$fonts/s.pfb"
+fi
+
+# True when each font-named file that is no regular file was named once.
+special_files_logged() {
+    local name lines
+    lines=$(cat "$logs"/Log*.txt 2>/dev/null)
+    for name in "$fonts/f.ttf" "$xdg_fonts/x.ttf" "$fonts/zero.otf" "$fonts/s.pfb"; do
+        [ "$(grep -cF -- "Skipping $name: it is not a regular file." <<<"$lines")" = 1 ] || return 1
+    done
+}
 
 # True when the fonts' and presets' links back were met and named, each once by each scan (the fonts are scanned
 # once, the presets at each full pass).
@@ -102,6 +129,10 @@ if [ $link_loops = 1 ]; then
     "$tools/window-drawn.py" "Plinkett 72Q" 60 || { cat "$home/out.txt"; kill -9 "$pid"; exit 1; }
     for _ in $(seq 1 300); do link_loops_logged && break; sleep 0.1; done
 fi
+if [ $special_files = 1 ]; then
+    "$tools/window-drawn.py" "Plinkett 72Q" 60 || { cat "$home/out.txt"; kill -9 "$pid"; exit 1; }
+    for _ in $(seq 1 300); do special_files_logged && break; sleep 0.1; done
+fi
 kill -0 "$pid" 2>/dev/null || { echo "the Standalone ended while idle"; cat "$home/out.txt"; exit 1; }
 
 kill -INT "$pid"
@@ -122,5 +153,11 @@ if [ $odd_names = 1 ] && ! all_odd_names_logged; then
 fi
 if [ $link_loops = 1 ] && ! link_loops_logged; then
     echo "a link back to a folder was not named once:"; cat "$home/out.txt" "$log"; exit 1
+fi
+if [ $special_files = 1 ]; then
+    special_files_logged || { echo "a font-named file that is no regular file was not named once:"; cat "$log"; exit 1; }
+    for pipe in "$fonts/f.ttf" "$xdg_fonts/pipe" "$pads/p.qz731preset" "$product/Presets/pipe.presetdb"; do
+        [ -p "$pipe" ] || { echo "the pipe $pipe is gone"; exit 1; }
+    done
 fi
 echo "Standalone started and quit (status $status)"

@@ -1,6 +1,7 @@
 #include "online/SharedLoginFile.h"
 
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/OutsideText.h"
 #include "core/base/TemporarySibling.h"
 #include "core/base/UtilityFunctions.h"
 
@@ -26,7 +27,7 @@ bool SharedLoginFile::Write (const juce::File& file, const juce::String& usernam
 {
     if (! file.getParentDirectory().createDirectory().wasOk())
     {
-        juce::Logger::writeToLog ("SharedLoginFile::Write -> cannot create " + file.getParentDirectory().getFullPathName());
+        juce::Logger::writeToLog ("SharedLoginFile::Write -> cannot create " + OutsideText::NameForLog (file.getParentDirectory()));
         return false;
     }
 
@@ -42,7 +43,7 @@ bool SharedLoginFile::Write (const juce::File& file, const juce::String& usernam
     TemporarySibling temp (file, OWNER_ONLY_FILE, false);
     if (! temp.IsOpen() || ! temp.Write (bytes.getData(), bytes.getDataSize()) || ! temp.Commit())
     {
-        juce::Logger::writeToLog ("SharedLoginFile::Write -> cannot write " + file.getFullPathName() + ": "
+        juce::Logger::writeToLog ("SharedLoginFile::Write -> cannot write " + OutsideText::NameForLog (file) + ": "
                                   + temp.GetError());
         return false;
     }
@@ -52,7 +53,8 @@ bool SharedLoginFile::Write (const juce::File& file, const juce::String& usernam
 void SharedLoginFile::ClearLeftovers (const juce::File& file)
 {
     const auto folder = file.getParentDirectory();
-    TemporarySibling::ClearLeftovers (folder);
+    // The folder is shared with the maker's other plug-ins: only this file's own siblings are ours.
+    TemporarySibling::ClearLeftovers (folder, file.getFileName());
 
     // Earlier versions wrote through JUCE's hidden temporary file (".name_temp<hex>.ext"), which nothing clears. A
     // young one may still be an earlier version's save under way in another process.
@@ -62,7 +64,7 @@ void SharedLoginFile::ClearLeftovers (const juce::File& file)
                                                   "." + file.getFileNameWithoutExtension() + "_temp*"
                                                       + file.getFileExtension()))
         if ((now - old.getLastModificationTime()).inMilliseconds() > STALE_AFTER_MS && old.deleteFile())
-            juce::Logger::writeToLog ("Removed the leftover of an interrupted save: " + old.getFullPathName());
+            juce::Logger::writeToLog ("Removed the leftover of an interrupted save: " + OutsideText::NameForLog (old));
 }
 
 SharedLoginFile::ReadResult SharedLoginFile::Read (const juce::File& file, const juce::String& key, Contents& out)

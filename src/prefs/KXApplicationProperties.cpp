@@ -307,7 +307,7 @@ juce::PropertiesFile* KXApplicationProperties::getUserSettings()
     userOptions.commonToAllUsers = false;
 
     // Saves killed before their rename left these; a young one of JUCE's form may be another process's save.
-    TemporarySibling::ClearLeftovers (folder);
+    TemporarySibling::ClearLeftovers (folder, "*");
     RemoveStaleTemporaryFiles (file);
 
     // A save killed between moving a damaged file out of JUCE's reach and moving it back left it here.

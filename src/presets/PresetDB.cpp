@@ -5,6 +5,7 @@
 #include "core/base/CheckedNumber.h"
 #include "core/base/FolderVisits.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "core/base/ThreadStops.h"
 #include "prefs/KXApplicationProperties.h"
 #include "prefs/KXPrefs.h"
@@ -273,7 +274,7 @@ int PresetDB::GetCollectionFolderIndex (const juce::String& name)
 
     const auto folder = base.getChildFile (collection.folderName);
     if (! folder.createDirectory().wasOk())
-        juce::Logger::writeToLog ("Failed to create folder  = " + folder.getFullPathName());
+        juce::Logger::writeToLog ("Failed to create folder  = " + OutsideText::NameForLog (folder));
 
     collections.add (collection);
     ++generation;

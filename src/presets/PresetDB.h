@@ -257,7 +257,8 @@ private:
     /** Scans one collection folder into `tree`, its category folders entered in `visits`; true when the tree
         changed. Scanner thread. */
     bool ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory, FolderVisits& visits);
-    bool ScanCategoryFolder (const juce::File& categoryFolder, juce::ValueTree& tree, bool factory);
+    bool ScanCategoryFolder (const juce::File& categoryFolder, juce::ValueTree& tree, bool factory,
+                             bool clearLeftovers);
     bool PruneTree (juce::ValueTree& tree);
     void StoreModified (const juce::String& collectionId, bool changed);
 
@@ -292,6 +293,9 @@ private:
     juce::String BaseFolder() const;
     bool ResolveByNames (const juce::String& collection, const juce::String& category, const juce::String& name,
                          TPresetStruct& preset, const PresetIndex& index) const;
+    /** True when the database holds an entry of these names (a deleted factory preset too). */
+    bool ListsByNames (const juce::String& collection, const juce::String& category, const juce::String& name,
+                       const PresetIndex& index) const;
     bool ResolveForWriting (const juce::String& id, const juce::String& collection, const juce::String& category,
                             const juce::String& name, TPresetStruct& preset, juce::String& writtenId,
                             const PresetIndex& index, PresetPaths::FolderListings& files) const;
@@ -325,6 +329,9 @@ private:
     // Guarded by mLock:
     juce::Array<TRecentItem> recents;
     juce::Array<TPresetStruct> favorites;
+    /** Favourites of the file that no listed preset answers while their files are still there (a folder a scan
+        left out): written back as they were read, so a favourite goes only with its preset's file. Under mLock. */
+    juce::OwnedArray<juce::XmlElement> heldFavorites;
     juce::StringArray excludedFolders;
     juce::Array<TCollectionStruct> collections;
     juce::String userPresetFolder;

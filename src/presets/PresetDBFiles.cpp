@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <unordered_set>
 #include <vector>
 
@@ -34,7 +35,7 @@ bool WriteWhole (const juce::File& target, const void* data, size_t numBytes)
 {
     if (WholeFile::Write (target, data, numBytes) != WholeFile::Outcome::failed)
         return true;
-    juce::Logger::writeToLog ("PresetDB: cannot write " + target.getFullPathName());
+    juce::Logger::writeToLog ("PresetDB: cannot write " + OutsideText::NameForLog (target));
     return false;
 }
 
@@ -46,6 +47,25 @@ SettingsXmlCheck::Limits FavoritesLimits()
     limits.maxDepth = MAX_XML_DEPTH;
     limits.maxElements = MAX_FAVORITES_ELEMENTS;
     return limits;
+}
+
+bool IsLink (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+/** True for the default preset folder in the product's folder, when neither it nor the product's folders above it
+    are links: the one preset folder whose caches only the product writes. */
+bool IsOwnPresetFolder (const juce::File& folder)
+{
+    if (folder != juce::File (PresetDB::GetDefaultPresetFolder()))
+        return false;
+    const auto makerFolder = folder.getParentDirectory().getParentDirectory();
+    for (auto level = folder; level != makerFolder; level = level.getParentDirectory())
+        if (IsLink (level))
+            return false;
+    return true;
 }
 
 juce::String NameOfLocation (const juce::String& location)
@@ -80,18 +100,25 @@ juce::File PresetDB::FavoritesFile() const
 void PresetDB::Load()
 {
     juce::Logger::writeToLog ("PresetDB::Load() enter");
+    const juce::File folder (BaseFolder());
     // Cache and favourites writes killed before their rename left these.
-    TemporarySibling::ClearLeftovers (juce::File (BaseFolder()));
+    TemporarySibling::ClearLeftovers (folder, juce::String ("*.presetdb;") + FAVORITES_FILE);
+    // An unusable cache is the product's own only in the product's own preset folder, reached without a link; in a
+    // folder the user chose it may be anyone's file, and it is left there.
+    const bool ownsCaches = IsOwnPresetFolder (folder);
 
-    for (const auto& file : PresetPaths::ListChildren (juce::File (BaseFolder()), false, "*.presetdb"))
+    for (const auto& file : PresetPaths::ListChildren (folder, false, "*.presetdb"))
     {
         juce::ValueTree root;
         juce::String error;
         if (! BoundedValueTreeReader::ReadFile (file, root, error))
         {
-            juce::Logger::writeToLog ("PresetDB::Load: deleting unreadable cache " + file.getFullPathName() + " ("
-                                      + error + ")");
-            file.deleteFile();
+            // Something that is no regular file (a pipe, a device) was never written here: it is only skipped.
+            const bool removable = ownsCaches && PresetPaths::IsRegularFile (file.getFullPathName()) && ! IsLink (file);
+            juce::Logger::writeToLog (juce::String ("PresetDB::Load: ") + (removable ? "deleting" : "leaving")
+                                      + " unreadable cache " + OutsideText::NameForLog (file) + " (" + error + ")");
+            if (removable)
+                file.deleteFile();
             continue;
         }
 
@@ -111,8 +138,11 @@ void PresetDB::Load()
         }
         else
         {
-            juce::Logger::writeToLog ("PresetDB::Load: deleting incomplete cache " + file.getFullPathName());
-            file.deleteFile();
+            const bool removable = ownsCaches && ! IsLink (file);
+            juce::Logger::writeToLog (juce::String ("PresetDB::Load: ") + (removable ? "deleting" : "leaving")
+                                      + " incomplete cache " + OutsideText::NameForLog (file));
+            if (removable)
+                file.deleteFile();
         }
     }
 
@@ -319,6 +349,14 @@ bool PresetDB::ResolveByNames (const juce::String& collection, const juce::Strin
     return true;
 }
 
+bool PresetDB::ListsByNames (const juce::String& collection, const juce::String& category, const juce::String& name,
+                             const PresetIndex& index) const
+{
+    const auto folder = index.collectionByFolder.find (PresetPaths::LegalPathComponent (collection).toStdString());
+    return folder != index.collectionByFolder.end()
+           && index.byNames.count (NamesKey (folder->second, category, name)) != 0;
+}
+
 bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& collection,
                                   const juce::String& category, const juce::String& name, TPresetStruct& preset,
                                   juce::String& writtenId, const PresetIndex& index,
@@ -370,10 +408,11 @@ void PresetDB::WriteFavoritesAndRecents()
             }
         }
 
-        if (! favorites.isEmpty())
+        if (! favorites.isEmpty() || ! heldFavorites.isEmpty())
         {
             auto* list = new juce::XmlElement ("Favorites");
             root.prependChildElement (list);
+            std::unordered_set<juce::String> written;
             for (int i = favorites.size(); --i >= 0;)
             {
                 const auto& favorite = favorites.getReference (i);
@@ -381,7 +420,22 @@ void PresetDB::WriteFavoritesAndRecents()
                 juce::String id;
                 if (ResolveForWriting (favorite.id, favorite.collection, favorite.category, favorite.name, preset, id,
                                        index, files))
+                {
                     list->prependChildElement (ItemElement ("f" + juce::String (i), { { "id", id } }, preset));
+                    written.insert (preset.location);
+                }
+            }
+            // After the listed ones, numbered on: those whose presets no scan listed this time, while their files
+            // are there.
+            int number = favorites.size();
+            for (const auto* held : heldFavorites)
+            {
+                const auto location = held->getStringAttribute ("location");
+                if (written.count (location) != 0 || ! files.ExistsAsFile (location))
+                    continue;
+                auto* copy = new juce::XmlElement (*held);
+                copy->setTagName ("f" + juce::String (number++));
+                list->addChildElement (copy);
             }
         }
     }
@@ -424,6 +478,7 @@ void PresetDB::LoadRecentsAndFavorites()
 
     recents.clear();
     favorites.clear();
+    heldFavorites.clear();
     if (stuff == nullptr)
         return;
     const auto& index = CurrentPresetIndex();
@@ -478,6 +533,13 @@ void PresetDB::LoadRecentsAndFavorites()
                                  element->getStringAttribute ("name"), preset, index))
         {
             favorites.add (preset);
+        }
+        else if (! ListsByNames (element->getStringAttribute ("collection"), element->getStringAttribute ("category"),
+                                 element->getStringAttribute ("name"), index)
+                 && PresetPaths::IsRegularFile (element->getStringAttribute ("location")))
+        {
+            // Its preset is there but was not listed (a folder a scan left out): held, not dropped.
+            heldFavorites.add (new juce::XmlElement (*element));
         }
     }
 

@@ -4,6 +4,7 @@
 #include "presets/PresetDB.h"
 
 #include "core/base/CheckedZip.h"
+#include "core/base/OutsideText.h"
 #include "core/base/ThreadStops.h"
 #include "presets/PresetPaths.h"
 
@@ -106,25 +107,25 @@ bool PresetDB::ExtractFactoryPack (juce::ZipFile& zip, const juce::String& colle
         Log ("PresetDB::ImportCollection [factory] - skipped unsafe entry " + name);
     if (! extracted)
     {
-        Log ("PresetDB::ImportCollection [factory] - extraction failed; " + target.getFullPathName() + " is unchanged");
+        Log ("PresetDB::ImportCollection [factory] - extraction failed; " + OutsideText::NameForLog (target) + " is unchanged");
         staging.deleteRecursively();
         return false;
     }
     if (zip.getNumEntries() == 0)
-        Log ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to " + target.getFullPathName());
+        Log ("PresetDB::ImportCollection [factory] - Collection is empty, not extracting to " + OutsideText::NameForLog (target));
 
     // Swap: the old folder steps aside, the new one takes its name, and only then does the old one go.
     const auto replaced = SiblingFolder (parent, "replaced", folderName);
     const bool hadOld = target.exists();
     if (! factoryRoot.createDirectory().wasOk() || (hadOld && ! target.moveFileTo (replaced)))
     {
-        Log ("PresetDB::ImportCollection [factory] - cannot move " + target.getFullPathName() + " aside");
+        Log ("PresetDB::ImportCollection [factory] - cannot move " + OutsideText::NameForLog (target) + " aside");
         staging.deleteRecursively();
         return false;
     }
     if (! staging.moveFileTo (target))
     {
-        Log ("PresetDB::ImportCollection [factory] - cannot move the pack to " + target.getFullPathName());
+        Log ("PresetDB::ImportCollection [factory] - cannot move the pack to " + OutsideText::NameForLog (target));
         if (hadOld)
             replaced.moveFileTo (target);
         staging.deleteRecursively();
@@ -134,7 +135,7 @@ bool PresetDB::ExtractFactoryPack (juce::ZipFile& zip, const juce::String& colle
         replaced.deleteRecursively();
 
     RemoveFactoryEntries (GetCollectionFolderIndex (collectionName));
-    Log ("PresetDB::ImportCollection [factory] - Extracted to folder " + target.getFullPathName());
+    Log ("PresetDB::ImportCollection [factory] - Extracted to folder " + OutsideText::NameForLog (target));
     return true;
 }
 
@@ -185,7 +186,7 @@ bool PresetDB::ExtractUserPack (juce::ZipFile& zip, const juce::String& collecti
     const juce::File destination (juce::File (BaseFolder()).getChildFile (GetCollection (index).folderName));
     if (! destination.createDirectory().wasOk())
     {
-        Log ("PresetDB::ImportCollection - cannot create " + destination.getFullPathName());
+        Log ("PresetDB::ImportCollection - cannot create " + OutsideText::NameForLog (destination));
         return false;
     }
     AddToRescanQueue (destination.getFullPathName());
@@ -223,7 +224,7 @@ bool PresetDB::ExtractUserPack (juce::ZipFile& zip, const juce::String& collecti
             allWritten = false;
         }
     }
-    Log ("PresetDB::ImportCollection - Extracted to folder : " + destination.getFullPathName());
+    Log ("PresetDB::ImportCollection - Extracted to folder : " + OutsideText::NameForLog (destination));
     return allWritten;
 }
 

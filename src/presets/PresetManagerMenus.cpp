@@ -3,6 +3,7 @@
 #include "presets/PresetManager.h"
 
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "core/base/UtilityFunctions.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetDropList.h"
@@ -302,7 +303,7 @@ void PresetManager::RestoreFactoryPreset (TPresetStruct& preset)
             preset.bIsEditedFactoryPreset = false;
             preset.bIsDeletedFactoryPreset = false;
             if (! file.deleteFile())
-                juce::Logger::writeToLog ("Failed to restore factory preset by deleting file " + file.getFullPathName());
+                juce::Logger::writeToLog ("Failed to restore factory preset by deleting file " + OutsideText::NameForLog (file));
         }
         presetDB->AddPreset (preset);
     }

@@ -4,12 +4,31 @@
 
 #include "core/base/FolderVisits.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "core/base/TemporarySibling.h"
 #include "presets/PresetFileReader.h"
 #include "presets/PresetPaths.h"
 
+#include <sys/stat.h>
+
 namespace
 {
+/** A full pass claims each tree's own collections and their categories before it follows any link. */
+constexpr int CLAIMED_LEVELS = 2;
+
+bool IsLink (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
+}
+
+/** A folder by its own name (no link in its place), as the walks never leave one out on purpose. */
+bool IsOwnFolder (const juce::File& file)
+{
+    struct stat info;
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+}
+
 /** One preset file whose entry must be (re)made, with what the scan found out about it. */
 struct PendingFile
 {
@@ -55,7 +74,7 @@ juce::ValueTree MakeEntry (const PendingFile& pending, const juce::ValueTree& pr
 
 void PresetDB::run()
 {
-    juce::Logger::writeToLog ("Scanning presets from folder : " + BaseFolder());
+    juce::Logger::writeToLog ("Scanning presets from folder : " + OutsideText::NameForLog (BaseFolder()));
     do
     {
         ScanPresets();
@@ -101,12 +120,17 @@ void PresetDB::ScanPresets()
     {
         juce::StringArray seen;
         // One walk over both folders: a folder that links lead to again (in the same place or in the other one)
-        // is scanned once, so its presets are listed once and a link back to a folder above cannot loop.
+        // is scanned once, so its presets are listed once and a link back to a folder above cannot loop. Each
+        // tree's own folders are claimed first, by their own paths: a link from the factory tree into the user's
+        // (or back) is what is left out, and the user's collections are listed under their own names.
+        const juce::File factoryFolder (GetFactoryPresetFolder()), userFolder (BaseFolder());
         FolderVisits visits;
+        for (const auto& root : { factoryFolder, userFolder })
+            visits.Claim (root, CLAIMED_LEVELS);
         juce::Logger::writeToLog ("Scanning for FACTORY PRESETS");
-        ScanCollectionFolders (juce::File (GetFactoryPresetFolder()), true, seen, visits);
+        ScanCollectionFolders (factoryFolder, true, seen, visits);
         juce::Logger::writeToLog ("Scanning for USER PRESETS");
-        ScanCollectionFolders (juce::File (BaseFolder()), false, seen, visits);
+        ScanCollectionFolders (userFolder, false, seen, visits);
 
         if (threadShouldExit())
             return;
@@ -118,6 +142,13 @@ void PresetDB::ScanPresets()
             {
                 if (! juce::isPositiveAndBelow (i, collections.size())
                     || seen.contains (collections.getReference (i).name))
+                    continue;
+                // A folder of its own this pass could not read (for now) is not a folder gone: the collection and
+                // its cache stay, and with them its ids and favourites. A link the walks left out is no such folder.
+                const auto& folderName = collections.getReference (i).folderName;
+                if (folderName.isNotEmpty()
+                    && (IsOwnFolder (factoryFolder.getChildFile (folderName))
+                        || IsOwnFolder (userFolder.getChildFile (folderName))))
                     continue;
                 const int first = GetCollectionIndex (collections.getReference (i).name);
                 if (first < 0)
@@ -148,7 +179,7 @@ void PresetDB::ScanCollectionFolders (const juce::File& base, bool factory, juce
         if (excludedFolders.contains (listed.getFileName()))
             continue;
 
-        juce::Logger::writeToLog ("Scanning for db file = " + listed.getFullPathName());
+        juce::Logger::writeToLog ("Scanning for db file = " + OutsideText::NameForLog (listed));
         const int index = GetCollectionFolderIndex (listed.getFileName());
         const auto record = GetCollection (index);
         // A name that is no legal file name gives a record of the legal one, and only that folder is scanned.
@@ -173,11 +204,15 @@ void PresetDB::StoreModified (const juce::String& collectionId, bool changed)
 bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, bool factory, FolderVisits& visits)
 {
     bool changed = false;
+    // Leftovers of interrupted saves are cleared only where the product's own saves went: not in a folder that a
+    // link leads to, whatever it holds.
+    const bool reachedThroughLink = IsLink (folder) || IsLink (folder.getParentDirectory());
     for (const auto& categoryFolder : visits.EnterSubFolders (folder))
     {
         if (threadShouldExit())
             break;
-        changed = ScanCategoryFolder (categoryFolder, tree, factory) || changed;
+        changed = ScanCategoryFolder (categoryFolder, tree, factory, ! reachedThroughLink && ! IsLink (categoryFolder))
+                  || changed;
     }
 
     const juce::ScopedLock sl (mLock);
@@ -186,15 +221,18 @@ bool PresetDB::ScanPresetFromFolder (juce::File& folder, juce::ValueTree& tree, 
     return PruneTree (tree) || changed;
 }
 
-bool PresetDB::ScanCategoryFolder (const juce::File& categoryFolder, juce::ValueTree& tree, bool factory)
+bool PresetDB::ScanCategoryFolder (const juce::File& categoryFolder, juce::ValueTree& tree, bool factory,
+                                   bool clearLeftovers)
 {
     // Saves killed before their rename left these; a save under way holds its own and keeps it.
-    TemporarySibling::ClearLeftovers (categoryFolder);
+    if (clearLeftovers)
+        TemporarySibling::ClearLeftovers (categoryFolder, "*" + presetExtension);
 
     // The disk is read outside the database lock; the lock is held only to compare with and change the tree.
     const auto files = PresetPaths::ListChildren (categoryFolder, false, ("*" + presetExtension).toRawUTF8());
     const auto categoryName = categoryFolder.getFileName();
-    juce::Logger::writeToLog ("Scan folder " + categoryName + " " + juce::String (files.size()) + " preset(s) found");
+    juce::Logger::writeToLog ("Scan folder " + OutsideText::NameForLog (categoryName) + " " + juce::String (files.size())
+                              + " preset(s) found");
 
     std::vector<PendingFile> pending;
     pending.reserve ((size_t) files.size());
@@ -241,7 +279,8 @@ bool PresetDB::ScanCategoryFolder (const juce::File& categoryFolder, juce::Value
         else
             // Never deleted: the file may be mid-write or come from a newer version. Any old entry stays, so its
             // id survives until the file reads again.
-            juce::Logger::writeToLog ("Corrupted preset. Skipping Filename =  " + item.file.getFullPathName());
+            juce::Logger::writeToLog ("Corrupted preset. Skipping Filename =  " + OutsideText::NameForLog (item.file)
+                                      + " (" + error + ")");
     }
 
     bool changed = false;

@@ -98,12 +98,12 @@ void Catalog::ClearLeftoversOfSaves()
     constexpr int DOWNLOAD_LEVELS = 16;
     for (const bool machineLevel : { false, true })
     {
-        TemporarySibling::ClearLeftovers (juce::File (GetProductCatalogCacheFile (machineLevel)).getParentDirectory());
-        TemporarySibling::ClearLeftovers (juce::File (GetLocalProductFolder ("Plugin", machineLevel)));
+        TemporarySibling::ClearLeftovers (juce::File (GetProductCatalogCacheFile (machineLevel)).getParentDirectory(), "*");
+        TemporarySibling::ClearLeftovers (juce::File (GetLocalProductFolder ("Plugin", machineLevel)), "*");
     }
-    TemporarySibling::ClearLeftovers (juce::File (GetProductCacheFolder ("Images")));
-    TemporarySibling::ClearLeftovers (juce::File (GetProductCacheFolder ("Plugins")));
-    TemporarySibling::ClearLeftovers (juce::File (GetProductCacheFolder ("Downloads")), DOWNLOAD_LEVELS);
+    TemporarySibling::ClearLeftovers (juce::File (GetProductCacheFolder ("Images")), "*");
+    TemporarySibling::ClearLeftovers (juce::File (GetProductCacheFolder ("Plugins")), "*");
+    TemporarySibling::ClearLeftovers (juce::File (GetProductCacheFolder ("Downloads")), "*", DOWNLOAD_LEVELS);
 }
 
 juce::File Catalog::CurrentPluginFile()

@@ -49,6 +49,25 @@ TEST (OutsideText, QuotesForALogLineCutAndEscaped)
     EXPECT_EQ (OutsideText::QuoteForLog (juce::String::repeatedString ("\n", 100000)).length(), 64 * 2 + 5);
 }
 
+TEST (OutsideText, NamesForALogLineShowControlCharactersAsTheirBytes)
+{
+    struct Case { juce::String name; juce::String shown; };
+    const Case cases[] = {
+        { "/home/u/Presets/Pads", "/home/u/Presets/Pads" },
+        { "Pads\n12:00:00.000 forged", "Pads\\x0a12:00:00.000 forged" },
+        { juce::String::charToString (0x1b) + "[31mred\r\t", "\\x1b[31mred\\x0d\\x09" },
+        { "back\\slash", "back\\x5cslash" },
+        { juce::String::charToString (0x7f) + juce::String::charToString (0x85) + juce::String::charToString (0x2028),
+          "\\x7f\\xc2\\x85\\xe2\\x80\\xa8" },
+        { juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9 \xe2\x99\xab"), juce::String::fromUTF8 ("\xc3\xa9t\xc3\xa9 \xe2\x99\xab") },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.shown);
+        EXPECT_EQ (OutsideText::NameForLog (c.name), c.shown);
+    }
+}
+
 TEST (OutsideText, ConvertsUtf8AndMendsWhatIsNotWithALogLine)
 {
     const juce::String replacement = juce::String::charToString (0xfffd);

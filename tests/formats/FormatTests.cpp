@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <thread>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #if PLINKETT_HAS_XTEST
@@ -1710,6 +1711,69 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItInTheH
     audio.join();
     editor.reset();
     plugin->releaseResources();
+}
+
+namespace
+{
+/** Named like fonts, presets and caches in the folders a start lists, but no regular file: named pipes (whose
+    blocking open waits for a writer), a link to one, a device. */
+const char* const PIPES[] = { ".fonts/f.ttf", ".local/share/fonts/pipe",
+                              ".config/BriselAudio/Plinkett 72Q/Presets/Mine/Pads/p.qz731preset",
+                              ".config/BriselAudio/Plinkett 72Q/Presets/pipe.presetdb" };
+const std::pair<const char*, const char*> LINKS_TO_SPECIAL_FILES[] = {
+    { ".local/share/fonts/x.ttf", "pipe" }, { ".fonts/zero.otf", "/dev/zero" },
+    { ".config/BriselAudio/Plinkett 72Q/Presets/Mine/Pads/z.qz731preset", "/dev/zero" },
+};
+} // namespace
+
+/** The child of StartsPlaysAndDrawsBesideFilesThatAreNoRegularFiles: the editor is drawn once its first text has
+    scanned the fonts, a pipe named like one among them. */
+TEST_F (GivenHome, DISABLED_PlaysAndDrawsBesideFilesThatAreNoRegularFiles)
+{
+    StartAndShow();
+    if (HasFatalFailure())
+        return;
+    const auto colours = [this] {
+        const auto bounds = editor->getScreenBounds();
+        std::set<juce::uint32> seen;
+        for (int y = 2; y < bounds.getHeight(); y += std::max (1, bounds.getHeight() / 8))
+            for (int x = 2; x < bounds.getWidth(); x += std::max (1, bounds.getWidth() / 8))
+                seen.insert (ScreenPixel (bounds.getPosition() + juce::Point<int> (x, y)));
+        return seen.size();
+    };
+    EXPECT_TRUE (PumpUntil ([&] { return UsageLog().contains ("/f.ttf: it is not a regular file.") && colours() > 4; },
+                            60000))
+        << colours() << " colours\n" << UsageLog();
+    Quit();
+}
+
+TEST_P (EachFormat, StartsPlaysAndDrawsBesideFilesThatAreNoRegularFiles)
+{
+    InstallPackage();
+    for (auto folder : { ".fonts", ".local/share/fonts", ".config/BriselAudio/Plinkett 72Q/Presets/Mine/Pads" })
+        ASSERT_TRUE (home.getChildFile (folder).createDirectory());
+    for (auto pipe : PIPES)
+        ASSERT_EQ (::mkfifo (home.getChildFile (pipe).getFullPathName().toRawUTF8(), 0644), 0) << pipe;
+    for (const auto& [at, target] : LINKS_TO_SPECIAL_FILES)
+        ASSERT_EQ (::symlink (target, home.getChildFile (at).getFullPathName().toRawUTF8()), 0) << at;
+
+    // A child stuck on a pipe is ended, not waited for.
+    ASSERT_TRUE (RunInChild (GetParam(), "DISABLED_PlaysAndDrawsBesideFilesThatAreNoRegularFiles", 120000).has_value())
+        << UsageLog();
+
+    const auto logs = UsageLog();
+    for (auto font : { ".fonts/f.ttf", ".local/share/fonts/x.ttf", ".fonts/zero.otf" })
+    {
+        const auto line = "Skipping " + home.getChildFile (font).getFullPathName() + ": it is not a regular file.";
+        EXPECT_EQ (logs.indexOf (line), logs.lastIndexOf (line)) << "once: " << line;
+        EXPECT_GE (logs.indexOf (line), 0) << line << "\n" << logs;
+    }
+    for (auto pipe : PIPES)
+    {
+        struct stat info;
+        EXPECT_TRUE (::stat (home.getChildFile (pipe).getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode))
+            << pipe << " is left as it was";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EachFormat, ::testing::Values (Format::vst3, Format::lv2), FormatName);

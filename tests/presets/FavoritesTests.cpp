@@ -6,6 +6,7 @@
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 
@@ -376,4 +377,27 @@ TEST_F (Favorites, SettingTheStateAlreadySetWritesAndSendsNothing)
     ASSERT_TRUE (File().deleteFile());
     db->SetFavorite (IdOf (*db, "Pad 10"), false);
     EXPECT_FALSE (File().exists()) << "unfavouriting what is no favourite writes nothing";
+}
+
+TEST_F (Favorites, OneWhosePresetNoScanListsIsKeptWhileItsFileIsThere)
+{
+    // A second path to the user's "Bank" that the scan leaves out, and a favourite recorded under it: its file is
+    // there, but no listed preset answers it.
+    const auto alias = UserFolder().getChildFile ("Alias");
+    UserFolder().createDirectory();
+    ASSERT_EQ (::symlink ("Bank", alias.getFullPathName().toRawUTF8()), 0);
+    const auto location = alias.getChildFile ("Pads/Pad 1" + EXT).getFullPathName();
+    WriteFile ("<f0 id=\"gone\" name=\"Pad 1\" category=\"Pads\" collection=\"Alias\" location=\"" + location + "\"/>", {});
+
+    Open();
+    db->SetFavorite (IdOf (*db, "Pad 10"), true); // writes the file
+    EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("Pad 10"));
+    EXPECT_TRUE (File().loadFileAsString().contains ("location=\"" + location + "\"")) << File().loadFileAsString();
+
+    // Once its file is gone, so is the favourite.
+    ASSERT_TRUE (alias.deleteFile());
+    Rescan();
+    db->SetFavorite (IdOf (*db, "pad 2"), true);
+    EXPECT_FALSE (File().loadFileAsString().contains ("Alias")) << File().loadFileAsString();
+    EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("pad 2", "Pad 10"));
 }

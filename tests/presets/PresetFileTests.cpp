@@ -623,3 +623,44 @@ TEST_F (PresetFile, AStartAmongLinksBackToFoldersListsEachPresetOnceAndLosesNoth
     for (const auto& link : links)
         EXPECT_TRUE (link.link.isSymbolicLink()) << link.link.getFullPathName();
 }
+
+TEST_F (PresetFile, AStartDeletesNothingItNeverWroteNorAnythingALinkLeadsTo)
+{
+    // Bait of every name the sweeps and the cache load know, where the product owns nothing: behind a link from the
+    // factory presets to an ancestor of the product's folder, and in a user preset folder the user chose.
+    const auto bait = home.getChildFile ("bait");
+    const auto chosen = home.getChildFile ("Chosen");
+    const juce::File baits[] = {
+        bait.getChildFile (".bait.part"),
+        bait.getChildFile (".Lost.qz731preset.1a2b.part"), // a leftover's exact form, but only a link leads here
+        chosen.getChildFile (".bait.part"),
+        chosen.getChildFile (".Catalog.db.0123.part"),
+        chosen.getChildFile ("Coll/Cat/.bait.part"),
+        chosen.getChildFile ("Coll/Cat/.Catalog.db.0123.part"),
+        chosen.getChildFile ("Coll/Cat/.Lost.qz731preset.0123.part"), // no leading zero in a drawn name
+        chosen.getChildFile ("bait.presetdb"),
+    };
+    for (const auto& file : baits)
+    {
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithText ("the user's own")) << file.getFullPathName();
+    }
+    const auto pipe = chosen.getChildFile ("pipe.presetdb");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto link = juce::File (PresetDB::GetFactoryPresetFolder()).getChildFile ("l-anc");
+    ASSERT_EQ (::symlink (home.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0);
+    ASSERT_TRUE (Database().SetUserPresetPath (chosen.getFullPathName(), false));
+    log.Clear();
+
+    StartInstance();
+    StartInstance(); // the chosen folder is read by the start-up load too
+
+    ASSERT_EQ (Database().GetUserPresetPath(), chosen.getFullPathName() + "/");
+    for (const auto& file : baits)
+        EXPECT_EQ (file.loadFileAsString(), "the user's own") << file.getFullPathName();
+    EXPECT_TRUE (pipe.exists());
+    EXPECT_TRUE (Logged ("PresetDB::Load: leaving unreadable cache " + chosen.getChildFile ("bait.presetdb").getFullPathName()))
+        << log.Lines().joinIntoString ("\n");
+    EXPECT_TRUE (Logged ("PresetDB::Load: leaving unreadable cache " + pipe.getFullPathName() + " (not a regular file)"));
+    EXPECT_FALSE (Logged ("Removed the leftover")) << log.Lines().joinIntoString ("\n");
+}

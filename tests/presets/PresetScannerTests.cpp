@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <map>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -272,5 +273,140 @@ TEST_F (PresetFolders, FoldersThatLinksLeadBackToAreScannedOnceAndWhatIsLeftOutI
             }
         listed.sort (false);
         EXPECT_EQ (listed, juce::StringArray ({ "Bank/Bass/Alpha", "Bank/Bass/Beta", "Bank/Lead/Saw", "Other/Pads/Warm" }));
+    }
+}
+
+namespace
+{
+/** Every listed preset as "collection/category/file name", sorted. */
+juce::StringArray ListedPresets (PresetDB& db)
+{
+    juce::StringArray listed;
+    for (int c = 0; c < db.NumCollections(); ++c)
+    {
+        const auto collection = db.GetCollection (c);
+        for (const auto& category : collection.presetTree)
+            for (const auto& entry : category)
+                listed.add (collection.name + "/" + category.getType().toString() + "/"
+                            + juce::File (entry.getProperty ("location").toString()).getFileName());
+    }
+    listed.sort (false);
+    return listed;
+}
+} // namespace
+
+TEST_F (PresetFolders, LinksFromTheFactoryTreeIntoTheUsersLeaveEveryUserFolderListedAndKeepItsFavourites)
+{
+    for (auto name : { "X", "Y", "Z" })
+        WritePreset (FactoryFolder().getChildFile ("Fact/Lead").getChildFile (name + juce::String (EXT)), name);
+    for (auto path : { "Mine/Pads/A", "Mine/Pads/B", "Mine/Keys/C", "Other/Bass/D" })
+        WritePreset (UserFolder().getChildFile (path + juce::String (EXT)), path);
+    const juce::StringArray all ({ "Fact/Lead/X.qz731preset", "Fact/Lead/Y.qz731preset", "Fact/Lead/Z.qz731preset",
+                                   "Mine/Keys/C.qz731preset", "Mine/Pads/A.qz731preset", "Mine/Pads/B.qz731preset",
+                                   "Other/Bass/D.qz731preset" });
+
+    Open();
+    ASSERT_EQ (ListedPresets (*db), all);
+    for (int c = 0; c < db->NumCollections(); ++c)
+        for (const auto& category : db->GetCollection (c).presetTree)
+            for (const auto& entry : category)
+                db->SetFavorite (entry.getProperty ("id").toString(), true);
+    ASSERT_EQ (db->GetFavorites().size(), all.size());
+    Close();
+
+    // As found: the factory tree linking to the folder above it, to the user folder, and a factory category to a
+    // user collection. Whichever the factory walk meets first, the user walk lists its own folders.
+    const juce::String readAlready (": it was read already, under another path.");
+    const struct
+    {
+        juce::File link;
+        const char* target;
+        juce::String logged;
+    } links[] = {
+        { FactoryFolder().getChildFile ("up"), "..", {} },
+        { FactoryFolder().getChildFile ("l-user"), "../Presets",
+          "Skipping folder " + FactoryFolder().getFullPathName() + "/l-user" + readAlready },
+        { FactoryFolder().getChildFile ("Fact/Other"), "../../Presets/Other",
+          "Skipping folder " + FactoryFolder().getFullPathName() + "/Fact/Other" + readAlready },
+        { FactoryFolder().getChildFile ("Fact/Pads"), "../../Presets/Mine/Pads",
+          "Skipping folder " + FactoryFolder().getFullPathName() + "/Fact/Pads" + readAlready },
+    };
+    for (const auto& link : links)
+        ASSERT_TRUE (MakeLink (link.target, link.link)) << link.link.getFullPathName();
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE (start == 0 ? "with the links" : "after the links went");
+        log.Clear();
+        Open();
+        auto listed = ListedPresets (*db);
+        EXPECT_EQ (listed, all) << "each preset once, under its own collection\n" << log.Lines().joinIntoString ("\n");
+        EXPECT_EQ (db->GetFavorites().size(), all.size());
+        for (const auto& link : links)
+        {
+            if (start == 0 && link.logged.isNotEmpty())
+            {
+                EXPECT_EQ (log.Count (link.logged), 1) << link.logged << "\n" << log.Lines().joinIntoString ("\n");
+            }
+        }
+        for (auto cache : { "Mine.presetdb", "Other.presetdb", "Fact.presetdb" })
+            EXPECT_TRUE (UserFolder().getChildFile (cache).existsAsFile()) << cache;
+        Close();
+        for (const auto& link : links)
+            link.link.deleteFile();
+    }
+}
+
+TEST_F (PresetFolders, NamesWithControlCharactersAreLoggedEscapedAndForgeNoLine)
+{
+    // Valid UTF-8, but with a line feed, a forged time stamp and a terminal's colour code: a category, a link that
+    // leads nowhere, and the leftover of a killed save.
+    const juce::String forged ("\n12:00:00.000 forged \x1b[31m");
+    const juce::String shown ("\\x0a12:00:00.000 forged \\x1b[31m");
+    const auto category = UserFolder().getChildFile ("Mine/Pads" + forged);
+    WritePreset (category.getChildFile ("A" + juce::String (EXT)), "A");
+    const auto leftover = category.getChildFile (".Lost" + forged + EXT + ".1a2b.part");
+    ASSERT_TRUE (leftover.replaceWithText ("half a preset"));
+    ASSERT_TRUE (MakeLink ("Nowhere", UserFolder().getChildFile ("Gone" + forged)));
+
+    Open();
+
+    const auto folder = UserFolder().getFullPathName();
+    for (const auto& line : { "Scan folder Pads" + shown + " 1 preset(s) found",
+                              "Skipping link " + folder + "/Gone" + shown + ": it leads nowhere.",
+                              "Removed the leftover of an interrupted save: " + folder + "/Mine/Pads" + shown + "/.Lost"
+                                  + shown + EXT + ".1a2b.part" })
+        EXPECT_EQ (log.Count (line), 1) << line << "\n" << log.Lines().joinIntoString ("\n");
+    EXPECT_FALSE (leftover.exists());
+    for (const auto& line : log.Lines())
+        for (auto p = line.getCharPointer(); ! p.isEmpty(); ++p)
+            ASSERT_TRUE (*p >= 0x20 && *p != 0x7f) << "a control character in: " << line;
+}
+
+TEST_F (PresetFolders, PipesNamedLikePresetsAndCachesAreSkippedWithALineAndLeftAsTheyAre)
+{
+    WritePreset (UserFolder().getChildFile ("Mine/Pads/A" + juce::String (EXT)), "A");
+    const auto pads = UserFolder().getChildFile ("Mine/Pads");
+    const juce::File pipes[] = { pads.getChildFile ("Pipe" + juce::String (EXT)), UserFolder().getChildFile ("Pipe.presetdb") };
+    for (const auto& pipe : pipes)
+        ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    ASSERT_TRUE (MakeLink ("Pipe.qz731preset", pads.getChildFile ("Linked" + juce::String (EXT))));
+
+    Open();
+
+    EXPECT_EQ (EntryNames ("Mine", "Pads"), juce::StringArray ("A"));
+    for (auto name : { "Pipe", "Linked" })
+    {
+        const auto line = "Corrupted preset. Skipping Filename =  " + pads.getChildFile (name + juce::String (EXT)).getFullPathName()
+                          + " (not a regular file)";
+        EXPECT_EQ (log.Count (line), 1) << line << "\n" << log.Lines().joinIntoString ("\n");
+    }
+    EXPECT_EQ (log.Count ("PresetDB::Load: leaving unreadable cache " + pipes[1].getFullPathName() + " (not a regular file)"), 1)
+        << log.Lines().joinIntoString ("\n");
+    for (const auto& pipe : pipes)
+    {
+        struct stat info;
+        ASSERT_EQ (::stat (pipe.getFullPathName().toRawUTF8(), &info), 0);
+        EXPECT_TRUE (S_ISFIFO (info.st_mode)) << pipe.getFullPathName();
     }
 }

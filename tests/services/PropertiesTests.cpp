@@ -253,7 +253,7 @@ TEST_F (Properties, AWriteKilledBeforeItsRenameLeavesTheOldFileWhole)
     const auto folder = ModuleProperties::GetPropertiesFile().getParentDirectory();
     const auto left = folder.findChildFiles (juce::File::findFiles, false, "*plugin_properties*");
     ASSERT_EQ (left.size(), 2) << "the file and one leftover";
-    EXPECT_EQ (TemporarySibling::ClearLeftovers (folder), 1);
+    EXPECT_EQ (TemporarySibling::ClearLeftovers (folder, "*"), 1);
     EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*plugin_properties*"),
                juce::Array<juce::File> (ModuleProperties::GetPropertiesFile()));
 }

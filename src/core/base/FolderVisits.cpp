@@ -1,5 +1,7 @@
 #include "core/base/FolderVisits.h"
 
+#include "core/base/OutsideText.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -37,12 +39,41 @@ bool FolderVisits::EnterOpen (int folderFd, const juce::String& path)
         LogUnopened (path, errno);
         return false;
     }
-    if (! entered.insert ({ info.st_dev, info.st_ino }).second)
+    const FolderId id { info.st_dev, info.st_ino };
+    const auto claim = claimed.find (id);
+    if ((claim != claimed.end() && claim->second != path) || ! entered.insert (id).second)
     {
-        juce::Logger::writeToLog ("Skipping folder " + path + ": it was read already, under another path.");
+        juce::Logger::writeToLog ("Skipping folder " + OutsideText::NameForLog (path)
+                                  + ": it was read already, under another path.");
         return false;
     }
     return true;
+}
+
+void FolderVisits::Claim (const juce::File& folder, int levelsBelow)
+{
+    struct stat info;
+    if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return;
+    claimed.insert ({ { info.st_dev, info.st_ino }, folder.getFullPathName() });
+    ClaimBelow (folder, levelsBelow);
+}
+
+void FolderVisits::ClaimBelow (const juce::File& folder, int levelsBelow)
+{
+    if (levelsBelow <= 0)
+        return;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findDirectories
+                                                                                    | juce::File::ignoreHiddenFiles))
+    {
+        const auto child = entry.getFile();
+        struct stat info;
+        // Only a folder by its own name: what a link leads to belongs to wherever it stands.
+        if (::lstat (child.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+            continue;
+        if (claimed.insert ({ { info.st_dev, info.st_ino }, child.getFullPathName() }).second)
+            ClaimBelow (child, levelsBelow - 1);
+    }
 }
 
 juce::Array<juce::File> FolderVisits::EnterSubFolders (const juce::File& folder)
@@ -69,9 +100,9 @@ juce::Array<juce::File> FolderVisits::EnterSubFolders (const juce::File& folder)
             continue;
         struct stat target;
         if (::stat (path.toRawUTF8(), &target) != 0)
-            juce::Logger::writeToLog ("Skipping link " + path + ": it leads nowhere.");
+            juce::Logger::writeToLog ("Skipping link " + OutsideText::NameForLog (path) + ": it leads nowhere.");
         else
-            juce::Logger::writeToLog ("Skipping " + path + ": it is not a folder.");
+            juce::Logger::writeToLog ("Skipping " + OutsideText::NameForLog (path) + ": it is not a folder.");
     }
     for (const auto& child : linked)
         if (Enter (child))
@@ -82,10 +113,11 @@ juce::Array<juce::File> FolderVisits::EnterSubFolders (const juce::File& folder)
 void FolderVisits::LogUnopened (const juce::String& path, int error)
 {
     if ((error == ENOENT || error == ELOOP) && IsLink (path))
-        juce::Logger::writeToLog ("Skipping link " + path + ": it leads nowhere.");
+        juce::Logger::writeToLog ("Skipping link " + OutsideText::NameForLog (path) + ": it leads nowhere.");
     else if (error == ENOTDIR)
-        juce::Logger::writeToLog ("Skipping " + path + ": it is not a folder.");
+        juce::Logger::writeToLog ("Skipping " + OutsideText::NameForLog (path) + ": it is not a folder.");
     else if (error != ENOENT)
-        juce::Logger::writeToLog ("Skipping folder " + path + ": it cannot be read (" + juce::String (std::strerror (error))
+        juce::Logger::writeToLog ("Skipping folder " + OutsideText::NameForLog (path) + ": it cannot be read ("
+                                  + juce::String (std::strerror (error))
                                   + ").");
 }

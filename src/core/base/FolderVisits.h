@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <map>
 #include <set>
 #include <sys/types.h>
 #include <utility>
@@ -22,9 +23,18 @@ public:
     FolderVisits() = default;
 
     /** True the first time this walk enters the folder at `folder` (links followed). False, after its log line,
-        for a folder entered before, a link that leads nowhere, something that is not a folder and a folder that
-        cannot be read; false without a line when nothing is there. */
+        for a folder entered before, a folder claimed under another path (see Claim), a link that leads nowhere,
+        something that is not a folder and a folder that cannot be read; false without a line when nothing is
+        there. */
     bool Enter (const juce::File& folder);
+
+    /** Claims `folder` (links followed) and the folders below it by their own names, `levelsBelow` levels down
+        (links among them are not followed), for the paths they have there, before the walk follows any link: a
+        claimed folder is then entered only under its own path, and a link from elsewhere that leads to it is left
+        out as read already. Two trees walked one after the other (factory and user presets) so each keep their
+        own folders, whatever links the first one holds into the second. Claims nothing where nothing is, and the
+        first claim of a folder holds. Logs nothing: the walk says what it leaves out. */
+    void Claim (const juce::File& folder, int levelsBelow);
 
     /** Enter for the folder open as `folderFd`, named `path` in the log line. */
     bool EnterOpen (int folderFd, const juce::String& path);
@@ -41,7 +51,13 @@ public:
     static void LogUnopened (const juce::String& path, int error);
 
 private:
-    std::set<std::pair<dev_t, ino_t>> entered;
+    using FolderId = std::pair<dev_t, ino_t>;
+
+    void ClaimBelow (const juce::File& folder, int levelsBelow);
+
+    std::set<FolderId> entered;
+    /** Each claimed folder's own path. */
+    std::map<FolderId, juce::String> claimed;
 
     JUCE_DECLARE_NON_COPYABLE (FolderVisits)
 };

@@ -109,6 +109,41 @@ juce::String EscapedBytes (const char* bytes, size_t numBytes)
     return escaped;
 }
 
+juce::String NameForLog (const juce::String& name)
+{
+    // Most names need nothing: they are given back as they are, without a copy.
+    const auto needsEscape = [] (juce::juce_wchar c) {
+        return c < 0x20 || (c >= 0x7f && c < 0xa0) || c == '\\' || c == 0x2028 || c == 0x2029;
+    };
+    auto p = name.getCharPointer();
+    while (! p.isEmpty() && ! needsEscape (*p))
+        ++p;
+    if (p.isEmpty())
+        return name;
+
+    juce::String escaped;
+    escaped.preallocateBytes (name.getNumBytesAsUTF8() * 4 + 1);
+    for (auto c = name.getCharPointer(); ! c.isEmpty();)
+    {
+        const auto character = c.getAndAdvance();
+        if (! needsEscape (character))
+        {
+            escaped << juce::String::charToString (character);
+            continue;
+        }
+        char bytes[4];
+        const auto count = juce::CharPointer_UTF8 (bytes).getBytesRequiredFor (character);
+        juce::CharPointer_UTF8 (bytes).write (character);
+        escaped << EscapedBytes (bytes, count);
+    }
+    return escaped;
+}
+
+juce::String NameForLog (const juce::File& file)
+{
+    return NameForLog (file.getFullPathName());
+}
+
 juce::String QuoteForLog (const juce::String& text, int maxChars)
 {
     juce::String quoted ("\"");

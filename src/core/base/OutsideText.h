@@ -21,6 +21,13 @@ juce::String FromUtf8 (const char* text, const char* source);
     and every other byte as \xHH. No string is made of the bytes themselves. */
 juce::String EscapedBytes (const char* bytes, size_t numBytes);
 
+/** A name or path (UTF-8 already) for a log line: as it is, but a backslash and the bytes of every control character
+    (C0, DEL, C1, the Unicode line and paragraph separators) as \xHH, the form EscapedBytes shows names that are not
+    UTF-8 in. A name can then neither end a line nor colour the text of a terminal that shows the log. */
+juce::String NameForLog (const juce::String& name);
+/** The same for a file's full path. */
+juce::String NameForLog (const juce::File& file);
+
 /** `text` for a log line: in double quotes, cut to `maxChars` characters (then "..." follows the closing quote),
     with control characters, quotes and backslashes escaped, so outside text can neither flood the log nor forge
     a line of its own. */

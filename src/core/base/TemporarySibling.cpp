@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fnmatch.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,6 +24,16 @@ juce::int64 NameBits()
 {
     thread_local juce::Random random;
     return random.nextInt64();
+}
+
+/** The hex part of a sibling's name, as `juce::String::toHexString` writes 64 bits: lower-case digits, no leading
+    zero. */
+constexpr int MAX_HEX_DIGITS = 16;
+
+bool IsNameBitsText (const juce::String& text)
+{
+    return text.isNotEmpty() && text.length() <= MAX_HEX_DIGITS && text.containsOnly ("0123456789abcdef")
+           && (text == "0" || ! text.startsWithChar ('0'));
 }
 
 juce::String ErrorText (const char* step, int number)
@@ -131,7 +142,8 @@ namespace
 /** Clears the leftovers among the entries of the open folder `folderFd` (named `folderPath` in log lines), and in its
     sub-folders down to `levelsBelow` more levels, each entered once in `visits` (a folder mounted inside itself is
     reached again without a link). Links to folders are not followed. Closes `folderFd`. */
-int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBelow, FolderVisits& visits)
+int ClearLeftoversIn (int folderFd, const juce::String& folderPath, const juce::String& targets, int levelsBelow,
+                      FolderVisits& visits)
 {
     DIR* listing = ::fdopendir (folderFd);
     if (listing == nullptr)
@@ -140,7 +152,6 @@ int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBe
         return 0;
     }
 
-    const auto suffixLength = std::strlen (TemporarySibling::SUFFIX);
     int cleared = 0;
     while (const auto* entry = ::readdir (listing))
     {
@@ -152,8 +163,8 @@ int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBe
             struct stat info;
             const bool isFolder = ::fstatat (folderFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR (info.st_mode);
             juce::Logger::writeToLog ("Skipping " + juce::String (isFolder ? "folder " : "file ")
-                                      + OutsideText::EscapedBytes (name, length) + " in " + folderPath
-                                      + ": its name is not UTF-8.");
+                                      + OutsideText::EscapedBytes (name, length) + " in "
+                                      + OutsideText::NameForLog (folderPath) + ": its name is not UTF-8.");
             continue;
         }
         struct stat entryInfo;
@@ -167,11 +178,16 @@ int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBe
             else if (! visits.EnterOpen (subFolder, subPath))
                 ::close (subFolder);
             else
-                cleared += ClearLeftoversIn (subFolder, subPath, levelsBelow - 1, visits);
+                cleared += ClearLeftoversIn (subFolder, subPath, targets, levelsBelow - 1, visits);
             continue;
         }
-        if (name[0] != '.' || length <= suffixLength + 1
+        // Most entries end here, before a string is made of their names.
+        const auto suffixLength = std::strlen (TemporarySibling::SUFFIX);
+        if (name[0] != '.' || length <= suffixLength
             || std::strcmp (name + length - suffixLength, TemporarySibling::SUFFIX) != 0)
+            continue;
+        const auto nameText = juce::String::fromUTF8 (name, (int) length);
+        if (! TemporarySibling::IsSiblingName (nameText, targets))
             continue;
         const int leftover = ::openat (folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (leftover < 0)
@@ -182,8 +198,8 @@ int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBe
             && ::unlinkat (folderFd, name, 0) == 0)
         {
             ++cleared;
-            juce::Logger::writeToLog ("Removed the leftover of an interrupted save: " + folderPath + "/"
-                                      + juce::String::fromUTF8 (name, (int) length));
+            juce::Logger::writeToLog ("Removed the leftover of an interrupted save: "
+                                      + OutsideText::NameForLog (folderPath + "/" + nameText));
         }
         ::close (leftover);
     }
@@ -192,13 +208,33 @@ int ClearLeftoversIn (int folderFd, const juce::String& folderPath, int levelsBe
 }
 } // namespace
 
-int TemporarySibling::ClearLeftovers (const juce::File& folder, int levelsBelow)
+bool TemporarySibling::IsSiblingName (const juce::String& name, const juce::String& targets)
+{
+    // "." + target + "." + hex + SUFFIX: the target's name holds at least one character.
+    if (! name.startsWithChar ('.') || ! name.endsWith (SUFFIX))
+        return false;
+    const auto middle = name.substring (1, name.length() - (int) std::strlen (SUFFIX));
+    const int dot = middle.lastIndexOfChar ('.');
+    if (dot <= 0 || ! IsNameBitsText (middle.substring (dot + 1)))
+        return false;
+    const auto target = middle.substring (0, dot).toStdString();
+    for (const auto& pattern : juce::StringArray::fromTokens (targets, ";", {}))
+        if (pattern.isNotEmpty() && ::fnmatch (pattern.toRawUTF8(), target.c_str(), 0) == 0)
+            return true;
+    return false;
+}
+
+int TemporarySibling::ClearLeftovers (const juce::File& folder, const juce::String& targets, int levelsBelow)
 {
     const auto folderPath = folder.getFullPathName();
-    const int folderFd = ::open (folderPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Not through a link in its place: what it leads to is not the product's folder.
+    const int folderFd = ::open (folderPath.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (folderFd < 0)
     {
-        FolderVisits::LogUnopened (folderPath, errno);
+        const int error = errno;
+        struct stat info;
+        if (::lstat (folderPath.toRawUTF8(), &info) != 0 || ! S_ISLNK (info.st_mode))
+            FolderVisits::LogUnopened (folderPath, error);
         return 0;
     }
     FolderVisits visits;
@@ -207,5 +243,5 @@ int TemporarySibling::ClearLeftovers (const juce::File& folder, int levelsBelow)
         ::close (folderFd);
         return 0;
     }
-    return ClearLeftoversIn (folderFd, folderPath, levelsBelow, visits);
+    return ClearLeftoversIn (folderFd, folderPath, targets, levelsBelow, visits);
 }

@@ -38,11 +38,17 @@ public:
     /** The suffix of every sibling's name. */
     static constexpr const char* SUFFIX = ".part";
 
-    /** Deletes the leftovers of killed saves among `folder`'s own entries: hidden regular files named "*.part"
-        that no save holds; with `levelsBelow` above 0, in its sub-folders too, that many levels down, each folder
-        once (links to folders are not followed). Returns how many went; each is logged, as is a folder that
-        cannot be read (a missing `folder` is not). */
-    static int ClearLeftovers (const juce::File& folder, int levelsBelow = 0);
+    /** Deletes the leftovers of killed saves among `folder`'s own entries: regular files that no save holds, named
+        exactly as a sibling is (".", the target's name, ".", the hex part the names are drawn with, ".part") for a
+        target whose name matches `targets` (wildcards, ";" between them, case counts); with `levelsBelow` above 0,
+        in its sub-folders too, that many levels down, each folder once (links to folders are not followed).
+        Nothing else is touched: a name that merely looks like one ("x.part", ".x.0123.part") is some other
+        program's. Callers sweep only folders the product owns and reaches without a link. Returns how many went;
+        each is logged, as is a folder that cannot be read (a missing `folder` is not). */
+    static int ClearLeftovers (const juce::File& folder, const juce::String& targets, int levelsBelow = 0);
+
+    /** True when `name` is one that a sibling of a target matching `targets` (as for ClearLeftovers) is given. */
+    static bool IsSiblingName (const juce::String& name, const juce::String& targets);
 
 private:
     juce::File target, file;
