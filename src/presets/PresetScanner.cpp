@@ -279,8 +279,7 @@ bool PresetDB::ScanCategoryFolder (const juce::File& categoryFolder, juce::Value
         else
             // Never deleted: the file may be mid-write or come from a newer version. Any old entry stays, so its
             // id survives until the file reads again.
-            juce::Logger::writeToLog ("Corrupted preset. Skipping Filename =  " + OutsideText::NameForLog (item.file)
-                                      + " (" + error + ")");
+            juce::Logger::writeToLog ("Corrupted preset. Skipping Filename =  " + OutsideText::NameForLog (item.file));
     }
 
     bool changed = false;

@@ -397,8 +397,7 @@ TEST_F (PresetFolders, PipesNamedLikePresetsAndCachesAreSkippedWithALineAndLeftA
     EXPECT_EQ (EntryNames ("Mine", "Pads"), juce::StringArray ("A"));
     for (auto name : { "Pipe", "Linked" })
     {
-        const auto line = "Corrupted preset. Skipping Filename =  " + pads.getChildFile (name + juce::String (EXT)).getFullPathName()
-                          + " (not a regular file)";
+        const auto line = "Corrupted preset. Skipping Filename =  " + pads.getChildFile (name + juce::String (EXT)).getFullPathName();
         EXPECT_EQ (log.Count (line), 1) << line << "\n" << log.Lines().joinIntoString ("\n");
     }
     EXPECT_EQ (log.Count ("PresetDB::Load: leaving unreadable cache " + pipes[1].getFullPathName() + " (not a regular file)"), 1)
