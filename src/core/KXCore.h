@@ -237,8 +237,10 @@ public:
         read (a preset load, a restore applied, a module exchanged), the save is the published state alone, from
         before the change or after it; while a restore waits for the message thread only the values, the module's
         state and the quality are the instance's, and those only while they are the restore's own (else the save is
-        the restore's tree). The edit marks are cleared on the message thread afterwards. Any thread; takes no lock
-        the message thread holds while it works, and never waits for it. */
+        the restore's tree). A restore on another thread that overlaps every try is waited for (a bounded time, after
+        which the state last published whole is the answer): the save is always one whole state. The edit marks are
+        cleared on the message thread afterwards. Any thread; never waits for the message thread's work but a
+        restore's application, and for that a bounded time. */
     juce::ValueTree SaveOnCallingThread();
 
     /** The message thread changes the instance wholesale (a preset load, a restore applied, a module exchanged or
@@ -287,9 +289,9 @@ public:
     void DiscardPendingRestore();
 
     /** Holds the host's state calls and the message thread's state work apart while the result lives. */
-    std::unique_lock<std::recursive_mutex> LockStateCalls()
+    std::unique_lock<std::recursive_timed_mutex> LockStateCalls()
     {
-        std::unique_lock<std::recursive_mutex> lock (mStateCallLock, std::defer_lock);
+        std::unique_lock<std::recursive_timed_mutex> lock (mStateCallLock, std::defer_lock);
         LockServingModuleCalls (lock);
         return lock;
     }
@@ -542,8 +544,9 @@ private:
 
     /** Orders the host's restores and the message thread's application of a restore: a restore applied on the
         message thread must not overtake a newer one made on a host's thread. Taken before any other lock of the
-        instance; saves on other threads, the deferred queue's tick and the audio thread never take it. */
-    std::recursive_mutex mStateCallLock;
+        instance. A save on another thread takes it only when restores on other threads overlapped every one of its
+        tries, and then waits for it a bounded time; the deferred queue's tick and the audio thread never take it. */
+    std::recursive_timed_mutex mStateCallLock;
 
     /** Odd while the message thread changes the instance wholesale; counts those changes. */
     std::atomic<std::uint64_t> mChangeSequence { 0 };
@@ -551,7 +554,9 @@ private:
     int mWholesaleDepth = 0;
     /** Odd while a restore on another thread writes the values; a save that overlaps one is made again. */
     std::atomic<std::uint64_t> mRestoreSequence { 0 };
+    /** Tries of a save on another thread before it waits for the restore under way, and how long it waits. */
     static constexpr int MAX_SAVE_ATTEMPTS = 4;
+    static constexpr int SAVE_WAIT_MS = 2000;
 
     /** Guards the published state and the waiting restore. A leaf: nothing else is taken under it, and the audio
         thread never takes it. */

@@ -9,6 +9,7 @@
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -222,16 +223,34 @@ void KXCore::PublishPluginState()
 juce::ValueTree KXCore::SaveOnCallingThread()
 {
     // A restore on another thread that overlaps the save would leave it half the one state and half the other: the
-    // save is made again. Never waits for the restore; after a few tries the last one stands.
+    // save is made again. Restores back to back may overlap every try; then the save waits for the one under way
+    // and holds off the next while it reads, so it is one whole state whatever comes. A restore on a host's thread
+    // needs nothing from this one, so the wait ends; should it not end in time (a host that holds up its own
+    // restoring thread), the state last published whole is the answer.
     juce::ValueTree tree;
-    for (int attempt = 1;; ++attempt)
+    bool whole = false;
+    for (int attempt = 0; attempt < MAX_SAVE_ATTEMPTS && ! whole; ++attempt)
     {
+        if (attempt > 0)
+            std::this_thread::yield();
         const auto restoresBefore = mRestoreSequence.load();
         tree = BuildStateOnCallingThread();
-        const bool overlapped = (restoresBefore & 1) != 0 || mRestoreSequence.load() != restoresBefore;
-        if (! overlapped || attempt >= MAX_SAVE_ATTEMPTS)
-            break;
-        std::this_thread::yield();
+        whole = (restoresBefore & 1) == 0 && mRestoreSequence.load() == restoresBefore;
+    }
+    if (! whole)
+    {
+        std::unique_lock<std::recursive_timed_mutex> ordered (mStateCallLock, std::defer_lock);
+        if (ordered.try_lock_for (std::chrono::milliseconds (SAVE_WAIT_MS)))
+        {
+            tree = BuildStateOnCallingThread();
+        }
+        else
+        {
+            juce::Logger::writeToLog ("A host save waited " + juce::String (SAVE_WAIT_MS)
+                                      + " ms for a restore on another thread; answered with the last published state.");
+            const std::lock_guard<std::mutex> lock (mStateLock);
+            tree = mPublishedState.isValid() ? mPublishedState.createCopy() : juce::ValueTree ("savedState");
+        }
     }
 
     mHostSavedPending.store (true);
