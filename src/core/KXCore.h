@@ -279,7 +279,8 @@ public:
     /** Applies a restore that a thread other than the message thread left. The values and the module's state set
         since then are kept when the restore wrote its own into the instance and no wholesale change (a preset load,
         a module exchanged) has come since; otherwise the tree is applied whole, so the restore stays the host's last
-        word. True when one was waiting. Message thread. */
+        word, and then the values the host set after the restore returned are applied over it. True when one was
+        waiting. Message thread. */
     bool ApplyPendingRestore();
 
     /** Test seam: called when `ApplyPendingRestore` has read the live values it keeps, before it applies them. */
@@ -567,6 +568,8 @@ private:
         change count they went in at: they are still the instance's only while no wholesale change has come since. */
     bool mPendingRestoreWritten = false;
     std::uint64_t mPendingRestoreChanges = 0;
+    /** When the waiting restore returned, in the order of the host's values (`AutoParameter::MarkNow`). */
+    std::uint64_t mPendingRestoreReturnedAt = 0;
 
     /** A module's function waiting to be run on the message thread (`RunOnMessageThreadForModule`). */
     struct ModuleFunctionCall;

@@ -1,5 +1,6 @@
 #include "core/KXCore.h"
 
+#include "core/AutomationParam.h"
 #include "core/base/CheckedNumber.h"
 #include "core/DeferredQueue.h"
 #include "core/interface/KXHost.h"
@@ -432,6 +433,8 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
         mPendingRestore = tree;
         mPendingRestoreWritten = written && (changesBefore & 1) == 0 && mChangeSequence.load() == changesBefore;
         mPendingRestoreChanges = changesBefore;
+        // Values the host sets from here on are newer than this restore, whatever meets it before it is applied.
+        mPendingRestoreReturnedAt = AutoParameter::MarkNow();
         mPublishedState = tree.createCopy();
     }
     mRestoreSequence.fetch_add (1);
@@ -444,12 +447,14 @@ bool KXCore::ApplyPendingRestore()
 {
     const auto ordered = LockStateCalls();
     bool keepLiveValues = false;
+    std::uint64_t returnedAt = 0;
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
         if (! mPendingRestore.isValid())
             return false;
         // Looked at before this change begins, which counts as one.
         keepLiveValues = mPendingRestoreWritten && mChangeSequence.load() == mPendingRestoreChanges;
+        returnedAt = mPendingRestoreReturnedAt;
     }
     // Saves during the change read the published state. Kept values are the instance's, and newer than the
     // restore's tree: they are published first, as a save made just before would have read them.
@@ -483,9 +488,10 @@ bool KXCore::ApplyPendingRestore()
     }
 
     // The host heard of the moved parameters from its own thread when it restored, if they moved there. Values
-    // set from other threads after the live ones were read are newer still, and stay.
+    // set from other threads after the live ones were read are newer still, and stay. A tree applied whole keeps
+    // what the host set after its restore returned: the restore is its last word only until it says more.
     if (mProcessor != nullptr)
-        mProcessor->ApplyRestoredState (tree, ! keepLiveValues, keepLiveValues);
+        mProcessor->ApplyRestoredState (tree, ! keepLiveValues, keepLiveValues, keepLiveValues ? 0 : returnedAt);
     else
         LoadPluginState (tree);
     return true;
