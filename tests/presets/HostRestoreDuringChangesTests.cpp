@@ -316,6 +316,36 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatWaitsForTheMessageThreadHoldsUp
     watchdog.join();
 }
 
+// A module call on a host's thread that began before a module exchange (a restore handing the module its state, which
+// pushes a control's value) reaches the control's host parameter while the exchange waits for it: the parameters
+// stay bound until no such call runs.
+TEST_F (HostRestoreDuringChanges, AModuleCallThatAnExchangeWaitsForFindsTheControlsParameterBound)
+{
+    auto* gain = Control ("gain");
+    ASSERT_NE (gain, nullptr);
+    auto* parameter = gain->autoParameter;
+    ASSERT_NE (parameter, nullptr);
+    const auto handle = gain->id;
+    const auto normalized = (float) gain->GetComponentNormalizedValue (3.0);
+    ASSERT_NE (parameter->getValue(), normalized);
+
+    bool bound = false;
+    std::thread host ([&] {
+        const KXCore::ModuleUse use (Core());
+        while (! ModuleExchanging())
+            std::this_thread::yield();
+        // As the module pushes a value from inside its state call: the parameter follows quietly.
+        Core().GetHost()->ModuleComponent_UpdateGUIValue (handle, 3.0, false);
+        bound = parameter->getValue() == normalized;
+    });
+    Core().GetGuiManager()->ReloadPlugin (false);
+    host.join();
+    EXPECT_TRUE (bound) << "the parameter was unbound while a module call was under way";
+    ASSERT_NE (Core().mModule.load(), nullptr);
+    EXPECT_EQ (Control ("gain")->autoParameter, parameter) << "the reload binds the parameter again";
+    Deliver();
+}
+
 namespace
 {
 /** An instance at gain 0.8, a host's state at gain 3.2 and tone 0.1 to restore, and the gain's host parameter. */
