@@ -171,7 +171,9 @@ public:
     void CreateTextureManager();
     /** Hardware drawing failed: the core goes on without a texture manager. Detach the OpenGL context first. */
     void DeleteTextureManager();
-    KXHost* GetHost() const { return mHost.get(); }
+    /** The host interface, or null before the first module package's resources load. Any thread, the audio thread
+        too: it is published once made, and stays until the core goes. */
+    KXHost* GetHost() const { return mPublishedHost.load (std::memory_order_acquire); }
     KXResources* GetResources() const { return mResources.get(); }
     /** True once the first instance's core has made the process's tooltip window (with the first message after its
         start-up). */
@@ -596,6 +598,8 @@ private:
     KXMidiModels mMidi;
     std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> mSoundManager;
     std::unique_ptr<KXHost> mHost;
+    /** `mHost` for other threads: the first load after a download makes it while the audio thread runs. */
+    std::atomic<KXHost*> mPublishedHost { nullptr };
     std::unique_ptr<KXResources> mResources;
     std::unique_ptr<KXGuiKit> mGuiKit;
     std::unique_ptr<ModifiedTooltipWindow> mTooltipWindow;
