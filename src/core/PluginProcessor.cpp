@@ -760,11 +760,13 @@ void KxpluginAudioProcessor::RunOnMessageThread (const std::function<void()>& wo
 
 namespace
 {
-/** True on the message thread, or on a thread that holds the message manager's lock (the message thread waits). */
+/** True on the message thread, or on a thread that holds the message manager's lock (the message thread waits).
+    The VST3 wrapper moves the message thread to the host's as an editor attaches, while a host's thread saves: both
+    checks read the message thread's id from its atomic copy (the patched events module). */
 bool CanTouchTheInstance()
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->isThisTheMessageThread()
+    return messageManager == nullptr || ThreadRules::IsMessageThread()
            || messageManager->currentThreadHasLockedMessageManager();
 }
 } // namespace
