@@ -5,6 +5,12 @@
 #include "core/PanelModel.h"
 #include "gui/KXComponent.h"
 
+namespace
+{
+/** Orders the values hosts set against host restores; only ever counts up. */
+std::atomic<std::uint64_t> hostValueClock { 0 };
+} // namespace
+
 AutoParameter::AutoParameter (int automationIndex)
     : juce::AudioProcessorParameterWithID (juce::ParameterID ("param" + juce::String (automationIndex), 1), {}),
       mAutomationIndex (automationIndex),
@@ -34,6 +40,8 @@ void AutoParameter::setValue (float newValue)
         return;
 
     mValue = newValue;
+    mHostValue.store (newValue, std::memory_order_relaxed);
+    mHostSetAt.store (MarkNow(), std::memory_order_release);
 
     // On the message thread the control is found under the container lock and served after it is released: the
     // widget reports to the host, which takes JUCE's parameter locks, and those come before the container lock.
@@ -53,6 +61,19 @@ void AutoParameter::setValue (float newValue)
     WithControl ([newValue] (KXComponent& control) {
         control.thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
     });
+}
+
+std::uint64_t AutoParameter::MarkNow() noexcept
+{
+    return hostValueClock.fetch_add (1) + 1;
+}
+
+bool AutoParameter::HostSetSince (std::uint64_t point, float& value) const noexcept
+{
+    if (mHostSetAt.load (std::memory_order_acquire) <= point)
+        return false;
+    value = mHostValue.load (std::memory_order_relaxed);
+    return true;
 }
 
 bool AutoParameter::FollowControlModel()

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <cstdint>
 
 class KXComponent;
 class PanelModel;
@@ -86,6 +87,14 @@ public:
         report is dropped for it. Audio thread; allocates nothing. */
     void DeliverOwedHostReport();
 
+    /** A point in the order of the values hosts set: a value set after the call is marked later than the point,
+        one set before it earlier. Process-wide, so any two points compare. Any thread; lock-free. */
+    static std::uint64_t MarkNow() noexcept;
+
+    /** Whether the host set a value after `point` (from `MarkNow`); if so `value` is the last one it set, kept apart
+        from what the parameter holds now (a module exchange or a restore may have moved it since). Any thread. */
+    bool HostSetSince (std::uint64_t point, float& value) const noexcept;
+
     /** Whether a processor holds the parameter, and so owns it. */
     bool IsPublished() const { return getParameterIndex() >= 0; }
     bool IsButton() const { return mIsButton; }
@@ -105,6 +114,9 @@ private:
     std::atomic<bool> mIsButton { false };
     std::atomic<bool> mHostReportOwed { false };
     std::atomic<bool> mMovedByController { false };
+    /** The last value the host set and when (`MarkNow`'s order; 0 for never): written before the mark. */
+    std::atomic<float> mHostValue { 0.0f };
+    std::atomic<std::uint64_t> mHostSetAt { 0 };
 
     /** Guards the names, which the host reads from its own threads. */
     juce::SpinLock mNameLock;

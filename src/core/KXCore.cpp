@@ -105,6 +105,7 @@ KXCore::~KXCore()
     mTooltipWindow.reset();
     mModuleTimer.reset();
     mResources.reset();
+    mPublishedHost.store (nullptr, std::memory_order_release);
     mHost.reset();
 }
 

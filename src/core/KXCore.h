@@ -171,7 +171,9 @@ public:
     void CreateTextureManager();
     /** Hardware drawing failed: the core goes on without a texture manager. Detach the OpenGL context first. */
     void DeleteTextureManager();
-    KXHost* GetHost() const { return mHost.get(); }
+    /** The host interface, or null before the first module package's resources load. Any thread, the audio thread
+        too: it is published once made, and stays until the core goes. */
+    KXHost* GetHost() const { return mPublishedHost.load (std::memory_order_acquire); }
     KXResources* GetResources() const { return mResources.get(); }
     /** True once the first instance's core has made the process's tooltip window (with the first message after its
         start-up). */
@@ -237,8 +239,10 @@ public:
         read (a preset load, a restore applied, a module exchanged), the save is the published state alone, from
         before the change or after it; while a restore waits for the message thread only the values, the module's
         state and the quality are the instance's, and those only while they are the restore's own (else the save is
-        the restore's tree). The edit marks are cleared on the message thread afterwards. Any thread; takes no lock
-        the message thread holds while it works, and never waits for it. */
+        the restore's tree). A restore on another thread that overlaps every try is waited for (a bounded time, after
+        which the state last published whole is the answer): the save is always one whole state. The edit marks are
+        cleared on the message thread afterwards. Any thread; never waits for the message thread's work but a
+        restore's application, and for that a bounded time. */
     juce::ValueTree SaveOnCallingThread();
 
     /** The message thread changes the instance wholesale (a preset load, a restore applied, a module exchanged or
@@ -277,7 +281,8 @@ public:
     /** Applies a restore that a thread other than the message thread left. The values and the module's state set
         since then are kept when the restore wrote its own into the instance and no wholesale change (a preset load,
         a module exchanged) has come since; otherwise the tree is applied whole, so the restore stays the host's last
-        word. True when one was waiting. Message thread. */
+        word, and then the values the host set after the restore returned are applied over it. True when one was
+        waiting. Message thread. */
     bool ApplyPendingRestore();
 
     /** Test seam: called when `ApplyPendingRestore` has read the live values it keeps, before it applies them. */
@@ -287,9 +292,9 @@ public:
     void DiscardPendingRestore();
 
     /** Holds the host's state calls and the message thread's state work apart while the result lives. */
-    std::unique_lock<std::recursive_mutex> LockStateCalls()
+    std::unique_lock<std::recursive_timed_mutex> LockStateCalls()
     {
-        std::unique_lock<std::recursive_mutex> lock (mStateCallLock, std::defer_lock);
+        std::unique_lock<std::recursive_timed_mutex> lock (mStateCallLock, std::defer_lock);
         LockServingModuleCalls (lock);
         return lock;
     }
@@ -542,8 +547,9 @@ private:
 
     /** Orders the host's restores and the message thread's application of a restore: a restore applied on the
         message thread must not overtake a newer one made on a host's thread. Taken before any other lock of the
-        instance; saves on other threads, the deferred queue's tick and the audio thread never take it. */
-    std::recursive_mutex mStateCallLock;
+        instance. A save on another thread takes it only when restores on other threads overlapped every one of its
+        tries, and then waits for it a bounded time; the deferred queue's tick and the audio thread never take it. */
+    std::recursive_timed_mutex mStateCallLock;
 
     /** Odd while the message thread changes the instance wholesale; counts those changes. */
     std::atomic<std::uint64_t> mChangeSequence { 0 };
@@ -551,7 +557,9 @@ private:
     int mWholesaleDepth = 0;
     /** Odd while a restore on another thread writes the values; a save that overlaps one is made again. */
     std::atomic<std::uint64_t> mRestoreSequence { 0 };
+    /** Tries of a save on another thread before it waits for the restore under way, and how long it waits. */
     static constexpr int MAX_SAVE_ATTEMPTS = 4;
+    static constexpr int SAVE_WAIT_MS = 2000;
 
     /** Guards the published state and the waiting restore. A leaf: nothing else is taken under it, and the audio
         thread never takes it. */
@@ -562,6 +570,8 @@ private:
         change count they went in at: they are still the instance's only while no wholesale change has come since. */
     bool mPendingRestoreWritten = false;
     std::uint64_t mPendingRestoreChanges = 0;
+    /** When the waiting restore returned, in the order of the host's values (`AutoParameter::MarkNow`). */
+    std::uint64_t mPendingRestoreReturnedAt = 0;
 
     /** A module's function waiting to be run on the message thread (`RunOnMessageThreadForModule`). */
     struct ModuleFunctionCall;
@@ -588,6 +598,8 @@ private:
     KXMidiModels mMidi;
     std::unique_ptr<KXSoundManager, KXSoundManagerDeleter> mSoundManager;
     std::unique_ptr<KXHost> mHost;
+    /** `mHost` for other threads: the first load after a download makes it while the audio thread runs. */
+    std::atomic<KXHost*> mPublishedHost { nullptr };
     std::unique_ptr<KXResources> mResources;
     std::unique_ptr<KXGuiKit> mGuiKit;
     std::unique_ptr<ModifiedTooltipWindow> mTooltipWindow;

@@ -14,6 +14,8 @@ bool KXCore::CreateHost (int level)
         mHost->createValue0 = 0;
         mHost->createValue1 = 1;
         mHost->pluginFile = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
+        // The audio thread finds the host through this: made whole before it is seen.
+        mPublishedHost.store (mHost.get(), std::memory_order_release);
     }
     else
     {

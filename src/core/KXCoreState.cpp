@@ -1,5 +1,6 @@
 #include "core/KXCore.h"
 
+#include "core/AutomationParam.h"
 #include "core/base/CheckedNumber.h"
 #include "core/DeferredQueue.h"
 #include "core/interface/KXHost.h"
@@ -9,6 +10,7 @@
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -222,16 +224,34 @@ void KXCore::PublishPluginState()
 juce::ValueTree KXCore::SaveOnCallingThread()
 {
     // A restore on another thread that overlaps the save would leave it half the one state and half the other: the
-    // save is made again. Never waits for the restore; after a few tries the last one stands.
+    // save is made again. Restores back to back may overlap every try; then the save waits for the one under way
+    // and holds off the next while it reads, so it is one whole state whatever comes. A restore on a host's thread
+    // needs nothing from this one, so the wait ends; should it not end in time (a host that holds up its own
+    // restoring thread), the state last published whole is the answer.
     juce::ValueTree tree;
-    for (int attempt = 1;; ++attempt)
+    bool whole = false;
+    for (int attempt = 0; attempt < MAX_SAVE_ATTEMPTS && ! whole; ++attempt)
     {
+        if (attempt > 0)
+            std::this_thread::yield();
         const auto restoresBefore = mRestoreSequence.load();
         tree = BuildStateOnCallingThread();
-        const bool overlapped = (restoresBefore & 1) != 0 || mRestoreSequence.load() != restoresBefore;
-        if (! overlapped || attempt >= MAX_SAVE_ATTEMPTS)
-            break;
-        std::this_thread::yield();
+        whole = (restoresBefore & 1) == 0 && mRestoreSequence.load() == restoresBefore;
+    }
+    if (! whole)
+    {
+        std::unique_lock<std::recursive_timed_mutex> ordered (mStateCallLock, std::defer_lock);
+        if (ordered.try_lock_for (std::chrono::milliseconds (SAVE_WAIT_MS)))
+        {
+            tree = BuildStateOnCallingThread();
+        }
+        else
+        {
+            juce::Logger::writeToLog ("A host save waited " + juce::String (SAVE_WAIT_MS)
+                                      + " ms for a restore on another thread; answered with the last published state.");
+            const std::lock_guard<std::mutex> lock (mStateLock);
+            tree = mPublishedState.isValid() ? mPublishedState.createCopy() : juce::ValueTree ("savedState");
+        }
     }
 
     mHostSavedPending.store (true);
@@ -413,6 +433,8 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
         mPendingRestore = tree;
         mPendingRestoreWritten = written && (changesBefore & 1) == 0 && mChangeSequence.load() == changesBefore;
         mPendingRestoreChanges = changesBefore;
+        // Values the host sets from here on are newer than this restore, whatever meets it before it is applied.
+        mPendingRestoreReturnedAt = AutoParameter::MarkNow();
         mPublishedState = tree.createCopy();
     }
     mRestoreSequence.fetch_add (1);
@@ -425,12 +447,14 @@ bool KXCore::ApplyPendingRestore()
 {
     const auto ordered = LockStateCalls();
     bool keepLiveValues = false;
+    std::uint64_t returnedAt = 0;
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
         if (! mPendingRestore.isValid())
             return false;
         // Looked at before this change begins, which counts as one.
         keepLiveValues = mPendingRestoreWritten && mChangeSequence.load() == mPendingRestoreChanges;
+        returnedAt = mPendingRestoreReturnedAt;
     }
     // Saves during the change read the published state. Kept values are the instance's, and newer than the
     // restore's tree: they are published first, as a save made just before would have read them.
@@ -464,9 +488,10 @@ bool KXCore::ApplyPendingRestore()
     }
 
     // The host heard of the moved parameters from its own thread when it restored, if they moved there. Values
-    // set from other threads after the live ones were read are newer still, and stay.
+    // set from other threads after the live ones were read are newer still, and stay. A tree applied whole keeps
+    // what the host set after its restore returned: the restore is its last word only until it says more.
     if (mProcessor != nullptr)
-        mProcessor->ApplyRestoredState (tree, ! keepLiveValues, keepLiveValues);
+        mProcessor->ApplyRestoredState (tree, ! keepLiveValues, keepLiveValues, keepLiveValues ? 0 : returnedAt);
     else
         LoadPluginState (tree);
     return true;

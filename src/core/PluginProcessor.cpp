@@ -19,6 +19,7 @@
 #include "presets/PresetManager.h"
 #include "store/Catalog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -759,11 +760,13 @@ void KxpluginAudioProcessor::RunOnMessageThread (const std::function<void()>& wo
 
 namespace
 {
-/** True on the message thread, or on a thread that holds the message manager's lock (the message thread waits). */
+/** True on the message thread, or on a thread that holds the message manager's lock (the message thread waits).
+    The VST3 wrapper moves the message thread to the host's as an editor attaches, while a host's thread saves: both
+    checks read the message thread's id from its atomic copy (the patched events module). */
 bool CanTouchTheInstance()
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager == nullptr || messageManager->isThisTheMessageThread()
+    return messageManager == nullptr || ThreadRules::IsMessageThread()
            || messageManager->currentThreadHasLockedMessageManager();
 }
 } // namespace
@@ -888,7 +891,8 @@ void KxpluginAudioProcessor::TellHostOfMovedParameters (const std::vector<float>
             parameters[i]->sendValueChangedMessageToListeners (value);
 }
 
-void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tellHost, bool keepValuesSetSince)
+void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tellHost, bool keepValuesSetSince,
+                                                 std::uint64_t hostValuesSince)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* core = mCore.get();
@@ -909,9 +913,18 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     }
     if (auto* queue = core->GetDeferredQueue(); queue != nullptr && ! keepValuesSetSince)
         queue->DiscardValueActions();
+    // With values the host set since, the tree's older ones are not told as they load: the host hears the values
+    // the controls end with, once the host's own are applied again below.
+    const auto& published = getParameters();
+    const bool hostSetSince = hostValuesSince != 0
+                              && std::any_of (published.begin(), published.end(), [hostValuesSince] (auto* parameter) {
+                                     float value = 0.0f;
+                                     auto* bound = dynamic_cast<AutoParameter*> (parameter);
+                                     return bound != nullptr && bound->HostSetSince (hostValuesSince, value);
+                                 });
     core->SetRestoringState (true);
     const auto reportsBefore = core->GetHostReports();
-    core->SetHostReports (tellHost ? KXCore::HostReports::direct : KXCore::HostReports::withheld);
+    core->SetHostReports (tellHost && ! hostSetSince ? KXCore::HostReports::direct : KXCore::HostReports::withheld);
 
     auto* presets = core->GetPresetManager();
     if (presets != nullptr)
@@ -927,6 +940,14 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
         // Taken as the deferred queue takes it, so that the host hears of the controls it moves besides.
         if (keepValuesSetSince)
             container->ApplyPostedValues();
+        // The host's values since its restore returned, which a module exchange or the tree just loaded has
+        // overwritten, given as the host's own are; the controls they move besides follow.
+        if (hostValuesSince != 0)
+            for (auto* parameter : getParameters())
+                if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
+                    if (float value = 0.0f; bound->HostSetSince (hostValuesSince, value))
+                        if (auto* control = bound->GetComponent())
+                            container->ApplyHostValue (*control, value);
         container->SyncParametersToControls();
     }
     if (tellHost)

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -120,8 +121,11 @@ public:
         the application moved besides is owed to the host at the next block. With `keepValuesSetSince` the tree holds
         the live values as they were read just before: values posted or queued from other threads since
         (automation, a controller) are newer, so they are kept and the controls take the posted ones at the end.
-        Message thread. */
-    void ApplyRestoredState (juce::ValueTree& tree, bool tellHost = true, bool keepValuesSetSince = false);
+        With `hostValuesSince` (a point of `AutoParameter::MarkNow`, 0 for none) every value the host set after that
+        point is newer than the tree: the controls take them over it, and the host is told nothing older. Message
+        thread. */
+    void ApplyRestoredState (juce::ValueTree& tree, bool tellHost = true, bool keepValuesSetSince = false,
+                             std::uint64_t hostValuesSince = 0);
 
     /** Runs `work` on the message thread and waits for it; at once when called there (or under the message manager's
         lock). When the message thread does not take the work within a few seconds, the calling thread runs it. */

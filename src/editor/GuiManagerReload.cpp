@@ -195,10 +195,6 @@ void GuiManager::ExchangeModule()
 
     const double scale = GetCurrentZoom();
 
-    // Nothing stays bound to a component that is about to go; the new panel's controls take the parameters back
-    // by name after the load.
-    const auto detached = DetachAutomationParameters (*container);
-
     // The whole state, so that it survives whatever the exchange does: applied to the new module, or kept as the
     // instance's state (the host saves it) until a module loads.
     juce::ValueTree captured ("savedState");
@@ -227,6 +223,12 @@ void GuiManager::ExchangeModule()
         const juce::ScopedLock sl (host->lock);
         host->isLoading = 1;
     }
+
+    // Nothing stays bound to a component that is about to go; the new panel's controls take the parameters back
+    // by name after the load. Only now that no other thread is inside the module and no block runs: a module call on
+    // a host's thread (a restore handing the module its state) reads a control's parameter and calls through it,
+    // and unbinding may free a parameter the control owns.
+    const auto detached = DetachAutomationParameters (*container);
 
     if (auto* module = mCore->mModule.load())
         module->Stop();

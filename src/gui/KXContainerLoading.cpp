@@ -169,7 +169,12 @@ bool KXContainer::LoadCodeRezFile (const juce::String& path, ModulePackage* preR
         SaveToPresetTree (GetDefaultStateTree());
         LoadFromPresetTree (GetDefaultStateTree());
         ScanDefaultValues();
-        EngageAutomationParameters (mCore->GetProcessor());
+        {
+            // A module call on a host's thread (a restore handing the module its state) reads a control's parameter
+            // and calls through it; binding may free the parameter a control owns. None runs meanwhile.
+            const KXCore::ScopedModuleExchange exchange (*mCore);
+            EngageAutomationParameters (mCore->GetProcessor());
+        }
 
         // The package is what is installed: the catalog's revision follows it.
         if (package.hasBuildNum)

@@ -95,3 +95,43 @@ TEST (ThreadRules, TheBlockMarkNestsAndBelongsToItsThread)
     }
     EXPECT_FALSE (ThreadRules::IsRunningAudioBlock());
 }
+
+// The VST3 wrapper moves the message thread to the host's as an editor attaches, while other threads (a host's save)
+// ask where it is: the answer follows each move, on every thread, read without a race.
+TEST (ThreadRules, TheMessageThreadFollowsAWrapperMovingIt)
+{
+    auto* messageManager = juce::MessageManager::getInstance();
+    ASSERT_TRUE (ThreadRules::IsMessageThread());
+
+    std::atomic<bool> moving { true };
+    std::atomic<long> asked { 0 };
+    std::thread asking ([&] {
+        // Never the message thread, wherever it moves meanwhile.
+        while (moving || asked == 0)
+        {
+            EXPECT_FALSE (ThreadRules::IsMessageThread());
+            EXPECT_FALSE (messageManager->currentThreadHasLockedMessageManager());
+            ++asked;
+        }
+    });
+
+    for (int move = 0; move < 20; ++move)
+    {
+        bool thereMessageThread = false, thereLocked = false;
+        std::thread host ([&] {
+            messageManager->setCurrentThreadAsMessageThread();
+            thereMessageThread = ThreadRules::IsMessageThread();
+            thereLocked = messageManager->currentThreadHasLockedMessageManager();
+        });
+        host.join();
+        EXPECT_TRUE (thereMessageThread);
+        EXPECT_TRUE (thereLocked);
+        EXPECT_FALSE (ThreadRules::IsMessageThread());
+        EXPECT_FALSE (messageManager->currentThreadHasLockedMessageManager());
+        messageManager->setCurrentThreadAsMessageThread();
+        EXPECT_TRUE (ThreadRules::IsMessageThread());
+    }
+    moving = false;
+    asking.join();
+    EXPECT_GT (asked.load(), 0);
+}

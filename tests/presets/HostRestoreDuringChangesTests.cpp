@@ -286,7 +286,7 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatWaitsForTheMessageThreadHoldsUp
         std::atomic<bool> holding { false }, ranOnMessageThread { false };
         void* answer = nullptr;
         std::thread host ([&] {
-            std::unique_lock<std::recursive_mutex> calls;
+            std::unique_lock<std::recursive_timed_mutex> calls;
             if (c.holdsTheStateCalls)
                 calls = Core().LockStateCalls();
             const KXCore::ModuleUse use (Core());
@@ -314,6 +314,36 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatWaitsForTheMessageThreadHoldsUp
 
     finished.signal();
     watchdog.join();
+}
+
+// A module call on a host's thread that began before a module exchange (a restore handing the module its state, which
+// pushes a control's value) reaches the control's host parameter while the exchange waits for it: the parameters
+// stay bound until no such call runs.
+TEST_F (HostRestoreDuringChanges, AModuleCallThatAnExchangeWaitsForFindsTheControlsParameterBound)
+{
+    auto* gain = Control ("gain");
+    ASSERT_NE (gain, nullptr);
+    auto* parameter = gain->autoParameter;
+    ASSERT_NE (parameter, nullptr);
+    const auto handle = gain->id;
+    const auto normalized = (float) gain->GetComponentNormalizedValue (3.0);
+    ASSERT_NE (parameter->getValue(), normalized);
+
+    bool bound = false;
+    std::thread host ([&] {
+        const KXCore::ModuleUse use (Core());
+        while (! ModuleExchanging())
+            std::this_thread::yield();
+        // As the module pushes a value from inside its state call: the parameter follows quietly.
+        Core().GetHost()->ModuleComponent_UpdateGUIValue (handle, 3.0, false);
+        bound = parameter->getValue() == normalized;
+    });
+    Core().GetGuiManager()->ReloadPlugin (false);
+    host.join();
+    EXPECT_TRUE (bound) << "the parameter was unbound while a module call was under way";
+    ASSERT_NE (Core().mModule.load(), nullptr);
+    EXPECT_EQ (Control ("gain")->autoParameter, parameter) << "the reload binds the parameter again";
+    Deliver();
 }
 
 namespace
@@ -383,4 +413,89 @@ TEST_F (AutomationBesideARestore, ASaveWhileTheRestoreIsAppliedHoldsTheValuesSet
     EXPECT_NEAR ((double) PanelOf (savedDuring)["gain"], 2.0, 1.0e-6) << "the automated gain";
     EXPECT_NEAR ((double) PanelOf (savedDuring)["tone"], 0.1, 1.0e-6) << "the restored tone";
     EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
+}
+
+// The host's automation after its restore returned wins over the restore also when the restore is applied whole: it
+// met a module exchange, or a preset load came before the message thread applied it. The host is told no older value.
+TEST_F (AutomationBesideARestore, AValueAutomatedAfterTheRestoreReturnedOutlivesTheRestoreAppliedWhole)
+{
+    const auto files = SaveTwoSounds();
+    ASSERT_FALSE (HasFailure()) << "the presets were not saved";
+    SetValue ("gain", 0.8);
+    SetValue ("tone", 0.5);
+    Deliver();
+
+    /** Every value the host hears of for the gain after the automation. */
+    struct Heard : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float value) override
+        {
+            if (listening)
+                values.push_back (value);
+        }
+        void parameterGestureChanged (int, bool) override {}
+        std::atomic<bool> listening { false };
+        std::vector<float> values;
+    };
+
+    struct Case
+    {
+        const char* what;
+        /** Restores on a host's thread so that the restore meets the change, then makes the change. */
+        std::function<void()> restoreBesideTheChange;
+    };
+    const Case cases[] = {
+        { "a module reload the restore met",
+          [this] {
+              // Pinned: a host's module call is under way as the exchange begins, and the restore comes while the
+              // exchange waits for it.
+              std::thread host ([this] {
+                  const KXCore::ModuleUse use (Core());
+                  while (! ModuleExchanging())
+                      std::this_thread::yield();
+                  RestoringHostThread (*processor, restored).Join();
+              });
+              Core().GetGuiManager()->ReloadPlugin (false);
+              host.join();
+          } },
+        { "a preset load before the restore is applied",
+          [this, &files] {
+              RestoringHostThread (*processor, restored).Join();
+              ASSERT_TRUE (Presets().LoadPreset (files[0], false));
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.restoreBesideTheChange();
+        ASSERT_NE (Core().mModule.load(), nullptr);
+
+        // The host's automation, after its restore returned and before the message thread comes round to it.
+        Heard heard;
+        gain->addListener (&heard);
+        std::thread ([this, &heard] {
+            heard.listening = true;
+            gain->setValue (0.5f);
+        }).join();
+        Deliver();
+        gain->removeListener (&heard);
+
+        // Gain runs from 0 to 4: the automated half is 2.
+        EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
+        EXPECT_NEAR (gain->getValue(), 0.5f, 1.0e-6);
+        for (const auto value : heard.values)
+            EXPECT_NEAR (value, 0.5f, 1.0e-6) << "the host was told an older value";
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        for (const auto& state : { SaveOnAHostThread (*processor), Read (saved) })
+            EXPECT_NEAR ((double) PanelOf (state)["gain"], 2.0, 1.0e-6);
+        // The rest of the restore went in.
+        EXPECT_NEAR (Control ("tone")->GetComponentValue(), 0.1, 1.0e-6);
+        EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "Restored");
+
+        // Back to where the case began.
+        SetValue ("gain", 0.8);
+        SetValue ("tone", 0.5);
+        Deliver();
+    }
 }

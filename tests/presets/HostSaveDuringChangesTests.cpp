@@ -8,6 +8,10 @@
 #include "presets/PresetFileReader.h"
 #include "support/HostThreadSave.h"
 
+#include <algorithm>
+
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using HostSaveDuringChanges = HostStateTest;
@@ -135,4 +139,67 @@ TEST_F (HostSaveDuringChanges, ASaveDuringAPresetLoadIsTheStateJustBeforeIt)
 
     EXPECT_TRUE (AlikeTrees (during.saved.getChildWithName ("pt"), before.getChildWithName ("pt")))
         << during.saved.getChildWithName ("pt").toXmlString() << "\n----\n" << before.getChildWithName ("pt").toXmlString();
+}
+
+// An autosave beside a project load, as validators do too: one host thread restores two states in turn while another
+// saves without pause, and the message thread comes round as a host's does. Every save is one of the two whole.
+TEST_F (HostSaveDuringChanges, SavesBesideRestoresOfTwoStatesOnAnotherHostThreadEachHoldOneWhole)
+{
+    const juce::MemoryBlock chunks[] = { MakeOneOfTwoStates (0), MakeOneOfTwoStates (1) };
+    std::vector<juce::ValueTree> expected;
+    for (const auto& chunk : chunks)
+        expected.push_back (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()));
+    // The two differ in every part a mix could be told by.
+    const auto panels = std::make_pair (PanelOf (expected[0]), PanelOf (expected[1]));
+    for (const char* name : { "gain", "tone", "octave", "sine", "attack_fast", "attack_slow", "ModuleStateData" })
+        ASSERT_FALSE (Alike (panels.first[name], panels.second[name])) << name;
+    ASSERT_FALSE (AlikeTrees (expected[0].getChildWithName ("pt").getChildWithName ("mappings"),
+                              expected[1].getChildWithName ("pt").getChildWithName ("mappings")));
+    ASSERT_FALSE (AlikeTrees (expected[0].getChildWithName ("curpreset"), expected[1].getChildWithName ("curpreset")));
+
+    // Each save is judged as it comes: tens of thousands of them would not fit in memory.
+    const auto isWhole = [&expected] (const juce::ValueTree& state) {
+        return std::any_of (expected.begin(), expected.end(), [&state] (const juce::ValueTree& one) {
+            return AlikeTrees (state.getChildWithName ("pt"), one.getChildWithName ("pt"))
+                   && AlikeTrees (state.getChildWithName ("curpreset"), one.getChildWithName ("curpreset"));
+        });
+    };
+    std::atomic<bool> restoring { true };
+    int saves = 0, mixed = 0;
+    juce::String firstMixed;
+    std::thread saver ([&] {
+        while (restoring)
+        {
+            juce::MemoryBlock chunk;
+            processor->getStateInformation (chunk);
+            const auto state = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize());
+            ++saves;
+            if (! isWhole (state) && mixed++ == 0)
+                firstMixed = state.toXmlString();
+        }
+    });
+
+    constexpr int RESTORES = 2000;
+    std::atomic<int> restores { 0 };
+    std::thread restorer ([&] {
+        for (int i = 0; i < RESTORES; ++i)
+        {
+            const auto& chunk = chunks[i % 2];
+            processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+            ++restores;
+        }
+    });
+    // The message thread comes round meanwhile, as a host's does, and applies the rest of each restore.
+    const bool finished = PumpMessagesUntil ([&] { return restores.load() == RESTORES; }, 10 * EVENT_DEADLINE_MS);
+    restorer.join();
+    restoring = false;
+    saver.join();
+    ASSERT_TRUE (finished);
+    ASSERT_GE (saves, 100) << "the saves overlapped the restores";
+    EXPECT_EQ (mixed, 0) << "of " << saves << " saves beside " << RESTORES << " restores; the first:\n" << firstMixed;
+
+    // The instance ends at the last restore, whole.
+    Deliver();
+    const auto after = SaveOnAHostThread (*processor);
+    EXPECT_TRUE (AlikeTrees (after.getChildWithName ("pt"), expected[(RESTORES - 1) % 2].getChildWithName ("pt")));
 }

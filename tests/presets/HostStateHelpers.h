@@ -99,4 +99,31 @@ protected:
         }
         return files;
     }
+
+    /** Makes one of two sounds that differ in every part a save holds, and gives the state a host saves of it:
+        every control's value (gain, tone, octave, sine), the member of the attack radio group that is on, the module's
+        own state, the preset's mapping and the preset record. */
+    juce::MemoryBlock MakeOneOfTwoStates (int which)
+    {
+        const bool first = which == 0;
+        SetValue ("gain", first ? 0.6 : 3.1);
+        SetValue ("tone", first ? 0.15 : 0.85);
+        SetValue ("octave", first ? 0.0 : 2.0);
+        SetValue ("sine", first ? 1.0 : 0.0);
+        SetValue (first ? "attack_fast" : "attack_slow", 1.0);
+        Mappings().ClearMappings (false);
+        CorvaneMapping::MapData record;
+        record.controlType = MAP_TYPE_MIDI;
+        record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, first ? 21 : 22, 0));
+        record.controlName = first ? "gain" : "tone";
+        record.controlID = Control (first ? "gain" : "tone")->id;
+        Mappings().AddMapping (record);
+        const auto name = juce::String (first ? "First" : "Second");
+        Presets().mCurrentPresetRecord.displayName = name;
+        Presets().mCurrentPresetRecord.name = name;
+        Deliver();
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        return chunk;
+    }
 };

@@ -4,6 +4,13 @@
 
 #include <atomic>
 
+namespace juce
+{
+/** The message thread's id, readable on any thread while a plug-in wrapper moves the message thread; defined by the
+    patched events module (tools/juce-patches/message-thread-id-atomic.patch). */
+Thread::ThreadID getMessageThreadIdOfAnyThread() noexcept;
+} // namespace juce
+
 namespace
 {
 thread_local int audioBlockDepth = 0;
@@ -36,9 +43,10 @@ bool IsRunningAudioBlock() noexcept { return audioBlockDepth > 0; }
 
 bool IsMessageThread() noexcept
 {
-    // The message thread's identity is set once, before other threads ask.
+    // The VST3 wrapper moves the message thread to the host's as an editor attaches, while other threads ask: the
+    // id is read from its atomic copy, not from the message manager's field that the move writes.
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    return messageManager != nullptr && messageManager->getCurrentMessageThread() == juce::Thread::getCurrentThreadId();
+    return messageManager != nullptr && juce::getMessageThreadIdOfAnyThread() == juce::Thread::getCurrentThreadId();
 }
 
 void CheckComponentAccess (const char* where) noexcept

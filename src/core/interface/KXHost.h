@@ -451,6 +451,16 @@ public:
     /* 286 */ virtual void ModuleLayout_ShowLayout (const char* name) = 0;
 
     // General services (`KXModule_`), positions 287-290.
+    /** Runs `function` with `argument` on the message thread and returns its result; the calling thread waits. On
+        the message thread it runs at once. Called from a host's thread inside a module operation (the module's
+        state taken or given during a host save or restore, a value handed to a control), it is run by the message
+        loop or, when the message thread is itself waiting for that thread, by the wait, which serves it. Waits that
+        serve it: a module reload or exchange (including the module freed at shutdown and the automation parameters
+        bound after a load) waiting for module calls on other threads to end; a save, restore or the application of
+        a restore on the message thread waiting for a host's state call under way; the message thread waiting for the
+        module's state lock held by a host's save or restore; a control removed while another thread calls out with
+        it. No other wait of the message thread serves it: keep such a function short, and never call this from the
+        audio thread. */
     /* 287 */ virtual void* KXModule_CallFunctionOnMessageThread (KXMessageThreadFunction function,
                                                                   void* argument) = 0;
     /* 288 */ virtual void KXModule_RegisterDropFileExtension (const char* extension) = 0;
