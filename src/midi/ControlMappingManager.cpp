@@ -392,10 +392,79 @@ void ControlMappingManager::LearnWaitingSource (MappedValues& out)
 
 void ControlMappingManager::LearnWaitingSource()
 {
-    MappedValues mapped;
+    // Learnt as the other edits are made: the target's first mapping is searched and the new list planned with the
+    // list read aside, and mLock is held only to swap it in and queue the steps, so the audio thread never waits for
+    // a pass over a long list. Meanwhile the audio thread keeps what it learns waiting, as for any reader aside.
     {
+        // Most updates find nothing waiting: they do not wait for a save reading the list.
         const juce::ScopedLock sl (mLock);
-        LearnWaitingSource (mapped);
+        if (! hasWaitingSource)
+            return;
+    }
+    MappedValues mapped;
+    MappingList replaced;
+    {
+        const ReadAside aside (*this);
+        juce::MidiMessage source;
+        juce::String targetName;
+        juce::int64 targetId = 0;
+        bool learning = false;
+        {
+            const juce::ScopedLock sl (mLock);
+            if (! hasWaitingSource)
+                return;
+            hasWaitingSource = false;
+            source = waitingSource;
+            learning = learnMode;
+            targetName = learnTargetName;
+            targetId = learnTargetID;
+        }
+        if (! learning)
+        {
+            const juce::ScopedLock sl (mLock);
+            CollectMIDIMessage (source, mapped);
+        }
+        else if (targetId != 0)
+        {
+            const int existing = mappingList.FirstOf (targetName);
+            CorvaneMapping* learnt = nullptr;
+            if (existing < 0 || ! mappingList[(size_t) existing]->HasMapping (source))
+            {
+                auto mapping = std::make_unique<CorvaneMapping> (mCore);
+                mapping->data.controlType = MAP_TYPE_MIDI;
+                mapping->data.controlName = targetName;
+                mapping->data.controlID = targetId;
+                mapping->data.isGlobal = NewMappingsAreGlobal();
+                mapping->SetMessage (&source);
+                learnt = mapping.get();
+                MappingList added;
+                added.push_back (std::move (mapping));
+                // The replaced mapping leaves and the learnt one comes last, in one swap.
+                auto order = AllBut (mappingList.size(), existing >= 0 ? (size_t) existing : ADDED);
+                order.push_back (ADDED);
+                replaced = SwapInAside (order, std::move (added));
+            }
+
+            const juce::ScopedLock sl (mLock);
+            if (learnt != nullptr)
+            {
+                // Queued behind the steps learnt on the audio thread, for the update to hand over in order.
+                if (! replaced.empty())
+                    QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_REMOVE, *replaced.front());
+                QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, *learnt);
+                learnedControlToRepaint = targetId;
+            }
+            if (learnOneShot)
+            {
+                // Learning ends with this source, which is then applied once, as on the audio thread.
+                learnMode = false;
+                learnTargetName.clear();
+                learnTargetID = 0;
+                learnOneShot = false;
+                learnModeEndedHere = true;
+                CollectMIDIMessage (source, mapped);
+            }
+        }
     }
     bool consumed = false;
     ApplyCollected (mapped, consumed);

@@ -26,9 +26,9 @@ class KXContainer;
     thread takes it for each admitted MIDI event, never allocates under it and posts no message (it raises a flag
     that a message-thread tick serves). Edits run on the message thread and keep file, undo and table work
     outside the lock. A changed list (a restore, a preset, the global file, a learnt or unlearnt key or control, a
-    sort) is built off to the side and swapped in at once, and saves, key presses, the badges and the level bars read
-    the list aside: the audio thread never waits for any of them. Also the editor window's key listener and the
-    model of the mapping table. */
+    source learnt while another thread read the list, a sort) is built off to the side and swapped in at once, and
+    saves, key presses, the badges and the level bars read the list aside: the audio thread never waits for any of
+    them. Also the editor window's key listener and the model of the mapping table. */
 class ControlMappingManager : public KXControlMappings,
                               public juce::TableListBoxModel,
                               public juce::KeyListener,
@@ -292,7 +292,9 @@ private:
     bool HandleSource (const juce::MidiMessage& source, MappedValues& out);
     /** Learns the waiting source, once no list is read aside. Caller holds mLock; allocates nothing. */
     void LearnWaitingSource (MappedValues& out);
-    /** The same from a thread other than the audio thread: the lock is taken, and values are done after it. */
+    /** The same from a thread other than the audio thread, the list read aside: the search and the new list are made
+        without mLock, which is taken only to swap the new list in and queue the steps; values are done after it.
+        Not the audio thread. */
     void LearnWaitingSource();
 
     /** Asks for the update from the audio thread: raises a flag for the flag timer's tick, since posting a
