@@ -38,9 +38,6 @@ constexpr juce::int64 MAX_GLOBAL_FILE_BYTES = 16 * 1024 * 1024;
 /** Tries at making the room learning takes while the audio thread keeps taking it; the next update tries again. */
 constexpr int MAX_ROOM_ATTEMPTS = 4;
 
-/** `needed` and an eighth more, so that storage growing one by one is not copied again at every step. */
-size_t WithRoom (size_t needed) { return needed + needed / 8; }
-
 int ThirdByte (const juce::MidiMessage& m)  { return m.getRawDataSize() >= 3 ? m.getRawData()[2] : 0; }
 
 bool IsNoteOn (const juce::MidiMessage& m) { return (m.getRawData()[0] & 0xF0) == 0x90 && ThirdByte (m) > 0; }
@@ -79,80 +76,6 @@ double ReadNumber (const juce::ValueTree& tree, const juce::Identifier& name, do
     const double value = tree.getProperty (name, fallback);
     return std::isfinite (value) ? value : fallback;
 }
-
-/** A hash of what MapData::HasSameSourceAndControl compares: equal for every pair it calls the same. */
-size_t SourceAndControlHash (const CorvaneMapping::MapData& data)
-{
-    auto hash = (size_t) data.controlName.hashCode64() * 31 + (size_t) data.controlType;
-    switch (data.controlType)
-    {
-        case MAP_TYPE_MIDI:
-            if (data.message != nullptr)
-                for (int i = 0; i < data.message->getRawDataSize(); ++i)
-                    hash = hash * 131 + data.message->getRawData()[i];
-            break;
-        case MAP_TYPE_KEYBOARD: hash = hash * 131 + (size_t) data.keycode; break;
-        case MAP_TYPE_PERFORM:  hash = hash * 131 + (size_t) data.perfControllerName.hashCode64(); break;
-        default:                break;
-    }
-    return hash;
-}
-
-/** Mappings by the hash of their source and control, for the check of a large restore: a table of places, so that
-    adding a mapping allocates nothing but the table's growth. */
-class SourceIndex
-{
-public:
-    explicit SourceIndex (size_t expected)
-    {
-        size_t capacity = 16;
-        while (capacity < expected * 2)
-            capacity *= 2;
-        places.assign (capacity, 0);
-        entries.reserve (expected);
-    }
-
-    bool Contains (size_t hash, const CorvaneMapping::MapData& data) const
-    {
-        for (auto i = Home (hash); places[i] != 0; i = (i + 1) & (places.size() - 1))
-        {
-            const auto& entry = entries[places[i] - 1];
-            if (entry.first == hash && entry.second->HasSameSourceAndControl (data))
-                return true;
-        }
-        return false;
-    }
-
-    void Add (size_t hash, const CorvaneMapping::MapData* data)
-    {
-        if ((entries.size() + 1) * 2 > places.size())
-        {
-            places.assign (places.size() * 2, 0);
-            for (size_t e = 0; e < entries.size(); ++e)
-                Place (entries[e].first, e + 1);
-        }
-        entries.emplace_back (hash, data);
-        Place (hash, entries.size());
-    }
-
-private:
-    size_t Home (size_t hash) const
-    {
-        // The high bits of a multiplicative mix: the low bits of the hash alone follow the last message byte.
-        return (size_t) (((juce::uint64) hash * 0x9e3779b97f4a7c15ull) >> 32) & (places.size() - 1);
-    }
-
-    void Place (size_t hash, size_t number)
-    {
-        auto i = Home (hash);
-        while (places[i] != 0)
-            i = (i + 1) & (places.size() - 1);
-        places[i] = number;
-    }
-
-    std::vector<size_t> places; // 0 for free, else the entry's number plus one
-    std::vector<std::pair<size_t, const CorvaneMapping::MapData*>> entries;
-};
 
 /** Names shared from the learn target compare by pointer first. */
 bool SameName (const juce::String& a, const juce::String& b)
@@ -257,8 +180,7 @@ ControlMappingManager::~ControlMappingManager()
     cancelPendingUpdate();
     const juce::ScopedLock sl (mLock);
     spareMapping.reset();
-    mappingList.clear();
-    listKeys.clear();
+    mappingList.Clear();
 }
 
 bool ControlMappingManager::IsLearnable (const KXComponent* control)
@@ -281,14 +203,6 @@ KXComponent* ControlMappingManager::FindControlById (juce::int64 controlId) cons
 {
     auto* container = Container();
     return container != nullptr ? container->GetKXComponent (controlId).get() : nullptr;
-}
-
-int ControlMappingManager::FirstMappingOf (const juce::String& controlName) const
-{
-    for (size_t i = 0; i < mappingList.size(); ++i)
-        if (SameName (mappingList[i]->data.controlName, controlName))
-            return (int) i;
-    return -1;
 }
 
 void ControlMappingManager::RepaintEditorDeferred()
@@ -478,10 +392,79 @@ void ControlMappingManager::LearnWaitingSource (MappedValues& out)
 
 void ControlMappingManager::LearnWaitingSource()
 {
-    MappedValues mapped;
+    // Learnt as the other edits are made: the target's first mapping is searched and the new list planned with the
+    // list read aside, and mLock is held only to swap it in and queue the steps, so the audio thread never waits for
+    // a pass over a long list. Meanwhile the audio thread keeps what it learns waiting, as for any reader aside.
     {
+        // Most updates find nothing waiting: they do not wait for a save reading the list.
         const juce::ScopedLock sl (mLock);
-        LearnWaitingSource (mapped);
+        if (! hasWaitingSource)
+            return;
+    }
+    MappedValues mapped;
+    MappingList replaced;
+    {
+        const ReadAside aside (*this);
+        juce::MidiMessage source;
+        juce::String targetName;
+        juce::int64 targetId = 0;
+        bool learning = false;
+        {
+            const juce::ScopedLock sl (mLock);
+            if (! hasWaitingSource)
+                return;
+            hasWaitingSource = false;
+            source = waitingSource;
+            learning = learnMode;
+            targetName = learnTargetName;
+            targetId = learnTargetID;
+        }
+        if (! learning)
+        {
+            const juce::ScopedLock sl (mLock);
+            CollectMIDIMessage (source, mapped);
+        }
+        else if (targetId != 0)
+        {
+            const int existing = mappingList.FirstOf (targetName);
+            CorvaneMapping* learnt = nullptr;
+            if (existing < 0 || ! mappingList[(size_t) existing]->HasMapping (source))
+            {
+                auto mapping = std::make_unique<CorvaneMapping> (mCore);
+                mapping->data.controlType = MAP_TYPE_MIDI;
+                mapping->data.controlName = targetName;
+                mapping->data.controlID = targetId;
+                mapping->data.isGlobal = NewMappingsAreGlobal();
+                mapping->SetMessage (&source);
+                learnt = mapping.get();
+                MappingList added;
+                added.push_back (std::move (mapping));
+                // The replaced mapping leaves and the learnt one comes last, in one swap.
+                auto order = AllBut (mappingList.size(), existing >= 0 ? (size_t) existing : ADDED);
+                order.push_back (ADDED);
+                replaced = SwapInAside (order, std::move (added));
+            }
+
+            const juce::ScopedLock sl (mLock);
+            if (learnt != nullptr)
+            {
+                // Queued behind the steps learnt on the audio thread, for the update to hand over in order.
+                if (! replaced.empty())
+                    QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_REMOVE, *replaced.front());
+                QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, *learnt);
+                learnedControlToRepaint = targetId;
+            }
+            if (learnOneShot)
+            {
+                // Learning ends with this source, which is then applied once, as on the audio thread.
+                learnMode = false;
+                learnTargetName.clear();
+                learnTargetID = 0;
+                learnOneShot = false;
+                learnModeEndedHere = true;
+                CollectMIDIMessage (source, mapped);
+            }
+        }
     }
     bool consumed = false;
     ApplyCollected (mapped, consumed);
@@ -492,7 +475,8 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
     if (learnTargetID == 0)
         return false;
 
-    const int existing = FirstMappingOf (learnTargetName);
+    // The name keys are searched, one array, not the records.
+    const int existing = mappingList.FirstOf (learnTargetName);
     if (existing < 0 || ! mappingList[(size_t) existing]->HasMapping (message))
     {
         // The audio thread neither deletes nor allocates: a replaced mapping becomes the learnt one, moved to the
@@ -501,18 +485,14 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
         if (existing >= 0)
         {
             QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_REMOVE, *mappingList[(size_t) existing]);
-            std::rotate (mappingList.begin() + existing, mappingList.begin() + existing + 1, mappingList.end());
-            std::rotate (listKeys.begin() + existing, listKeys.begin() + existing + 1, listKeys.end());
-            learnt = mappingList.back().get();
+            mappingList.MoveToEnd ((size_t) existing);
+            learnt = mappingList[mappingList.size() - 1].get();
             if (learnt->data.message == nullptr && spareMapping != nullptr)
                 std::swap (learnt->data.message, spareMapping->data.message);
         }
-        else if (spareMapping != nullptr && mappingList.size() < mappingList.capacity()
-                 && listKeys.size() < listKeys.capacity())
+        else if (mappingList.AppendInRoom (spareMapping))
         {
-            mappingList.push_back (std::move (spareMapping));
-            listKeys.push_back (mappingList.back()->sourceKey);
-            learnt = mappingList.back().get();
+            learnt = mappingList[mappingList.size() - 1].get();
         }
 
         if (learnt == nullptr || learnt->data.message == nullptr)
@@ -538,7 +518,7 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
         learnt->data.isGlobal = NewMappingsAreGlobal();
         learnt->lastCCValue = -1;
         learnt->RefreshSourceKey();
-        listKeys.back() = learnt->sourceKey;
+        mappingList.RefreshKeysAt (mappingList.size() - 1);
         QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, *learnt);
         learnedControlToRepaint = learnTargetID;
         RaiseUpdate();
@@ -567,11 +547,10 @@ bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message
     const bool isNote = IsNote (message);
     const int key = SourceKey (message);
     // The keys lie side by side: a mapping is looked at only when its key matches.
-    jassert (listKeys.size() == mappingList.size());
-    const size_t size = std::min (mappingList.size(), listKeys.size());
+    const size_t size = mappingList.size();
     for (size_t index = from; index < size; ++index)
     {
-        if (listKeys[index] != key)
+        if (mappingList.SourceKeyAt (index) != key)
             continue;
         auto* mapping = mappingList[index].get();
         if (! mapping->HasMapping (message))
@@ -735,7 +714,7 @@ void ControlMappingManager::PrepareForLearning()
         {
             const juce::ScopedLock sl (mLock);
             size = mappingList.size();
-            capacity = std::min (mappingList.capacity(), listKeys.capacity());
+            capacity = mappingList.Capacity();
             slots = learnSteps.size();
             needsSpare = spareMapping == nullptr || spareMapping->data.message == nullptr;
         }
@@ -751,16 +730,12 @@ void ControlMappingManager::PrepareForLearning()
             spare = std::make_unique<CorvaneMapping> (mCore);
             spare->SetMessage (&placeholder);
         }
-        MappingList roomier;
-        std::vector<int> roomierKeys;
+        KeyedMappingList roomier;
         if (capacity < listRoom)
-        {
-            roomier.reserve (WithRoom (listRoom));
-            roomierKeys.reserve (roomier.capacity());
-        }
+            roomier = KeyedMappingList::WithRoom (KeyedMappingList::RoomFor (listRoom));
         std::vector<LearnStep> moreSlots;
         if (slots < slotsNeeded)
-            moreSlots.resize (WithRoom (slotsNeeded));
+            moreSlots.resize (KeyedMappingList::RoomFor (slotsNeeded));
 
         const juce::ScopedLock sl (mLock);
         if (spare != nullptr)
@@ -770,14 +745,8 @@ void ControlMappingManager::PrepareForLearning()
             else if (spareMapping->data.message == nullptr)
                 std::swap (spareMapping->data.message, spare->data.message);
         }
-        if (roomier.capacity() > std::min (mappingList.capacity(), listKeys.capacity())
-            && roomier.capacity() >= mappingList.size())
-        {
-            std::move (mappingList.begin(), mappingList.end(), std::back_inserter (roomier));
-            mappingList.swap (roomier);
-            roomierKeys.assign (listKeys.begin(), listKeys.end());
-            listKeys.swap (roomierKeys);
-        }
+        if (roomier.Capacity() > mappingList.Capacity())
+            mappingList.TakeRoomOf (roomier);
         if (moreSlots.size() > learnSteps.size())
         {
             // The steps waiting for the undo manager keep their order; moving a slot allocates nothing.
@@ -862,7 +831,7 @@ bool ControlMappingManager::LearnKey (int keyCode, juce::OwnedArray<juce::Undoab
     if (targetId == 0)
         return false;
 
-    const int existing = FirstMappingOf (targetName);
+    const int existing = mappingList.FirstOf (targetName);
     if (existing >= 0)
     {
         const auto& current = mappingList[(size_t) existing]->data;
@@ -1014,309 +983,6 @@ bool ControlMappingManager::keyStateChanged (bool isKeyDown, juce::Component*)
         consumed = OnKeyboardMessage (key, false) || consumed;
     }
     return consumed;
-}
-
-//==============================================================================
-void ControlMappingManager::UnlearnControl (KXComponent* control, bool)
-{
-    if (control == nullptr)
-        return;
-    MappingList removed;
-    {
-        const ReadAside aside (*this);
-        const int index = FirstMappingOf (control->name);
-        if (index < 0)
-            return;
-        removed = SwapInAside (AllBut (mappingList.size(), (size_t) index), {});
-    }
-    if (removed.empty())
-        return;
-    juce::OwnedArray<juce::UndoableAction> steps;
-    steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, removed.front()->data));
-    PerformSteps (steps);
-    control->thread_safe_repaint ({}, true);
-    triggerAsyncUpdate();
-    sendChangeMessage();
-}
-
-void ControlMappingManager::UnlearnAll()
-{
-    const auto removed = ReplaceMappings (Keep::none, {});
-    juce::OwnedArray<juce::UndoableAction> steps;
-    for (const auto& mapping : removed)
-        if (mapping != nullptr)
-            steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, mapping->data));
-    PerformSteps (steps);
-    sendChangeMessage();
-}
-
-void ControlMappingManager::ClearMappings (bool nonGlobalOnly)
-{
-    // The removed mappings are freed when the returned list goes, with no lock held.
-    ReplaceMappings (nonGlobalOnly ? Keep::globalAndUnknown : Keep::none, {});
-}
-
-ControlMappingManager::MappingList ControlMappingManager::ReplaceMappings (Keep keep, MappingList read)
-{
-    MappingList previous, skipped;
-    {
-        const ReadAside aside (*this);
-        // The list and its records are read without mLock: no other thread changes them while this one reads.
-        std::vector<size_t> kept;
-        if (keep != Keep::none)
-        {
-            kept.reserve (mappingList.size());
-            for (size_t i = 0; i < mappingList.size(); ++i)
-            {
-                const auto& data = mappingList[i]->data;
-                if (keep == Keep::all || data.controlType == MAP_TYPE_NONE || data.isGlobal)
-                    kept.push_back (i);
-            }
-        }
-
-        // The places of the kept mappings first, filled under the lock; the read ones after them.
-        MappingList next;
-        next.reserve (WithRoom (kept.size() + read.size() + 2));
-        next.resize (kept.size());
-        const bool readsGlobal = std::any_of (read.begin(), read.end(), [] (const auto& m) { return m->data.isGlobal; });
-        if (readsGlobal)
-        {
-            // Every mapping by the hash of its source and control, so each check compares only the few of the
-            // same hash, not the whole list.
-            SourceIndex present (kept.size() + read.size());
-            for (const auto index : kept)
-            {
-                const auto& data = mappingList[index]->data;
-                present.Add (SourceAndControlHash (data), &data);
-            }
-            for (auto& mapping : read)
-            {
-                const auto hash = SourceAndControlHash (mapping->data);
-                // A restore or preset load never doubles a global mapping that is already there.
-                if (mapping->data.isGlobal && present.Contains (hash, mapping->data))
-                {
-                    skipped.push_back (std::move (mapping));
-                }
-                else
-                {
-                    present.Add (hash, &mapping->data);
-                    next.push_back (std::move (mapping));
-                }
-            }
-        }
-        else
-        {
-            std::move (read.begin(), read.end(), std::back_inserter (next));
-        }
-
-        std::vector<int> nextKeys;
-        nextKeys.reserve (next.capacity());
-        for (const auto index : kept)
-            nextKeys.push_back (mappingList[index]->sourceKey);
-        for (size_t i = kept.size(); i < next.size(); ++i)
-            nextKeys.push_back (next[i]->sourceKey);
-        {
-            // Only pointers move under the lock: the audio thread goes from the old list to the new one at once.
-            const juce::ScopedLock sl (mLock);
-            for (size_t k = 0; k < kept.size(); ++k)
-                next[k] = std::move (mappingList[kept[k]]);
-            mappingList.swap (next);
-            listKeys.swap (nextKeys);
-        }
-        previous = std::move (next);
-    }
-    skipped.clear();
-    PrepareForLearning();
-    LearnWaitingSource();
-    triggerAsyncUpdate();
-    return previous;
-}
-
-ControlMappingManager::ReadAside::ReadAside (ControlMappingManager& owner) : manager (owner), edit (owner.editLock)
-{
-    const juce::ScopedLock sl (manager.mLock);
-    ++manager.readersAside;
-}
-
-ControlMappingManager::ReadAside::~ReadAside()
-{
-    bool sourceWaits = false;
-    {
-        const juce::ScopedLock sl (manager.mLock);
-        sourceWaits = --manager.readersAside == 0 && manager.hasWaitingSource;
-    }
-    // Learnt by the next MIDI event, or else on the message thread.
-    if (sourceWaits)
-        manager.triggerAsyncUpdate();
-}
-
-void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
-{
-    auto mapping = std::make_unique<CorvaneMapping> (mCore);
-    mapping->data = record;
-    mapping->RefreshSourceKey();
-    {
-        const juce::ScopedLock edit (editLock);
-        // The room is made first: the lock is held only to append.
-        PrepareForLearning();
-        const juce::ScopedLock sl (mLock);
-        listKeys.push_back (mapping->sourceKey);
-        mappingList.push_back (std::move (mapping));
-    }
-    PrepareForLearning();
-    triggerAsyncUpdate();
-}
-
-void ControlMappingManager::UpdateMapping (const CorvaneMapping::MapData& record)
-{
-    StoreNewest (record, false);
-    triggerAsyncUpdate();
-}
-
-bool ControlMappingManager::StoreNewest (const CorvaneMapping::MapData& record, bool forgetControllerValue)
-{
-    // The copy is made and the old record freed outside the lock, which is held only to swap them.
-    CorvaneMapping::MapData copy (record);
-    const ReadAside aside (*this);
-    for (auto i = mappingList.size(); i-- > 0;)
-    {
-        auto& mapping = *mappingList[i];
-        if (mapping.data.controlID != record.controlID)
-            continue;
-        const juce::ScopedLock sl (mLock);
-        std::swap (mapping.data, copy);
-        if (forgetControllerValue)
-            mapping.lastCCValue = -1;
-        mapping.RefreshSourceKey();
-        listKeys[i] = mapping.sourceKey;
-        return true;
-    }
-    return false;
-}
-
-std::vector<size_t> ControlMappingManager::AllBut (size_t size, size_t left)
-{
-    std::vector<size_t> order;
-    order.reserve (size);
-    for (size_t i = 0; i < size; ++i)
-        if (i != left)
-            order.push_back (i);
-    return order;
-}
-
-ControlMappingManager::MappingList ControlMappingManager::SwapInAside (const std::vector<size_t>& order,
-                                                                       MappingList added)
-{
-    // The new list shares the kept mappings with the present one until the swap; the old list then lets go of
-    // them, so that each is owned once again. Nothing in between can fail: the room is made first.
-    std::vector<bool> kept (mappingList.size(), false);
-    MappingList next;
-    next.reserve (WithRoom (order.size() + 2));
-    size_t nextAdded = 0;
-    for (const auto index : order)
-    {
-        if (index == ADDED)
-        {
-            if (nextAdded < added.size())
-                next.push_back (std::move (added[nextAdded++]));
-        }
-        else if (index < kept.size() && ! kept[index])
-        {
-            kept[index] = true;
-            next.emplace_back (mappingList[index].get());
-        }
-    }
-    std::vector<int> nextKeys;
-    nextKeys.reserve (next.capacity());
-    for (const auto& mapping : next)
-        nextKeys.push_back (mapping->sourceKey);
-    {
-        // Only the pointers to the lists change hands under the lock.
-        const juce::ScopedLock sl (mLock);
-        mappingList.swap (next);
-        listKeys.swap (nextKeys);
-    }
-    MappingList left;
-    for (size_t i = 0; i < next.size(); ++i)
-    {
-        if (kept[i])
-            (void) next[i].release();
-        else
-            left.push_back (std::move (next[i]));
-    }
-    return left;
-}
-
-void ControlMappingManager::RemoveMapping (const CorvaneMapping::MapData& record)
-{
-    MappingList removed;
-    {
-        const ReadAside aside (*this);
-        for (auto i = mappingList.size(); i-- > 0;)
-        {
-            const auto& mapping = *mappingList[i];
-            // Another control's mapping of the same source is never taken.
-            if (mapping.data.controlType != record.controlType || mapping.data.controlName != record.controlName)
-                continue;
-            bool agrees = false;
-            switch (record.controlType)
-            {
-                case MAP_TYPE_MIDI:     agrees = record.message != nullptr && mapping.HasMapping (*record.message); break;
-                case MAP_TYPE_KEYBOARD: agrees = mapping.data.keycode == record.keycode; break;
-                case MAP_TYPE_PERFORM:  agrees = mapping.data.perfControllerName == record.perfControllerName; break;
-                default: break;
-            }
-            if (agrees)
-            {
-                removed = SwapInAside (AllBut (mappingList.size(), i), {});
-                break;
-            }
-        }
-    }
-    triggerAsyncUpdate();
-}
-
-int ControlMappingManager::NumMappings() const
-{
-    const juce::ScopedLock sl (mLock);
-    return (int) mappingList.size();
-}
-
-bool ControlMappingManager::GetMapping (int index, CorvaneMapping::MapData& out) const
-{
-    const juce::ScopedLock sl (mLock);
-    if (! juce::isPositiveAndBelow (index, (int) mappingList.size()))
-        return false;
-    out = mappingList[(size_t) index]->data;
-    return true;
-}
-
-bool ControlMappingManager::FindNewestMappingOf (juce::int64 controlId, CorvaneMapping& out) const
-{
-    // Searched and copied aside: the search may pass over the whole list.
-    const ReadAside aside (const_cast<ControlMappingManager&> (*this));
-    for (auto i = mappingList.size(); i-- > 0;)
-    {
-        if (mappingList[i]->data.controlID == controlId)
-        {
-            out.data = mappingList[i]->data;
-            return true;
-        }
-    }
-    return false;
-}
-
-juce::String ControlMappingManager::DescribeNewestMappingOf (juce::int64 controlId) const
-{
-    CorvaneMapping found (mCore);
-    if (! FindNewestMappingOf (controlId, found))
-        return {};
-    auto description = found.GetTypeString();
-    // A channel pressure mapping has no number worth showing.
-    const auto* message = found.data.message.get();
-    if (message == nullptr || message->getRawDataSize() < 1 || (message->getRawData()[0] & 0xF0) != 0xD0)
-        description << " " << found.GetDataDisplayString (true);
-    return description;
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 
 #include <array>
 #include "midi/CorvaneMapping.h"
+#include "midi/KeyedMappingList.h"
 
 #include <atomic>
 #include <limits>
@@ -25,9 +26,9 @@ class KXContainer;
     thread takes it for each admitted MIDI event, never allocates under it and posts no message (it raises a flag
     that a message-thread tick serves). Edits run on the message thread and keep file, undo and table work
     outside the lock. A changed list (a restore, a preset, the global file, a learnt or unlearnt key or control, a
-    sort) is built off to the side and swapped in at once, and saves, key presses, the badges and the level bars read
-    the list aside: the audio thread never waits for any of them. Also the editor window's key listener and the
-    model of the mapping table. */
+    source learnt while another thread read the list, a sort) is built off to the side and swapped in at once, and
+    saves, key presses, the badges and the level bars read the list aside: the audio thread never waits for any of
+    them. Also the editor window's key listener and the model of the mapping table. */
 class ControlMappingManager : public KXControlMappings,
                               public juce::TableListBoxModel,
                               public juce::KeyListener,
@@ -226,7 +227,7 @@ public:
     bool sortForwards = true;
 
 private:
-    using MappingList = std::vector<std::unique_ptr<CorvaneMapping>>;
+    using MappingList = KeyedMappingList::Owned;
 
     static bool IsLearnable (const KXComponent* control);
     KXContainer* Container() const;
@@ -235,9 +236,6 @@ private:
     void RepaintEditorDeferred();
     /** Hands already-performed steps to the editor's undo manager, in order. Message thread, without the lock. */
     void PerformSteps (juce::OwnedArray<juce::UndoableAction>& steps);
-    /** Index of the first mapping of the named control, or -1. Caller holds the lock or reads the list aside. */
-    int FirstMappingOf (const juce::String& controlName) const;
-
     /** Queues an already-performed learn step for the message thread. A removal of a mapping whose addition is
         still queued cancels that addition instead, so each mapping has at most a removal and an addition queued and
         the slots made by `PrepareForLearning` always suffice. Allocates nothing; drops the step, with a log line,
@@ -294,7 +292,9 @@ private:
     bool HandleSource (const juce::MidiMessage& source, MappedValues& out);
     /** Learns the waiting source, once no list is read aside. Caller holds mLock; allocates nothing. */
     void LearnWaitingSource (MappedValues& out);
-    /** The same from a thread other than the audio thread: the lock is taken, and values are done after it. */
+    /** The same from a thread other than the audio thread, the list read aside: the search and the new list are made
+        without mLock, which is taken only to swap the new list in and queue the steps; values are done after it.
+        Not the audio thread. */
     void LearnWaitingSource();
 
     /** Asks for the update from the audio thread: raises a flag for the flag timer's tick, since posting a
@@ -337,16 +337,17 @@ private:
     };
     /** Replaces the list by the present mappings `keep` chooses, in their order, followed by `read` (a global
         mapping of a source and control already there is not read twice): built off to the side with the list read
-        aside, then swapped in at once under mLock. Returns the old list (the mappings taken out, with empty places)
-        for the caller to free without the lock. Not the audio thread. */
+        aside, then swapped in at once under mLock. Returns the mappings taken out, in their old order, for the
+        caller to free without the lock. Not the audio thread. */
     MappingList ReplaceMappings (Keep keep, MappingList read);
 
     /** In `SwapInAside`'s order: the next of the added mappings. */
-    static constexpr size_t ADDED = std::numeric_limits<size_t>::max();
+    static constexpr size_t ADDED = KeyedMappingList::ADDED;
     /** Swaps in a list made of the present mappings, by their index in the order given, with `added` ones where the
         order says ADDED, in turn. The caller reads the list aside (ReadAside) while it works out the order and
-        until this returns, so the indices hold; the new list is made with room for learning, and only the swap
-        happens under mLock. Returns the mappings the order leaves out, for the caller to free without the lock. */
+        until this returns, so the indices hold; the new list is planned with room for learning, and under mLock
+        only pointers move (KeyedMappingList::SwapIn). Returns the mappings the order leaves out, for the caller to
+        free without the lock. */
     MappingList SwapInAside (const std::vector<size_t>& order, MappingList added);
     /** The order of every index below `size` but `left`. */
     static std::vector<size_t> AllBut (size_t size, size_t left);
@@ -381,13 +382,10 @@ private:
                           const CorvaneMapping::MapData& newRecord);
     juce::Component* MakeValueCell (const CorvaneMapping::MapData& data, int kind, juce::Component* existing);
 
-    /** The mappings, owned; a vector so that removing on the audio thread never shrinks (reallocates) storage. */
-    MappingList mappingList;
-    /** The source key of each mapping of the list, in its order (`listKeys[i]` is `mappingList[i]->sourceKey`), so
-        that the audio thread's pass for a message reads one array and looks at a mapping only when its key
-        matches, wherever a sort or a restore left the mappings in memory. Guarded like the list and changed with
-        it; its room is never less than the list's. */
-    std::vector<int> listKeys;
+    /** The mappings, owned, with their source and name keys side by side, so that the audio thread's pass for a
+        message and a learn's search for the target's first mapping each read one array; room is never given back
+        on the audio thread. */
+    KeyedMappingList mappingList;
 
     /** A learn step made on the audio thread, waiting for the undo manager. The record holds no message object;
         the message is copied into the slot's own, in place, so that neither a slot nor a step allocates. */

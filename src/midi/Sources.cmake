@@ -2,6 +2,7 @@ plinkett_sources(
     midi/ColorComponent.cpp
     midi/CorvaneMapping.cpp
     midi/CellContainer.cpp
+    midi/ControlMappingLists.cpp
     midi/ControlMappingManager.cpp
     midi/ControlMappingTable.cpp
     midi/ControllerTab_Min_Max_Knobs.cpp
@@ -9,6 +10,7 @@ plinkett_sources(
     midi/KXHostKeyboard.cpp
     midi/KXHostMPE.cpp
     midi/MidiOperations.cpp
+    midi/KeyedMappingList.cpp
     midi/KXKeyboard.cpp
     midi/MidiModels.cpp
     midi/MPEManager.cpp

@@ -595,6 +595,8 @@ TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfte
     const auto state = StateWith (*processor, ManyMappings (controls, count));
     processor->setStateInformation (state.getData(), (int) state.getSize());
     ASSERT_EQ (Mappings().NumMappings(), count);
+    auto& undo = Core().GetGuiManager()->GetUndoManager();
+    undo.beginNewTransaction ("MIDI Learn");
     Mappings().SetLearnMode (true);
     ASSERT_TRUE (Mappings().SetLearnControl (Control ("gain"), false));
 
@@ -632,6 +634,12 @@ TEST_F (MappingState, ASourceLearntWhileAHostThreadSavesManyMappingsIsLearntAfte
     EXPECT_EQ (Mappings().NumMappings(), count) << "each learn replaced the knob's mapping";
     EXPECT_TRUE (Mappings().IsLearning());
     Mappings().SetLearnMode (false);
+
+    // The steps of the learns made on the audio thread and of those made aside reach the undo manager in their
+    // order: undoing the transaction brings the knob's restored mapping back in place of the learnt ones.
+    ASSERT_TRUE (undo.undo());
+    EXPECT_EQ (Mappings().NumMappings(), count);
+    EXPECT_EQ (learntNumber(), MANY_MAPPINGS_GAIN_CONTROLLER);
 }
 
 TEST_F (MappingState, KeysLearntAndPressedATableSortedAndAControllerOfManyControlsPlayedBesideManyMappings)
