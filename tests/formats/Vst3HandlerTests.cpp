@@ -10,6 +10,8 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
+#include "ModuleDefaults.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -605,4 +607,27 @@ TEST_F (Vst3Handler, ANoticeOwedWhileTheHostSwapsItsHandlerIsToldToTheNextOne)
     host.controller->setComponentHandler (nullptr);
     EXPECT_EQ (first.references.load(), 1) << "the plug-in still holds a withdrawn handler";
     EXPECT_EQ (second.references.load(), 1) << "the plug-in still holds a withdrawn handler";
+}
+
+/** The default a host reads for each bound parameter (its reset to default) is the one the module declares, as
+    the instance starts with it: the gain knob's 1.0 of 0..4 among them. */
+TEST_F (Vst3Handler, EveryBoundParameterGivesTheHostTheDefaultTheModuleDeclares)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    ManualHost host (Binary());
+    ASSERT_TRUE (host.ready) << "the bundle did not load through its factory";
+
+    for (const auto& c : MODULE_DEFAULTS)
+    {
+        SCOPED_TRACE (c.title);
+        const auto id = host.IdOf (c.title);
+        ASSERT_NE (id, (Vst::ParamID) -1);
+        Vst::ParameterInfo info {};
+        for (Steinberg::int32 i = 0; i < host.controller->getParameterCount(); ++i)
+            if (host.controller->getParameterInfo (i, info) == Steinberg::kResultOk && info.id == id)
+                break;
+        EXPECT_NEAR (info.defaultNormalizedValue, c.normalized, 1.0e-6);
+        EXPECT_NEAR (host.controller->getParamNormalized (id), c.normalized, 1.0e-6)
+            << "the instance does not start at its default";
+    }
 }
