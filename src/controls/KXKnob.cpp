@@ -85,6 +85,7 @@ void KXKnob::SetInitialRange (double minimum, double maximum, double newDefault)
     setDoubleClickReturnValue (true, newDefault);
     panLike = false;
     SetValueSilently (newDefault);
+    declaredDefault = newDefault;
 }
 
 void KXKnob::SetKnobRange (double minimum, double maximum, double newDefault, bool newPanLike, int steps)
@@ -102,6 +103,7 @@ void KXKnob::SetKnobRange (double minimum, double maximum, double newDefault, bo
     panLike = newPanLike;
     SetValueSilently (newDefault);
     defaultValue = newDefault;
+    declaredDefault = newDefault;
     hasDefault = true;
 }
 

@@ -6,6 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <atomic>
+
 class KXCore;
 
 /** The rotary control the module places on its panel, drawn from up to three stacked layers of skin art that can
@@ -68,6 +70,8 @@ public:
     double GetComponentNormalizedValue() override;
     double GetComponentNormalizedValue (double value) override;
     double GetComponentValue() override { return valueModel.Value(); }
+    /** The default of the creation or of the last `SetKnobRange`, whether or not the component has one. */
+    double GetDeclaredDefaultValue() override { return declaredDefault.load(); }
     bool CanEditValueDirectly() override { return true; }
 
     //==============================================================================
@@ -97,6 +101,10 @@ private:
     /** Clamps into the range and snaps to the interval when there is one. */
     double Snap (double value) const;
     void SetValueSilently (double value);
+
+    /** The default the module gave last, which the creation gives without a component default. Read by the host's
+        threads through the automation parameter. */
+    std::atomic<double> declaredDefault { 0.0 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KXKnob)
 };

@@ -118,7 +118,7 @@ float AutoParameter::getDefaultValue() const
 {
     float result = 0.0f;
     WithControl ([&result] (KXComponent& control) {
-        result = (float) control.GetComponentNormalizedValue (control.defaultValue);
+        result = (float) control.GetComponentNormalizedValue (control.GetDeclaredDefaultValue());
     });
     return result;
 }

@@ -30,7 +30,7 @@ public:
     /** A host value: snapped to 0 or 1 for a button, stored, and handed to the bound control when it changed. */
     void setValue (float newValue) override;
 
-    /** The bound control's default value, normalised; 0 when unbound. */
+    /** The default the module declared for the bound control, normalised; 0 when unbound. Any thread. */
     float getDefaultValue() const override;
 
     /** "name (display name)" when the two differ, else whichever is set, else "Parameter N" (N the automation index

@@ -10,8 +10,11 @@ Vst3ValuesChanged::Vst3ValuesChanged (std::function<bool()> restoringState) : re
 
 Vst3ValuesChanged::~Vst3ValuesChanged()
 {
-    stopTimer();
-    SetHandler (nullptr);
+    // Stop has run on the message thread already when the instance goes on another one.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        Stop();
+    else
+        SetHandler (nullptr);
 }
 
 void Vst3ValuesChanged::SetHandler (Steinberg::FUnknown* newHandler)
@@ -23,30 +26,94 @@ void Vst3ValuesChanged::SetHandler (Steinberg::FUnknown* newHandler)
         queried = nullptr;
 
     Steinberg::Vst::IComponentHandler* previous = nullptr;
+    bool tellNow = false;
     {
-        // A call under way on another thread ends first; one on this thread is the caller of this swap.
-        std::unique_lock<std::mutex> calls (callLock, std::defer_lock);
-        if (callingThread.load() != std::this_thread::get_id())
-            calls.lock();
         const std::lock_guard<std::mutex> guard (handlerLock);
-        previous = std::exchange (handler, queried);
+        if (stopped && queried != nullptr)
+            std::swap (queried, previous);
+        else
+            previous = SwapLocked (queried);
+        tellNow = queried != nullptr && owedToNext;
     }
+    // A call under way holds a reference of its own: the handler lives until it ends.
     if (previous != nullptr)
         previous->release();
-    if (queried == nullptr)
-        stopTimer();
-}
-
-bool Vst3ValuesChanged::HasHandler()
-{
-    const std::lock_guard<std::mutex> guard (handlerLock);
-    return handler != nullptr;
+    // Told from the message thread, which owns the timer and tells every notice.
+    if (tellNow)
+        triggerAsyncUpdate();
 }
 
 void Vst3ValuesChanged::Arm()
 {
-    if (HasHandler() && ! isTimerRunning())
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    if (! isTimerRunning())
         startTimer (POLL_MS);
+}
+
+void Vst3ValuesChanged::Stop()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    stopTimer();
+    Steinberg::Vst::IComponentHandler* previous = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard (handlerLock);
+        stopped = true;
+        owedToNext = false;
+        previous = SwapLocked (nullptr);
+    }
+    // After `stopped`: no handler set from here on triggers another.
+    cancelPendingUpdate();
+    if (previous != nullptr)
+        previous->release();
+}
+
+Steinberg::Vst::IComponentHandler* Vst3ValuesChanged::SwapLocked (Steinberg::Vst::IComponentHandler* newHandler)
+{
+    auto* previous = std::exchange (handler, newHandler);
+    if (previous != nullptr && previous == taking)
+    {
+        ++takingReleases;
+        return nullptr;
+    }
+    return previous;
+}
+
+Steinberg::Vst::IComponentHandler* Vst3ValuesChanged::TakeHandler (bool oweToNext, bool onlyIfOwed)
+{
+    for (;;)
+    {
+        Steinberg::Vst::IComponentHandler* current = nullptr;
+        {
+            const std::lock_guard<std::mutex> guard (handlerLock);
+            if (onlyIfOwed && ! owedToNext)
+                return nullptr;
+            if (handler == nullptr)
+            {
+                owedToNext = owedToNext || (oweToNext && ! stopped);
+                return nullptr;
+            }
+            current = taking = handler;
+        }
+        // Counted for the call, outside the lock: the host may withdraw it meanwhile, from inside the call or on
+        // another thread, and a withdrawal before the count leaves its release to this thread.
+        current->addRef();
+        int releases = 0;
+        bool stillSet = false;
+        {
+            const std::lock_guard<std::mutex> guard (handlerLock);
+            taking = nullptr;
+            releases = std::exchange (takingReleases, 0);
+            stillSet = handler == current;
+            if (stillSet)
+                owedToNext = false;
+        }
+        for (; releases > 0; --releases)
+            current->release();
+        if (stillSet)
+            return current;
+        // Withdrawn while it was counted: not called; the handler set since, if any, is.
+        current->release();
+    }
 }
 
 void Vst3ValuesChanged::timerCallback()
@@ -61,20 +128,25 @@ void Vst3ValuesChanged::timerCallback()
     stopTimer();
     if (restoring())
         return;
+    Tell (TakeHandler (true, false));
+}
 
-    const std::lock_guard<std::mutex> calls (callLock);
-    Steinberg::Vst::IComponentHandler* current = nullptr;
+void Vst3ValuesChanged::handleAsyncUpdate()
+{
+    auto* current = TakeHandler (false, true);
+    // A restore under way tells the host of its own values.
+    if (current != nullptr && restoring())
     {
-        const std::lock_guard<std::mutex> guard (handlerLock);
-        current = handler;
-        // Counted for the call: the host may withdraw it from inside.
-        if (current != nullptr)
-            current->addRef();
+        current->release();
+        return;
     }
+    Tell (current);
+}
+
+void Vst3ValuesChanged::Tell (Steinberg::Vst::IComponentHandler* current)
+{
     if (current == nullptr)
         return;
-    callingThread.store (std::this_thread::get_id());
     current->restartComponent (Steinberg::Vst::kParamValuesChanged);
-    callingThread.store (std::thread::id {});
     current->release();
 }

@@ -5,7 +5,6 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
-#include <thread>
 
 namespace Steinberg
 {
@@ -23,9 +22,12 @@ class IComponentHandler;
     changes on; never while a state is being restored, whose own path tells the host.
 
     The host sets and withdraws its handler on a thread of its own, which is not always the message thread that
-    tells it: the handler is swapped under a lock and called with the calls serialised against the swap, so a
-    withdrawn handler is never called once the withdrawal has returned. */
-class Vst3ValuesChanged : private juce::Timer
+    tells it, and may serve the notice by waiting for that thread of its own: no lock is held across the call. The
+    call holds a counted reference to the handler, as JUCE's wrapper calls its own, so a withdrawal returns at once
+    and the handler lives until the call under way ends; no call begins with a handler once its withdrawal has
+    returned. A notice owed while the host has no handler (it swaps one for another through none) is told to the
+    next handler it sets. The timer is the message thread's alone. */
+class Vst3ValuesChanged : private juce::Timer, private juce::AsyncUpdater
 {
 public:
     /** `restoring`: true while the instance applies a restored state. Message thread. */
@@ -33,15 +35,16 @@ public:
     /** Stopped already (`Stop`) when the instance may go on another thread than the message thread. */
     ~Vst3ValuesChanged() override;
 
-    /** The handler the VST3 wrapper hands over, whenever the host sets one, or nullptr when it withdraws it (which
-        ends the notice). Any thread; waits for a notice being told on another thread. */
+    /** The handler the VST3 wrapper hands over, whenever the host sets one, or nullptr when it withdraws it. Any
+        thread; returns at once, also while the host is being told on another thread. */
     void SetHandler (Steinberg::FUnknown* handler);
 
     /** Reports were handed to the audio thread: the host is told after they have gone out. Message thread. */
     void Arm();
 
-    /** Tells nothing more and lets the handler go. Message thread, before the instance goes. */
-    void Stop() { SetHandler (nullptr); }
+    /** Tells nothing more and lets the handler go; a handler set later is not kept. Message thread, before the
+        instance goes. */
+    void Stop();
 
     /** The audio thread sent the reports in its block. Any thread; allocates nothing. */
     void Sent() { sent.store (true, std::memory_order_release); }
@@ -51,16 +54,33 @@ public:
 
 private:
     void timerCallback() override;
-    bool HasHandler();
+    /** A handler was set while a notice was owed to the next one. Message thread. */
+    void handleAsyncUpdate() override;
+
+    /** The handler, counted for the caller (who releases it), or null; null too when `onlyIfOwed` and no notice is
+        owed to the next handler. With none, and `oweToNext`, the notice is owed to the next handler. Message
+        thread. */
+    Steinberg::Vst::IComponentHandler* TakeHandler (bool oweToNext, bool onlyIfOwed);
+    /** Swaps in `newHandler` (counted already) and returns the previous one for the caller to release, or null when
+        the message thread is counting it right now and releases it instead. Under `handlerLock`. */
+    Steinberg::Vst::IComponentHandler* SwapLocked (Steinberg::Vst::IComponentHandler* newHandler);
+    /** Tells `current`, taken counted, and lets it go. Message thread; touches no member, since the host may
+        let the instance go from inside the call. */
+    static void Tell (Steinberg::Vst::IComponentHandler* current);
 
     std::function<bool()> restoring;
-    /** Held while the host is told, and by a swap of the handler on another thread: the swap waits for the call. */
-    std::mutex callLock;
-    /** The thread telling the host right now, so that a swap from inside the call does not wait for itself. */
-    std::atomic<std::thread::id> callingThread {};
-    /** Guards `handler`, which is held counted. */
+    /** Guards the members below it but `sent` and `sentSeen`; never held across a call into the host, not even
+        across a handler's addRef or release. */
     std::mutex handlerLock;
     Steinberg::Vst::IComponentHandler* handler = nullptr;
+    /** The handler the message thread is counting for a call, outside the lock. */
+    Steinberg::Vst::IComponentHandler* taking = nullptr;
+    /** Releases of `taking` owed by swaps made while it was being counted, left to the message thread. */
+    int takingReleases = 0;
+    /** The block went out while no handler was set: the next handler is told. */
+    bool owedToNext = false;
+    bool stopped = false;
     std::atomic<bool> sent { false };
+    /** Message thread only. */
     bool sentSeen = false;
 };

@@ -101,6 +101,10 @@ public:
 
     /** A value in the control's own units, normalised to 0..1. */
     virtual double GetComponentNormalizedValue (double value);
+
+    /** The default the module declared for the control, in its own units: the value a host's reset to default
+        sets. The component default unless the control keeps one that its creation declared. */
+    virtual double GetDeclaredDefaultValue() { return defaultValue; }
     virtual double GetComponentValue() { return 0.0; }
     virtual bool CanRandomizeValue() { return false; }
     virtual bool CanEditValueDirectly() { return false; }

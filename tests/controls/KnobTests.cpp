@@ -184,6 +184,29 @@ TEST_F (KnobTest, DoubleClickEditsOrResetsAndAltClickAlwaysResets)
     EXPECT_DOUBLE_EQ (knob.getValue(), 0.75) << "a default outside the range";
 }
 
+/** A host's reset to default sets the default the module declared, whether it came with the knob's creation or a
+    later range, and whether the knob was bound to its parameter before or after; creation still gives the component
+    no default of its own (its menu offers no return to one). */
+TEST_F (KnobTest, TheHostDefaultIsTheOneTheModuleDeclaredInEitherOrder)
+{
+    auto& created = MakeKnob (0.0, 4.0, 1.0);
+    host->ModuleComponent_SetControllerID (created.id, 0);
+    ASSERT_NE (created.autoParameter, nullptr);
+    EXPECT_FLOAT_EQ (created.autoParameter->getDefaultValue(), 0.25f);
+    EXPECT_FALSE (created.hasDefault);
+
+    auto& ranged = MakeKnob();
+    host->ModuleComponent_SetControllerID (ranged.id, 1);
+    ASSERT_NE (ranged.autoParameter, nullptr);
+    host->ModuleKnob_SetKnobRange (ranged.id, -10.0, 10.0, 5.0, false, 0);
+    EXPECT_FLOAT_EQ (ranged.autoParameter->getDefaultValue(), 0.75f);
+    EXPECT_TRUE (ranged.hasDefault);
+
+    // A later range of the created knob moves its default with it.
+    host->ModuleKnob_SetKnobRange (created.id, 0.0, 2.0, 1.5, false, 0);
+    EXPECT_FLOAT_EQ (created.autoParameter->getDefaultValue(), 0.75f);
+}
+
 TEST_F (KnobTest, WheelIsIgnoredUnlessThePreferenceAllowsIt)
 {
     auto& knob = MakeKnob (0.0, 1.0, 0.5);

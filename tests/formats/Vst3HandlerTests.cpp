@@ -10,6 +10,8 @@
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
+#include "ModuleDefaults.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -49,7 +51,7 @@ bool WaitUntil (const std::function<bool()>& done, int timeoutMs = 20000)
 }
 
 /** A host's component handler: counts the plug-in's "values changed" notices and the references it holds. */
-class CountingHandler final : public Vst::IComponentHandler
+class CountingHandler : public Vst::IComponentHandler
 {
 public:
     tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
@@ -73,13 +75,19 @@ public:
     tresult PLUGIN_API restartComponent (Steinberg::int32 flags) override
     {
         if ((flags & Vst::kParamValuesChanged) != 0)
+        {
             ++valuesChanged;
+            if (onValuesChanged)
+                onValuesChanged();
+        }
         return Steinberg::kResultOk;
     }
 
     /** The test's own reference, and those the plug-in holds. */
     std::atomic<int> references { 1 };
     std::atomic<int> valuesChanged { 0 };
+    /** How the host serves a notice, on the thread that tells it; set before the handler is. */
+    std::function<void()> onValuesChanged;
 };
 
 /** A block's parameter changes, in either direction, each parameter's points in a queue. Owned by the test. */
@@ -223,7 +231,8 @@ public:
         if (controller != nullptr)
         {
             controller->setComponentHandler (nullptr);
-            controller->terminate();
+            if (! terminated.exchange (true))
+                controller->terminate();
             controller->release();
         }
         if (component != nullptr)
@@ -237,6 +246,13 @@ public:
             if (auto exit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
                 exit();
         // The library stays loaded: its threads may still be winding down.
+    }
+
+    /** The host lets go of the edit controller, as it does when it closes the plug-in. Any thread, once. */
+    void Terminate()
+    {
+        if (! terminated.exchange (true))
+            controller->terminate();
     }
 
     /** The edit controller's id of the parameter with this title; -1 when there is none. */
@@ -351,6 +367,7 @@ public:
     Vst::IComponent* component = nullptr;
 
 private:
+    std::atomic<bool> terminated { false };
     void* library = nullptr;
     bool entered = false;
     Steinberg::IPluginFactory* factory = nullptr;
@@ -463,4 +480,154 @@ TEST_F (Vst3Handler, AHandlerSetAfterConnectingIsToldAndOneWithdrawnIsNotCalledA
     host.Stop();
     host.controller->setComponentHandler (nullptr);
     EXPECT_EQ (second.references.load(), 1) << "the plug-in still holds the withdrawn handler";
+}
+
+/** A host that serves the "values changed" notice by handing it to a thread of its own and waiting for that thread,
+    while that thread closes the plug-in, withdrawing the handler (or terminating the edit controller): the
+    withdrawal returns at once, so the host's wait ends well before its own time-out, and the plug-in keeps no
+    reference to the handler. */
+TEST_F (Vst3Handler, AWithdrawalReturnsWhileTheHostServesTheNoticeOnTheThreadThatWithdraws)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    // As long as a host waits for its own thread before it gives up.
+    constexpr int HOST_WAIT_MS = 5000;
+
+    struct Case
+    {
+        const char* name;
+        void (*withdraw) (ManualHost&);
+    };
+    const Case cases[] = {
+        { "withdrawn", [] (ManualHost& host) { host.controller->setComponentHandler (nullptr); } },
+        { "terminated", [] (ManualHost& host) { host.Terminate(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ManualHost host (Binary());
+        ASSERT_TRUE (host.ready) << "the bundle did not load through its factory";
+        const auto medium = host.IdOf ("Attack medium");
+        ASSERT_NE (medium, (Vst::ParamID) -1);
+
+        juce::WaitableEvent closeNow, closed;
+        std::thread hostThread ([&] {
+            closeNow.wait();
+            c.withdraw (host);
+            closed.signal();
+        });
+        enum Served { NOT_YET, IN_TIME, TIMED_OUT };
+        std::atomic<Served> served { NOT_YET };
+        CountingHandler handler;
+        handler.onValuesChanged = [&] {
+            if (served != NOT_YET)
+                return;
+            closeNow.signal();
+            served = closed.wait (HOST_WAIT_MS) ? IN_TIME : TIMED_OUT;
+        };
+        host.controller->setComponentHandler (&handler);
+        host.Play();
+
+        // The instance switches "Attack fast" off: the notice follows the block that reports it.
+        host.Set (medium, 1.0);
+        EXPECT_TRUE (WaitUntil ([&] { return served != NOT_YET; })) << "the host was never told";
+        EXPECT_EQ (served.load(), IN_TIME) << "the withdrawal waited for the notice the host was serving";
+
+        closeNow.signal();
+        hostThread.join();
+        host.Stop();
+        EXPECT_TRUE (WaitUntil ([&] { return handler.references == 1; }))
+            << "the plug-in still holds the withdrawn handler: " << handler.references.load();
+    }
+}
+
+/** A notice owed while the host swaps its handler through none is told to the next handler it sets: after a
+    withdrawal while the block with the reports is still to come, and while the host swaps handlers every
+    millisecond or two, every step of its automation is told. */
+TEST_F (Vst3Handler, ANoticeOwedWhileTheHostSwapsItsHandlerIsToldToTheNextOne)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    ManualHost host (Binary());
+    ASSERT_TRUE (host.ready) << "the bundle did not load through its factory";
+    const Vst::ParamID members[] = { host.IdOf ("Attack fast"), host.IdOf ("Attack medium"), host.IdOf ("Attack slow") };
+    for (const auto id : members)
+        ASSERT_NE (id, (Vst::ParamID) -1);
+    const auto holds = [&] (const char* name) {
+        return (bool) SaveComponentState (*host.component).getChildWithName ("pt").getChildWithName ("pd")[name];
+    };
+
+    CountingHandler first, second;
+    host.controller->setComponentHandler (&first);
+    host.Play();
+    host.Set (members[2], 1.0);
+    ASSERT_TRUE (WaitUntil ([&] { return first.valuesChanged > 0; })) << "the first handler was never told";
+
+    // Withdrawn before the block that reports "Attack slow" switched off has gone out; no step follows.
+    ASSERT_TRUE (host.Pause());
+    const auto offReports = host.OutputsOf (members[2]).size();
+    host.Set (members[1], 1.0);
+    ASSERT_TRUE (WaitUntil ([&] { return holds ("attack_medium") && ! holds ("attack_slow"); }))
+        << "the instance did not take the step";
+    host.controller->setComponentHandler (nullptr);
+    host.paused = false;
+    ASSERT_TRUE (WaitUntil ([&] { return host.OutputsOf (members[2]).size() > offReports; }))
+        << "the member switched off was not reported";
+    host.HandOnOutputs();
+    host.controller->setComponentHandler (&second);
+    EXPECT_TRUE (WaitUntil ([&] { return second.valuesChanged > 0; })) << "the owed notice was dropped";
+
+    // The host swaps its handlers on a thread of its own while its automation steps through the members.
+    std::atomic<bool> swapping { true };
+    std::thread swapper ([&] {
+        Vst::IComponentHandler* const order[] = { &first, nullptr, &second, nullptr };
+        for (size_t i = 0; swapping; ++i)
+        {
+            host.controller->setComponentHandler (order[i % 4]);
+            juce::Thread::sleep (1 + (int) (i % 2));
+        }
+        host.controller->setComponentHandler (&second);
+    });
+    constexpr int STEPS = 24;
+    int toldSteps = 0;
+    for (int step = 0; step < STEPS; ++step)
+    {
+        const int toldBefore = first.valuesChanged + second.valuesChanged;
+        host.Set (members[(size_t) step % 3], 1.0);
+        if (! WaitUntil ([&] {
+                host.HandOnOutputs();
+                return first.valuesChanged + second.valuesChanged > toldBefore;
+            }))
+            break;
+        ++toldSteps;
+    }
+    swapping = false;
+    swapper.join();
+    EXPECT_EQ (toldSteps, STEPS) << "a step's notice was dropped while the host swapped its handlers";
+
+    host.Stop();
+    host.controller->setComponentHandler (nullptr);
+    EXPECT_EQ (first.references.load(), 1) << "the plug-in still holds a withdrawn handler";
+    EXPECT_EQ (second.references.load(), 1) << "the plug-in still holds a withdrawn handler";
+}
+
+/** The default a host reads for each bound parameter (its reset to default) is the one the module declares, as
+    the instance starts with it: the gain knob's 1.0 of 0..4 among them. */
+TEST_F (Vst3Handler, EveryBoundParameterGivesTheHostTheDefaultTheModuleDeclares)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    ManualHost host (Binary());
+    ASSERT_TRUE (host.ready) << "the bundle did not load through its factory";
+
+    for (const auto& c : MODULE_DEFAULTS)
+    {
+        SCOPED_TRACE (c.title);
+        const auto id = host.IdOf (c.title);
+        ASSERT_NE (id, (Vst::ParamID) -1);
+        Vst::ParameterInfo info {};
+        for (Steinberg::int32 i = 0; i < host.controller->getParameterCount(); ++i)
+            if (host.controller->getParameterInfo (i, info) == Steinberg::kResultOk && info.id == id)
+                break;
+        EXPECT_NEAR (info.defaultNormalizedValue, c.normalized, 1.0e-6);
+        EXPECT_NEAR (host.controller->getParamNormalized (id), c.normalized, 1.0e-6)
+            << "the instance does not start at its default";
+    }
 }
