@@ -15,7 +15,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -1407,6 +1409,33 @@ struct ParameterEcho : juce::AudioProcessorParameter::Listener
     std::atomic<int> values { 0 }, gestures { 0 };
 };
 
+/** The host's audio thread: calls `block` a block's length apart, as a device's callbacks come, from its start until
+    it goes. Joined as it goes, so that a test that returns early (a failed assertion) ends by reporting, not by the
+    abort of a thread left joinable. */
+class HostAudioThread
+{
+public:
+    explicit HostAudioThread (std::function<void()> block)
+        : thread ([this, play = std::move (block)] {
+              do
+                  play();
+              while (! stop.wait (BLOCK_MS));
+          })
+    {
+    }
+
+    ~HostAudioThread()
+    {
+        stop.signal();
+        thread.join();
+    }
+
+private:
+    static constexpr int BLOCK_MS = (int) (1000.0 * BLOCK_SIZE / SAMPLE_RATE);
+    juce::WaitableEvent stop; // before the thread, which waits on it
+    std::thread thread;
+};
+
 /** The module's attack radio group, as the host names its members. */
 const juce::StringArray ATTACK_NAMES { "Attack fast", "Attack medium", "Attack slow" };
 
@@ -1563,16 +1592,11 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItAfterA
         member->addListener (&echo);
 
     // The host's audio thread plays on while its message loop (this thread) runs.
-    constexpr int BLOCK_MS = (int) (1000.0 * BLOCK_SIZE / SAMPLE_RATE);
-    juce::WaitableEvent stop;
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
-        do
-        {
-            juce::MidiBuffer midi;
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-        } while (! stop.wait (BLOCK_MS)); // a block's length apart, as a device's callbacks come
+    juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+    auto audio = std::make_unique<HostAudioThread> ([&] {
+        juce::MidiBuffer midi;
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
     });
     for (const size_t on : std::initializer_list<size_t> { 2, 1, 0, 2 })
     {
@@ -1585,8 +1609,7 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItAfterA
             return true;
         })) << members[0]->getValue() << " " << members[1]->getValue() << " " << members[2]->getValue();
     }
-    stop.signal();
-    audio.join();
+    audio.reset();
     EXPECT_EQ (echo.gestures.load(), 0) << "the host took automation for a user's touch";
 
     for (auto* member : members)
@@ -1642,20 +1665,15 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItInTheH
     ASSERT_TRUE (PumpUntil ([&] { return ! loginShown(); }));
 
     // The host's audio thread plays a block's length apart, with a controller when one is asked for.
-    constexpr int BLOCK_MS = (int) (1000.0 * BLOCK_SIZE / SAMPLE_RATE);
     std::atomic<int> controller { -1 }, blocks { 0 };
-    juce::WaitableEvent stop;
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
-        do
-        {
-            juce::MidiBuffer midi;
-            if (const int number = controller.exchange (-1); number >= 0)
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, number, 127), 0);
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-            ++blocks;
-        } while (! stop.wait (BLOCK_MS));
+    juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+    auto audio = std::make_unique<HostAudioThread> ([&] {
+        juce::MidiBuffer midi;
+        if (const int number = controller.exchange (-1); number >= 0)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, number, 127), 0);
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        ++blocks;
     });
 
     const auto hostReads = [&] (size_t on) {
@@ -1706,8 +1724,7 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItInTheH
         PumpUntil ([&] { return blocks >= seen + 8; });
         EXPECT_TRUE (hostReads (step.on) && instanceHolds (step.on)) << shown();
     }
-    stop.signal();
-    audio.join();
+    audio.reset();
     editor.reset();
     plugin->releaseResources();
 }
