@@ -1,5 +1,6 @@
 #include "HostedState.h"
 #include "dialogs/XTestInput.h"
+#include "support/ChildStacks.h"
 #include "support/ManyMappings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -1180,9 +1181,9 @@ protected:
 };
 
 /** Runs GivenHome's `test` in a child process of this program, in this home and with this format; a child that has
-    not finished after `timeoutMs` is ended, not waited for. Gives what it wrote (its standard error too: a start
-    writes there before its usage log opens), or nothing when it did not start or finish; the test fails unless the
-    child passed. */
+    not finished after `timeoutMs` is ended, not waited for, once its threads' stacks are taken for the failure.
+    Gives what it wrote (its standard error too: a start writes there before its usage log opens), or nothing when
+    it did not start or finish; the test fails unless the child passed. */
 std::optional<juce::String> RunInChild (Format format, const char* test, int timeoutMs)
 {
     ::setenv (FORMAT_VARIABLE, format == Format::lv2 ? "lv2" : "vst3", 1);
@@ -1192,12 +1193,16 @@ std::optional<juce::String> RunInChild (Format format, const char* test, int tim
                                            "--gtest_also_run_disabled_tests" }))
         return std::nullopt;
     const bool finished = child.waitForProcessToFinish (timeoutMs);
+    juce::String stacks;
     if (! finished)
+    {
+        stacks = ChildStacks();
         child.kill();
+    }
     const auto output = child.readAllProcessOutput();
     if (! finished)
     {
-        ADD_FAILURE() << "the host did not finish\n" << output;
+        ADD_FAILURE() << "the host did not finish\n" << output << "\nwhere its threads were:\n" << stacks;
         return std::nullopt;
     }
     EXPECT_EQ (child.getExitCode(), 0u) << output;
@@ -1238,7 +1243,7 @@ TEST_P (EachFormat, StartsPlaysAndQuitsBesideNamesThatAreNotUtf8)
     }
 
     const auto output = RunInChild (GetParam(), "DISABLED_StartsPlaysAndQuits", 60000);
-    ASSERT_TRUE (output.has_value());
+    ASSERT_TRUE (output.has_value()) << UsageLog();
 
     const auto logs = *output + UsageLog();
     for (const auto& place : ODD_PLACES)
