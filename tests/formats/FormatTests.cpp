@@ -1,5 +1,6 @@
 #include "HostedState.h"
 #include "dialogs/XTestInput.h"
+#include "support/ChildStacks.h"
 #include "support/ManyMappings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -15,7 +16,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <tuple>
@@ -1179,9 +1182,9 @@ protected:
 };
 
 /** Runs GivenHome's `test` in a child process of this program, in this home and with this format; a child that has
-    not finished after `timeoutMs` is ended, not waited for. Gives what it wrote (its standard error too: a start
-    writes there before its usage log opens), or nothing when it did not start or finish; the test fails unless the
-    child passed. */
+    not finished after `timeoutMs` is ended, not waited for, once its threads' stacks are taken for the failure.
+    Gives what it wrote (its standard error too: a start writes there before its usage log opens), or nothing when
+    it did not start or finish; the test fails unless the child passed. */
 std::optional<juce::String> RunInChild (Format format, const char* test, int timeoutMs)
 {
     ::setenv (FORMAT_VARIABLE, format == Format::lv2 ? "lv2" : "vst3", 1);
@@ -1191,12 +1194,16 @@ std::optional<juce::String> RunInChild (Format format, const char* test, int tim
                                            "--gtest_also_run_disabled_tests" }))
         return std::nullopt;
     const bool finished = child.waitForProcessToFinish (timeoutMs);
+    juce::String stacks;
     if (! finished)
+    {
+        stacks = ChildStacks();
         child.kill();
+    }
     const auto output = child.readAllProcessOutput();
     if (! finished)
     {
-        ADD_FAILURE() << "the host did not finish\n" << output;
+        ADD_FAILURE() << "the host did not finish\n" << output << "\nwhere its threads were:\n" << stacks;
         return std::nullopt;
     }
     EXPECT_EQ (child.getExitCode(), 0u) << output;
@@ -1237,7 +1244,7 @@ TEST_P (EachFormat, StartsPlaysAndQuitsBesideNamesThatAreNotUtf8)
     }
 
     const auto output = RunInChild (GetParam(), "DISABLED_StartsPlaysAndQuits", 60000);
-    ASSERT_TRUE (output.has_value());
+    ASSERT_TRUE (output.has_value()) << UsageLog();
 
     const auto logs = *output + UsageLog();
     for (const auto& place : ODD_PLACES)
@@ -1408,6 +1415,33 @@ struct ParameterEcho : juce::AudioProcessorParameter::Listener
     std::atomic<int> values { 0 }, gestures { 0 };
 };
 
+/** The host's audio thread: calls `block` a block's length apart, as a device's callbacks come, from its start until
+    it goes. Joined as it goes, so that a test that returns early (a failed assertion) ends by reporting, not by the
+    abort of a thread left joinable. */
+class HostAudioThread
+{
+public:
+    explicit HostAudioThread (std::function<void()> block)
+        : thread ([this, play = std::move (block)] {
+              do
+                  play();
+              while (! stop.wait (BLOCK_MS));
+          })
+    {
+    }
+
+    ~HostAudioThread()
+    {
+        stop.signal();
+        thread.join();
+    }
+
+private:
+    static constexpr int BLOCK_MS = (int) (1000.0 * BLOCK_SIZE / SAMPLE_RATE);
+    juce::WaitableEvent stop; // before the thread, which waits on it
+    std::thread thread;
+};
+
 /** The module's attack radio group, as the host names its members. */
 const juce::StringArray ATTACK_NAMES { "Attack fast", "Attack medium", "Attack slow" };
 
@@ -1564,16 +1598,11 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItAfterA
         member->addListener (&echo);
 
     // The host's audio thread plays on while its message loop (this thread) runs.
-    constexpr int BLOCK_MS = (int) (1000.0 * BLOCK_SIZE / SAMPLE_RATE);
-    juce::WaitableEvent stop;
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
-        do
-        {
-            juce::MidiBuffer midi;
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-        } while (! stop.wait (BLOCK_MS)); // a block's length apart, as a device's callbacks come
+    juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+    auto audio = std::make_unique<HostAudioThread> ([&] {
+        juce::MidiBuffer midi;
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
     });
     for (const size_t on : std::initializer_list<size_t> { 2, 1, 0, 2 })
     {
@@ -1586,8 +1615,7 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItAfterA
             return true;
         })) << members[0]->getValue() << " " << members[1]->getValue() << " " << members[2]->getValue();
     }
-    stop.signal();
-    audio.join();
+    audio.reset();
     EXPECT_EQ (echo.gestures.load(), 0) << "the host took automation for a user's touch";
 
     for (auto* member : members)
@@ -1643,20 +1671,15 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItInTheH
     ASSERT_TRUE (PumpUntil ([&] { return ! loginShown(); }));
 
     // The host's audio thread plays a block's length apart, with a controller when one is asked for.
-    constexpr int BLOCK_MS = (int) (1000.0 * BLOCK_SIZE / SAMPLE_RATE);
     std::atomic<int> controller { -1 }, blocks { 0 };
-    juce::WaitableEvent stop;
-    std::thread audio ([&] {
-        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
-        do
-        {
-            juce::MidiBuffer midi;
-            if (const int number = controller.exchange (-1); number >= 0)
-                midi.addEvent (juce::MidiMessage::controllerEvent (1, number, 127), 0);
-            buffer.clear();
-            plugin->processBlock (buffer, midi);
-            ++blocks;
-        } while (! stop.wait (BLOCK_MS));
+    juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+    auto audio = std::make_unique<HostAudioThread> ([&] {
+        juce::MidiBuffer midi;
+        if (const int number = controller.exchange (-1); number >= 0)
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, number, 127), 0);
+        buffer.clear();
+        plugin->processBlock (buffer, midi);
+        ++blocks;
     });
 
     const auto hostReads = [&] (size_t on) {
@@ -1707,8 +1730,7 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItInTheH
         PumpUntil ([&] { return blocks >= seen + 8; });
         EXPECT_TRUE (hostReads (step.on) && instanceHolds (step.on)) << shown();
     }
-    stop.signal();
-    audio.join();
+    audio.reset();
     editor.reset();
     plugin->releaseResources();
 }

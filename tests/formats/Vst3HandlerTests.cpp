@@ -631,3 +631,56 @@ TEST_F (Vst3Handler, EveryBoundParameterGivesTheHostTheDefaultTheModuleDeclares)
             << "the instance does not start at its default";
     }
 }
+
+/** A host told that values changed reads them from the edit controller at once, before it has handed the blocks'
+    output changes back to it (JUCE's hosting hands them on at a timer of its own, which a busy machine delays past
+    the notice): every radio member reads as the instance holds it, and handing the older output changes on later
+    changes nothing. */
+TEST_F (Vst3Handler, AHostToldThatValuesChangedReadsThemBeforeHandingTheBlocksOutputsOn)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    ManualHost host (Binary());
+    ASSERT_TRUE (host.ready) << "the bundle did not load through its factory";
+    const Vst::ParamID members[] = { host.IdOf ("Attack fast"), host.IdOf ("Attack medium"), host.IdOf ("Attack slow") };
+    const char* const controls[] = { "attack_fast", "attack_medium", "attack_slow" };
+    for (const auto id : members)
+        ASSERT_NE (id, (Vst::ParamID) -1);
+
+    CountingHandler handler;
+    host.controller->setComponentHandler (&handler);
+    host.Play();
+
+    const auto controllerReads = [&] (size_t on) {
+        for (size_t i = 0; i < 3; ++i)
+            if (host.controller->getParamNormalized (members[i]) != (i == on ? 1.0 : 0.0))
+                return false;
+        return true;
+    };
+    const auto instanceHolds = [&] (size_t on) {
+        const auto panel = SaveComponentState (*host.component).getChildWithName ("pt").getChildWithName ("pd");
+        for (size_t i = 0; i < 3; ++i)
+            if ((bool) panel[controls[i]] != (i == on))
+                return false;
+        return true;
+    };
+    const auto reads = [&] {
+        return juce::String (host.controller->getParamNormalized (members[0])) + " "
+               + juce::String (host.controller->getParamNormalized (members[1])) + " "
+               + juce::String (host.controller->getParamNormalized (members[2]));
+    };
+
+    for (const size_t on : { 2, 1, 0, 2 })
+    {
+        SCOPED_TRACE (controls[on]);
+        const int toldBefore = handler.valuesChanged;
+        host.Set (members[on], 1.0);
+        EXPECT_TRUE (WaitUntil ([&] {
+            return handler.valuesChanged > toldBefore && instanceHolds (on) && controllerReads (on);
+        })) << reads();
+        host.HandOnOutputs();
+        EXPECT_TRUE (controllerReads (on)) << "after the outputs were handed on: " << reads();
+    }
+
+    host.Stop();
+    host.controller->setComponentHandler (nullptr);
+}
