@@ -457,11 +457,7 @@ void ControlMappingManager::LearnWaitingSource()
             if (learnOneShot)
             {
                 // Learning ends with this source, which is then applied once, as on the audio thread.
-                learnMode = false;
-                learnTargetName.clear();
-                learnTargetID = 0;
-                learnOneShot = false;
-                learnModeEndedHere = true;
+                EndOneShotLearn();
                 CollectMIDIMessage (source, mapped);
             }
         }
@@ -527,11 +523,7 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
     if (learnOneShot)
     {
         // The panel and the editor are repainted and the change broadcast from the message thread's tick.
-        learnMode = false;
-        learnTargetName.clear();
-        learnTargetID = 0;
-        learnOneShot = false;
-        learnModeEndedHere = true;
+        EndOneShotLearn();
         endedOneShot = true;
         RaiseUpdate();
     }
@@ -664,6 +656,15 @@ void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
         }
         control.thread_safe_SetComponentNormalizedValue (out, true, true, true);
     });
+}
+
+void ControlMappingManager::EndOneShotLearn()
+{
+    learnMode = false;
+    learnTargetName.clear();
+    learnTargetID = 0;
+    learnOneShot = false;
+    learnModeEndedHere = true;
 }
 
 void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping& subject)

@@ -242,6 +242,10 @@ private:
         should every slot be taken. Caller holds the lock. */
     void QueueLearnStep (int kind, const CorvaneMapping& subject);
 
+    /** A one-shot learn has its source: learn mode ends, and the message thread's tick repaints and broadcasts.
+        Allocates nothing. Caller holds the lock. */
+    void EndOneShotLearn();
+
     /** Makes the spare mapping, the list room and the step slots learning takes, so that learning on the audio
         thread allocates nothing, with room for one more mapping added under editLock. Everything is made without
         mLock, which is held only to hand the pointers over. Not the audio thread; takes editLock. */

@@ -1169,6 +1169,18 @@ protected:
         ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
     }
 
+    /** How many colours a grid of points over the shown editor holds: more than a few once it is drawn, where a
+        window never drawn shows one. */
+    size_t EditorColours() const
+    {
+        const auto bounds = editor->getScreenBounds();
+        std::set<juce::uint32> seen;
+        for (int y = 2; y < bounds.getHeight(); y += std::max (1, bounds.getHeight() / 8))
+            for (int x = 2; x < bounds.getWidth(); x += std::max (1, bounds.getWidth() / 8))
+                seen.insert (ScreenPixel (bounds.getPosition() + juce::Point<int> (x, y)));
+        return seen.size();
+    }
+
     /** Closes the editor, then the instance. */
     void Quit()
     {
@@ -1283,16 +1295,8 @@ TEST_F (GivenHome, DISABLED_PlaysAndDrawsAmongLinksBackToFolders)
     StartAndShow();
     if (HasFatalFailure())
         return;
-    const auto colours = [this] {
-        const auto bounds = editor->getScreenBounds();
-        std::set<juce::uint32> seen;
-        for (int y = 2; y < bounds.getHeight(); y += std::max (1, bounds.getHeight() / 8))
-            for (int x = 2; x < bounds.getWidth(); x += std::max (1, bounds.getWidth() / 8))
-                seen.insert (ScreenPixel (bounds.getPosition() + juce::Point<int> (x, y)));
-        return seen.size();
-    };
-    EXPECT_TRUE (PumpUntil ([&] { return UsageLog().contains (FONTS_READ_ALREADY) && colours() > 4; }, 60000))
-        << colours() << " colours\n" << UsageLog();
+    EXPECT_TRUE (PumpUntil ([&] { return UsageLog().contains (FONTS_READ_ALREADY) && EditorColours() > 4; }, 60000))
+        << EditorColours() << " colours\n" << UsageLog();
     Quit();
 }
 
@@ -1755,17 +1759,9 @@ TEST_F (GivenHome, DISABLED_PlaysAndDrawsBesideFilesThatAreNoRegularFiles)
     StartAndShow();
     if (HasFatalFailure())
         return;
-    const auto colours = [this] {
-        const auto bounds = editor->getScreenBounds();
-        std::set<juce::uint32> seen;
-        for (int y = 2; y < bounds.getHeight(); y += std::max (1, bounds.getHeight() / 8))
-            for (int x = 2; x < bounds.getWidth(); x += std::max (1, bounds.getWidth() / 8))
-                seen.insert (ScreenPixel (bounds.getPosition() + juce::Point<int> (x, y)));
-        return seen.size();
-    };
-    EXPECT_TRUE (PumpUntil ([&] { return UsageLog().contains ("/f.ttf: it is not a regular file.") && colours() > 4; },
-                            60000))
-        << colours() << " colours\n" << UsageLog();
+    EXPECT_TRUE (PumpUntil (
+        [&] { return UsageLog().contains ("/f.ttf: it is not a regular file.") && EditorColours() > 4; }, 60000))
+        << EditorColours() << " colours\n" << UsageLog();
     Quit();
 }
 
