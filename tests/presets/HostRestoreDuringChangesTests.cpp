@@ -329,17 +329,26 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatAnExchangeWaitsForFindsTheContr
     const auto normalized = (float) gain->GetComponentNormalizedValue (3.0);
     ASSERT_NE (parameter->getValue(), normalized);
 
-    bool bound = false;
+    bool bound = false, used = false;
+    std::atomic<bool> holding { false };
     std::thread host ([&] {
         const KXCore::ModuleUse use (Core());
+        used = use.get() != nullptr;
+        holding = true;
+        if (! used)
+            return;
         while (! ModuleExchanging())
             std::this_thread::yield();
         // As the module pushes a value from inside its state call: the parameter follows quietly.
         Core().GetHost()->ModuleComponent_UpdateGUIValue (handle, 3.0, false);
         bound = parameter->getValue() == normalized;
     });
+    // The exchange begins only once the host's call is under way, as when a restore is already inside the module.
+    while (! holding)
+        std::this_thread::yield();
     Core().GetGuiManager()->ReloadPlugin (false);
     host.join();
+    ASSERT_TRUE (used);
     EXPECT_TRUE (bound) << "the parameter was unbound while a module call was under way";
     ASSERT_NE (Core().mModule.load(), nullptr);
     EXPECT_EQ (Control ("gain")->autoParameter, parameter) << "the reload binds the parameter again";
