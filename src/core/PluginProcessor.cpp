@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/AutomationParam.h"
+#include "core/base/OutsideText.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/HeapTrimmer.h"
 #include "core/base/PackedChildren.h"
@@ -17,6 +18,7 @@
 #include "prefs/RealtimeLog.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
+#include "presets/PresetPaths.h"
 #include "store/Catalog.h"
 
 #include <algorithm>
@@ -278,8 +280,17 @@ void KxpluginAudioProcessor::LoadModuleAtStartUp()
         return;
     }
 
+    // Only a package the product could have written is replaced: a pipe, socket or device at its path is the user's
+    // and stays, and no download is written over it.
+    const juce::File package (catalog.GetPluginFilePath());
+    if (package.exists() && ! PresetPaths::IsRegularFile (package.getFullPathName()))
+    {
+        juce::Logger::writeToLog ("Failed to load module. " + OutsideText::NameForLog (package.getFullPathName())
+                                  + " is left in place: it is not a regular file.");
+        return;
+    }
     juce::Logger::writeToLog ("Failed to load module. Deleting and attempting redownload.");
-    juce::File (catalog.GetPluginFilePath()).deleteFile();
+    package.deleteFile();
     catalog.DownloadProduct (KXPrefs::get()->mModuleProductID, false);
 }
 

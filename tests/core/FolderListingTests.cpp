@@ -67,6 +67,11 @@ juce::StringArray Names (const juce::Array<juce::File>& files)
     names.sort (false);
     return names;
 }
+
+/** The folder one level down: well-formed UTF-8 that holds a line feed and a terminal escape code, and how a log line
+    shows it. */
+const juce::String INNER = "in\nner\x1b[31m";
+const juce::String INNER_SHOWN = "in\\x0aner\\x1b[31m";
 } // namespace
 
 /** JUCE's listings of a folder whose names are bytes, as the file system keeps them. */
@@ -77,11 +82,11 @@ protected:
     {
         TempHome::SetUp();
         folder = home.getChildFile ("listed");
-        ASSERT_TRUE (folder.getChildFile ("inner").createDirectory());
+        ASSERT_TRUE (folder.getChildFile (INNER).createDirectory());
         // Every name at the top and again one level down, for the listings that recurse.
-        for (const auto* parent : { "listed", "listed/inner" })
+        for (const auto& parent : { folder, folder.getChildFile (INNER) })
         {
-            const auto base = home.getFullPathName().toStdString() + "/" + parent + "/";
+            const auto base = parent.getFullPathName().toStdString() + "/";
             for (const auto& bad : BAD_NAMES)
                 ASSERT_TRUE (MakeRaw (base + bad.bytes, bad.isFolder)) << bad.what;
             for (const auto* good : GOOD_NAMES)
@@ -98,13 +103,14 @@ protected:
         TempHome::TearDown();
     }
 
-    /** How many log lines name `bad` in `parent` (a path below the home). */
-    int LinesNaming (const BadName& bad, const juce::String& parent) const
+    /** How many log lines name `bad` in the listed folder, or in the one below it. */
+    int LinesNaming (const BadName& bad, bool inner) const
     {
         int count = 0;
         const auto kind = juce::String (bad.isFolder ? "Skipping folder " : "Skipping file ");
+        const auto parent = folder.getFullPathName() + (inner ? "/" + INNER_SHOWN : juce::String());
         for (const auto& line : log.Lines())
-            if (line == kind + bad.shown + " in " + home.getChildFile (parent).getFullPathName() + ": its name is not UTF-8.")
+            if (line == kind + bad.shown + " in " + parent + ": its name is not UTF-8.")
                 ++count;
         return count;
     }
@@ -115,7 +121,7 @@ protected:
         for (const auto* good : GOOD_NAMES)
             names.add (juce::String::fromUTF8 (good));
         if (withInner)
-            names.add ("inner");
+            names.add (INNER);
         names.sort (false);
         return names;
     }
@@ -133,8 +139,8 @@ TEST_F (FolderListing, EveryListingLeavesOutNamesThatAreNotUtf8AndSaysSoOnce)
     for (const auto& bad : BAD_NAMES)
     {
         SCOPED_TRACE (bad.what);
-        EXPECT_EQ (LinesNaming (bad, "listed"), 3) << "one line for each listing";
-        EXPECT_EQ (LinesNaming (bad, "listed/inner"), 0) << "not looked into";
+        EXPECT_EQ (LinesNaming (bad, false), 3) << "one line for each listing";
+        EXPECT_EQ (LinesNaming (bad, true), 0) << "not looked into";
     }
 
     // A recursive listing, and the one with two wildcards (JUCE matches those itself).
@@ -147,7 +153,7 @@ TEST_F (FolderListing, EveryListingLeavesOutNamesThatAreNotUtf8AndSaysSoOnce)
     for (const auto& name : GoodNames (false))
     {
         expected.add (name);
-        expected.add ("inner/" + name);
+        expected.add (INNER + "/" + name);
     }
     expected.sort (false);
     EXPECT_EQ (deep, expected);
@@ -156,8 +162,8 @@ TEST_F (FolderListing, EveryListingLeavesOutNamesThatAreNotUtf8AndSaysSoOnce)
     for (const auto& bad : BAD_NAMES)
     {
         SCOPED_TRACE (bad.what);
-        EXPECT_EQ (LinesNaming (bad, "listed"), 2);
-        EXPECT_EQ (LinesNaming (bad, "listed/inner"), 1);
+        EXPECT_EQ (LinesNaming (bad, false), 2);
+        EXPECT_EQ (LinesNaming (bad, true), 1);
     }
     for (const auto& line : log.Lines())
         EXPECT_TRUE (line.startsWith ("Skipping ") && line.containsOnly (
@@ -322,16 +328,15 @@ TEST_F (FontFolders, TheScanOpensOnlyRegularFilesAndNeverWaitsOnAPipe)
 
     ASSERT_TRUE (ScanEnds (fonts)) << "the scan waits on the pipe";
 
-    // One line each (JUCE's listing takes a socket for a folder, which then is "not a folder").
+    // One line each, and nothing else said of them (JUCE's listing takes a socket for a folder).
     for (auto name : { "f.ttf", "Sub/x.ttf", "s.otf", "null.pfb" })
     {
         int lines = 0;
         for (const auto& line : log.Lines())
-            lines += line.startsWith ("Skipping " + path (name) + ": it is not a ") ? 1 : 0;
+            lines += line.startsWith ("Skipping " + path (name) + ":") ? 1 : 0;
         EXPECT_EQ (lines, 1) << name << "\n" << log.Lines().joinIntoString ("\n");
-    }
-    for (auto name : { "f.ttf", "Sub/x.ttf", "null.pfb" })
         EXPECT_EQ (log.Count ("Skipping " + path (name) + ": it is not a regular file."), 1) << name;
+    }
     if (font.existsAsFile())
     {
         EXPECT_TRUE (juce::Font::findAllTypefaceNames().contains ("Liberation Serif"));

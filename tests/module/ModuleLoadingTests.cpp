@@ -22,7 +22,10 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <functional>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -345,6 +348,38 @@ TEST_F (ModuleLoading, TrustedKeyNamedInTheSettingsFileIsIgnored)
     EXPECT_GE (log.IndexOf ("Error: LoadCodeRezFile: Invalid package signature: the package is signed by another key."), 0);
     EXPECT_GE (log.IndexOf ("Failed to load module. Deleting and attempting redownload."), 0);
     EXPECT_FALSE (target.exists());
+}
+
+// A pipe, a socket or a device at the package's path is the user's, not a package that failed: the start goes on
+// without a module, never waits on it, and leaves it in place with no download written over it.
+TEST_F (ModuleLoading, WhatIsNoRegularFileAtThePackagePathIsLeftInPlace)
+{
+    const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+    ASSERT_TRUE (target.getParentDirectory().createDirectory());
+    const auto path = target.getFullPathName().toStdString();
+    struct Case { const char* what; std::function<bool()> make; };
+    const Case cases[] = {
+        { "a named pipe", [&] { return ::mkfifo (path.c_str(), 0600) == 0; } },
+        { "a link to a device", [&] { return ::symlink ("/dev/zero", path.c_str()) == 0; } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        log.Clear();
+        ASSERT_TRUE (c.make());
+        instances.push_back (CreateInstance());
+        EXPECT_EQ (instances.back()->GetCore()->mModule, nullptr);
+        instances.clear();
+        struct stat facts {};
+        EXPECT_EQ (::lstat (path.c_str(), &facts), 0) << "it was deleted";
+        EXPECT_FALSE (S_ISREG (facts.st_mode)) << "a download was written over it";
+        EXPECT_GE (log.IndexOf ("Failed to load module. " + target.getFullPathName()
+                                + " is left in place: it is not a regular file."),
+                   0)
+            << log.Lines().joinIntoString ("\n");
+        EXPECT_LT (log.IndexOf ("Failed to load module. Deleting and attempting redownload."), 0);
+        ASSERT_EQ (::unlink (path.c_str()), 0);
+    }
 }
 
 namespace
