@@ -485,8 +485,8 @@ TEST_F (Vst3Handler, AHandlerSetAfterConnectingIsToldAndOneWithdrawnIsNotCalledA
 /** A host that serves the "values changed" notice by handing it to a thread of its own and waiting for that thread,
     while that thread closes the plug-in, withdrawing the handler (or terminating the edit controller): the
     withdrawal returns at once, so the host's wait ends well before its own time-out, and the plug-in keeps no
-    reference to the handler. Held back while it fails: the withdrawal still waits out the host's time-out. */
-TEST_F (Vst3Handler, DISABLED_AWithdrawalReturnsWhileTheHostServesTheNoticeOnTheThreadThatWithdraws)
+    reference to the handler. */
+TEST_F (Vst3Handler, AWithdrawalReturnsWhileTheHostServesTheNoticeOnTheThreadThatWithdraws)
 {
     ASSERT_TRUE (Binary().existsAsFile());
     // As long as a host waits for its own thread before it gives up.
