@@ -292,9 +292,9 @@ public:
     void DiscardPendingRestore();
 
     /** Holds the host's state calls and the message thread's state work apart while the result lives. */
-    std::unique_lock<std::recursive_timed_mutex> LockStateCalls()
+    std::unique_lock<std::recursive_mutex> LockStateCalls()
     {
-        std::unique_lock<std::recursive_timed_mutex> lock (mStateCallLock, std::defer_lock);
+        std::unique_lock<std::recursive_mutex> lock (mStateCallLock, std::defer_lock);
         LockServingModuleCalls (lock);
         return lock;
     }
@@ -549,7 +549,7 @@ private:
         message thread must not overtake a newer one made on a host's thread. Taken before any other lock of the
         instance. A save on another thread takes it only when restores on other threads overlapped every one of its
         tries, and then waits for it a bounded time; the deferred queue's tick and the audio thread never take it. */
-    std::recursive_timed_mutex mStateCallLock;
+    std::recursive_mutex mStateCallLock;
 
     /** Odd while the message thread changes the instance wholesale; counts those changes. */
     std::atomic<std::uint64_t> mChangeSequence { 0 };

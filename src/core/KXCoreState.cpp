@@ -240,8 +240,13 @@ juce::ValueTree KXCore::SaveOnCallingThread()
     }
     if (! whole)
     {
-        std::unique_lock<std::recursive_timed_mutex> ordered (mStateCallLock, std::defer_lock);
-        if (ordered.try_lock_for (std::chrono::milliseconds (SAVE_WAIT_MS)))
+        // Polled rather than a timed lock: the race checker cannot see a timed lock taken, and reports its
+        // release as one of a mutex nobody holds.
+        std::unique_lock<std::recursive_mutex> ordered (mStateCallLock, std::defer_lock);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (SAVE_WAIT_MS);
+        while (! ordered.try_lock() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        if (ordered.owns_lock())
         {
             tree = BuildStateOnCallingThread();
         }

@@ -499,7 +499,11 @@ TEST_F (Vst3Handler, AWithdrawalReturnsWhileTheHostServesTheNoticeOnTheThreadTha
     };
     const Case cases[] = {
         { "withdrawn", [] (ManualHost& host) { host.controller->setComponentHandler (nullptr); } },
-        { "terminated", [] (ManualHost& host) { host.Terminate(); } },
+        // A host stops its audio before it closes the plug-in.
+        { "terminated", [] (ManualHost& host) {
+             host.Stop();
+             host.Terminate();
+         } },
     };
     for (const auto& c : cases)
     {

@@ -286,7 +286,7 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatWaitsForTheMessageThreadHoldsUp
         std::atomic<bool> holding { false }, ranOnMessageThread { false };
         void* answer = nullptr;
         std::thread host ([&] {
-            std::unique_lock<std::recursive_timed_mutex> calls;
+            std::unique_lock<std::recursive_mutex> calls;
             if (c.holdsTheStateCalls)
                 calls = Core().LockStateCalls();
             const KXCore::ModuleUse use (Core());
