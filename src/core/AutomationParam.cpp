@@ -5,6 +5,8 @@
 #include "core/PanelModel.h"
 #include "gui/KXComponent.h"
 
+#include <algorithm>
+
 namespace
 {
 /** Orders the values hosts set against host restores; only ever counts up. */
@@ -68,11 +70,14 @@ std::uint64_t AutoParameter::MarkNow() noexcept
     return hostValueClock.fetch_add (1) + 1;
 }
 
-bool AutoParameter::HostSetSince (std::uint64_t point, float& value) const noexcept
+bool AutoParameter::ValueSetSince (std::uint64_t point, float& value) const noexcept
 {
-    if (mHostSetAt.load (std::memory_order_acquire) <= point)
+    const auto hostAt = mHostSetAt.load (std::memory_order_acquire);
+    const auto controllerAt = mMovedByControllerAt.load (std::memory_order_acquire);
+    if (std::max (hostAt, controllerAt) <= point)
         return false;
-    value = mHostValue.load (std::memory_order_relaxed);
+    value = hostAt > controllerAt ? mHostValue.load (std::memory_order_relaxed)
+                                  : mControllerValue.load (std::memory_order_relaxed);
     return true;
 }
 

@@ -73,9 +73,14 @@ public:
     /** Stores a value without handing it to the control (the control's own reports, mapped MIDI). */
     void StoreValue (float newValue) { mValue = newValue; }
 
-    /** A learnt controller moved the bound control and the value was only stored: a radio member it switched on is
-        told to the host once the control holds it. Any thread, the audio thread too. */
-    void MarkMovedByController() { mMovedByController.store (true, std::memory_order_release); }
+    /** A learnt controller moved the bound control to `value` and the value was only stored: a radio member it
+        switched on is told to the host once the control holds it. Any thread, the audio thread too. */
+    void MarkMovedByController (float value)
+    {
+        mControllerValue.store (value, std::memory_order_relaxed);
+        mMovedByControllerAt.store (MarkNow(), std::memory_order_release);
+        mMovedByController.store (true, std::memory_order_release);
+    }
     /** Whether a controller moved the control since the last call. Message thread. */
     bool TakeMovedByController() { return mMovedByController.exchange (false, std::memory_order_acquire); }
 
@@ -91,9 +96,10 @@ public:
         one set before it earlier. Process-wide, so any two points compare. Any thread; lock-free. */
     static std::uint64_t MarkNow() noexcept;
 
-    /** Whether the host set a value after `point` (from `MarkNow`); if so `value` is the last one it set, kept apart
-        from what the parameter holds now (a module exchange or a restore may have moved it since). Any thread. */
-    bool HostSetSince (std::uint64_t point, float& value) const noexcept;
+    /** Whether the host or a learnt controller set a value after `point` (from `MarkNow`); if so `value` is the
+        later of the two, kept apart from what the parameter holds now (a module exchange or a restore may have
+        moved it since). Any thread. */
+    bool ValueSetSince (std::uint64_t point, float& value) const noexcept;
 
     /** Whether a processor holds the parameter, and so owns it. */
     bool IsPublished() const { return getParameterIndex() >= 0; }
@@ -117,6 +123,9 @@ private:
     /** The last value the host set and when (`MarkNow`'s order; 0 for never): written before the mark. */
     std::atomic<float> mHostValue { 0.0f };
     std::atomic<std::uint64_t> mHostSetAt { 0 };
+    /** The last value a learnt controller moved the control to and when, in the same order. */
+    std::atomic<float> mControllerValue { 0.0f };
+    std::atomic<std::uint64_t> mMovedByControllerAt { 0 };
 
     /** Guards the names, which the host reads from its own threads. */
     juce::SpinLock mNameLock;

@@ -924,14 +924,14 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     }
     if (auto* queue = core->GetDeferredQueue(); queue != nullptr && ! keepValuesSetSince)
         queue->DiscardValueActions();
-    // With values the host set since, the tree's older ones are not told as they load: the host hears the values
-    // the controls end with, once the host's own are applied again below.
+    // With values set since, the tree's older ones are not told as they load: the host hears the values the
+    // controls end with, once those are applied again below.
     const auto& published = getParameters();
     const bool hostSetSince = hostValuesSince != 0
                               && std::any_of (published.begin(), published.end(), [hostValuesSince] (auto* parameter) {
                                      float value = 0.0f;
                                      auto* bound = dynamic_cast<AutoParameter*> (parameter);
-                                     return bound != nullptr && bound->HostSetSince (hostValuesSince, value);
+                                     return bound != nullptr && bound->ValueSetSince (hostValuesSince, value);
                                  });
     core->SetRestoringState (true);
     const auto reportsBefore = core->GetHostReports();
@@ -951,12 +951,13 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
         // Taken as the deferred queue takes it, so that the host hears of the controls it moves besides.
         if (keepValuesSetSince)
             container->ApplyPostedValues();
-        // The host's values since its restore returned, which a module exchange or the tree just loaded has
-        // overwritten, given as the host's own are; the controls they move besides follow.
+        // The values the host or a learnt controller set since the restore returned (the later of the two), which a
+        // module exchange or the tree just loaded has overwritten, given as the host's own are; the controls they
+        // move besides follow.
         if (hostValuesSince != 0)
             for (auto* parameter : getParameters())
                 if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
-                    if (float value = 0.0f; bound->HostSetSince (hostValuesSince, value))
+                    if (float value = 0.0f; bound->ValueSetSince (hostValuesSince, value))
                         if (auto* control = bound->GetComponent())
                             container->ApplyHostValue (*control, value);
         container->SyncParametersToControls();

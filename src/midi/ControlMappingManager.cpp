@@ -652,7 +652,7 @@ void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
         if (auto* parameter = control.autoParameter)
         {
             parameter->StoreValue ((float) out);
-            parameter->MarkMovedByController();
+            parameter->MarkMovedByController ((float) out);
         }
         control.thread_safe_SetComponentNormalizedValue (out, true, true, true);
     });

@@ -409,6 +409,39 @@ TEST_F (AutomationBesideARestore, AValueAutomatedWhileTheRestoreIsAppliedStays)
     EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "Restored");
 }
 
+// After the restore returned and a preset load, the host automates the gain and then a learnt controller moves it,
+// both before the message thread applies the restore whole: the later of the two, the controller's, is what the gain ends with.
+TEST_F (AutomationBesideARestore, AControllerMoveAfterTheHostsValueWinsWhenTheRestoreIsAppliedWhole)
+{
+    constexpr int CONTROLLER = 30;
+    CorvaneMapping::MapData record;
+    record.controlType = MAP_TYPE_MIDI;
+    record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, CONTROLLER, 0));
+    record.controlName = "gain";
+    record.controlID = Control ("gain")->id;
+    Mappings().AddMapping (record);
+
+    const auto files = SaveTwoSounds();
+    ASSERT_FALSE (HasFailure()) << "the presets were not saved";
+    Deliver();
+
+    // A preset load before the restore is applied makes the application whole.
+    RestoringHostThread (*processor, restored).Join();
+    ASSERT_TRUE (Presets().LoadPreset (files[0], false));
+    std::thread ([this] { gain->setValue (0.5f); }).join();
+    // The controller at its top, on the audio thread: the gain's whole range, 4.
+    std::thread ([this] {
+        Mappings().OnMIDIMessage (juce::MidiMessage::controllerEvent (1, CONTROLLER, 127));
+    }).join();
+    Deliver();
+
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 4.0, 1.0e-6);
+    EXPECT_NEAR (gain->getValue(), 1.0f, 1.0e-6);
+    EXPECT_NEAR ((double) PanelOf (SaveOnAHostThread (*processor))["gain"], 4.0, 1.0e-6);
+    // The rest of the restore went in.
+    EXPECT_NEAR (Control ("tone")->GetComponentValue(), 0.1, 1.0e-6);
+}
+
 TEST_F (AutomationBesideARestore, ASaveWhileTheRestoreIsAppliedHoldsTheValuesSetSinceTheRestore)
 {
     RestoringHostThread (*processor, restored).Join();
