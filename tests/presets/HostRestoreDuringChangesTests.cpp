@@ -80,12 +80,7 @@ protected:
         SetValue ("gain", gain);
         SetValue ("tone", tone);
         Mappings().ClearMappings (false);
-        CorvaneMapping::MapData record;
-        record.controlType = MAP_TYPE_MIDI;
-        record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, cc, 0));
-        record.controlName = "sine";
-        record.controlID = Control ("sine")->id;
-        Mappings().AddMapping (record);
+        MapController (cc, "sine");
         Presets().mCurrentPresetRecord.displayName = name;
         Presets().mCurrentPresetRecord.name = name;
         juce::MemoryBlock chunk;
@@ -414,12 +409,7 @@ TEST_F (AutomationBesideARestore, AValueAutomatedWhileTheRestoreIsAppliedStays)
 TEST_F (AutomationBesideARestore, AControllerMoveAfterTheHostsValueWinsWhenTheRestoreIsAppliedWhole)
 {
     constexpr int CONTROLLER = 30;
-    CorvaneMapping::MapData record;
-    record.controlType = MAP_TYPE_MIDI;
-    record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, CONTROLLER, 0));
-    record.controlName = "gain";
-    record.controlID = Control ("gain")->id;
-    Mappings().AddMapping (record);
+    MapController (CONTROLLER, "gain");
 
     const auto files = SaveTwoSounds();
     ASSERT_FALSE (HasFailure()) << "the presets were not saved";

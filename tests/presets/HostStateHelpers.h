@@ -84,6 +84,17 @@ inline juce::ValueTree PanelOf (const juce::ValueTree& state)
 class HostStateTest : public PresetInstanceTest
 {
 protected:
+    /** Learns controller `cc` on channel 1 for the control named `control`, as a preset's own mapping. */
+    void MapController (int cc, const char* control)
+    {
+        CorvaneMapping::MapData record;
+        record.controlType = MAP_TYPE_MIDI;
+        record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, cc, 0));
+        record.controlName = control;
+        record.controlID = Control (control)->id;
+        Mappings().AddMapping (record);
+    }
+
     /** Two user presets that differ in two knobs (gain 0.2 and tone 0.8, then the other way round) and so in the
         module's own state; gives their files, in that order. */
     std::vector<juce::String> SaveTwoSounds()
@@ -112,12 +123,7 @@ protected:
         SetValue ("sine", first ? 1.0 : 0.0);
         SetValue (first ? "attack_fast" : "attack_slow", 1.0);
         Mappings().ClearMappings (false);
-        CorvaneMapping::MapData record;
-        record.controlType = MAP_TYPE_MIDI;
-        record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, first ? 21 : 22, 0));
-        record.controlName = first ? "gain" : "tone";
-        record.controlID = Control (first ? "gain" : "tone")->id;
-        Mappings().AddMapping (record);
+        MapController (first ? 21 : 22, first ? "gain" : "tone");
         const auto name = juce::String (first ? "First" : "Second");
         Presets().mCurrentPresetRecord.displayName = name;
         Presets().mCurrentPresetRecord.name = name;
