@@ -291,7 +291,7 @@ void KXGuiEnvelope::PostSegmentValue (int segment, bool isY, double value)
     MarkPosted();
 }
 
-void KXGuiEnvelope::ApplyPostedValue()
+void KXGuiEnvelope::ApplyPostedValue (bool)
 {
     double ignored = 0.0;
     bool ignoredFlag = false;

@@ -60,7 +60,8 @@ public:
 
     /** Applies what other threads posted: the values, one geometry update, then the marker. Message thread, from
         the deferred queue's tick. */
-    void ApplyPostedValue() override;
+    /** The posted values come from the module: it is never told them. */
+    void ApplyPostedValue (bool retellModule) override;
 
     //==============================================================================
     void OnSegmentNodeDragged (SegmentNode* node, juce::Point<int> pressPosition, juce::Point<int> position,

@@ -272,10 +272,10 @@ public:
         publisher's timer brings it). */
     void NoteStateEdited();
 
-    /** A host restore on a thread other than the message thread: the controls' settled values and the module's
-        state are the tree's at once when the module can be called (not while it is exchanged), the tree is the
-        published state, and the rest (widgets, mappings, preset record) is applied on the message thread at its
-        next update. A later restore replaces one not yet applied. Any thread; never waits for the message thread. */
+    /** A host restore on a thread other than the message thread: the controls' settled values, the module's
+        state and the MIDI mappings are the tree's at once when the module can be called (not while it is
+        exchanged), the tree is the published state, and the rest (widgets, preset record) is applied on the message
+        thread at its next update. A later restore replaces one not yet applied. Any thread; never waits for the message thread. */
     void RestoreOnCallingThread (const juce::ValueTree& tree);
 
     /** Applies a restore that a thread other than the message thread left. The values and the module's state set
@@ -287,6 +287,8 @@ public:
 
     /** Test seam: called when `ApplyPendingRestore` has read the live values it keeps, before it applies them. */
     static std::function<void()> afterLiveValuesReadForTests;
+    /** Test seam: called on the saving thread when a save begins to wait for a wholesale change to end. */
+    static std::function<void()> whenSaveWaitsForChangeForTests;
 
     /** Forgets a restore not yet applied: a newer one is applied on the message thread now. Any thread. */
     void DiscardPendingRestore();

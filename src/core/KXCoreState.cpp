@@ -228,6 +228,18 @@ juce::ValueTree KXCore::SaveOnCallingThread()
     // and holds off the next while it reads, so it is one whole state whatever comes. A restore on a host's thread
     // needs nothing from this one, so the wait ends; should it not end in time (a host that holds up its own
     // restoring thread), the state last published whole is the answer.
+    // A wholesale change under way on the message thread (a restore applied, a preset loaded) answers saves with the
+    // state published as it began, which misses what the host set since: the save waits for that change to end.
+    // The change needs nothing from this thread; should it not end in time, the published state is the answer.
+    if (const auto changing = mChangeSequence.load(); (changing & 1) != 0)
+    {
+        if (whenSaveWaitsForChangeForTests)
+            whenSaveWaitsForChangeForTests();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (SAVE_WAIT_MS);
+        while (mChangeSequence.load() == changing && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
     juce::ValueTree tree;
     bool whole = false;
     for (int attempt = 0; attempt < MAX_SAVE_ATTEMPTS && ! whole; ++attempt)
@@ -426,6 +438,10 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
             container->ReadSettledValues (panel);
             // The module's own state and the quality too, so that the next block sounds as the state says.
             container->HandModuleItsState (panel, *module);
+            // The mappings too: a learnt controller in the host's next block moves what the restored state maps
+            // it to. The message thread reads the same ones again as it applies the restore.
+            if (mMidi.mappings != nullptr)
+                mMidi.mappings->Restore (tree.getChildWithName ("pt").getChildWithName ("mappings"));
             written = true;
         }
     }
@@ -447,6 +463,7 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
 }
 
 std::function<void()> KXCore::afterLiveValuesReadForTests;
+std::function<void()> KXCore::whenSaveWaitsForChangeForTests;
 
 bool KXCore::ApplyPendingRestore()
 {
@@ -483,11 +500,14 @@ bool KXCore::ApplyPendingRestore()
     // and the module, which got the tree's state block on the host's thread, may have moved on since too. Not when
     // the restore's values never went in (the module was exchanged), or a preset load or a module exchange has
     // replaced them since: the restore is the host's last word, and its tree is applied whole.
+    // The module keeps the state it has: an older block handed back would sound until the values set since were
+    // told again. Each control loads the value it holds as the load comes to it (PanelModel::LoadFromPresetTree).
     auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
-    if (keepLiveValues && panel.isValid() && mPanel != nullptr)
+    const bool loadsLiveValues = keepLiveValues && panel.isValid() && mPanel != nullptr;
+    if (loadsLiveValues)
     {
         mPanel->WriteSettledValues (panel);
-        mPanel->WriteModuleState (panel);
+        panel.removeProperty ("ModuleStateData", nullptr);
         if (afterLiveValuesReadForTests)
             afterLiveValuesReadForTests();
     }
@@ -495,10 +515,14 @@ bool KXCore::ApplyPendingRestore()
     // The host heard of the moved parameters from its own thread when it restored, if they moved there. Values
     // set from other threads after the live ones were read are newer still, and stay. A tree applied whole keeps
     // what the host set after its restore returned: the restore is its last word only until it says more.
+    if (loadsLiveValues)
+        mPanel->mLoadsTakeSettledValues = true;
     if (mProcessor != nullptr)
         mProcessor->ApplyRestoredState (tree, ! keepLiveValues, keepLiveValues, keepLiveValues ? 0 : returnedAt);
     else
         LoadPluginState (tree);
+    if (loadsLiveValues)
+        mPanel->mLoadsTakeSettledValues = false;
     return true;
 }
 

@@ -62,6 +62,8 @@ public:
     /** As Save, but the mappings become packed children of `tree` (core/base/PackedChildren.h). */
     virtual void SavePacked (juce::ValueTree tree, int mode) const = 0;
     virtual void Load (const juce::ValueTree& tree, bool clearPresetMappings) = 0;
+    /** Replaces every mapping, the global ones too, with those of `tree`, in one swap. */
+    virtual void Restore (const juce::ValueTree& tree) = 0;
     virtual void ClearMappings (bool nonGlobalOnly) = 0;
     virtual void LoadGlobalMappings() = 0;
 

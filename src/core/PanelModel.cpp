@@ -198,7 +198,7 @@ juce::WeakReference<KXComponent> PanelModel::GetKXComponentAt (int index) const
     return mComponents[index];
 }
 
-void PanelModel::ApplyPostedValues()
+void PanelModel::ApplyPostedValues (bool retellModule)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     // A host's restore on its own thread may run meanwhile: a value taken before it and written to its widget (and so
@@ -216,7 +216,7 @@ void PanelModel::ApplyPostedValues()
     // came from the host or a controller: the widgets follow them without reporting from this thread, and the host
     // hears of the controls they moved besides at the audio thread's next block, and of a radio member a controller
     // switched on.
-    ServeValuesFromElsewhere ([this] {
+    ServeValuesFromElsewhere ([this, retellModule] {
         auto* processor = mCore != nullptr && mCore->GetHostReports() == KXCore::HostReports::atNextBlock
                               ? mCore->GetProcessor()
                               : nullptr;
@@ -224,7 +224,7 @@ void PanelModel::ApplyPostedValues()
             if (auto* component = target.get())
             {
                 mTakingPostedValue = component;
-                component->ApplyPostedValue();
+                component->ApplyPostedValue (retellModule);
                 // A controller's value goes to the parameter untold: a host that hands a block's reports back to the
                 // instance would set a knob the controller keeps moving back to an older value. A radio member it
                 // switched on is told, though, now that it holds it: the host hears of the members it switched off.
@@ -290,22 +290,28 @@ std::vector<KXComponent*> PanelModel::CollectForCallOut (std::optional<CallOut>&
     return components;
 }
 
+namespace
+{
+void WriteSettledValue (const KXComponent& component, juce::ValueTree& panel)
+{
+    const auto& model = component.valueModel;
+    const auto kind = model.GetKind();
+    if (kind == ControlValueModel::Kind::none || component.name.isEmpty())
+        return;
+    const juce::Identifier property (component.name);
+    if (kind == ControlValueModel::Kind::flag)
+        panel.setProperty (property, model.Value() >= 0.5, nullptr);
+    else
+        panel.setProperty (property, model.Value(), nullptr);
+}
+} // namespace
+
 void PanelModel::WriteSettledValues (juce::ValueTree& panel) const
 {
     std::optional<CallOut> callOut;
     const auto components = CollectForCallOut (callOut);
     for (auto* component : components)
-    {
-        const auto& model = component->valueModel;
-        const auto kind = model.GetKind();
-        if (kind == ControlValueModel::Kind::none || component->name.isEmpty())
-            continue;
-        const juce::Identifier property (component->name);
-        if (kind == ControlValueModel::Kind::flag)
-            panel.setProperty (property, model.Value() >= 0.5, nullptr);
-        else
-            panel.setProperty (property, model.Value(), nullptr);
-    }
+        WriteSettledValue (*component, panel);
 }
 
 void PanelModel::WriteSavedStateOfAnyThread (juce::ValueTree& panel) const
@@ -373,6 +379,8 @@ void PanelModel::LoadFromPresetTree (const juce::ValueTree& tree)
     }
 
     const bool isDefaultState = tree == mDefaultState;
+    // The same tree as the caller's: a control's settled value written into it is what the control loads.
+    juce::ValueTree loaded (tree);
 
     // Counted again after every component: loading one may make or free others.
     for (int i = 0; i < GetNumKXComponents(); ++i)
@@ -381,6 +389,9 @@ void PanelModel::LoadFromPresetTree (const juce::ValueTree& tree)
         if (component == nullptr || ! component->ShouldSaveToPresetTree())
             continue;
 
+        // Read just before it loads: a value the host set a moment ago is not taken back, not even for a moment.
+        if (mLoadsTakeSettledValues && ! isDefaultState)
+            WriteSettledValue (*component, loaded);
         component->LoadFromPresetTree (tree);
 
         if (component != nullptr && ! isDefaultState && component->name.isNotEmpty()

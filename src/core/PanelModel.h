@@ -67,8 +67,9 @@ public:
     //==============================================================================
     /** Gives every registered component the value posted to its value model since the last tick. The components
         are collected under the registry lock and served after it is released, so no widget or host call runs
-        under it. Message thread, from the deferred queue's tick. */
-    void ApplyPostedValues();
+        under it. `retellModule` tells the module the values again (see KXComponent::ApplyPostedValue). Message
+        thread, from the deferred queue's tick. */
+    void ApplyPostedValues (bool retellModule = false);
 
     /** Gives `component` a value the host set on the message thread, as a posted value is given: a VST3 host whose
         thread is the message thread (its run loop serves the open editor) has its values applied at once, inside
@@ -175,6 +176,10 @@ public:
 
     /** The host's automation parameters (owned by the processor), bound to controls by automation index. */
     juce::Array<AutoParameter*> mPlaceholderParameters;
+
+    /** Set while a host's restore is applied beside the values the instance holds now: each control loads its
+        settled value, read as the load comes to it, not the tree's. Message thread. */
+    bool mLoadsTakeSettledValues = false;
 
     /** Set while a reload exchanges the module: the parameters keep the names of the controls they were bound to
         and the reload binds them again by name, so a load in between binds none by index. Message thread. */

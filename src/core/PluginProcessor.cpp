@@ -948,9 +948,10 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     if (auto* container = core->GetPanel())
     {
         // A value posted after the live values were read would otherwise give way to the older one just loaded.
-        // Taken as the deferred queue takes it, so that the host hears of the controls it moves besides.
+        // Taken as the deferred queue takes it, so that the host hears of the controls it moves besides. The module
+        // heard it as it was posted, and then got the older state block with the tree: it is told again.
         if (keepValuesSetSince)
-            container->ApplyPostedValues();
+            container->ApplyPostedValues (true);
         // The values the host or a learnt controller set since the restore returned (the later of the two), which a
         // module exchange or the tree just loaded has overwritten, given as the host's own are; the controls they
         // move besides follow.

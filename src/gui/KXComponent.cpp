@@ -284,14 +284,14 @@ void KXComponent::NotifyModuleOfValue (double value)
     SetComponentNormalized (value, false, true, true);
 }
 
-void KXComponent::ApplyPostedValue()
+void KXComponent::ApplyPostedValue (bool retellModule)
 {
     double normalized = 0.0;
     bool notifyWidget = false;
     if (valueModel.TakePosted (normalized, notifyWidget))
     {
         ThreadRules::CheckComponentAccess ("KXComponent::ApplyPostedValue");
-        SetComponentNormalized (normalized, true, false, notifyWidget);
+        SetComponentNormalized (normalized, true, retellModule, notifyWidget);
         SettleValueFromWidget();
     }
 }

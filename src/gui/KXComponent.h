@@ -198,8 +198,9 @@ public:
     /** Keeps a copy of the assignment (none clears it) and mirrors it into the module record. */
     void SetMPEInfo (const TMPEMapping* mapping);
 
-    /** Gives the widget the latest value posted to the value model, if any. Message thread. */
-    virtual void ApplyPostedValue();
+    /** Gives the widget the latest value posted to the value model, if any. The module heard the value as it was
+        posted; `retellModule` tells it again, after a restore handed the module an older state. Message thread. */
+    virtual void ApplyPostedValue (bool retellModule);
 
     /** Makes what the widget shows the settled value again: after a posted value the widget did not take as it
         was (a dropped or superseded one, a value the widget snapped). Message thread. */

@@ -199,6 +199,12 @@ KXComponent* ControlMappingManager::FindControlByName (const juce::String& contr
     return container != nullptr ? container->GetKXComponentByName (controlName).get() : nullptr;
 }
 
+juce::int64 ControlMappingManager::HandleOfControlNamed (const juce::String& controlName) const
+{
+    auto* container = Container();
+    return container != nullptr ? container->HandleOfName (controlName) : 0;
+}
+
 KXComponent* ControlMappingManager::FindControlById (juce::int64 controlId) const
 {
     auto* container = Container();
@@ -1086,11 +1092,11 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const juce::
     auto& data = mapping->data;
     const auto& names = Names();
     data.controlName = CheckedNumber::TextOf (child.getProperty (names.controlName));
-    auto* control = FindControlByName (data.controlName);
-    if (control == nullptr)
+    const auto handle = HandleOfControlNamed (data.controlName);
+    if (handle == 0)
         return mapping;
 
-    data.controlID = control->id;
+    data.controlID = handle;
     data.min = ReadNumber (child, names.min, 0.0);
     if (data.min > 1.0)
         data.min = 0.0;
@@ -1144,7 +1150,7 @@ struct ControlMappingManager::PackedNames
     struct Named
     {
         juce::String text;
-        KXComponent* control = nullptr;
+        juce::int64 handle = 0;
         bool lookedUp = false;
     };
     std::unordered_map<std::string_view, Named> known;
@@ -1185,23 +1191,23 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const Packed
 
     auto mapping = std::make_unique<CorvaneMapping> (mCore);
     auto& data = mapping->data;
-    KXComponent* control = nullptr;
+    juce::int64 handle = 0;
     if (auto* named = text (controlName))
     {
         data.controlName = named->text;
         if (! std::exchange (named->lookedUp, true))
-            named->control = FindControlByName (named->text);
-        control = named->control;
+            named->handle = HandleOfControlNamed (named->text);
+        handle = named->handle;
     }
     else
     {
         data.controlName = controlName != nullptr ? CheckedNumber::TextOf (controlName->ToVar()) : juce::String();
-        control = FindControlByName (data.controlName);
+        handle = HandleOfControlNamed (data.controlName);
     }
-    if (control == nullptr)
+    if (handle == 0)
         return mapping;
 
-    data.controlID = control->id;
+    data.controlID = handle;
     data.min = PackedNumber (min, 0.0);
     if (data.min > 1.0)
         data.min = 0.0;
@@ -1234,7 +1240,7 @@ std::unique_ptr<CorvaneMapping> ControlMappingManager::ReadMapping (const Packed
     return mapping;
 }
 
-void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetMappings)
+ControlMappingManager::MappingList ControlMappingManager::ReadMappings (const juce::ValueTree& tree) const
 {
     MappingList read;
     for (const auto& child : tree)
@@ -1248,8 +1254,18 @@ void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetM
             read.push_back (ReadMapping (properties, numProperties, names));
         });
     }
+    return read;
+}
+
+void ControlMappingManager::Load (const juce::ValueTree& tree, bool clearPresetMappings)
+{
     // The preset's own mappings leave in the same swap that brings the read ones.
-    ReplaceMappings (clearPresetMappings ? Keep::globalAndUnknown : Keep::all, std::move (read));
+    ReplaceMappings (clearPresetMappings ? Keep::globalAndUnknown : Keep::all, ReadMappings (tree));
+}
+
+void ControlMappingManager::Restore (const juce::ValueTree& tree)
+{
+    ReplaceMappings (Keep::none, ReadMappings (tree));
 }
 
 juce::File ControlMappingManager::GlobalMappingsFile()

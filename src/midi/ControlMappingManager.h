@@ -121,6 +121,10 @@ public:
         Any thread but the audio thread. */
     void Load (const juce::ValueTree& tree, bool clearPresetMappings) override;
 
+    /** Replaces every mapping, the global ones too, with the children of `tree`, as a state restore does, in one
+        swap: the audio thread plays the old list or the new one, never none. Any thread but the audio thread. */
+    void Restore (const juce::ValueTree& tree) override;
+
     /** Rewrites "controllers-new-plugins" with the global mappings, whole, while "bRememberLastPluginControllerInfo"
         is on; failures are logged and change nothing. Message thread. */
     void SaveGlobalMappings();
@@ -232,6 +236,10 @@ private:
     static bool IsLearnable (const KXComponent* control);
     KXContainer* Container() const;
     KXComponent* FindControlByName (const juce::String& controlName) const;
+    /** The handle of the panel's first control named `controlName`, or 0. Any thread. */
+    juce::int64 HandleOfControlNamed (const juce::String& controlName) const;
+    /** One mapping per child of `tree`, its packed children after its own. Any thread. */
+    MappingList ReadMappings (const juce::ValueTree& tree) const;
     KXComponent* FindControlById (juce::int64 controlId) const;
     void RepaintEditorDeferred();
     /** Hands already-performed steps to the editor's undo manager, in order. Message thread, without the lock. */

@@ -336,7 +336,7 @@ TEST_P (EachFormat, StateComesBackInAFreshInstance)
 
     fresh->setStateInformation (state.getData(), (int) state.getSize());
     PlayNote (*fresh, -1, 1);
-    EXPECT_NEAR (GainParameter (*fresh)->getValue(), gain, 1e-4) << "the control's value came back";
+    EXPECT_NEAR (GainParameter (*fresh)->getValue(), gain, 1e-4) << "the control's value came back\n" << UsageLog();
 
     // The module's state (its gain, half the default) came back too: the same note sounds half as loud.
     EXPECT_NEAR (Rms (PlayNote (*fresh, 69, 8), 4 * BLOCK_SIZE) / defaultLevel, 0.5f, 0.02f);

@@ -350,6 +350,35 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatAnExchangeWaitsForFindsTheContr
     Deliver();
 }
 
+// A host that restores on a thread of its own plays the restored state's learnt controllers from its next block on,
+// before the message thread has come round to the restore; the controllers the instance had before move nothing.
+TEST_F (HostRestoreDuringChanges, ARestoredMappingDrivesFromTheBlockAfterTheRestoreReturned)
+{
+    constexpr int RESTORED_CC = 40, LIVE_CC = 41;
+    SetValue ("gain", 1.0);
+    Mappings().ClearMappings (false);
+    MapController (RESTORED_CC, "gain");
+    juce::MemoryBlock restored;
+    processor->getStateInformation (restored);
+    Mappings().ClearMappings (false);
+    MapController (LIVE_CC, "gain");
+    Deliver();
+
+    RestoringHostThread (*processor, restored).Join();
+    // The host's audio thread, with no message-thread turn since the restore returned.
+    std::thread ([this] {
+        Mappings().OnMIDIMessage (juce::MidiMessage::controllerEvent (1, LIVE_CC, 0));
+        Mappings().OnMIDIMessage (juce::MidiMessage::controllerEvent (1, RESTORED_CC, 127));
+    }).join();
+    Deliver();
+
+    // The restored controller at its top: the gain's whole range, 4.
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 4.0, 1.0e-6);
+    const auto mappings = SaveOnAHostThread (*processor).getChildWithName ("pt").getChildWithName ("mappings");
+    EXPECT_TRUE (AlikeTrees (mappings, Read (restored).getChildWithName ("pt").getChildWithName ("mappings")))
+        << mappings.toXmlString();
+}
+
 namespace
 {
 /** An instance at gain 0.8, a host's state at gain 3.2 and tone 0.1 to restore, and the gain's host parameter. */
@@ -371,6 +400,7 @@ protected:
     void TearDown() override
     {
         KXCore::afterLiveValuesReadForTests = nullptr;
+        KXCore::whenSaveWaitsForChangeForTests = nullptr;
         HostRestoreDuringChanges::TearDown();
     }
 
@@ -402,14 +432,25 @@ TEST_F (AutomationBesideARestore, AValueAutomatedWhileTheRestoreIsAppliedStays)
     // The rest of the restore went in.
     EXPECT_NEAR (Control ("tone")->GetComponentValue(), 0.1, 1.0e-6);
     EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "Restored");
+
+    // The module plays the automated gain too, not the one of the state block the application read before it: a
+    // user's move to where the knob already is changes nothing in the module.
+    const auto held = ModuleState();
+    SetValue ("gain", 2.0);
+    EXPECT_EQ (ModuleState().toBase64Encoding(), held.toBase64Encoding()) << "the module kept an older gain than the knob shows";
 }
 
 // After the restore returned and a preset load, the host automates the gain and then a learnt controller moves it,
 // both before the message thread applies the restore whole: the later of the two, the controller's, is what the gain ends with.
 TEST_F (AutomationBesideARestore, AControllerMoveAfterTheHostsValueWinsWhenTheRestoreIsAppliedWhole)
 {
+    // The restored state maps the controller to the gain: a restore's mappings are live once it returned.
     constexpr int CONTROLLER = 30;
+    SetValue ("gain", 3.2);
+    SetValue ("tone", 0.1);
     MapController (CONTROLLER, "gain");
+    processor->getStateInformation (restored);
+    SetValue ("gain", 0.8);
 
     const auto files = SaveTwoSounds();
     ASSERT_FALSE (HasFailure()) << "the presets were not saved";
@@ -438,13 +479,25 @@ TEST_F (AutomationBesideARestore, ASaveWhileTheRestoreIsAppliedHoldsTheValuesSet
     // The host's automation after its restore returned, before the message thread comes round to the restore.
     std::thread ([this] { gain->setValue (0.5f); }).join();
 
-    juce::ValueTree savedDuring;
-    KXCore::afterLiveValuesReadForTests = [&] { savedDuring = SaveOnAHostThread (*processor); };
+    // While the message thread applies the restore, the host automates the gain again and then saves on its thread
+    // (as an LV2 host's run and save calls come): the save holds the newest value, whenever it ends.
+    juce::MemoryBlock chunk;
+    std::thread saving;
+    std::atomic<bool> waiting { false };
+    KXCore::whenSaveWaitsForChangeForTests = [&] { waiting = true; };
+    KXCore::afterLiveValuesReadForTests = [&] {
+        std::thread ([this] { gain->setValue (0.75f); }).join();
+        saving = std::thread ([&] { processor->getStateInformation (chunk); });
+        while (! waiting)
+            std::this_thread::yield();
+    };
     Deliver();
-    ASSERT_TRUE (savedDuring.isValid()) << "the restore's application kept no live values";
-    EXPECT_NEAR ((double) PanelOf (savedDuring)["gain"], 2.0, 1.0e-6) << "the automated gain";
+    ASSERT_TRUE (saving.joinable()) << "the restore's application kept no live values";
+    saving.join();
+    const auto savedDuring = Read (chunk);
+    EXPECT_NEAR ((double) PanelOf (savedDuring)["gain"], 3.0, 1.0e-6) << "the gain automated last";
     EXPECT_NEAR ((double) PanelOf (savedDuring)["tone"], 0.1, 1.0e-6) << "the restored tone";
-    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 3.0, 1.0e-6);
 }
 
 // The host's automation after its restore returned wins over the restore also when the restore is applied whole: it
