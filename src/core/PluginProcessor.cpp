@@ -868,20 +868,21 @@ void KxpluginAudioProcessor::PublishOwedHostReports()
     for (auto* parameter : mReportsToOwe)
         parameter->MarkHostReportOwed();
     mReportsToOwe.clear();
-    // After the marks: a block that sees the flag finds every one of them.
-    mHostReportsOwed.store (true, std::memory_order_release);
-    mValuesChanged.Arm();
+    // After the marks: a block that sees the new count finds every one of them.
+    mValuesChanged.Arm (mHostReportsPublished.fetch_add (1, std::memory_order_release) + 1);
 }
 
 void KxpluginAudioProcessor::DeliverOwedHostReports()
 {
-    if (! mHostReportsOwed.exchange (false, std::memory_order_acquire))
+    const auto published = mHostReportsPublished.load (std::memory_order_acquire);
+    if (published == mHostReportsDelivered)
         return;
+    mHostReportsDelivered = published;
     // Published parameters stay with the processor for its life; the list itself changes only at start-up.
     for (auto* parameter : getParameters())
         if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
             bound->DeliverOwedHostReport();
-    mValuesChanged.Sent();
+    mValuesChanged.Sent (published);
 }
 
 std::vector<float> KxpluginAudioProcessor::ParameterValues() const

@@ -169,8 +169,11 @@ private:
 
     /** Owed reports collected while the message thread applies values (message thread only). */
     std::vector<AutoParameter*> mReportsToOwe;
-    /** Raised once owed reports are marked on their parameters; the audio thread takes it at its next block. */
-    std::atomic<bool> mHostReportsOwed { false };
+    /** Counts the hand-overs of owed reports, each once they are marked on their parameters; the audio thread
+        delivers at its next block when the count moved on from the last one it delivered (its own, audio thread
+        only). */
+    std::atomic<std::uint64_t> mHostReportsPublished { 0 };
+    std::uint64_t mHostReportsDelivered = 0;
     /** A VST3 host is told that values changed once the owed reports have gone out. */
     Vst3ValuesChanged mValuesChanged;
     void setIComponentHandler (Steinberg::FUnknown* handler) override { mValuesChanged.SetHandler (handler); }

@@ -43,9 +43,10 @@ void Vst3ValuesChanged::SetHandler (Steinberg::FUnknown* newHandler)
         triggerAsyncUpdate();
 }
 
-void Vst3ValuesChanged::Arm()
+void Vst3ValuesChanged::Arm (std::uint64_t published)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    awaited = published;
     if (! isTimerRunning())
         startTimer (POLL_MS);
 }
@@ -118,12 +119,16 @@ Steinberg::Vst::IComponentHandler* Vst3ValuesChanged::TakeHandler (bool oweToNex
 
 void Vst3ValuesChanged::timerCallback()
 {
-    if (! sentSeen)
+    // Waits for the block that sent every report handed over so far, not an earlier one: reports handed over
+    // while the notice waited would otherwise be told before they went out, and the host would read the values
+    // from before them. The host hands its output changes on before the next look.
+    if (sent.load (std::memory_order_acquire) < awaited)
     {
-        // Waits for the block; the host hands its output changes on before the next look.
-        sentSeen = sent.exchange (false, std::memory_order_acquire);
+        sentSeen = false;
         return;
     }
+    if (! std::exchange (sentSeen, true))
+        return;
     sentSeen = false;
     stopTimer();
     if (restoring())

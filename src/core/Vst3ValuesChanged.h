@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 
@@ -39,15 +40,16 @@ public:
         thread; returns at once, also while the host is being told on another thread. */
     void SetHandler (Steinberg::FUnknown* handler);
 
-    /** Reports were handed to the audio thread: the host is told after they have gone out. Message thread. */
-    void Arm();
+    /** Reports were handed to the audio thread, numbered up to `published`: the host is told once a block has sent
+        them all. Message thread. */
+    void Arm (std::uint64_t published);
 
     /** Tells nothing more and lets the handler go; a handler set later is not kept. Message thread, before the
         instance goes. */
     void Stop();
 
-    /** The audio thread sent the reports in its block. Any thread; allocates nothing. */
-    void Sent() { sent.store (true, std::memory_order_release); }
+    /** The audio thread sent the reports numbered up to `published` in its block. Any thread; allocates nothing. */
+    void Sent (std::uint64_t published) { sent.store (published, std::memory_order_release); }
 
     /** How often the notice looks for the block that sent the reports. */
     static constexpr int POLL_MS = 30;
@@ -80,7 +82,9 @@ private:
     /** The block went out while no handler was set: the next handler is told. */
     bool owedToNext = false;
     bool stopped = false;
-    std::atomic<bool> sent { false };
-    /** Message thread only. */
+    /** The number of the reports the last block sent, and of those the notice waits for (message thread only). */
+    std::atomic<std::uint64_t> sent { 0 };
+    std::uint64_t awaited = 0;
+    /** The block with the awaited reports was seen at the last look. Message thread only. */
     bool sentSeen = false;
 };

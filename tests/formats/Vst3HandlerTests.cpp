@@ -11,6 +11,7 @@
 #include <pluginterfaces/vst/ivstparameterchanges.h>
 
 #include "ModuleDefaults.h"
+#include "core/Vst3ValuesChanged.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +28,12 @@
 
 // The plug-in's state as its component saves it on the calling thread (FormatTests.cpp).
 juce::ValueTree SaveComponentState (Steinberg::Vst::IComponent& component);
+
+namespace juce
+{
+// JUCE's Linux message loop: dispatches one message, or returns false when none is waiting.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -687,4 +694,33 @@ TEST_F (Vst3Handler, AHostToldThatValuesChangedReadsThemBeforeHandingTheBlocksOu
 
     host.Stop();
     host.controller->setComponentHandler (nullptr);
+}
+
+/** The notice waits for the block that sent the reports handed over last. Reports handed over after a block had sent
+    earlier ones, while the notice waited, were told before they went out, and the host read the values from
+    before them; when their block came, nothing told the host again. */
+TEST (Vst3ValuesChangedNotice, WaitsForTheBlockThatSentTheReportsHandedOverLast)
+{
+    const auto pumpFor = [] (int ms) {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    };
+    CountingHandler handler;
+    {
+        Vst3ValuesChanged notice ([] { return false; });
+        notice.SetHandler (&handler);
+        notice.Arm (1);
+        notice.Sent (1);
+        notice.Arm (2);
+        pumpFor (10 * Vst3ValuesChanged::POLL_MS);
+        EXPECT_EQ (handler.valuesChanged.load(), 0) << "told before the reports handed over last went out";
+
+        notice.Sent (2);
+        pumpFor (10 * Vst3ValuesChanged::POLL_MS);
+        EXPECT_EQ (handler.valuesChanged.load(), 1);
+        notice.Stop();
+    }
+    EXPECT_EQ (handler.references.load(), 1) << "the notice kept a reference to the handler";
 }
