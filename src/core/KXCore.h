@@ -241,8 +241,9 @@ public:
         state and the quality are the instance's, and those only while they are the restore's own (else the save is
         the restore's tree). A restore on another thread that overlaps every try is waited for (a bounded time, after
         which the state last published whole is the answer): the save is always one whole state. The edit marks are
-        cleared on the message thread afterwards. Any thread; never waits for the message thread's work but a
-        restore's application, and for that a bounded time. */
+        cleared on the message thread afterwards. A save asked for while such a change is under way waits for it
+        to end (a bounded time), so that it holds what the host set before it. Any thread; never waits for the
+        message thread's work but a wholesale change, and for that a bounded time. */
     juce::ValueTree SaveOnCallingThread();
 
     /** The message thread changes the instance wholesale (a preset load, a restore applied, a module exchanged or

@@ -223,11 +223,6 @@ void KXCore::PublishPluginState()
 
 juce::ValueTree KXCore::SaveOnCallingThread()
 {
-    // A restore on another thread that overlaps the save would leave it half the one state and half the other: the
-    // save is made again. Restores back to back may overlap every try; then the save waits for the one under way
-    // and holds off the next while it reads, so it is one whole state whatever comes. A restore on a host's thread
-    // needs nothing from this one, so the wait ends; should it not end in time (a host that holds up its own
-    // restoring thread), the state last published whole is the answer.
     // A wholesale change under way on the message thread (a restore applied, a preset loaded) answers saves with the
     // state published as it began, which misses what the host set since: the save waits for that change to end.
     // The change needs nothing from this thread; should it not end in time, the published state is the answer.
@@ -240,6 +235,11 @@ juce::ValueTree KXCore::SaveOnCallingThread()
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
+    // A restore on another thread that overlaps the save would leave it half the one state and half the other: the
+    // save is made again. Restores back to back may overlap every try; then the save waits for the one under way
+    // and holds off the next while it reads, so it is one whole state whatever comes. A restore on a host's thread
+    // needs nothing from this one, so the wait ends; should it not end in time (a host that holds up its own
+    // restoring thread), the state last published whole is the answer.
     juce::ValueTree tree;
     bool whole = false;
     for (int attempt = 0; attempt < MAX_SAVE_ATTEMPTS && ! whole; ++attempt)
