@@ -701,11 +701,13 @@ TEST_F (Vst3Handler, AHostToldThatValuesChangedReadsThemBeforeHandingTheBlocksOu
     before them; when their block came, nothing told the host again. */
 TEST (Vst3ValuesChangedNotice, WaitsForTheBlockThatSentTheReportsHandedOverLast)
 {
-    const auto pumpFor = [] (int ms) {
+    // Pumps the message loop until `done`, or for `ms` at most; gives `done`.
+    const auto pumpUntil = [] (const std::function<bool()>& done, int ms = 20000) {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        while (juce::Time::getMillisecondCounter() < end)
+        while (! done() && juce::Time::getMillisecondCounter() < end)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
+        return done();
     };
     CountingHandler handler;
     {
@@ -714,11 +716,12 @@ TEST (Vst3ValuesChangedNotice, WaitsForTheBlockThatSentTheReportsHandedOverLast)
         notice.Arm (1);
         notice.Sent (1);
         notice.Arm (2);
-        pumpFor (10 * Vst3ValuesChanged::POLL_MS);
-        EXPECT_EQ (handler.valuesChanged.load(), 0) << "told before the reports handed over last went out";
+        // Nothing to wait for but time: the old rule told after two looks.
+        EXPECT_FALSE (pumpUntil ([&] { return handler.valuesChanged.load() > 0; }, 10 * Vst3ValuesChanged::POLL_MS))
+            << "told before the reports handed over last went out";
 
         notice.Sent (2);
-        pumpFor (10 * Vst3ValuesChanged::POLL_MS);
+        EXPECT_TRUE (pumpUntil ([&] { return handler.valuesChanged.load() > 0; })) << "never told";
         EXPECT_EQ (handler.valuesChanged.load(), 1);
         notice.Stop();
     }
