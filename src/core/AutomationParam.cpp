@@ -32,13 +32,13 @@ bool AutoParameter::WithControl (const std::function<void (KXComponent&)>& actio
 
 void AutoParameter::setValue (float newValue)
 {
-    if (newValue == mValue)
-        return;
-
     if (mIsButton)
         newValue = newValue >= 0.5f ? 1.0f : 0.0f;   // not-a-number compares false and gives 0
 
-    if (newValue == mValue)
+    // The value the parameter holds is nothing new, unless another thread's value waits for the control: the
+    // message thread stores each value the control takes in the parameter, and it may have stored the one taken
+    // before that just now. The message thread itself takes waiting values only in its own turn.
+    if (newValue == mValue && (ThreadRules::IsMessageThread() || ! ControlHasValueToTake()))
         return;
 
     mValue = newValue;
@@ -63,6 +63,13 @@ void AutoParameter::setValue (float newValue)
     WithControl ([newValue] (KXComponent& control) {
         control.thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
     });
+}
+
+bool AutoParameter::ControlHasValueToTake() const
+{
+    bool waiting = false;
+    WithControl ([&waiting] (KXComponent& control) { waiting = control.valueModel.HasPosted(); });
+    return waiting;
 }
 
 std::uint64_t AutoParameter::MarkNow() noexcept

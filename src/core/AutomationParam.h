@@ -106,6 +106,9 @@ public:
     bool IsButton() const { return mIsButton; }
 
 private:
+    /** Whether a value posted to the bound control waits for it. Any thread. */
+    bool ControlHasValueToTake() const;
+
     /** A control's normalised value as the parameter holds it: 0 or 1 for a button. */
     float ForHost (double normalized) const;
 

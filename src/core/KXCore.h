@@ -288,6 +288,9 @@ public:
 
     /** Test seam: called when `ApplyPendingRestore` has read the live values it keeps, before it applies them. */
     static std::function<void()> afterLiveValuesReadForTests;
+    /** Test seam: called when a restore's application has applied the values posted so far, just before the
+        parameters take the values the controls hold. */
+    static std::function<void()> beforeParametersFollowControlsForTests;
     /** Test seam: called on the saving thread when a save begins to wait for a wholesale change to end. */
     static std::function<void()> whenSaveWaitsForChangeForTests;
 

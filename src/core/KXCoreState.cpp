@@ -463,6 +463,7 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
 }
 
 std::function<void()> KXCore::afterLiveValuesReadForTests;
+std::function<void()> KXCore::beforeParametersFollowControlsForTests;
 std::function<void()> KXCore::whenSaveWaitsForChangeForTests;
 
 bool KXCore::ApplyPendingRestore()

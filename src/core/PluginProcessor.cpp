@@ -962,6 +962,8 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
                     if (float value = 0.0f; bound->ValueSetSince (hostValuesSince, value))
                         if (auto* control = bound->GetComponent())
                             container->ApplyHostValue (*control, value);
+        if (KXCore::beforeParametersFollowControlsForTests)
+            KXCore::beforeParametersFollowControlsForTests();
         container->SyncParametersToControls();
     }
     if (tellHost)

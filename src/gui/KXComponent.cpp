@@ -293,6 +293,12 @@ void KXComponent::ApplyPostedValue (bool retellModule)
         ThreadRules::CheckComponentAccess ("KXComponent::ApplyPostedValue");
         SetComponentNormalized (normalized, true, retellModule, notifyWidget);
         SettleValueFromWidget();
+        // The parameter holds the value taken, as the thread that posted it stored it there: a pass that made the
+        // parameters follow the controls meanwhile (a restore's application) read this one before it took the
+        // value. Left as that pass read it, the parameter would differ from what the host set and the control
+        // holds, and the report of the control's next change would be judged needless and dropped.
+        if (autoParameter != nullptr)
+            autoParameter->StoreValue ((float) normalized);
     }
 }
 

@@ -13,6 +13,8 @@
 #include "prefs/KXPrefs.h"
 #include "support/AllocationCounter.h"
 
+#include <atomic>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <thread>
@@ -86,6 +88,23 @@ protected:
             juce::MidiBuffer none;
             processor->processBlock (buffer, none);
         }).join();
+    }
+
+    /** Restores the instance's own state on a host thread. While the message thread applies it, at `seam`, the
+        host switches `member` on from a thread of its own. False when the application never came to the seam. */
+    bool RestoreAutomatingAt (std::function<void()>& seam, KXComponent& member)
+    {
+        juce::MemoryBlock state;
+        processor->getStateInformation (state);
+        std::atomic<bool> automated { false };
+        seam = [&] {
+            if (! automated.exchange (true))
+                std::thread ([parameter = member.autoParameter] { parameter->setValue (1.0f); }).join();
+        };
+        std::thread ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); }).join();
+        const bool applied = PumpMessagesUntil ([&] { return automated.load(); });
+        seam = nullptr;
+        return applied;
     }
 
     void Click (juce::Component& widget)
@@ -180,6 +199,15 @@ public:
             if (event.kind == kind)
                 matching.push_back (event);
         return matching;
+    }
+
+    /** The value last reported of each parameter, by index. */
+    std::map<int, float> LastValues() const
+    {
+        std::map<int, float> last;
+        for (const auto& event : Events ("value"))
+            last[event.index] = event.value;
+        return last;
     }
 
     void Clear()
@@ -338,28 +366,17 @@ TEST_F (ModulePanel, AMemberAutomatedWhileAHostThreadsRestoreIsAppliedIsToldWith
     ASSERT_TRUE (fast != nullptr && slow != nullptr);
     ASSERT_TRUE (fast->autoParameter != nullptr && slow->autoParameter != nullptr);
     ASSERT_TRUE (fast->getToggleState());
-    juce::MemoryBlock state;
-    processor->getStateInformation (state);
 
-    bool automated = false;
-    KXCore::afterLiveValuesReadForTests = [&] {
-        std::thread ([parameter = slow->autoParameter] { parameter->setValue (1.0f); }).join();
-        automated = true;
-    };
-    std::thread ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); }).join();
     HostLog host;
     processor->addListener (&host);
-    const bool applied = PumpMessagesUntil ([&] { return automated; });
-    KXCore::afterLiveValuesReadForTests = nullptr;
-    ASSERT_TRUE (applied) << "the restore's application kept no live values";
+    ASSERT_TRUE (RestoreAutomatingAt (KXCore::afterLiveValuesReadForTests, *slow))
+        << "the restore's application kept no live values";
     ASSERT_TRUE (PumpMessagesUntil ([&] { return slow->getToggleState() && ! fast->getToggleState(); }));
 
     EXPECT_TRUE (host.Events ("value").empty()) << "reported from the message thread";
     BlockOnAudioThread();
     // What the host last heard of each parameter is what the instance holds; it heard that the fast one went off.
-    std::map<int, float> heard;
-    for (const auto& event : host.Events ("value"))
-        heard[event.index] = event.value;
+    const auto heard = host.LastValues();
     const auto& parameters = processor->getParameters();
     for (const auto& [index, value] : heard)
         EXPECT_EQ (value, parameters[index]->getValue()) << parameters[index]->getName (100);
@@ -367,6 +384,34 @@ TEST_F (ModulePanel, AMemberAutomatedWhileAHostThreadsRestoreIsAppliedIsToldWith
     EXPECT_EQ (fast->autoParameter->getValue(), 0.0f);
     EXPECT_EQ (slow->autoParameter->getValue(), 1.0f);
     processor->removeListener (&host);
+}
+
+// The same automation a moment later, when the application has taken the values posted so far and the parameters
+// follow the controls, the member not yet switched on among them. Once the member takes the host's value its
+// parameter holds it again: the host hears that it went off when the next member is switched on.
+TEST_F (ModulePanel, AMemberAutomatedAsARestoresParametersFollowTheControlsIsToldOffWhenTheNextIsSwitchedOn)
+{
+    auto* fast = Find<KXToggle> ("attack_fast");
+    auto* medium = Find<KXToggle> ("attack_medium");
+    auto* slow = Find<KXToggle> ("attack_slow");
+    ASSERT_TRUE (fast != nullptr && medium != nullptr && slow != nullptr);
+    ASSERT_TRUE (fast->getToggleState());
+
+    ASSERT_TRUE (RestoreAutomatingAt (KXCore::beforeParametersFollowControlsForTests, *slow));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return slow->getToggleState() && ! fast->getToggleState(); }));
+    BlockOnAudioThread();
+    EXPECT_EQ (slow->autoParameter->getValue(), 1.0f) << "the parameter gave the host's value up";
+
+    HostLog host;
+    processor->addListener (&host);
+    std::thread ([parameter = medium->autoParameter] { parameter->setValue (1.0f); }).join();
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return medium->getToggleState() && ! slow->getToggleState(); }));
+    BlockOnAudioThread();
+    processor->removeListener (&host);
+
+    const auto heard = host.LastValues();
+    ASSERT_EQ (heard.count (slow->autoParameter->getParameterIndex()), 1u) << "not told the slow one went off";
+    EXPECT_EQ (heard.at (slow->autoParameter->getParameterIndex()), 0.0f);
 }
 
 // An automation lane stepping through the group faster than the message thread: the host switches a member back on
