@@ -101,6 +101,21 @@ void CheckRestoredLocation (TPresetStruct& preset)
     Log ("Restored preset location outside the preset folders dropped: " + preset.location);
     preset.location.clear();
 }
+
+/** Looks at `done` every millisecond until it gives true, for `ms` at most: false when time ran out first. Polled
+    rather than waited on, since what a save waits for needs nothing from the saving thread and tells nobody. */
+template <typename Condition>
+bool PollFor (int ms, Condition&& done)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
+    while (! done())
+    {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return true;
+}
 } // namespace
 
 //==============================================================================
@@ -230,9 +245,7 @@ juce::ValueTree KXCore::SaveOnCallingThread()
     {
         if (whenSaveWaitsForChangeForTests)
             whenSaveWaitsForChangeForTests();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (SAVE_WAIT_MS);
-        while (mChangeSequence.load() == changing && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        PollFor (SAVE_WAIT_MS, [this, changing] { return mChangeSequence.load() != changing; });
     }
 
     // A restore on another thread that overlaps the save would leave it half the one state and half the other: the
@@ -255,10 +268,7 @@ juce::ValueTree KXCore::SaveOnCallingThread()
         // Polled rather than a timed lock: the race checker cannot see a timed lock taken, and reports its
         // release as one of a mutex nobody holds.
         std::unique_lock<std::recursive_mutex> ordered (mStateCallLock, std::defer_lock);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (SAVE_WAIT_MS);
-        while (! ordered.try_lock() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        if (ordered.owns_lock())
+        if (PollFor (SAVE_WAIT_MS, [&ordered] { return ordered.try_lock(); }))
         {
             tree = BuildStateOnCallingThread();
         }

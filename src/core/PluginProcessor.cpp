@@ -950,7 +950,8 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     {
         // A value posted after the live values were read would otherwise give way to the older one just loaded.
         // Taken as the deferred queue takes it, so that the host hears of the controls it moves besides. The module
-        // heard it as it was posted, and then got the older state block with the tree: it is told again.
+        // heard it as it was posted, and then a load may have told it the older value the widget still showed (a
+        // radio member's, which follows its widget): it is told again.
         if (keepValuesSetSince)
             container->ApplyPostedValues (true);
         // The values the host or a learnt controller set since the restore returned (the later of the two), which a

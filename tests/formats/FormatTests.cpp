@@ -583,8 +583,6 @@ TEST_F (FormatHost, Vst3ControllersBendAndPressureReachTheInstrument)
     plugin->releaseResources();
 }
 
-namespace
-{
 /** Dispatches this (the host's message) thread's messages until `done` or `timeoutMs` passed; false on timeout. */
 bool PumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
@@ -599,6 +597,8 @@ bool PumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
     return true;
 }
 
+namespace
+{
 /** The plug-in's editor on the desktop, as a host without a window of its own shows it; null when it does not show. */
 std::unique_ptr<juce::AudioProcessorEditor> ShowEditor (juce::AudioPluginInstance& plugin)
 {

@@ -28,12 +28,8 @@
 
 // The plug-in's state as its component saves it on the calling thread (FormatTests.cpp).
 juce::ValueTree SaveComponentState (Steinberg::Vst::IComponent& component);
-
-namespace juce
-{
-// JUCE's Linux message loop: dispatches one message, or returns false when none is waiting.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
+// Dispatches this thread's messages until `done` or `timeoutMs` passed; false on timeout (FormatTests.cpp).
+bool PumpUntil (const std::function<bool()>& done, int timeoutMs = 10000);
 
 namespace
 {
@@ -701,14 +697,6 @@ TEST_F (Vst3Handler, AHostToldThatValuesChangedReadsThemBeforeHandingTheBlocksOu
     before them; when their block came, nothing told the host again. */
 TEST (Vst3ValuesChangedNotice, WaitsForTheBlockThatSentTheReportsHandedOverLast)
 {
-    // Pumps the message loop until `done`, or for `ms` at most; gives `done`.
-    const auto pumpUntil = [] (const std::function<bool()>& done, int ms = 20000) {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-        while (! done() && juce::Time::getMillisecondCounter() < end)
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        return done();
-    };
     CountingHandler handler;
     {
         Vst3ValuesChanged notice ([] { return false; });
@@ -717,11 +705,11 @@ TEST (Vst3ValuesChangedNotice, WaitsForTheBlockThatSentTheReportsHandedOverLast)
         notice.Sent (1);
         notice.Arm (2);
         // Nothing to wait for but time: the old rule told after two looks.
-        EXPECT_FALSE (pumpUntil ([&] { return handler.valuesChanged.load() > 0; }, 10 * Vst3ValuesChanged::POLL_MS))
+        EXPECT_FALSE (PumpUntil ([&] { return handler.valuesChanged.load() > 0; }, 10 * Vst3ValuesChanged::POLL_MS))
             << "told before the reports handed over last went out";
 
         notice.Sent (2);
-        EXPECT_TRUE (pumpUntil ([&] { return handler.valuesChanged.load() > 0; })) << "never told";
+        EXPECT_TRUE (PumpUntil ([&] { return handler.valuesChanged.load() > 0; }, 20000)) << "never told";
         EXPECT_EQ (handler.valuesChanged.load(), 1);
         notice.Stop();
     }
