@@ -8,6 +8,7 @@
 #include "core/base/WholeFile.h"
 #include "support/CapturingLogger.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -469,6 +470,90 @@ TEST_F (SettingsFile, MissingEmptyOrDamagedFileGivesDefaults)
         ReleaseSingletons();
         SettingsPath().getParentDirectory().deleteRecursively();
     }
+}
+
+namespace
+{
+/** Sets the modification time of the entry itself (a link's own, not its target's) to an hour ago. */
+void MakeOld (const juce::File& entry)
+{
+    struct timespec times[2];
+    times[0].tv_sec = time (nullptr) - 3600;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ASSERT_EQ (utimensat (AT_FDCWD, entry.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << entry.getFullPathName();
+}
+} // namespace
+
+TEST_F (SettingsFile, TheStaleSaveSweepTakesOnlyTheWritersOwnTemporaryFiles)
+{
+    const auto folder = SettingsPath().getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto elsewhere = home.getChildFile ("elsewhere.settings");
+    ASSERT_TRUE (elsewhere.replaceWithText ("the user's"));
+    MakeOld (elsewhere);
+
+    // Every entry is an hour old, so only its name and kind decide.
+    struct Entry
+    {
+        const char* name;
+        enum Kind { file, fifo, link } kind;
+        bool goes;
+    };
+    const Entry entries[] = {
+        { "Plinkett 72Q_temp1a2b3c4d.settings", Entry::file, true },
+        { "Plinkett 72Q_temp7.settings", Entry::file, true },
+        { "Plinkett 72Q_template.settings", Entry::file, false },
+        { "Plinkett 72Q_temp backup.settings", Entry::file, false },
+        { "Plinkett 72Q_temp.settings", Entry::file, false },
+        { "Plinkett 72Q_temp1A2B.settings", Entry::file, false },      // the writer's digits are lower-case
+        { "Plinkett 72Q_temp1a2b.settings.bak", Entry::file, false },
+        { "Plinkett 72Q_temp5e6f.settings", Entry::fifo, false },
+        { "Plinkett 72Q_temp9abc.settings", Entry::link, false },
+    };
+    for (const auto& entry : entries)
+    {
+        const auto path = folder.getChildFile (entry.name);
+        if (entry.kind == Entry::file)
+            ASSERT_TRUE (path.replaceWithText ("partial"));
+        else if (entry.kind == Entry::fifo)
+            ASSERT_EQ (mkfifo (path.getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            ASSERT_TRUE (elsewhere.createSymbolicLink (path, true));
+        MakeOld (path);
+    }
+
+    CapturingLogger log;
+    auto* prefs = StartPrefs();
+    prefs->LoadAppProps();
+    prefs->mSettings.KnobStyle = 4;
+    prefs->SaveAppProps();
+
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.name);
+        const auto path = folder.getChildFile (entry.name);
+        struct stat info;
+        EXPECT_EQ (lstat (path.getFullPathName().toRawUTF8(), &info) == 0, ! entry.goes);
+        EXPECT_EQ (log.Count ("Removed the leftover of an interrupted save: " + path.getFullPathName()),
+                   entry.goes ? 1 : 0);
+    }
+    EXPECT_EQ (elsewhere.loadFileAsString(), "the user's");
+    ReleaseSingletons();
+
+    // A link in the folder's place: what it leads to is not swept.
+    const auto linkedFolder = home.getChildFile ("linked settings");
+    ASSERT_TRUE (folder.moveFileTo (linkedFolder));
+    ASSERT_TRUE (linkedFolder.createSymbolicLink (folder, true));
+    const auto stale = linkedFolder.getChildFile ("Plinkett 72Q_temp1a2b3c4d.settings");
+    ASSERT_TRUE (stale.replaceWithText ("partial"));
+    MakeOld (stale);
+    prefs = StartPrefs();
+    prefs->LoadAppProps();
+    prefs->mSettings.KnobStyle = 5;
+    prefs->SaveAppProps();
+    EXPECT_TRUE (stale.existsAsFile());
 }
 
 TEST_F (SettingsFile, ModesAreSetOnTheFileItselfAndStaleTemporaryFilesGo)
