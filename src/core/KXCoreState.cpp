@@ -2,6 +2,7 @@
 
 #include "core/AutomationParam.h"
 #include "core/base/CheckedNumber.h"
+#include "core/base/OutsideText.h"
 #include "core/DeferredQueue.h"
 #include "core/interface/KXHost.h"
 #include "core/PluginProcessor.h"
@@ -98,7 +99,7 @@ void CheckRestoredLocation (TPresetStruct& preset)
         preset.location = found.location;
         return;
     }
-    Log ("Restored preset location outside the preset folders dropped: " + preset.location);
+    Log ("Restored preset location outside the preset folders dropped: " + OutsideText::NameForLog (preset.location));
     preset.location.clear();
 }
 

@@ -4,6 +4,7 @@
 #include "presets/PresetDB.h"
 
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "presets/PresetPaths.h"
 
 namespace
@@ -18,7 +19,8 @@ void PresetDB::AddPreset (TPresetStruct& preset)
 {
     if (preset.collection.isEmpty() || preset.category.isEmpty() || preset.location.isEmpty())
     {
-        juce::Logger::writeToLog ("PresetDB::AddPreset: no collection, category or file for '" + preset.name + "'");
+        juce::Logger::writeToLog ("PresetDB::AddPreset: no collection, category or file for '"
+                                  + OutsideText::NameForLog (preset.name) + "'");
         return;
     }
 
@@ -78,8 +80,9 @@ void PresetDB::AddPreset (TPresetStruct& preset)
 
 bool PresetDB::DeletePreset (TPresetStruct& preset, bool broadcast)
 {
-    juce::Logger::writeToLog (" PresetDB::DeletePreset - enter for " + preset.location + " for collection "
-                              + preset.collection + " category = " + preset.category);
+    juce::Logger::writeToLog (" PresetDB::DeletePreset - enter for " + OutsideText::NameForLog (preset.location)
+                              + " for collection " + OutsideText::NameForLog (preset.collection) + " category = "
+                              + OutsideText::NameForLog (preset.category));
     {
         const juce::ScopedLock sl (mLock);
         const int collectionIndex = GetCollectionIndex (preset.collection);

@@ -4,6 +4,7 @@
 #include "core/KXCore.h"
 #include "core/base/CheckedNumber.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/OutsideText.h"
 #include "core/base/PackedChildren.h"
 #include "core/base/TemporarySibling.h"
 #include "presets/PresetDB.h"
@@ -177,7 +178,7 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
             Log ("Loading preset with version " + juce::String (version));
         const auto name = CheckedNumber::TextOf (tree.getProperty ("presetName"));
         if (name.isNotEmpty())
-            Log ("Loading preset with name " + name);
+            Log ("Loading preset with name " + OutsideText::NameForLog (name));
         lastPresetType = CheckedNumber::FromVar (tree.getProperty ("presetType"), 0);
         lastKeywords = CheckedNumber::TextOf (tree.getProperty ("optionalKeywords"));
 
@@ -255,14 +256,14 @@ bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion)
     JUCE_ASSERT_MESSAGE_THREAD
     if (bLoadingPreset)
         return false;
-    Log ("Loading preset file " + path);
+    Log ("Loading preset file " + OutsideText::NameForLog (path));
 
     const juce::File file (path);
     juce::ValueTree tree;
     juce::String error;
     if (! PresetFileReader::Read (file, tree, error))
     {
-        Log ("PresetManager::LoadPreset: cannot read " + path + ": " + error);
+        Log ("PresetManager::LoadPreset: cannot read " + OutsideText::NameForLog (path) + ": " + error);
         return false;
     }
     return LoadReadPreset (path, tree, deferCompletion);
@@ -427,7 +428,7 @@ bool PresetManager::SavePreset (TPresetStruct& preset, bool selectSaved)
     }
     else
     {
-        Log ("PresetManager::SavePreset: cannot write " + record.location + ": " + error);
+        Log ("PresetManager::SavePreset: cannot write " + OutsideText::NameForLog (record.location) + ": " + error);
         if (mInstance != nullptr)
             mInstance->ReportSaveFailure (juce::translate ("The preset could not be saved:") + " " + error);
     }

@@ -251,3 +251,25 @@ TEST_F (HostState, ProgramsAreThePresetsOfTheCurrentCategory)
     EXPECT_EQ (presets.mCurrentPreset, 0);
     EXPECT_EQ (keys.presets[0].displayName, "Piano");
 }
+
+TEST_F (HostState, NamesFromARestoredStateAreLoggedEscapedAndForgeNoLine)
+{
+    // Valid text, but with a line feed, a forged time stamp and a terminal's colour code.
+    const juce::String forged ("\n12:00:00.000 forged \x1b[31m");
+    const juce::String shown ("\\x0a12:00:00.000 forged \\x1b[31m");
+    Presets().mCurrentPresetRecord.location = "/x/evil" + forged + ".qz731preset";
+    auto tree = Parse (Save());
+    tree.getChildWithName ("pt").setProperty ("presetName", "Pad" + forged, nullptr);
+    juce::MemoryOutputStream chunk;
+    tree.writeToStream (chunk);
+
+    log.Clear();
+    Restore (chunk.getMemoryBlock());
+    PumpPendingMessages();
+
+    EXPECT_GE (log.IndexOf ("Restored preset location outside the preset folders dropped: /x/evil" + shown
+                            + ".qz731preset"), 0) << log.Lines().joinIntoString ("\n");
+    EXPECT_GE (log.IndexOf ("Loading preset with name Pad" + shown), 0) << log.Lines().joinIntoString ("\n");
+    for (const auto& line : log.Lines())
+        EXPECT_FALSE (line.containsAnyOf ("\n\x1b")) << line;
+}
