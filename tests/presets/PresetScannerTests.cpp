@@ -409,3 +409,58 @@ TEST_F (PresetFolders, PipesNamedLikePresetsAndCachesAreSkippedWithALineAndLeftA
         EXPECT_TRUE (S_ISFIFO (info.st_mode)) << pipe.getFullPathName();
     }
 }
+
+TEST_F (PresetFolders, LinksBackToFoldersAboveBothTreesMakeNoCollectionFolderOrCache)
+{
+    WritePreset (UserFolder().getChildFile ("Bank/Pads/A" + juce::String (EXT)), "A");
+    WritePreset (FactoryFolder().getChildFile ("Fact/Keys/K" + juce::String (EXT)), "K");
+    // Also a preset where a link back up would find one, were it walked.
+    WritePreset (ProductFolder().getChildFile ("Stray/Pads/S" + juce::String (EXT)), "S");
+
+    struct Link
+    {
+        juce::File link;
+        juce::String target;
+    };
+    const Link links[] = {
+        { UserFolder().getChildFile ("up"), ".." },
+        { UserFolder().getChildFile ("Bank/up"), "../.." },
+        { FactoryFolder().getChildFile ("up"), ".." },
+        { FactoryFolder().getChildFile ("Fact/up"), "../../.." },
+        { FactoryFolder().getChildFile ("home"), home.getFullPathName() },
+        { FactoryFolder().getChildFile ("root"), "/" },
+        { UserFolder().getChildFile ("userParent"), ProductFolder().getFullPathName() },
+    };
+    for (const auto& link : links)
+        ASSERT_TRUE (MakeLink (link.target.toRawUTF8(), link.link)) << link.link.getFullPathName();
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE (pass == 0 ? "first scan" : "rescan");
+        log.Clear();
+        if (pass == 0)
+            Open();
+        else
+            Rescan();
+
+        EXPECT_EQ (ListedPresets (*db), juce::StringArray ({ "Bank/Pads/A.qz731preset", "Fact/Keys/K.qz731preset" }));
+        juce::StringArray collections;
+        for (int c = 0; c < db->NumCollections(); ++c)
+            collections.add (db->GetCollection (c).name);
+        collections.sort (false);
+        EXPECT_EQ (collections, juce::StringArray ({ "Bank", "Fact", "User Presets" }));
+        for (const auto& link : links)
+            EXPECT_EQ (log.Count ("Skipping folder " + link.link.getFullPathName() + ": it leads back to a folder above it."), 1)
+                << link.link.getFullPathName() << "\n" << log.Lines().joinIntoString ("\n");
+    }
+    Close();
+
+    // Nothing was made for them: no folder beside the user's own, no cache.
+    juce::StringArray made;
+    for (const auto& entry : UserFolder().findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+        if (! entry.isSymbolicLink())
+            made.add (entry.getFileName());
+    made.sort (false);
+    EXPECT_EQ (made, juce::StringArray ({ "Bank", "Bank.presetdb", "Fact", "Fact.presetdb", "Favorites-And-Recents.xml",
+                                          "User Presets", "User Presets.presetdb" }));
+}

@@ -3,7 +3,9 @@
 #include "core/base/OutsideText.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,7 +58,25 @@ void FolderVisits::Claim (const juce::File& folder, int levelsBelow)
     if (::stat (folder.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
         return;
     claimed.insert ({ { info.st_dev, info.st_ino }, folder.getFullPathName() });
+    AddFoldersAbove (folder, aboveClaims);
     ClaimBelow (folder, levelsBelow);
+}
+
+void FolderVisits::AddFoldersAbove (const juce::File& folder, std::set<FolderId>& into)
+{
+    char* real = ::realpath (folder.getFullPathName().toRawUTF8(), nullptr);
+    if (real == nullptr)
+        return;
+    std::string path (real);
+    ::free (real);
+    while (path.size() > 1)
+    {
+        const auto slash = path.rfind ('/');
+        path.resize (slash == 0 ? 1 : slash);
+        struct stat info;
+        if (::stat (path.c_str(), &info) == 0)
+            into.insert ({ info.st_dev, info.st_ino });
+    }
 }
 
 void FolderVisits::ClaimBelow (const juce::File& folder, int levelsBelow)
@@ -104,9 +124,28 @@ juce::Array<juce::File> FolderVisits::EnterSubFolders (const juce::File& folder)
         else
             juce::Logger::writeToLog ("Skipping " + OutsideText::NameForLog (path) + ": it is not a folder.");
     }
+    if (linked.isEmpty())
+        return folders;
+    // A link back up (".." or any folder that holds this one or a claimed tree) would list this folder again inside
+    // itself. One to a folder this walk has entered or claimed is left to Enter, whose line says it was read
+    // already; the others are left out here.
+    auto above = aboveClaims;
+    AddFoldersAbove (folder, above);
     for (const auto& child : linked)
+    {
+        const auto path = child.getFullPathName();
+        struct stat target;
+        const bool found = ::stat (path.toRawUTF8(), &target) == 0;
+        const FolderId id { found ? target.st_dev : 0, found ? target.st_ino : 0 };
+        if (found && entered.count (id) == 0 && claimed.count (id) == 0 && above.count (id) != 0)
+        {
+            juce::Logger::writeToLog ("Skipping folder " + OutsideText::NameForLog (path)
+                                      + ": it leads back to a folder above it.");
+            continue;
+        }
         if (Enter (child))
             folders.add (child);
+    }
     return folders;
 }
 

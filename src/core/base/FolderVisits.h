@@ -15,6 +15,8 @@
     - "Skipping link <path>: it leads nowhere."
     - "Skipping <path>: it is not a folder." (where a folder was expected)
     - "Skipping folder <path>: it cannot be read (<reason>)."
+    - "Skipping folder <path>: it leads back to a folder above it." (a link to a folder that holds the one it is in,
+      or a folder a claimed tree lies in, which a walk would otherwise go round and round in)
     A path where nothing is at all is passed over quietly: most folders a walk may look for need not exist.
     One thread; made for one walk and dropped after it. */
 class FolderVisits
@@ -42,8 +44,9 @@ public:
     /** The folders directly inside `folder` that this walk enters for the first time (each is entered), without
         hidden ones (a name starting with "."): those by their own names first, then those that links lead to, each
         group in the file system's order, so that a folder reached both ways is listed under its own name. A link
-        among the entries that leads nowhere or to something that is not a folder is left out with its line, a
-        plain file quietly. A name that is not UTF-8 is left out by JUCE's listing, with its line. */
+        among the entries that leads nowhere, to something that is not a folder, or back to a folder above (one that
+        holds `folder`, or a claimed tree) is left out with its line, a plain file quietly. A name that is not UTF-8
+        is left out by JUCE's listing, with its line. */
     juce::Array<juce::File> EnterSubFolders (const juce::File& folder);
 
     /** The log line for a folder at `path` that could not be opened with `error` (an errno value); none when
@@ -54,8 +57,12 @@ private:
     using FolderId = std::pair<dev_t, ino_t>;
 
     void ClaimBelow (const juce::File& folder, int levelsBelow);
+    /** Adds the folders that hold `folder` (the real one, every link resolved), up to the root, to `into`. */
+    static void AddFoldersAbove (const juce::File& folder, std::set<FolderId>& into);
 
     std::set<FolderId> entered;
+    /** The folders that hold a claimed tree: a walk that entered one would list the trees inside it again. */
+    std::set<FolderId> aboveClaims;
     /** Each claimed folder's own path. */
     std::map<FolderId, juce::String> claimed;
 
