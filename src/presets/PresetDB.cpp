@@ -354,7 +354,12 @@ bool PresetDB::GetPresetInfo (int collectionIndex, int categoryIndex, int preset
     const auto existsAsFile = [files] (const juce::String& path) {
         return files != nullptr ? files->ExistsAsFile (path) : PresetPaths::ExistsAsFile (path);
     };
-    if (! existsAsFile (preset.location))
+    const auto mayExistAsFile = [files] (const juce::String& path) {
+        return files != nullptr ? files->MayExistAsFile (path) : PresetPaths::MayExistAsFile (path);
+    };
+    // Another place is looked for only when the recorded file is known to be gone: one behind a folder that cannot
+    // be searched now keeps its place.
+    if (! mayExistAsFile (preset.location))
     {
         // In a pass the category's folder is made once, as long as no edit changes the database.
         const auto key = std::to_string (generation.load()) + "/" + std::to_string (collectionIndex) + "/"

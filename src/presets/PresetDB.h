@@ -302,8 +302,11 @@ private:
     juce::File FavoritesFile() const;
     void SortFavorites();
     /** Writes "Favorites-And-Recents.xml" from the lists; the caller holds `mLock`, so no read of the file and no
-        edit of the lists falls between the lists and the file. */
+        edit of the lists falls between the lists and the file. Never over a file that was not read: one that could
+        not be read stays as it is (nothing is written), a damaged one is moved aside first. */
     void WriteFavoritesAndRecents();
+    /** Whether the favourites file may be written now, after moving a damaged one aside. Caller holds mLock. */
+    bool MayWriteFavoritesFile (const juce::File& file);
     /** Writes every collection's cache. The cache writer's thread. */
     void WriteCollectionCaches();
     /** Deletes a cache file, never while a write of the caches is under way. Not with `mLock` held. */
@@ -324,6 +327,10 @@ private:
     // Held by a cache write from its reading of the collections to its last file, and by a cache deletion: a cache
     // of a collection just removed is never written back after its deletion. Taken before `mLock`, never inside it.
     juce::CriticalSection cacheFileLock;
+    // Under cacheFileLock: the cache files this process read as caches or wrote. Only these are written over or
+    // deleted; anything else at a collection's cache path (a user's file of that name) is left as it is, and that
+    // collection goes without a cache. `refusedCacheFiles` holds those already logged.
+    juce::StringArray ownCacheFiles, refusedCacheFiles;
 
     juce::CriticalSection mLock;
     // Guarded by mLock:
@@ -332,6 +339,13 @@ private:
     /** Favourites of the file that no listed preset answers while their files are still there (a folder a scan
         left out): written back as they were read, so a favourite goes only with its preset's file. Under mLock. */
     juce::OwnedArray<juce::XmlElement> heldFavorites;
+    /** What the last read found of the favourites file at `favoritesFilePath` (under mLock). A file that could not
+        be read, or that no read has looked at yet, is never written over: what cannot be read is not gone. */
+    enum class FavoritesFileState { notRead, read, unreadable, damaged };
+    FavoritesFileState favoritesFileState = FavoritesFileState::notRead;
+    juce::String favoritesFilePath;
+    /** The reason (and the file) last logged for an unreadable favourites file, so that each is said once. */
+    juce::String favoritesFileProblem;
     juce::StringArray excludedFolders;
     juce::Array<TCollectionStruct> collections;
     juce::String userPresetFolder;

@@ -13,14 +13,20 @@
 #include "presets/PresetPaths.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
 
 namespace
 {
 const char* const FAVORITES_FILE = "Favorites-And-Recents.xml";
+/** Where a damaged favourites file is kept, beside it. */
+const char* const DAMAGED_SUFFIX = ".damaged";
 /** Far above any real favourites file (a few hundred bytes per item). */
 constexpr juce::int64 MAX_FAVORITES_FILE_BYTES = 8 * 1024 * 1024;
 /** The file nests three levels; JUCE's XML parser recurses once per level. */
@@ -47,6 +53,22 @@ SettingsXmlCheck::Limits FavoritesLimits()
     limits.maxDepth = MAX_XML_DEPTH;
     limits.maxElements = MAX_FAVORITES_ELEMENTS;
     return limits;
+}
+
+/** True when no entry of that name is there at all (not even a link that leads nowhere), as far as can be told. */
+bool NothingIsAt (const juce::String& path)
+{
+    struct stat info;
+    return ::lstat (path.toRawUTF8(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR);
+}
+
+bool CanOpen (const juce::File& file)
+{
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    ::close (fd);
+    return true;
 }
 
 bool IsLink (const juce::File& file)
@@ -113,8 +135,10 @@ void PresetDB::Load()
         juce::String error;
         if (! BoundedValueTreeReader::ReadFile (file, root, error))
         {
-            // Something that is no regular file (a pipe, a device) was never written here: it is only skipped.
-            const bool removable = ownsCaches && PresetPaths::IsRegularFile (file.getFullPathName()) && ! IsLink (file);
+            // Something that is no regular file (a pipe, a device) was never written here: it is only skipped. Nor
+            // does a file go that this process may not open (left by another user): what cannot be read is not gone.
+            const bool removable = ownsCaches && PresetPaths::IsRegularFile (file.getFullPathName()) && ! IsLink (file)
+                                   && CanOpen (file);
             juce::Logger::writeToLog (juce::String ("PresetDB::Load: ") + (removable ? "deleting" : "leaving")
                                       + " unreadable cache " + OutsideText::NameForLog (file) + " (" + error + ")");
             if (removable)
@@ -132,6 +156,10 @@ void PresetDB::Load()
 
         if (collection.presetTree.isValid() && collection.name.isNotEmpty())
         {
+            {
+                const juce::ScopedLock fileLock (cacheFileLock);
+                ownCacheFiles.addIfNotAlreadyThere (collection.cacheFile);
+            }
             root.removeChild (collection.presetTree, nullptr);
             const juce::ScopedLock sl (mLock);
             collections.add (collection);
@@ -181,7 +209,12 @@ void PresetDB::FlushCaches()
 void PresetDB::DeleteCacheFile (const juce::String& path)
 {
     const juce::ScopedLock sl (cacheFileLock);
-    juce::File (path).deleteFile();
+    // Only a cache of ours goes with its collection; a link of that name goes itself, never what it leads to.
+    if (ownCacheFiles.contains (path))
+    {
+        ::unlink (path.toRawUTF8());
+        ownCacheFiles.removeString (path);
+    }
 }
 
 void PresetDB::WriteCollectionCaches()
@@ -198,6 +231,7 @@ void PresetDB::WriteCollectionCaches()
     for (const auto& id : ids)
     {
         juce::File file;
+        juce::String name;
         juce::MemoryOutputStream out;
         {
             const juce::ScopedLock sl (mLock);
@@ -213,8 +247,22 @@ void PresetDB::WriteCollectionCaches()
             root.writeToStream (out);
             root.removeChild (tree, nullptr);
             file = juce::File (collection->cacheFile);
+            name = collection->name;
         }
-        WriteWhole (file, out.getData(), out.getDataSize());
+        const auto path = file.getFullPathName();
+        if (! ownCacheFiles.contains (path) && ! NothingIsAt (path))
+        {
+            // Not a cache this process read or wrote (a user's file that only has the name): it stays, and the
+            // collection is scanned from its folder at each start instead.
+            if (! refusedCacheFiles.contains (path))
+                juce::Logger::writeToLog ("PresetDB: collection " + OutsideText::NameForLog (name)
+                                          + " goes without a cache: " + OutsideText::NameForLog (file)
+                                          + " is not one and is left in place");
+            refusedCacheFiles.addIfNotAlreadyThere (path);
+            continue;
+        }
+        if (WriteWhole (file, out.getData(), out.getDataSize()))
+            ownCacheFiles.addIfNotAlreadyThere (path);
     }
 }
 
@@ -365,7 +413,8 @@ bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& co
     TPresetStruct found;
     if (ResolveID (id, found))
     {
-        if (found.bIsDeletedFactoryPreset || ! files.ExistsAsFile (found.location))
+        // Left out only when its file is known to be gone: one that cannot be reached now is not.
+        if (found.bIsDeletedFactoryPreset || ! files.MayExistAsFile (found.location))
             return false;
         preset = found;
         writtenId = id;
@@ -426,12 +475,12 @@ void PresetDB::WriteFavoritesAndRecents()
                 }
             }
             // After the listed ones, numbered on: those whose presets no scan listed this time, while their files
-            // are there.
+            // are there or cannot be looked at.
             int number = favorites.size();
             for (const auto* held : heldFavorites)
             {
                 const auto location = held->getStringAttribute ("location");
-                if (written.count (location) != 0 || ! files.ExistsAsFile (location))
+                if (written.count (location) != 0 || ! files.MayExistAsFile (location))
                     continue;
                 auto* copy = new juce::XmlElement (*held);
                 copy->setTagName ("f" + juce::String (number++));
@@ -443,7 +492,46 @@ void PresetDB::WriteFavoritesAndRecents()
     // The file holds the text with its terminating zero byte, as an output stream's string form writes it.
     juce::MemoryOutputStream bytes;
     bytes.writeString (root.toString());
-    WriteWhole (FavoritesFile(), bytes.getData(), bytes.getDataSize());
+    const auto file = FavoritesFile();
+    if (MayWriteFavoritesFile (file) && WriteWhole (file, bytes.getData(), bytes.getDataSize()))
+    {
+        favoritesFilePath = file.getFullPathName();
+        favoritesFileState = FavoritesFileState::read;
+    }
+}
+
+bool PresetDB::MayWriteFavoritesFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    const auto state = favoritesFilePath == path ? favoritesFileState : FavoritesFileState::notRead;
+    if (state == FavoritesFileState::read || PresetPaths::IsKnownAbsent (path))
+        return true;
+    if (state == FavoritesFileState::damaged)
+    {
+        // Kept beside it, as the settings file is: it replaces an older damaged copy.
+        const auto kept = file.getSiblingFile (file.getFileName() + DAMAGED_SUFFIX);
+        if (std::rename (path.toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0)
+        {
+            juce::Logger::writeToLog ("PresetDB: damaged favourites file kept as " + OutsideText::NameForLog (kept));
+            favoritesFileState = FavoritesFileState::read;
+            return true;
+        }
+        juce::Logger::writeToLog ("PresetDB: favourites and recents are not saved: the damaged file "
+                                  + OutsideText::NameForLog (file) + " cannot be moved aside ("
+                                  + juce::String (std::strerror (errno)) + ")");
+        favoritesFileState = FavoritesFileState::unreadable;
+        return false;
+    }
+    if (state == FavoritesFileState::notRead)
+    {
+        // A file that appeared where no read looked yet (a user preset folder just chosen): the next read takes it.
+        juce::Logger::writeToLog ("PresetDB: favourites and recents are not saved over "
+                                  + OutsideText::NameForLog (file) + ", which was not read yet");
+        favoritesFilePath = path;
+        favoritesFileState = FavoritesFileState::unreadable;
+        favoritesFileProblem = "not read yet";
+    }
+    return false;
 }
 
 void PresetDB::LoadRecentsAndFavorites()
@@ -451,16 +539,40 @@ void PresetDB::LoadRecentsAndFavorites()
     // Read and applied under the lock, as the file is written: an edit and its write never fall in between.
     const juce::ScopedLock sl (mLock);
     const auto file = FavoritesFile();
+    const auto path = file.getFullPathName();
     juce::MemoryBlock bytes;
     juce::String problem;
-    if (! file.exists())
-        return;
-    if (! BoundedFile::Read (file, MAX_FAVORITES_FILE_BYTES, bytes, problem))
+    if (favoritesFilePath != path)
     {
-        juce::Logger::writeToLog ("PresetDB: cannot read " + OutsideText::QuoteForLog (file.getFullPathName(), 256)
-                                  + " (" + problem + ")");
+        favoritesFilePath = path;
+        favoritesFileState = FavoritesFileState::notRead;
+        favoritesFileProblem.clear();
+    }
+    if (PresetPaths::IsKnownAbsent (path))
+    {
+        favoritesFileState = FavoritesFileState::read;
         return;
     }
+    if (! BoundedFile::Read (file, MAX_FAVORITES_FILE_BYTES, bytes, problem))
+    {
+        // Permissions (a file left owned by another user), a folder on its way that cannot be searched, or no
+        // regular file: the lists stay as they are, and the file stays as it is until a read succeeds.
+        // Said once for each file and reason: every start and every scan reads the file again.
+        struct stat info;
+        const auto seen = problem + (::stat (path.toRawUTF8(), &info) == 0
+                                         ? " " + juce::String ((juce::int64) info.st_dev) + ":"
+                                               + juce::String ((juce::int64) info.st_ino)
+                                         : juce::String());
+        if (favoritesFileState != FavoritesFileState::unreadable || favoritesFileProblem != seen)
+            juce::Logger::writeToLog ("PresetDB: cannot read " + OutsideText::QuoteForLog (path, 256) + " ("
+                                      + problem + "); it is kept as it is, and favourites and recents are not "
+                                        "saved over it");
+        favoritesFileState = FavoritesFileState::unreadable;
+        favoritesFileProblem = seen;
+        return;
+    }
+    favoritesFileState = FavoritesFileState::read;
+    favoritesFileProblem.clear();
 
     // The text ends at the zero byte the writer puts after it. It is checked whole (UTF-8, nesting, counts) before
     // it becomes a string and JUCE's parser sees it.
@@ -471,10 +583,23 @@ void PresetDB::LoadRecentsAndFavorites()
     // process-wide name pool, at a cost that grows with the square of their number.
     std::unique_ptr<juce::XmlElement> stuff;
     if (length > 0 && ! SettingsXmlCheck::IsSafe (start, length, "Stuff", problem, FavoritesLimits()))
+    {
         juce::Logger::writeToLog ("PresetDB: favourites and recents are not read from "
-                                  + OutsideText::QuoteForLog (file.getFullPathName(), 256) + " (" + problem + ")");
+                                  + OutsideText::QuoteForLog (path, 256) + " (" + problem
+                                  + "); it is moved aside before the next save");
+        favoritesFileState = FavoritesFileState::damaged;
+    }
     else if (length > 0)
+    {
         stuff = juce::parseXML (juce::String::fromUTF8 (start, (int) length));
+        if (stuff == nullptr)
+        {
+            juce::Logger::writeToLog ("PresetDB: favourites and recents are not read from "
+                                      + OutsideText::QuoteForLog (path, 256)
+                                      + " (not XML); it is moved aside before the next save");
+            favoritesFileState = FavoritesFileState::damaged;
+        }
+    }
 
     recents.clear();
     favorites.clear();
@@ -536,9 +661,10 @@ void PresetDB::LoadRecentsAndFavorites()
         }
         else if (! ListsByNames (element->getStringAttribute ("collection"), element->getStringAttribute ("category"),
                                  element->getStringAttribute ("name"), index)
-                 && PresetPaths::IsRegularFile (element->getStringAttribute ("location")))
+                 && PresetPaths::MayExistAsFile (element->getStringAttribute ("location")))
         {
-            // Its preset is there but was not listed (a folder a scan left out): held, not dropped.
+            // Its preset is there but was not listed (a folder a scan left out or could not search): held, not
+            // dropped.
             heldFavorites.add (new juce::XmlElement (*element));
         }
     }

@@ -40,6 +40,31 @@ bool ExistsAsFile (const juce::String& path)
     return path.isNotEmpty() && juce::File (path).existsAsFile();
 }
 
+namespace
+{
+/** The stat error of a path whose every folder on the way was searched and that holds no such name. */
+bool MeansAbsent (int error)
+{
+    return error == ENOENT || error == ENOTDIR;
+}
+} // namespace
+
+bool MayExistAsFile (const juce::String& path)
+{
+    struct stat info;
+    if (path.isEmpty())
+        return false;
+    if (::stat (path.toRawUTF8(), &info) == 0)
+        return ! S_ISDIR (info.st_mode);
+    return ! MeansAbsent (errno);
+}
+
+bool IsKnownAbsent (const juce::String& path)
+{
+    struct stat info;
+    return path.isEmpty() || (::stat (path.toRawUTF8(), &info) != 0 && MeansAbsent (errno));
+}
+
 juce::String WithTrailingSlash (const juce::String& path)
 {
     return path.endsWithChar ('/') ? path : path + "/";
@@ -61,6 +86,8 @@ struct FolderListings::Listing
     int questions = 0;
     /** The entries that are no folders (as stat, following links, tells them). */
     std::unordered_set<std::string> files;
+    /** The entries whose kind cannot be told (a link into a folder this process may not search). */
+    std::unordered_set<std::string> unknown;
 };
 
 FolderListings::FolderListings() = default;
@@ -87,13 +114,17 @@ FolderListings::Listing* FolderListings::ListingOf (const std::string& folder)
                 if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
                 {
                     struct stat info;
-                    file = ::fstatat (::dirfd (dir), entry->d_name, &info, 0) == 0 && ! S_ISDIR (info.st_mode);
+                    const bool known = ::fstatat (::dirfd (dir), entry->d_name, &info, 0) == 0;
+                    file = known && ! S_ISDIR (info.st_mode);
+                    if (! known && ! MeansAbsent (errno))
+                        listing.unknown.insert (name);
                 }
                 if (file)
                     listing.files.insert (name);
-                if (listing.files.size() > MAX_LISTED_ENTRIES)
+                if (listing.files.size() + listing.unknown.size() > MAX_LISTED_ENTRIES)
                 {
                     listing.files.clear();
+                    listing.unknown.clear();
                     listing.state = Listing::State::unlistable;
                     break;
                 }
@@ -136,6 +167,19 @@ bool FolderListings::ExistsAsFile (const juce::String& path)
         return ::stat (path.toRawUTF8(), &info) == 0 && ! S_ISDIR (info.st_mode);
     }
     return listing->state == Listing::State::listed && listing->files.count (std::string (name)) != 0;
+}
+
+bool FolderListings::MayExistAsFile (const juce::String& path)
+{
+    std::string_view folder, name;
+    if (! SplitPlainPath (path, folder, name))
+        return PresetPaths::MayExistAsFile (path);
+    const auto* listing = ListingOf (std::string (folder));
+    if (listing == nullptr)
+        return PresetPaths::MayExistAsFile (path);
+    const std::string entry (name);
+    return listing->state == Listing::State::listed
+           && (listing->files.count (entry) != 0 || listing->unknown.count (entry) != 0);
 }
 
 bool FolderListings::IsDirectory (const juce::String& path)

@@ -29,6 +29,16 @@ juce::Array<juce::File> ListChildren (const juce::File& folder, bool folders, co
 /** True when the path is not empty and something that is no folder exists there. */
 bool ExistsAsFile (const juce::String& path);
 
+/** True unless the path is known to hold no file: it is empty, names a folder, or a folder on its way was searched
+    and the name was not there (or a part of the way is no folder). A path that cannot be looked at (a folder on the
+    way this process may not search) may hold one: what cannot be read is not gone. */
+bool MayExistAsFile (const juce::String& path);
+
+/** True when nothing is at the path as far as can be told: it is empty, or a folder on its way was searched and
+    the name was not there (or a part of the way is no folder). False for anything there, and for a path that
+    cannot be looked at. */
+bool IsKnownAbsent (const juce::String& path);
+
 /** Path with a trailing "/". */
 juce::String WithTrailingSlash (const juce::String& path);
 
@@ -43,6 +53,8 @@ public:
     ~FolderListings();
 
     bool ExistsAsFile (const juce::String& path);
+    /** PresetPaths::MayExistAsFile, answered from the folder's listing where there is one. */
+    bool MayExistAsFile (const juce::String& path);
     bool IsDirectory (const juce::String& path);
 
     /** Splits a path that JUCE's File keeps exactly as written (absolute, no "//", no "./", no trailing "/", not

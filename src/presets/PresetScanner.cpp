@@ -9,6 +9,7 @@
 #include "presets/PresetFileReader.h"
 #include "presets/PresetPaths.h"
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace
@@ -22,11 +23,14 @@ bool IsLink (const juce::File& file)
     return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISLNK (info.st_mode);
 }
 
-/** A folder by its own name (no link in its place), as the walks never leave one out on purpose. */
-bool IsOwnFolder (const juce::File& file)
+/** A folder by its own name (no link in its place), as the walks never leave one out on purpose, or a place that
+    cannot be looked at now (a folder above it this process may not search): either may hold a collection. */
+bool MayBeOwnFolder (const juce::File& file)
 {
     struct stat info;
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode);
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0)
+        return S_ISDIR (info.st_mode);
+    return errno != ENOENT && errno != ENOTDIR;
 }
 
 /** One preset file whose entry must be (re)made, with what the scan found out about it. */
@@ -147,8 +151,8 @@ void PresetDB::ScanPresets()
                 // its cache stay, and with them its ids and favourites. A link the walks left out is no such folder.
                 const auto& folderName = collections.getReference (i).folderName;
                 if (folderName.isNotEmpty()
-                    && (IsOwnFolder (factoryFolder.getChildFile (folderName))
-                        || IsOwnFolder (userFolder.getChildFile (folderName))))
+                    && (MayBeOwnFolder (factoryFolder.getChildFile (folderName))
+                        || MayBeOwnFolder (userFolder.getChildFile (folderName))))
                     continue;
                 const int first = GetCollectionIndex (collections.getReference (i).name);
                 if (first < 0)
@@ -316,8 +320,10 @@ bool PresetDB::PruneTree (juce::ValueTree& tree)
             const auto location = entry.getProperty ("location").toString();
             if ((bool) entry.getProperty ("isfactorypreset", false) || IsFactoryPreset (location))
                 continue;
+            // A file that cannot be looked at now (a folder on its way may not be searched) is not gone: its entry
+            // keeps its id, and with it its favourites and recents.
             if (location.isNotEmpty() && juce::File (location).isAChildOf (userFolder)
-                && juce::File (location).exists())
+                && ! PresetPaths::IsKnownAbsent (location))
                 continue;
             category.removeChild (p, nullptr);
             changed = true;

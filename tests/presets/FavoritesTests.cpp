@@ -2,6 +2,7 @@
 
 #include "core/base/MessageConstants.h"
 #include "support/CapturingLogger.h"
+#include "support/OtherUser.h"
 
 #include <functional>
 
@@ -400,4 +401,119 @@ TEST_F (Favorites, OneWhosePresetNoScanListsIsKeptWhileItsFileIsThere)
     db->SetFavorite (IdOf (*db, "pad 2"), true);
     EXPECT_FALSE (File().loadFileAsString().contains ("Alias")) << File().loadFileAsString();
     EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("pad 2", "Pad 10"));
+}
+
+namespace
+{
+/** The id of the preset of that collection, category and file name; empty when none is listed. */
+juce::String IdIn (PresetDB& db, const juce::String& collection, const juce::String& category, const juce::String& name)
+{
+    const int c = db.GetCollectionIndex (collection);
+    const int k = db.GetCategoryIndex (c, category, false);
+    TPresetStruct preset;
+    return db.GetPresetInfo (c, k, db.GetPresetIndex (c, k, name), preset) ? preset.id : juce::String();
+}
+
+/** The entry's mode bits, or -1 when it cannot be looked at. */
+int ModeOf (const juce::File& entry)
+{
+    struct stat info;
+    return ::stat (entry.getFullPathName().toRawUTF8(), &info) == 0 ? (int) (info.st_mode & 07777) : -1;
+}
+} // namespace
+
+TEST_F (Favorites, WhatCannotBeReadForOneStartKeepsEveryFavouriteForTheNext)
+{
+    const auto factory = FactoryFolder();
+    for (auto name : { "Key 1", "Key 2" })
+        WritePreset (factory.getChildFile ("Fact/Keys").getChildFile (name + EXT), name);
+    const juce::StringArray all { "Key 1", "Key 2", "Pad 1", "pad 2", "Pad 10" };
+
+    Open();
+    for (auto name : { "Pad 10", "pad 2", "Pad 1" })
+        db->SetFavorite (IdIn (*db, "Bank", "Pads", name), true);
+    for (auto name : { "Key 1", "Key 2" })
+        db->SetFavorite (IdIn (*db, "Fact", "Keys", name), true);
+    ASSERT_EQ (Names (db->GetFavorites()), all);
+    Close();
+
+    // Each place in turn, for one start as a user who may not read or search it: a folder at every level of both
+    // trees without any permission, or readable but not searchable, and the favourites file itself.
+    struct Case
+    {
+        juce::File place;
+        int mode;
+        bool ownedByRoot;
+    };
+    std::vector<Case> cases;
+    for (const auto& folder : { UserFolder(), UserFolder().getChildFile ("Bank"), UserFolder().getChildFile ("Bank/Pads"),
+                                factory, factory.getChildFile ("Fact"), factory.getChildFile ("Fact/Keys") })
+        for (const int mode : { 0, 0644 })
+            cases.push_back ({ folder, mode, false });
+    cases.push_back ({ File(), 0, false });
+    if (OtherUser::RunsAsRoot())
+        cases.push_back ({ File(), 0600, true }); // as after one start under sudo
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.place.getRelativePathFrom (home) + " mode " + juce::String::formatted ("%o", c.mode)
+                      + (c.ownedByRoot ? " owned by root" : ""));
+        const auto fileBefore = File().loadFileAsString();
+        const int modeBefore = ModeOf (c.place);
+        ASSERT_TRUE (OtherUser::GiveHome (home));
+        if (c.ownedByRoot)
+        {
+            ASSERT_EQ (::chown (c.place.getFullPathName().toRawUTF8(), 0, 0), 0);
+        }
+        ASSERT_EQ (::chmod (c.place.getFullPathName().toRawUTF8(), (mode_t) c.mode), 0);
+        {
+            OtherUser user;
+            ASSERT_TRUE (user.IsActing());
+            log.Clear();
+            Open();
+            if (c.place == File())
+            {
+                // A change meanwhile is not saved over the file, and the file's state is said once.
+                db->SetFavorite (IdIn (*db, "Bank", "Pads", "Pad 1"), true);
+                EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("Pad 1"));
+                EXPECT_EQ (log.Count ("PresetDB: cannot read \"" + File().getFullPathName() + "\" (cannot open file); "
+                                      "it is kept as it is, and favourites and recents are not saved over it"), 1)
+                    << log.Lines().joinIntoString ("\n");
+            }
+            Close();
+        }
+        if (c.ownedByRoot)
+        {
+            ASSERT_TRUE (OtherUser::GiveHome (home));
+        }
+        ASSERT_EQ (::chmod (c.place.getFullPathName().toRawUTF8(), (mode_t) modeBefore), 0);
+        if (c.place == File())
+        {
+            EXPECT_EQ (File().loadFileAsString(), fileBefore) << "never written over while it could not be read";
+        }
+
+        Open();
+        EXPECT_EQ (Names (db->GetFavorites()), all);
+        Close();
+    }
+}
+
+TEST_F (Favorites, ADamagedFileIsMovedAsideBeforeTheNextSave)
+{
+    Open();
+    const auto pad1 = IdOf (*db, "Pad 1");
+    const juce::String damaged ("<Stuff><Favorites><f0 id=\"" + pad1 + "\"/>");
+    const auto kept = File().getSiblingFile ("Favorites-And-Recents.xml.damaged");
+    ASSERT_TRUE (kept.replaceWithText ("an older damaged file"));
+    ASSERT_TRUE (File().replaceWithText (damaged));
+    db->LoadRecentsAndFavorites();
+    EXPECT_EQ (db->GetFavorites().size(), 0);
+    EXPECT_EQ (File().loadFileAsString(), damaged) << "reading it changes nothing";
+
+    log.Clear();
+    db->SetFavorite (pad1, true);
+    EXPECT_EQ (kept.loadFileAsString(), damaged) << "the damaged file replaces the older copy, unchanged";
+    EXPECT_EQ (log.Count ("PresetDB: damaged favourites file kept as " + kept.getFullPathName()), 1);
+    db->LoadRecentsAndFavorites();
+    EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("Pad 1")) << "the new file holds the change";
 }

@@ -464,3 +464,72 @@ TEST_F (PresetFolders, LinksBackToFoldersAboveBothTreesMakeNoCollectionFolderOrC
     EXPECT_EQ (made, juce::StringArray ({ "Bank", "Bank.presetdb", "Fact", "Fact.presetdb", "Favorites-And-Recents.xml",
                                           "User Presets", "User Presets.presetdb" }));
 }
+
+TEST_F (PresetFolders, AFileNamedLikeACacheThatIsNoneIsLeftAndItsCollectionGoesWithoutOne)
+{
+    // In the product's own folder: a pipe and a link, each with a cache's name beside a collection's folder.
+    WritePreset (UserFolder().getChildFile ("Piped/Pads/P" + juce::String (EXT)), "P");
+    WritePreset (UserFolder().getChildFile ("Linked/Pads/L" + juce::String (EXT)), "L");
+    const auto pipe = UserFolder().getChildFile ("Piped.presetdb");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto elsewhere = home.getChildFile ("notes.txt");
+    ASSERT_TRUE (elsewhere.replaceWithText ("the user's notes"));
+    const auto link = UserFolder().getChildFile ("Linked.presetdb");
+    ASSERT_TRUE (MakeLink (elsewhere.getFullPathName().toRawUTF8(), link));
+
+    // In a folder the user chose: a file of the user's with the name of the cache of the collection beside it.
+    const auto chosen = home.getChildFile ("Chosen");
+    WritePreset (chosen.getChildFile ("Bank/Pads/A" + juce::String (EXT)), "A");
+    const auto users = chosen.getChildFile ("Bank.presetdb");
+    ASSERT_TRUE (users.replaceWithText ("the user's own"));
+
+    const auto leftLine = [] (const juce::String& collection, const juce::File& file) {
+        return "PresetDB: collection " + collection + " goes without a cache: " + file.getFullPathName()
+               + " is not one and is left in place";
+    };
+    const auto check = [&] {
+        struct stat info;
+        EXPECT_TRUE (::lstat (pipe.getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode));
+        EXPECT_TRUE (link.isSymbolicLink());
+        EXPECT_EQ (elsewhere.loadFileAsString(), "the user's notes");
+        EXPECT_EQ (users.loadFileAsString(), "the user's own");
+    };
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE ("start " + juce::String (start));
+        log.Clear();
+        Open();
+        EXPECT_TRUE (Entry ("Piped", "Pads", "P").isValid());
+        EXPECT_TRUE (Entry ("Linked", "Pads", "L").isValid());
+        Close();
+        check();
+        EXPECT_EQ (log.Count (leftLine ("Piped", pipe)), 1) << log.Lines().joinIntoString ("\n");
+        EXPECT_EQ (log.Count (leftLine ("Linked", link)), 1) << log.Lines().joinIntoString ("\n");
+    }
+
+    for (int start = 0; start < 2; ++start)
+    {
+        SCOPED_TRACE ("chosen folder, start " + juce::String (start));
+        log.Clear();
+        listeners.push_back (std::make_unique<RecordingListener>());
+        db = PresetDB::Attach (listeners.back().get());
+        ASSERT_TRUE (db->SetUserPresetPath (chosen.getFullPathName(), false));
+        db->Load();
+        ASSERT_TRUE (WaitForScan());
+        EXPECT_TRUE (Entry ("Bank", "Pads", "A").isValid()) << "scanned from its folder";
+        Rescan();
+        check();
+        EXPECT_EQ (log.Count (leftLine ("Bank", users)), 1) << log.Lines().joinIntoString ("\n");
+
+        // The collection's folder gone: the collection goes, and the file stays all the same.
+        if (start == 1)
+        {
+            ASSERT_TRUE (chosen.getChildFile ("Bank").deleteRecursively());
+            Rescan();
+            EXPECT_EQ (db->GetCollectionIndex ("Bank"), -1);
+        }
+        Close();
+        check();
+    }
+}
