@@ -14,6 +14,17 @@ void ControlValueModel::SetRange (double newMinimum, double newMaximum, double n
     mapping.store (newMapping);
 }
 
+void ControlValueModel::CopyUnitsFrom (const ControlValueModel& other)
+{
+    minimum.store (other.minimum.load());
+    maximum.store (other.maximum.load());
+    interval.store (other.interval.load());
+    skew.store (other.skew.load());
+    symmetric.store (other.symmetric.load());
+    mapping.store (other.mapping.load());
+    kind.store (other.kind.load());
+}
+
 double ControlValueModel::ToValue (double normalized) const
 {
     const double n = std::isfinite (normalized) ? std::clamp (normalized, 0.0, 1.0) : 0.0;

@@ -57,6 +57,9 @@ public:
     void SetRange (double minimum, double maximum, double interval, double skew, bool symmetricSkew,
                    Mapping newMapping = Mapping::continuous);
 
+    /** Takes `other`'s range, mapping and kind (not its value). Any thread. */
+    void CopyUnitsFrom (const ControlValueModel& other);
+
     /** The control's value for normalised `n` (clamped to 0..1). Any thread. */
     double ToValue (double normalized) const;
 

@@ -505,8 +505,8 @@ void KXComponent::NotifyHostOfParameterChange (bool withGesture)
     const bool gesture = withGesture && ! (core != nullptr && core->IsRestoringState());
     if (gesture)
         autoParameter->beginChangeGesture();
+    // Stored, not set: `setValue` is the host's word, and numbers the value as the host's.
     autoParameter->StoreValue (normalized);
-    autoParameter->setValue (normalized);
     autoParameter->sendValueChangedMessageToListeners (normalized);
     if (gesture)
         autoParameter->endChangeGesture();
