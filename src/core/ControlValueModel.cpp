@@ -88,6 +88,11 @@ double ControlValueModel::ToNormalized (double value) const
 
 void ControlValueModel::Post (double normalized, bool notifyWidget)
 {
+    postedValue.store (normalized);
+    postedNotifies.store (notifyWidget);
+    // Counted before it settles: the message thread, writing an older value its widget took, either sees the count
+    // and settles this one again, or wrote before this settles (SettleNewerPosted).
+    posted.fetch_add (1);
     // A radio member's settled value follows its widget, which keeps the group to one member on; a restore's
     // value of it stays the one kept over the widget's (KeepRestoredSince), so the group's restored members agree.
     if (! offOnlyByOthers.load())
@@ -96,12 +101,9 @@ void ControlValueModel::Post (double normalized, bool notifyWidget)
         restoredIn.store (0);
         value.store (ToValue (normalized));
     }
-    postedValue.store (normalized);
-    postedNotifies.store (notifyWidget);
-    posted.fetch_add (1);
 }
 
-bool ControlValueModel::TakePosted (double& normalized, bool& notifyWidget)
+bool ControlValueModel::TakePosted (double& normalized, bool& notifyWidget, std::uint32_t& taken)
 {
     const auto count = posted.load();
     if (count == applied.load())
@@ -109,7 +111,23 @@ bool ControlValueModel::TakePosted (double& normalized, bool& notifyWidget)
     normalized = postedValue.load();
     notifyWidget = postedNotifies.load();
     applied.store (count);
+    taken = count;
     return true;
+}
+
+bool ControlValueModel::SettleNewerPosted (std::uint32_t taken, double& newest)
+{
+    if (offOnlyByOthers.load())
+        return false;
+    // A post superseded meanwhile (by a host's restore, which settles its own value) is not newer than that.
+    bool newer = false;
+    for (auto count = posted.load(); count != taken && count != applied.load(); taken = count, count = posted.load())
+    {
+        newest = postedValue.load();
+        value.store (ToValue (newest));
+        newer = true;
+    }
+    return newer;
 }
 
 //==============================================================================

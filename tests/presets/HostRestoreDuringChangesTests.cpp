@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -731,3 +732,52 @@ TEST_F (HostRestoreDuringChanges, ASaveDuringAModuleReloadAnswersAtOnceWithTheHo
     EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
 }
 
+// A learnt controller moves a knob on the audio thread while the message thread shows an older value that the host or
+// the controller posted before: the widget's write of that older value overtakes nothing, neither in a save on another
+// thread made right after the move, nor in what the host reads, nor once the widget catches up.
+TEST_F (HostRestoreDuringChanges, AControllerMoveWhileTheWidgetTakesAnOlderValueStays)
+{
+    constexpr int CONTROLLER = 30;
+    Mappings().ClearMappings (false);
+    MapController (CONTROLLER, "gain");
+    auto* gain = Control ("gain")->autoParameter;
+    ASSERT_NE (gain, nullptr);
+    const auto moveOnAudioThread = [this] (int value) {
+        std::thread ([this, value] {
+            Mappings().OnMIDIMessage (juce::MidiMessage::controllerEvent (1, CONTROLLER, value));
+        }).join();
+    };
+
+    struct Case
+    {
+        const char* older;
+        std::function<void()> post;
+    };
+    const Case cases[] = {
+        { "the host's", [&] { std::thread ([gain] { gain->setValue (0.25f); }).join(); } },
+        { "the controller's", [&] { moveOnAudioThread (32); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.older);
+        SetValue ("gain", 0.8);
+        Deliver();
+        c.post();
+
+        // The controller at its top (the gain's whole range, 4) once the widget has taken the older value.
+        bool moved = false;
+        KXCore::whileControlTakesPostedValueForTests = [&] {
+            if (! std::exchange (moved, true))
+                moveOnAudioThread (127);
+        };
+        const bool taken = PumpMessagesUntil ([&] { return moved; });
+        KXCore::whileControlTakesPostedValueForTests = nullptr;
+        ASSERT_TRUE (taken) << "the older value never reached the widget";
+
+        EXPECT_NEAR ((double) PanelOf (SaveOnAHostThread (*processor))["gain"], 4.0, 1.0e-6) << "a save right after";
+        EXPECT_NEAR (gain->getValue(), 1.0f, 1.0e-6) << "what the host reads";
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return ! Control ("gain")->valueModel.HasPosted(); }));
+        EXPECT_NEAR (Control ("gain")->GetComponentValue(), 4.0, 1.0e-6);
+        EXPECT_NEAR (gain->getValue(), 1.0f, 1.0e-6);
+    }
+}
