@@ -9,8 +9,11 @@
 
 namespace
 {
-/** Orders the values hosts set against host restores; only ever counts up. */
-std::atomic<std::uint64_t> hostValueClock { 0 };
+/** The one order of the values hosts and learnt controllers set, and of the points at which wholesale changes
+    capture the instance; only ever counts up. */
+std::atomic<std::uint64_t> valueOrder { 0 };
+/** The latest of those capture points. */
+std::atomic<std::uint64_t> latestCapture { 0 };
 } // namespace
 
 AutoParameter::AutoParameter (int automationIndex)
@@ -32,18 +35,24 @@ bool AutoParameter::WithControl (const std::function<void (KXComponent&)>& actio
 
 void AutoParameter::setValue (float newValue)
 {
+    // Numbered before anything else: a value equal to what the parameter holds is the host's word all the same, and
+    // a wholesale change that captured the instance before it (a restore applied later, a reload) must give way to it.
+    const auto setAt = MarkNow();
     if (mIsButton)
         newValue = newValue >= 0.5f ? 1.0f : 0.0f;   // not-a-number compares false and gives 0
+    mHostValue.store (newValue, std::memory_order_relaxed);
+    mHostSetAt.store (setAt, std::memory_order_release);
 
     // The value the parameter holds is nothing new, unless another thread's value waits for the control: the
     // message thread stores each value the control takes in the parameter, and it may have stored the one taken
     // before that just now. The message thread itself takes waiting values only in its own turn.
     if (newValue == mValue && (ThreadRules::IsMessageThread() || ! ControlHasValueToTake()))
+    {
+        OrderAfterCaptures (mHostSetAt, setAt);
         return;
+    }
 
     mValue = newValue;
-    mHostValue.store (newValue, std::memory_order_relaxed);
-    mHostSetAt.store (MarkNow(), std::memory_order_release);
 
     // On the message thread the control is found under the container lock and served after it is released: the
     // widget reports to the host, which takes JUCE's parameter locks, and those come before the container lock.
@@ -55,14 +64,19 @@ void AutoParameter::setValue (float newValue)
         auto* container = mContainer.load();
         const auto handle = mControlHandle.load();
         if (container == nullptr || handle == 0)
+        {
+            OrderAfterCaptures (mHostSetAt, setAt);
             return;
+        }
         if (auto control = container->GetKXComponent (handle))
             container->ApplyHostValue (*control, newValue);
+        OrderAfterCaptures (mHostSetAt, setAt);
         return;
     }
     WithControl ([newValue] (KXComponent& control) {
         control.thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
     });
+    OrderAfterCaptures (mHostSetAt, setAt);
 }
 
 bool AutoParameter::ControlHasValueToTake() const
@@ -74,7 +88,65 @@ bool AutoParameter::ControlHasValueToTake() const
 
 std::uint64_t AutoParameter::MarkNow() noexcept
 {
-    return hostValueClock.fetch_add (1) + 1;
+    return valueOrder.fetch_add (1) + 1;
+}
+
+std::uint64_t AutoParameter::CaptureNow() noexcept
+{
+    const auto point = MarkNow();
+    auto latest = latestCapture.load();
+    while (latest < point && ! latestCapture.compare_exchange_weak (latest, point))
+    {
+    }
+    return point;
+}
+
+void AutoParameter::OrderAfterCaptures (std::atomic<std::uint64_t>& setAt, std::uint64_t number) noexcept
+{
+    // Either the capture read the control after the value reached it, or this sees the capture's point: all of it
+    // in one total order, so no value falls between the two.
+    if (latestCapture.load() <= number)
+        return;
+    auto expected = number;
+    setAt.compare_exchange_strong (expected, MarkNow());
+}
+
+bool AutoParameter::WriteValueSetSince (std::uint64_t point, juce::ValueTree& panel) const
+{
+    float normalized = 0.0f;
+    if (! ValueSetSince (point, normalized))
+        return false;
+    juce::String name;
+    double value = 0.0;
+    auto kind = ControlValueModel::Kind::none;
+    const bool bound = WithControl ([&] (KXComponent& control) {
+        name = control.name;
+        kind = control.valueModel.GetKind();
+        value = control.valueModel.ToValue (normalized);
+    });
+    if (! bound)
+    {
+        {
+            const juce::SpinLock::ScopedLockType sl (mNameLock);
+            name = mLastControlName;
+        }
+        kind = mLastControlUnits.GetKind();
+        value = mLastControlUnits.ToValue (normalized);
+    }
+    if (name.isEmpty() || kind == ControlValueModel::Kind::none)
+        return false;
+    if (kind == ControlValueModel::Kind::flag)
+        panel.setProperty (juce::Identifier (name), value >= 0.5, nullptr);
+    else
+        panel.setProperty (juce::Identifier (name), value, nullptr);
+    return true;
+}
+
+void AutoParameter::KeepControlUnits (const KXComponent& control)
+{
+    mLastControlUnits.CopyUnitsFrom (control.valueModel);
+    const juce::SpinLock::ScopedLockType sl (mNameLock);
+    mLastControlName = control.name;
 }
 
 bool AutoParameter::ValueSetSince (std::uint64_t point, float& value) const noexcept
@@ -219,6 +291,8 @@ void AutoParameter::SetComponent (KXComponent* control)
     {
         if (auto* current = GetComponent())
         {
+            // Saves while it is bound to nothing (a module exchange) still name the control the host's values are for.
+            KeepControlUnits (*current);
             auto* previous = current->autoParameter;
             current->autoParameter = nullptr;
             if (previous != this && previous != nullptr && previous == current->ownParameter.get())
@@ -243,6 +317,7 @@ void AutoParameter::SetComponent (KXComponent* control)
 
     mContainer = control->core != nullptr ? control->core->GetPanel() : nullptr;
     mControlHandle = control->id;
+    KeepControlUnits (*control);
 }
 
 void AutoParameter::Unbind()
@@ -251,4 +326,5 @@ void AutoParameter::Unbind()
     const juce::SpinLock::ScopedLockType sl (mNameLock);
     mName.clear();
     mDisplayName.clear();
+    mLastControlName.clear();
 }

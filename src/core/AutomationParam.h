@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ControlValueModel.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
@@ -73,14 +75,17 @@ public:
     /** Stores a value without handing it to the control (the control's own reports, mapped MIDI). */
     void StoreValue (float newValue) { mValue = newValue; }
 
-    /** A learnt controller moved the bound control to `value` and the value was only stored: a radio member it
-        switched on is told to the host once the control holds it. Any thread, the audio thread too. */
-    void MarkMovedByController (float value)
+    /** A learnt controller moved the bound control to `value` (numbered `movedAt` by `MarkNow` as the move began) and
+        the value was only stored: a radio member it switched on is told to the host once the control holds it. Any
+        thread, the audio thread too. */
+    void MarkMovedByController (float value, std::uint64_t movedAt)
     {
         mControllerValue.store (value, std::memory_order_relaxed);
-        mMovedByControllerAt.store (MarkNow(), std::memory_order_release);
+        mMovedByControllerAt.store (movedAt, std::memory_order_release);
         mMovedByController.store (true, std::memory_order_release);
     }
+    /** The controller's move numbered `movedAt` has reached the control (see `CaptureNow`). Any thread. */
+    void ControllerMoveDelivered (std::uint64_t movedAt) noexcept { OrderAfterCaptures (mMovedByControllerAt, movedAt); }
     /** Whether a controller moved the control since the last call. Message thread. */
     bool TakeMovedByController() { return mMovedByController.exchange (false, std::memory_order_acquire); }
 
@@ -92,9 +97,21 @@ public:
         report is dropped for it. Audio thread; allocates nothing. */
     void DeliverOwedHostReport();
 
-    /** A point in the order of the values hosts set: a value set after the call is marked later than the point,
-        one set before it earlier. Process-wide, so any two points compare. Any thread; lock-free. */
+    /** A point in the one order of the values hosts and learnt controllers set: a value set after the call is
+        numbered later than the point, one set before it earlier. Every such value takes its number first, before
+        any check. Process-wide, so any two points compare. Any thread; lock-free. */
     static std::uint64_t MarkNow() noexcept;
+
+    /** A point at which a wholesale change captures the instance (a restore returned, a state kept for the module,
+        published, captured for a reload, a preset load begun), as `MarkNow`. A value numbered before it that reaches
+        its control only after it, and so may be missing from what was captured, is numbered again after it: every
+        value the capture missed is one set since. Any thread; lock-free. */
+    static std::uint64_t CaptureNow() noexcept;
+
+    /** Writes the value set after `point` (see `ValueSetSince`) into a preset's panel tree ("pd") under the name of
+        its control, in the control's units: the bound control's, else those of the control it was bound to last (a
+        module exchange has it unbound). False when there was none, or no control to name it. Any thread. */
+    bool WriteValueSetSince (std::uint64_t point, juce::ValueTree& panel) const;
 
     /** Whether the host or a learnt controller set a value after `point` (from `MarkNow`); if so `value` is the
         later of the two, kept apart from what the parameter holds now (a module exchange or a restore may have
@@ -109,6 +126,12 @@ private:
     /** Whether a value posted to the bound control waits for it. Any thread. */
     bool ControlHasValueToTake() const;
 
+    /** Numbers the value numbered `number` again, after the latest capture, when one came since (see `CaptureNow`)
+        and no newer value of the same source has taken its place. */
+    static void OrderAfterCaptures (std::atomic<std::uint64_t>& setAt, std::uint64_t number) noexcept;
+
+    /** Keeps the name and units of the control being unbound, or bound, for `WriteValueSetSince`. */
+    void KeepControlUnits (const KXComponent& control);
     /** A control's normalised value as the parameter holds it: 0 or 1 for a button. */
     float ForHost (double normalized) const;
 
@@ -133,6 +156,9 @@ private:
     /** Guards the names, which the host reads from its own threads. */
     juce::SpinLock mNameLock;
     juce::String mName, mDisplayName;
+    /** The name of the control bound last (under `mNameLock`) and a copy of its units. */
+    juce::String mLastControlName;
+    ControlValueModel mLastControlUnits;
 
     /** The bound control: its handle for other threads, its container for the locked lookup. */
     std::atomic<juce::int64> mControlHandle { 0 };

@@ -14,6 +14,17 @@ void ControlValueModel::SetRange (double newMinimum, double newMaximum, double n
     mapping.store (newMapping);
 }
 
+void ControlValueModel::CopyUnitsFrom (const ControlValueModel& other)
+{
+    minimum.store (other.minimum.load());
+    maximum.store (other.maximum.load());
+    interval.store (other.interval.load());
+    skew.store (other.skew.load());
+    symmetric.store (other.symmetric.load());
+    mapping.store (other.mapping.load());
+    kind.store (other.kind.load());
+}
+
 double ControlValueModel::ToValue (double normalized) const
 {
     const double n = std::isfinite (normalized) ? std::clamp (normalized, 0.0, 1.0) : 0.0;
@@ -77,6 +88,11 @@ double ControlValueModel::ToNormalized (double value) const
 
 void ControlValueModel::Post (double normalized, bool notifyWidget)
 {
+    postedValue.store (normalized);
+    postedNotifies.store (notifyWidget);
+    // Counted before it settles: the message thread, writing an older value its widget took, either sees the count
+    // and settles this one again, or wrote before this settles (SettleNewerPosted).
+    posted.fetch_add (1);
     // A radio member's settled value follows its widget, which keeps the group to one member on; a restore's
     // value of it stays the one kept over the widget's (KeepRestoredSince), so the group's restored members agree.
     if (! offOnlyByOthers.load())
@@ -85,12 +101,9 @@ void ControlValueModel::Post (double normalized, bool notifyWidget)
         restoredIn.store (0);
         value.store (ToValue (normalized));
     }
-    postedValue.store (normalized);
-    postedNotifies.store (notifyWidget);
-    posted.fetch_add (1);
 }
 
-bool ControlValueModel::TakePosted (double& normalized, bool& notifyWidget)
+bool ControlValueModel::TakePosted (double& normalized, bool& notifyWidget, std::uint32_t& taken)
 {
     const auto count = posted.load();
     if (count == applied.load())
@@ -98,7 +111,23 @@ bool ControlValueModel::TakePosted (double& normalized, bool& notifyWidget)
     normalized = postedValue.load();
     notifyWidget = postedNotifies.load();
     applied.store (count);
+    taken = count;
     return true;
+}
+
+bool ControlValueModel::SettleNewerPosted (std::uint32_t taken, double& newest)
+{
+    if (offOnlyByOthers.load())
+        return false;
+    // A post superseded meanwhile (by a host's restore, which settles its own value) is not newer than that.
+    bool newer = false;
+    for (auto count = posted.load(); count != taken && count != applied.load(); taken = count, count = posted.load())
+    {
+        newest = postedValue.load();
+        value.store (ToValue (newest));
+        newer = true;
+    }
+    return newer;
 }
 
 //==============================================================================

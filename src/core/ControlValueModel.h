@@ -57,6 +57,9 @@ public:
     void SetRange (double minimum, double maximum, double interval, double skew, bool symmetricSkew,
                    Mapping newMapping = Mapping::continuous);
 
+    /** Takes `other`'s range, mapping and kind (not its value). Any thread. */
+    void CopyUnitsFrom (const ControlValueModel& other);
+
     /** The control's value for normalised `n` (clamped to 0..1). Any thread. */
     double ToValue (double normalized) const;
 
@@ -71,8 +74,19 @@ public:
         change handling (reports to the host). Any thread; lock-free. */
     void Post (double normalized, bool notifyWidget);
 
-    /** Takes the posted value once: true with it in `normalized` when one is waiting. Message thread. */
-    bool TakePosted (double& normalized, bool& notifyWidget);
+    /** Takes the posted value once: true with it in `normalized` when one is waiting, and in `taken` which post it
+        is. Message thread. */
+    bool TakePosted (double& normalized, bool& notifyWidget, std::uint32_t& taken);
+    bool TakePosted (double& normalized, bool& notifyWidget)
+    {
+        std::uint32_t taken = 0;
+        return TakePosted (normalized, notifyWidget, taken);
+    }
+
+    /** After the widget took post `taken` and wrote its value back as the settled one: a value posted meanwhile is
+        newer, so it is the settled value again (nothing older overtakes it), and true with it in `newest`. A radio
+        member's settled value stays with its widget. Message thread. */
+    bool SettleNewerPosted (std::uint32_t taken, double& newest);
 
     /** True while a posted value waits for the widget. Any thread. */
     bool HasPosted() const { return posted.load() != applied.load(); }

@@ -1,5 +1,6 @@
 #include "core/InstancePresetModel.h"
 
+#include "core/AutomationParam.h"
 #include "core/KXCableOverlay.h"
 #include "core/KXCore.h"
 #include "core/KXMidiModels.h"
@@ -127,6 +128,14 @@ double InstancePresetModel::GetStandaloneTempo() const
 void InstancePresetModel::SetStandaloneTempo (double bpm)
 {
     core.mStandaloneTempo = bpm;
+}
+
+std::uint64_t InstancePresetModel::ValueOrderNow() { return AutoParameter::CaptureNow(); }
+
+void InstancePresetModel::ApplyValuesSetSince (std::uint64_t point)
+{
+    if (auto* panel = core.GetPanel())
+        panel->ApplyValuesSetSince (point);
 }
 
 void InstancePresetModel::BeginWholesaleChange() { core.BeginWholesaleChange(); }

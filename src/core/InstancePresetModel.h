@@ -2,6 +2,8 @@
 
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <cstdint>
+
 class KXCore;
 
 /** The instance's share of a preset: the panel's controls with the module's state block, the MPE assignments, the
@@ -40,6 +42,11 @@ public:
     /** Removes the preset's own mappings; global ones stay. */
     void ClearPresetMappings();
     void LoadMappings (const juce::ValueTree& mappings);
+
+    /** The present point in the order of the values the host and learnt controllers set. Any thread. */
+    static std::uint64_t ValueOrderNow();
+    /** The values set after `point` go to their controls again, over what a load gave them. */
+    void ApplyValuesSetSince (std::uint64_t point);
 
     void ClearUndoHistory();
     /** The next undo-history change is the load's, not an edit. */

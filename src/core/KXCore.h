@@ -236,14 +236,15 @@ public:
         settled value, the labels' texts and curves' points, the module's own state, the MPE assignments, the
         mappings, the quality, the tempo, the modified mark and the side tab state); the preset record and the cables
         are published at each edit. When the message thread changes the instance wholesale while those parts are
-        read (a preset load, a restore applied, a module exchanged), the save is the published state alone, from
-        before the change or after it; while a restore waits for the message thread only the values, the module's
-        state and the quality are the instance's, and those only while they are the restore's own (else the save is
-        the restore's tree). A restore on another thread that overlaps every try is waited for (a bounded time, after
-        which the state last published whole is the answer): the save is always one whole state. The edit marks are
-        cleared on the message thread afterwards. A save asked for while such a change is under way waits for it
-        to end (a bounded time), so that it holds what the host set before it. Any thread; never waits for the
-        message thread's work but a wholesale change, and for that a bounded time. */
+        read (a preset load, a restore applied, a module exchanged), the save is the published state, from before the
+        change or after it; while a restore waits for the message thread only the values, the module's state and the
+        quality are the instance's, and those only while they are the restore's own (else the save is the restore's
+        tree). When a restore on another thread overlaps every try, the answer is the state last published whole.
+        Whenever the answer is a published state, the values the host and the learnt controllers set since it was
+        captured are written over it: the save is always one whole state with every value set before it (the module's
+        own state block stays the one captured, as the module cannot be asked in the middle of a change). The edit
+        marks are cleared on the message thread afterwards. Any thread; answers at once, never waiting for the
+        message thread nor for a restore on another thread. */
     juce::ValueTree SaveOnCallingThread();
 
     /** The message thread changes the instance wholesale (a preset load, a restore applied, a module exchanged or
@@ -291,8 +292,8 @@ public:
     /** Test seam: called when a restore's application has applied the values posted so far, just before the
         parameters take the values the controls hold. */
     static std::function<void()> beforeParametersFollowControlsForTests;
-    /** Test seam: called on the saving thread when a save begins to wait for a wholesale change to end. */
-    static std::function<void()> whenSaveWaitsForChangeForTests;
+    /** Test seam: called on the message thread when a control has taken a posted value, before its widget shows it. */
+    static std::function<void()> whileControlTakesPostedValueForTests;
 
     /** Forgets a restore not yet applied: a newer one is applied on the message thread now. Any thread. */
     void DiscardPendingRestore();
@@ -324,9 +325,11 @@ public:
                 std::this_thread::yield();
     }
 
-    /** Applies a "savedState" tree, or keeps a copy of it until a module has loaded. */
-    void LoadPluginState (juce::ValueTree& tree);
-    /** Applies a state kept while no module was loaded; called after a module load. */
+    /** Applies a "savedState" tree, or keeps a copy of it until a module has loaded. A kept tree gives way, when it is
+        applied, to the values set after `capturedAt` (`AutoParameter::MarkNow`; 0 for now). */
+    void LoadPluginState (juce::ValueTree& tree, std::uint64_t capturedAt = 0);
+    /** Applies a state kept while no module was loaded, and then the values the host or a learnt controller set
+        since it was kept; called after a module load. */
     void ApplyKeptPluginState();
 
     /** A program change from the host's MIDI: stores the number, then raises the flag. The message thread finds the
@@ -352,6 +355,9 @@ public:
     double mZoom = 1.0;
     /** A state restored while no module was loaded (message thread). */
     juce::ValueTree mKeptPluginState;
+    /** Where the kept state stands in the order of the values set (`AutoParameter::MarkNow`): those numbered later
+        win over it when it is applied. */
+    std::uint64_t mKeptPluginStateSince = 0;
     // The current preset's edit marks: written on the message thread; the modified mark and the MPE flag are read by
     // saves on any thread.
     std::atomic<bool> mPresetModified { false };
@@ -544,6 +550,11 @@ private:
 
     /** The state of a save on another thread (`SaveOnCallingThread`), once. */
     juce::ValueTree BuildStateOnCallingThread();
+    /** The published state with the values the host and the learnt controllers set since it was captured written
+        over it. Any thread. */
+    juce::ValueTree PublishedStateWithValuesSince();
+    /** Writes the values set after `point` over the panel ("pt"/"pd") of `tree`, a copy of a state captured then. */
+    void WriteValuesSetSince (juce::ValueTree& tree, std::uint64_t point) const;
 
     /** Calls into the module from other threads under way (`ModuleUse`). */
     std::atomic<int> mModuleUsers { 0 };
@@ -553,8 +564,7 @@ private:
 
     /** Orders the host's restores and the message thread's application of a restore: a restore applied on the
         message thread must not overtake a newer one made on a host's thread. Taken before any other lock of the
-        instance. A save on another thread takes it only when restores on other threads overlapped every one of its
-        tries, and then waits for it a bounded time; the deferred queue's tick and the audio thread never take it. */
+        instance. A save on another thread never takes it; nor do the deferred queue's tick and the audio thread. */
     std::recursive_mutex mStateCallLock;
 
     /** Odd while the message thread changes the instance wholesale; counts those changes. */
@@ -563,14 +573,16 @@ private:
     int mWholesaleDepth = 0;
     /** Odd while a restore on another thread writes the values; a save that overlaps one is made again. */
     std::atomic<std::uint64_t> mRestoreSequence { 0 };
-    /** Tries of a save on another thread before it waits for the restore under way, and how long it waits. */
+    /** Tries of a save on another thread before it answers with the state last published whole. */
     static constexpr int MAX_SAVE_ATTEMPTS = 4;
-    static constexpr int SAVE_WAIT_MS = 2000;
 
     /** Guards the published state and the waiting restore. A leaf: nothing else is taken under it, and the audio
         thread never takes it. */
     std::mutex mStateLock;
     juce::ValueTree mPublishedState;
+    /** The capture point of the published state (`AutoParameter::CaptureNow`): values set after it may be missing
+        from it, and saves that answer with it write them over it. */
+    std::uint64_t mPublishedAt = 0;
     juce::ValueTree mPendingRestore;
     /** Whether the waiting restore's values and module state went into the instance on the host's thread, and the
         change count they went in at: they are still the instance's only while no wholesale change has come since. */

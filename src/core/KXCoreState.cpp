@@ -11,7 +11,6 @@
 #include "presets/PresetDB.h"
 #include "presets/PresetManager.h"
 
-#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -102,27 +101,14 @@ void CheckRestoredLocation (TPresetStruct& preset)
     Log ("Restored preset location outside the preset folders dropped: " + OutsideText::NameForLog (preset.location));
     preset.location.clear();
 }
-
-/** Looks at `done` every millisecond until it gives true, for `ms` at most: false when time ran out first. Polled
-    rather than waited on, since what a save waits for needs nothing from the saving thread and tells nobody. */
-template <typename Condition>
-bool PollFor (int ms, Condition&& done)
-{
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (ms);
-    while (! done())
-    {
-        if (std::chrono::steady_clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (1));
-    }
-    return true;
-}
 } // namespace
 
 //==============================================================================
 void KXCore::SavePluginState (juce::ValueTree& tree)
 {
     Log ("GuiManager::SavePluginStateToValueTree() Enter");
+    // Values set from here on may be missing from the state built below.
+    const auto builtAt = AutoParameter::CaptureNow();
 
     if (mModule == nullptr)
     {
@@ -131,6 +117,9 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
         if (mKeptPluginState.isValid() && mKeptPluginState.getNumChildren() > 0)
             Log ("GuiManager::SavePluginStateToValueTree -> Restored the previous plugin state data back to host.");
         BuildPluginState (tree);
+        // With what the host set since, which wins over the kept state when it is applied.
+        if (mKeptPluginState.isValid())
+            WriteValuesSetSince (tree, mKeptPluginStateSince);
         Log ("GuiManager::SavePluginStateToValueTree() Exit");
         return;
     }
@@ -147,7 +136,10 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
         if (! mPendingRestore.isValid())
+        {
             mPublishedState = published;
+            mPublishedAt = builtAt;
+        }
     }
 
     Log ("GuiManager::SavePluginStateToValueTree() Exit");
@@ -230,30 +222,25 @@ void KXCore::PublishPluginState()
         if (mPendingRestore.isValid())
             return;
     }
+    const auto builtAt = AutoParameter::CaptureNow();
     juce::ValueTree tree ("savedState");
     BuildPluginState (tree);
     const std::lock_guard<std::mutex> lock (mStateLock);
     if (! mPendingRestore.isValid())
+    {
         mPublishedState = tree;
+        mPublishedAt = builtAt;
+    }
 }
 
 juce::ValueTree KXCore::SaveOnCallingThread()
 {
-    // A wholesale change under way on the message thread (a restore applied, a preset loaded) answers saves with the
-    // state published as it began, which misses what the host set since: the save waits for that change to end.
-    // The change needs nothing from this thread; should it not end in time, the published state is the answer.
-    if (const auto changing = mChangeSequence.load(); (changing & 1) != 0)
-    {
-        if (whenSaveWaitsForChangeForTests)
-            whenSaveWaitsForChangeForTests();
-        PollFor (SAVE_WAIT_MS, [this, changing] { return mChangeSequence.load() != changing; });
-    }
-
+    // Answers at once, never waiting on the message thread nor on a host's restore: a wholesale change under way on
+    // the message thread (a restore applied, a preset load, a module exchange) may be calling out to the host, which
+    // may hold this very call back until the change ends.
     // A restore on another thread that overlaps the save would leave it half the one state and half the other: the
-    // save is made again. Restores back to back may overlap every try; then the save waits for the one under way
-    // and holds off the next while it reads, so it is one whole state whatever comes. A restore on a host's thread
-    // needs nothing from this one, so the wait ends; should it not end in time (a host that holds up its own
-    // restoring thread), the state last published whole is the answer.
+    // save is made again. Restores back to back may overlap every try; then the answer is the state last published
+    // whole, with the values the host and the controllers set since over it.
     juce::ValueTree tree;
     bool whole = false;
     for (int attempt = 0; attempt < MAX_SAVE_ATTEMPTS && ! whole; ++attempt)
@@ -265,26 +252,32 @@ juce::ValueTree KXCore::SaveOnCallingThread()
         whole = (restoresBefore & 1) == 0 && mRestoreSequence.load() == restoresBefore;
     }
     if (! whole)
-    {
-        // Polled rather than a timed lock: the race checker cannot see a timed lock taken, and reports its
-        // release as one of a mutex nobody holds.
-        std::unique_lock<std::recursive_mutex> ordered (mStateCallLock, std::defer_lock);
-        if (PollFor (SAVE_WAIT_MS, [&ordered] { return ordered.try_lock(); }))
-        {
-            tree = BuildStateOnCallingThread();
-        }
-        else
-        {
-            juce::Logger::writeToLog ("A host save waited " + juce::String (SAVE_WAIT_MS)
-                                      + " ms for a restore on another thread; answered with the last published state.");
-            const std::lock_guard<std::mutex> lock (mStateLock);
-            tree = mPublishedState.isValid() ? mPublishedState.createCopy() : juce::ValueTree ("savedState");
-        }
-    }
+        tree = PublishedStateWithValuesSince();
 
     mHostSavedPending.store (true);
     TriggerStateUpdate();
     return tree;
+}
+
+juce::ValueTree KXCore::PublishedStateWithValuesSince()
+{
+    juce::ValueTree tree;
+    std::uint64_t publishedAt = 0;
+    {
+        const std::lock_guard<std::mutex> lock (mStateLock);
+        tree = mPublishedState.isValid() ? mPublishedState.createCopy() : juce::ValueTree ("savedState");
+        publishedAt = mPublishedAt;
+    }
+    WriteValuesSetSince (tree, publishedAt);
+    return tree;
+}
+
+void KXCore::WriteValuesSetSince (juce::ValueTree& tree, std::uint64_t point) const
+{
+    auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
+    if (auto* container = mPanel.get(); container != nullptr && panel.isValid() && point != 0)
+        for (auto* parameter : container->mPlaceholderParameters)
+            parameter->WriteValueSetSince (point, panel);
 }
 
 namespace
@@ -360,18 +353,22 @@ juce::ValueTree KXCore::BuildStateOnCallingThread()
 
     juce::ValueTree tree;
     bool restoreWaiting = false, restoreWritten = false;
+    std::uint64_t publishedAt = 0;
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
         tree = mPublishedState.isValid() ? mPublishedState.createCopy() : juce::ValueTree ("savedState");
+        publishedAt = mPublishedAt;
         restoreWaiting = mPendingRestore.isValid();
         restoreWritten = mPendingRestoreWritten && mPendingRestoreChanges == changesBefore;
     }
-    if (! read || mChangeSequence.load() != changesBefore)
-        return tree;
     // A waiting restore that could not write its values (the module was exchanged), or whose values a wholesale
-    // change has replaced since, is applied whole by the message thread: until then it is the state, as it came.
-    if (restoreWaiting && ! restoreWritten)
+    // change has replaced since, is applied whole by the message thread: until then it is the state, as it came,
+    // with what the host and the controllers set since over it, as the message thread will apply them.
+    if (! read || mChangeSequence.load() != changesBefore || (restoreWaiting && ! restoreWritten))
+    {
+        WriteValuesSetSince (tree, publishedAt);
         return tree;
+    }
 
     // The values and the module's state are the instance's also while a restore waits for the message thread: the
     // restore wrote them on its own thread, and what the host or the user set since is newer. The rest of a waiting
@@ -466,8 +463,9 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
         mPendingRestoreWritten = written && (changesBefore & 1) == 0 && mChangeSequence.load() == changesBefore;
         mPendingRestoreChanges = changesBefore;
         // Values the host sets from here on are newer than this restore, whatever meets it before it is applied.
-        mPendingRestoreReturnedAt = AutoParameter::MarkNow();
+        mPendingRestoreReturnedAt = AutoParameter::CaptureNow();
         mPublishedState = tree.createCopy();
+        mPublishedAt = mPendingRestoreReturnedAt;
     }
     mRestoreSequence.fetch_add (1);
     TriggerStateUpdate();
@@ -475,7 +473,7 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
 
 std::function<void()> KXCore::afterLiveValuesReadForTests;
 std::function<void()> KXCore::beforeParametersFollowControlsForTests;
-std::function<void()> KXCore::whenSaveWaitsForChangeForTests;
+std::function<void()> KXCore::whileControlTakesPostedValueForTests;
 
 bool KXCore::ApplyPendingRestore()
 {
@@ -494,9 +492,11 @@ bool KXCore::ApplyPendingRestore()
     // restore's tree: they are published first, as a save made just before would have read them.
     if (keepLiveValues)
     {
+        const auto builtAt = AutoParameter::CaptureNow();
         auto live = BuildStateOnCallingThread();
         const std::lock_guard<std::mutex> lock (mStateLock);
         mPublishedState = live;
+        mPublishedAt = builtAt;
     }
     // Begun before the restore is taken: saves meanwhile read the published state, the restore's.
     const ScopedWholesaleChange wholesale (*this);
@@ -556,7 +556,7 @@ void KXCore::StatePublisher::timerCallback()
         startTimer (interval);
 }
 
-void KXCore::LoadPluginState (juce::ValueTree& tree)
+void KXCore::LoadPluginState (juce::ValueTree& tree, std::uint64_t capturedAt)
 {
     mGlobalMappingsPending = false;
     Log ("GuiManager::LoadPluginStateFromValueTree() Enter");
@@ -567,6 +567,7 @@ void KXCore::LoadPluginState (juce::ValueTree& tree)
         mKeptPluginState.copyPropertiesFrom (tree, nullptr);
         for (const auto& child : tree)
             mKeptPluginState.appendChild (child.createCopy(), nullptr);
+        mKeptPluginStateSince = capturedAt != 0 ? capturedAt : AutoParameter::CaptureNow();
         Log ("GuiManager::LoadPluginStateFromValueTree: Failed to restore state as module is not loaded.  Saving for "
              "later.");
         Log ("GuiManager::LoadPluginStateFromValueTree() Exit");
@@ -690,11 +691,30 @@ void KXCore::ApplyKeptPluginState()
             kept.appendChild (child.createCopy(), nullptr);
         const std::lock_guard<std::mutex> lock (mStateLock);
         if (! mPendingRestore.isValid())
+        {
             mPublishedState = kept;
+            mPublishedAt = mKeptPluginStateSince;
+        }
     }
     const ScopedWholesaleChange wholesale (*this, false);
     auto kept = mKeptPluginState;
-    LoadPluginState (kept);
+    const auto since = mKeptPluginStateSince;
+    // Applied as the host's restore it came from, and like any wholesale application it gives way to the values set
+    // after it was kept: on the placeholder parameters before the module came, or on the controls meanwhile. Not a
+    // restore the host makes now, though: the module hears a preset's state, as after any later load.
+    if (mProcessor != nullptr)
+    {
+        mProcessor->ApplyRestoredState (kept, true, false, since, false);
+    }
+    else
+    {
+        LoadPluginState (kept);
+        if (mPanel != nullptr)
+        {
+            mPanel->ApplyValuesSetSince (since);
+            mPanel->SyncParametersToControls();
+        }
+    }
     mKeptPluginState = juce::ValueTree();
 }
 

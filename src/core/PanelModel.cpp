@@ -368,6 +368,22 @@ void PanelModel::SyncParametersToControls()
             parameter->StoreValue ((float) control->GetComponentNormalizedValue());
 }
 
+bool PanelModel::ApplyValuesSetSince (std::uint64_t point)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    bool any = false;
+    if (point == 0)
+        return any;
+    for (auto* parameter : mPlaceholderParameters)
+        if (float value = 0.0f; parameter != nullptr && parameter->ValueSetSince (point, value))
+            if (auto* control = parameter->GetComponent())
+            {
+                ApplyHostValue (*control, value);
+                any = true;
+            }
+    return any;
+}
+
 //==============================================================================
 void PanelModel::LoadFromPresetTree (const juce::ValueTree& tree)
 {

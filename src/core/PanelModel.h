@@ -121,6 +121,13 @@ public:
         parameters hold what the controls show, whatever the host queued before. Message thread. */
     void SyncParametersToControls();
 
+    /** After a wholesale application (a restore applied later, a kept state after the first load, the state captured
+        for a reload, a preset load): gives every bound control the value that the host or a learnt controller set
+        on its parameter after `point` (`AutoParameter::MarkNow`), the later of the two, as a host's value is given,
+        so that nothing the application captured before overtakes it. True when any was given. The parameters are
+        left to the caller's `SyncParametersToControls`. Message thread. */
+    bool ApplyValuesSetSince (std::uint64_t point);
+
     //==============================================================================
     /** Restores every control that saves to presets from `tree`, a control the tree lacks from the default state
         tree, then hands the module its state block ("ModuleStateData", module operation 7), between notifications

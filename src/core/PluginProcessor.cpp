@@ -904,7 +904,7 @@ void KxpluginAudioProcessor::TellHostOfMovedParameters (const std::vector<float>
 }
 
 void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tellHost, bool keepValuesSetSince,
-                                                 std::uint64_t hostValuesSince)
+                                                 std::uint64_t hostValuesSince, bool hostRestoring)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     auto* core = mCore.get();
@@ -940,8 +940,8 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
 
     auto* presets = core->GetPresetManager();
     if (presets != nullptr)
-        presets->mLoadingHostState = true;
-    core->LoadPluginState (tree);
+        presets->mLoadingHostState = hostRestoring;
+    core->LoadPluginState (tree, hostValuesSince);
     if (presets != nullptr)
         presets->mLoadingHostState = false;
     core->SetRestoringState (false);
@@ -957,12 +957,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
         // The values the host or a learnt controller set since the restore returned (the later of the two), which a
         // module exchange or the tree just loaded has overwritten, given as the host's own are; the controls they
         // move besides follow.
-        if (hostValuesSince != 0)
-            for (auto* parameter : getParameters())
-                if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
-                    if (float value = 0.0f; bound->ValueSetSince (hostValuesSince, value))
-                        if (auto* control = bound->GetComponent())
-                            container->ApplyHostValue (*control, value);
+        container->ApplyValuesSetSince (hostValuesSince);
         if (KXCore::beforeParametersFollowControlsForTests)
             KXCore::beforeParametersFollowControlsForTests();
         container->SyncParametersToControls();

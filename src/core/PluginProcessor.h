@@ -122,10 +122,11 @@ public:
         the live values as they were read just before: values posted or queued from other threads since
         (automation, a controller) are newer, so they are kept and the controls take the posted ones at the end.
         With `hostValuesSince` (a point of `AutoParameter::MarkNow`, 0 for none) every value the host set after that
-        point is newer than the tree: the controls take them over it, and the host is told nothing older. Message
-        thread. */
+        point is newer than the tree: the controls take them over it, and the host is told nothing older. Without
+        `hostRestoring` the tree is the instance's own state applied again (a reload, a state kept for the module's
+        first load): the module is not told that a host restores. Message thread. */
     void ApplyRestoredState (juce::ValueTree& tree, bool tellHost = true, bool keepValuesSetSince = false,
-                             std::uint64_t hostValuesSince = 0);
+                             std::uint64_t hostValuesSince = 0, bool hostRestoring = true);
 
     /** Runs `work` on the message thread and waits for it; at once when called there (or under the message manager's
         lock). When the message thread does not take the work within a few seconds, the calling thread runs it. */

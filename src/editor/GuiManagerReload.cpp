@@ -196,7 +196,11 @@ void GuiManager::ExchangeModule()
     const double scale = GetCurrentZoom();
 
     // The whole state, so that it survives whatever the exchange does: applied to the new module, or kept as the
-    // instance's state (the host saves it) until a module loads.
+    // instance's state (the host saves it) until a module loads. Values the host or a learnt controller sets from
+    // here on land on parameters bound to nothing, or on controls about to go: they are numbered after the capture,
+    // and win over it once it is applied. Values posted before it are in it.
+    const auto capturedAt = AutoParameter::CaptureNow();
+    container->ApplyPostedValues();
     juce::ValueTree captured ("savedState");
     mCore->SavePluginState (captured);
 
@@ -254,11 +258,20 @@ void GuiManager::ExchangeModule()
     if (loaded)
     {
         RebindAutomationParameters (*container, detached);
-        // As a host restore: the controls take the values without reporting gestures, the parameters follow.
-        mCore->SetRestoringState (true);
-        mCore->LoadPluginState (captured);
-        container->SyncParametersToControls();
-        mCore->SetRestoringState (false);
+        // As a host restore: the controls take the values without reporting gestures, then the values set since the
+        // capture, and the parameters follow.
+        if (processor != nullptr)
+        {
+            processor->ApplyRestoredState (captured, true, false, capturedAt, false);
+        }
+        else
+        {
+            mCore->SetRestoringState (true);
+            mCore->LoadPluginState (captured);
+            container->ApplyValuesSetSince (capturedAt);
+            container->SyncParametersToControls();
+            mCore->SetRestoringState (false);
+        }
         // The window keeps its tab window and zoom: the reload sizes it below, no delayed zoom follows.
         mDelayedZoomPending = false;
         if (auto* mpe = mCore->GetMPEManager())
@@ -276,6 +289,7 @@ void GuiManager::ExchangeModule()
     else
     {
         mCore->mKeptPluginState = captured;
+        mCore->mKeptPluginStateSince = capturedAt;
     }
 
     {

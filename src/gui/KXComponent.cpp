@@ -288,11 +288,18 @@ void KXComponent::ApplyPostedValue (bool retellModule)
 {
     double normalized = 0.0;
     bool notifyWidget = false;
-    if (valueModel.TakePosted (normalized, notifyWidget))
+    std::uint32_t taken = 0;
+    if (valueModel.TakePosted (normalized, notifyWidget, taken))
     {
         ThreadRules::CheckComponentAccess ("KXComponent::ApplyPostedValue");
+        if (KXCore::whileControlTakesPostedValueForTests)
+            KXCore::whileControlTakesPostedValueForTests();
         SetComponentNormalized (normalized, true, retellModule, notifyWidget);
         SettleValueFromWidget();
+        // A value the host or a learnt controller posted while the widget took this one is newer than what the
+        // widget wrote back: it stays the settled value (saves on other threads read it), and the next tick shows it.
+        if (double newest = 0.0; valueModel.SettleNewerPosted (taken, newest))
+            normalized = newest;
         // The parameter holds the value taken, as the thread that posted it stored it there: a pass that made the
         // parameters follow the controls meanwhile (a restore's application) read this one before it took the
         // value. Left as that pass read it, the parameter would differ from what the host set and the control
@@ -505,8 +512,8 @@ void KXComponent::NotifyHostOfParameterChange (bool withGesture)
     const bool gesture = withGesture && ! (core != nullptr && core->IsRestoringState());
     if (gesture)
         autoParameter->beginChangeGesture();
+    // Stored, not set: `setValue` is the host's word, and numbers the value as the host's.
     autoParameter->StoreValue (normalized);
-    autoParameter->setValue (normalized);
     autoParameter->sendValueChangedMessageToListeners (normalized);
     if (gesture)
         autoParameter->endChangeGesture();

@@ -641,11 +641,13 @@ bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message
 
 void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
 {
+    // In the one order of the values the host and the controllers set, numbered before anything else.
+    const auto movedAt = AutoParameter::MarkNow();
     auto* container = Container();
     if (container == nullptr)
         return;
     const auto* job = &mapped;
-    container->WithKXComponent (mapped.controlId, [job] (KXComponent& control) {
+    container->WithKXComponent (mapped.controlId, [job, movedAt] (KXComponent& control) {
         if (! SameName (control.name, job->controlName))
             return;
         // The settled value, not the widget's: a flip on the audio thread follows the flip just before it.
@@ -655,12 +657,15 @@ void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
         const double out = job->min + v * (job->max - job->min);
         // The parameter only keeps the value: the control below tells the module and posts it to its widget once
         // (a radio member switched on is told to the host when its widget has taken it).
-        if (auto* parameter = control.autoParameter)
+        auto* parameter = control.autoParameter;
+        if (parameter != nullptr)
         {
             parameter->StoreValue ((float) out);
-            parameter->MarkMovedByController ((float) out);
+            parameter->MarkMovedByController ((float) out, movedAt);
         }
         control.thread_safe_SetComponentNormalizedValue (out, true, true, true);
+        if (parameter != nullptr)
+            parameter->ControllerMoveDelivered (movedAt);
     });
 }
 

@@ -160,6 +160,8 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
     // The instance's model takes the preset through the core; the editor is told around it.
     auto* model = Model();
     const WholesaleChange wholesale (model);
+    // Values the host or a learnt controller sets while the preset goes in are newer than the preset.
+    const auto loadBegan = InstancePresetModel::ValueOrderNow();
     if (model != nullptr)
     {
         model->DeleteCables();
@@ -208,6 +210,7 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
             model->ClearPresetMappings();
             if (const auto mappings = tree.getChildWithName ("mappings"); mappings.isValid())
                 model->LoadMappings (mappings);
+            model->ApplyValuesSetSince (loadBegan);
         }
     }
 

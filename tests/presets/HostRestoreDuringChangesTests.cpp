@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <functional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -400,7 +401,7 @@ protected:
     void TearDown() override
     {
         KXCore::afterLiveValuesReadForTests = nullptr;
-        KXCore::whenSaveWaitsForChangeForTests = nullptr;
+        KXCore::whileControlTakesPostedValueForTests = nullptr;
         HostRestoreDuringChanges::TearDown();
     }
 
@@ -480,20 +481,17 @@ TEST_F (AutomationBesideARestore, ASaveWhileTheRestoreIsAppliedHoldsTheValuesSet
     std::thread ([this] { gain->setValue (0.5f); }).join();
 
     // While the message thread applies the restore, the host automates the gain again and then saves on its thread
-    // (as an LV2 host's run and save calls come): the save holds the newest value, whenever it ends.
+    // (as an LV2 host's run and save calls come), and the message thread waits for that save: it answers at once,
+    // with the newest value.
     juce::MemoryBlock chunk;
-    std::thread saving;
-    std::atomic<bool> waiting { false };
-    KXCore::whenSaveWaitsForChangeForTests = [&] { waiting = true; };
+    bool saved = false;
     KXCore::afterLiveValuesReadForTests = [&] {
         std::thread ([this] { gain->setValue (0.75f); }).join();
-        saving = std::thread ([&] { processor->getStateInformation (chunk); });
-        while (! waiting)
-            std::this_thread::yield();
+        std::thread ([&] { processor->getStateInformation (chunk); }).join();
+        saved = true;
     };
     Deliver();
-    ASSERT_TRUE (saving.joinable()) << "the restore's application kept no live values";
-    saving.join();
+    ASSERT_TRUE (saved) << "the restore's application kept no live values";
     const auto savedDuring = Read (chunk);
     EXPECT_NEAR ((double) PanelOf (savedDuring)["gain"], 3.0, 1.0e-6) << "the gain automated last";
     EXPECT_NEAR ((double) PanelOf (savedDuring)["tone"], 0.1, 1.0e-6) << "the restored tone";
@@ -502,6 +500,8 @@ TEST_F (AutomationBesideARestore, ASaveWhileTheRestoreIsAppliedHoldsTheValuesSet
 
 // The host's automation after its restore returned wins over the restore also when the restore is applied whole: it
 // met a module exchange, or a preset load came before the message thread applied it. The host is told no older value.
+// A value equal to the one the parameter holds is the host's word as much as a new one: the parameter still holds
+// its value from before the restore (or the preset's), which the restore applied whole would replace.
 TEST_F (AutomationBesideARestore, AValueAutomatedAfterTheRestoreReturnedOutlivesTheRestoreAppliedWhole)
 {
     const auto files = SaveTwoSounds();
@@ -550,37 +550,234 @@ TEST_F (AutomationBesideARestore, AValueAutomatedAfterTheRestoreReturnedOutlives
           } },
     };
     for (const auto& c : cases)
+        for (const bool equal : { false, true })
+        {
+            SCOPED_TRACE (c.what);
+            SCOPED_TRACE (equal ? "the value the parameter holds" : "a new value");
+            c.restoreBesideTheChange();
+            ASSERT_NE (Core().mModule.load(), nullptr);
+
+            // The host's automation, after its restore returned and before the message thread comes round to it.
+            const float automated = equal ? gain->getValue() : 0.5f;
+            ASSERT_GT (std::abs (automated - 0.8f), 0.1f) << "the restore's own gain proves nothing";
+            Heard heard;
+            gain->addListener (&heard);
+            std::thread ([this, &heard, automated] {
+                heard.listening = true;
+                gain->setValue (automated);
+            }).join();
+            Deliver();
+            gain->removeListener (&heard);
+
+            // Gain runs from 0 to 4.
+            EXPECT_NEAR (Control ("gain")->GetComponentValue(), 4.0 * automated, 1.0e-6);
+            EXPECT_NEAR (gain->getValue(), automated, 1.0e-6);
+            for (const auto value : heard.values)
+                EXPECT_NEAR (value, automated, 1.0e-6) << "the host was told an older value";
+            juce::MemoryBlock saved;
+            processor->getStateInformation (saved);
+            for (const auto& state : { SaveOnAHostThread (*processor), Read (saved) })
+                EXPECT_NEAR ((double) PanelOf (state)["gain"], 4.0 * automated, 1.0e-6);
+            // The rest of the restore went in.
+            EXPECT_NEAR (Control ("tone")->GetComponentValue(), 0.1, 1.0e-6);
+            EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "Restored");
+
+            // Back to where the case began.
+            SetValue ("gain", 0.8);
+            SetValue ("tone", 0.5);
+            Deliver();
+        }
+}
+
+// A restore that comes while no module is loaded is kept and applied once the first module has loaded after a
+// download. Values the host sets after that restore returned, on the parameters it sees meanwhile, win over the kept
+// state, whether the restore came on a host's thread or on the message thread, and whether the value is the one the
+// parameter already holds or a new one.
+TEST_F (HostRestoreDuringChanges, ValuesSetAfterARestoreKeptForTheFirstLoadOutliveIt)
+{
+    const auto kept = MakeState (3.2, 0.1, 21, "Kept");
+    const int gainIndex = Control ("gain")->autoParameter->getParameterIndex();
+    ASSERT_GE (gainIndex, 0);
+    const auto package = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+    const auto aside = home.getChildFile ("aside");
+
+    struct Case
+    {
+        const char* what;
+        bool onHostThread;
+        bool equal;
+    };
+    const Case cases[] = {
+        { "restored on a host's thread, a new value", true, false },
+        { "restored on a host's thread, the value the parameter holds", true, true },
+        { "restored on the message thread, a new value", false, false },
+        { "restored on the message thread, the value the parameter holds", false, true },
+    };
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        c.restoreBesideTheChange();
-        ASSERT_NE (Core().mModule.load(), nullptr);
-
-        // The host's automation, after its restore returned and before the message thread comes round to it.
-        Heard heard;
-        gain->addListener (&heard);
-        std::thread ([this, &heard] {
-            heard.listening = true;
-            gain->setValue (0.5f);
-        }).join();
+        ASSERT_TRUE (package.moveFileTo (aside));
+        StartInstance();
+        ASSERT_EQ (Core().mModule.load(), nullptr);
+        if (c.onHostThread)
+            std::thread ([&] { processor->setStateInformation (kept.getData(), (int) kept.getSize()); }).join();
+        else
+            processor->setStateInformation (kept.getData(), (int) kept.getSize());
         Deliver();
-        gain->removeListener (&heard);
+        ASSERT_TRUE (Core().mKeptPluginState.isValid()) << "the restore was not kept for the module";
 
-        // Gain runs from 0 to 4: the automated half is 2.
-        EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
-        EXPECT_NEAR (gain->getValue(), 0.5f, 1.0e-6);
-        for (const auto value : heard.values)
-            EXPECT_NEAR (value, 0.5f, 1.0e-6) << "the host was told an older value";
+        // The host sets the gain's parameter, as it knows it before the module is there.
+        auto* parameter = processor->getParameters()[gainIndex];
+        const float automated = c.equal ? parameter->getValue() : 0.5f;
+        std::thread ([parameter, automated] { parameter->setValue (automated); }).join();
+
+        // The module arrives as a download does.
+        ASSERT_TRUE (aside.moveFileTo (package));
+        KXInternet::get()->mCatalog.sendActionMessage (CATALOG_PLUGIN_DOWNLOADED);
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return Core().mModule.load() != nullptr && ! Core().mKeptPluginState.isValid(); }));
+        Deliver();
+
+        // Gain runs from 0 to 4.
+        EXPECT_NEAR (Control ("gain")->GetComponentValue(), 4.0 * automated, 1.0e-6);
+        EXPECT_NEAR (parameter->getValue(), automated, 1.0e-6) << "what the host reads";
         juce::MemoryBlock saved;
         processor->getStateInformation (saved);
         for (const auto& state : { SaveOnAHostThread (*processor), Read (saved) })
-            EXPECT_NEAR ((double) PanelOf (state)["gain"], 2.0, 1.0e-6);
-        // The rest of the restore went in.
+            EXPECT_NEAR ((double) PanelOf (state)["gain"], 4.0 * automated, 1.0e-6);
+        // The rest of the kept state went in.
         EXPECT_NEAR (Control ("tone")->GetComponentValue(), 0.1, 1.0e-6);
-        EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "Restored");
+        EXPECT_EQ (Presets().mCurrentPresetRecord.displayName, "Kept");
+    }
+}
 
-        // Back to where the case began.
-        SetValue ("gain", 0.8);
-        SetValue ("tone", 0.5);
+// A module reload with no restore at all: the values the host sets while the module is exchanged land on controls
+// about to go, or on parameters bound to nothing; the state captured before the exchange must not overtake them.
+TEST_F (HostRestoreDuringChanges, AValueTheHostSetsDuringAModuleReloadStays)
+{
+    SetValue ("gain", 0.8);
+    Deliver();
+    auto* gain = Control ("gain")->autoParameter;
+    ASSERT_NE (gain, nullptr);
+
+    // Pinned: a host's module call is under way as the exchange begins, and the value comes while the exchange waits
+    // for that call to end.
+    {
+        std::thread host ([&] {
+            const KXCore::ModuleUse use (Core());
+            while (! ModuleExchanging())
+                std::this_thread::yield();
+            gain->setValue (0.5f);
+        });
+        Core().GetGuiManager()->ReloadPlugin (false);
+        host.join();
         Deliver();
+        EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6) << "a value while the exchange waited";
+        EXPECT_NEAR (Control ("gain")->autoParameter->getValue(), 0.5f, 1.0e-6);
+    }
+
+    // Values back to back while reloads run, wherever they land: the last one the host set is what stays.
+    std::atomic<bool> reloading { true };
+    std::atomic<float> last { 0.0f };
+    std::thread host ([&] {
+        for (int i = 0; reloading; ++i)
+        {
+            const float value = 0.25f + 0.125f * (float) (i % 4);   // 1, 1.5, 2 and 2.5 in the gain's units
+            gain->setValue (value);
+            last = value;
+        }
+    });
+    for (int reload = 0; reload < 5; ++reload)
+        Core().GetGuiManager()->ReloadPlugin (false);
+    reloading = false;
+    host.join();
+    Deliver();
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 4.0 * last.load(), 1.0e-6);
+    EXPECT_NEAR (gain->getValue(), last.load(), 1.0e-6) << "what the host reads";
+    juce::MemoryBlock saved;
+    processor->getStateInformation (saved);
+    for (const auto& state : { SaveOnAHostThread (*processor), Read (saved) })
+        EXPECT_NEAR ((double) PanelOf (state)["gain"], 4.0 * last.load(), 1.0e-6);
+}
+
+// A host's save on its own thread while the message thread exchanges the module and waits for that very thread (its
+// module call under way): the save answers at once, with the state captured for the exchange and the value the host
+// set just before the save over it.
+TEST_F (HostRestoreDuringChanges, ASaveDuringAModuleReloadAnswersAtOnceWithTheHostsLastValue)
+{
+    const auto before = MakeState (0.8, 0.3, 21, "Before");
+    Deliver();
+    auto* gain = Control ("gain")->autoParameter;
+    ASSERT_NE (gain, nullptr);
+
+    juce::MemoryBlock chunk;
+    std::thread host ([&] {
+        const KXCore::ModuleUse use (Core());
+        while (! ModuleExchanging())
+            std::this_thread::yield();
+        gain->setValue (0.5f);
+        processor->getStateInformation (chunk);
+    });
+    Core().GetGuiManager()->ReloadPlugin (false);
+    host.join();
+    Deliver();
+
+    // One whole state: the one from before the reload, with the host's gain (half of 0 to 4).
+    auto expected = Read (before);
+    PanelOf (expected).setProperty ("gain", 2.0, nullptr);
+    PanelOf (expected).removeProperty ("ModuleStateData", nullptr);
+    auto saved = Read (chunk);
+    PanelOf (saved).removeProperty ("ModuleStateData", nullptr);
+    EXPECT_TRUE (AlikeTrees (saved.getChildWithName ("pt"), expected.getChildWithName ("pt")))
+        << saved.getChildWithName ("pt").toXmlString() << "\n----\n" << expected.getChildWithName ("pt").toXmlString();
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
+}
+
+// A learnt controller moves a knob on the audio thread while the message thread shows an older value that the host or
+// the controller posted before: the widget's write of that older value overtakes nothing, neither in a save on another
+// thread made right after the move, nor in what the host reads, nor once the widget catches up.
+TEST_F (HostRestoreDuringChanges, AControllerMoveWhileTheWidgetTakesAnOlderValueStays)
+{
+    constexpr int CONTROLLER = 30;
+    Mappings().ClearMappings (false);
+    MapController (CONTROLLER, "gain");
+    auto* gain = Control ("gain")->autoParameter;
+    ASSERT_NE (gain, nullptr);
+    const auto moveOnAudioThread = [this] (int value) {
+        std::thread ([this, value] {
+            Mappings().OnMIDIMessage (juce::MidiMessage::controllerEvent (1, CONTROLLER, value));
+        }).join();
+    };
+
+    struct Case
+    {
+        const char* older;
+        std::function<void()> post;
+    };
+    const Case cases[] = {
+        { "the host's", [&] { std::thread ([gain] { gain->setValue (0.25f); }).join(); } },
+        { "the controller's", [&] { moveOnAudioThread (32); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.older);
+        SetValue ("gain", 0.8);
+        Deliver();
+        c.post();
+
+        // The controller at its top (the gain's whole range, 4) once the widget has taken the older value.
+        bool moved = false;
+        KXCore::whileControlTakesPostedValueForTests = [&] {
+            if (! std::exchange (moved, true))
+                moveOnAudioThread (127);
+        };
+        const bool taken = PumpMessagesUntil ([&] { return moved; });
+        KXCore::whileControlTakesPostedValueForTests = nullptr;
+        ASSERT_TRUE (taken) << "the older value never reached the widget";
+
+        EXPECT_NEAR ((double) PanelOf (SaveOnAHostThread (*processor))["gain"], 4.0, 1.0e-6) << "a save right after";
+        EXPECT_NEAR (gain->getValue(), 1.0f, 1.0e-6) << "what the host reads";
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return ! Control ("gain")->valueModel.HasPosted(); }));
+        EXPECT_NEAR (Control ("gain")->GetComponentValue(), 4.0, 1.0e-6);
+        EXPECT_NEAR (gain->getValue(), 1.0f, 1.0e-6);
     }
 }
