@@ -14,6 +14,7 @@ packages=(
     xvfb xauth x11-utils python3 fonts-liberation libgl1-mesa-dri libxtst-dev libxfixes-dev
     clang libclang-rt-14-dev
     synthv1-lv2
+    ardour
 )
 
 missing=()

@@ -9,6 +9,7 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <pluginterfaces/vst/ivstmessage.h>
 #include <pluginterfaces/vst/ivstparameterchanges.h>
+#include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include "ModuleDefaults.h"
 #include "core/Vst3ValuesChanged.h"
@@ -22,6 +23,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 #include <dlfcn.h>
@@ -276,6 +278,12 @@ public:
     void Set (Vst::ParamID id, double value)
     {
         controller->setParamNormalized (id, value);
+        Queue (id, value);
+    }
+
+    /** A value for the next block's input changes only. Any thread. */
+    void Queue (Vst::ParamID id, double value)
+    {
         const std::lock_guard<std::mutex> lock (pendingLock);
         pendingInputs[id] = value;
     }
@@ -306,6 +314,9 @@ public:
                 Vst::AudioBusBuffers bus;
                 bus.numChannels = 2;
                 bus.channelBuffers32 = channels;
+                Vst::ProcessContext context {};
+                context.state = rolling ? Vst::ProcessContext::kPlaying : 0;
+                context.sampleRate = RATE;
                 Vst::ProcessData data;
                 data.processMode = Vst::kRealtime;
                 data.symbolicSampleSize = Vst::kSample32;
@@ -314,7 +325,10 @@ public:
                 data.outputs = &bus;
                 data.inputParameterChanges = &inputs;
                 data.outputParameterChanges = &outputs;
+                data.processContext = &context;
                 processor->process (data);
+                if (afterBlock)
+                    afterBlock (outputs);
 
                 const std::lock_guard<std::mutex> lock (pendingLock);
                 for (const auto& queue : outputs.queues)
@@ -363,6 +377,10 @@ public:
 
     bool ready = false;
     Vst::IEditController* controller = nullptr;
+    /** Whether the host's transport rolls, as each block's process context says. Set before `Play`. */
+    bool rolling = false;
+    /** Takes each block's output changes on the audio thread, as it returns. Set before `Play`. */
+    std::function<void (Changes&)> afterBlock;
     /** While set, the audio thread plays no block. */
     std::atomic<bool> paused { false };
     /** Set by the audio thread once it has seen `paused` between two blocks. */
@@ -384,6 +402,117 @@ private:
     std::map<Vst::ParamID, double> pendingInputs;
     std::vector<std::pair<Vst::ParamID, double>> pendingOutputs;
     std::map<Vst::ParamID, std::vector<double>> everOutput;
+};
+
+/** A host that keeps a view of its own of every automatable parameter and calls the plug-in in Ardour's order: it
+    sets a value in the next block's input changes only, and tells the edit controller of it when it reads the
+    value back for its controls; it takes a block's output changes into its view on the audio thread as the block
+    returns; told that values changed, it reads every parameter from the edit controller on the thread that tells it
+    and takes, and hands to the next block, each one that differs from its view; it takes an edit the plug-in
+    performs likewise. */
+class ViewKeepingHost : public CountingHandler
+{
+public:
+    explicit ViewKeepingHost (ManualHost& hostToServe) : host (hostToServe)
+    {
+        for (Steinberg::int32 i = 0; i < host.controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (host.controller->getParameterInfo (i, info) == Steinberg::kResultOk
+                && (info.flags & Vst::ParameterInfo::kCanAutomate) != 0)
+                view[info.id] = host.controller->getParamNormalized (info.id);
+        }
+        onValuesChanged = [this] { TakeValuesFromController(); };
+        host.afterBlock = [this] (Changes& outputs) {
+            const std::lock_guard<std::mutex> lock (viewLock);
+            for (const auto& queue : outputs.queues)
+                if (! queue->values.empty())
+                    if (const auto found = view.find (queue->id); found != view.end() && found->second != queue->values.back())
+                    {
+                        found->second = queue->values.back();
+                        toTellController.insert (queue->id);
+                    }
+        };
+    }
+
+    /** The host withdraws itself and stops the blocks before it goes. */
+    ~ViewKeepingHost()
+    {
+        host.Stop();
+        host.controller->setComponentHandler (nullptr);
+    }
+
+    /** The host's control moved: the value goes to the next block alone. */
+    void Set (Vst::ParamID id, double value)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (viewLock);
+            view[id] = value;
+            toTellController.insert (id);
+        }
+        host.Queue (id, value);
+    }
+
+    /** What the host's control shows; the edit controller first hears of a value the host took since. */
+    double Read (Vst::ParamID id)
+    {
+        double value = 0.0;
+        bool tell = false;
+        {
+            const std::lock_guard<std::mutex> lock (viewLock);
+            value = view[id];
+            tell = toTellController.erase (id) > 0;
+        }
+        if (tell)
+            host.controller->setParamNormalized (id, value);
+        return value;
+    }
+
+    tresult PLUGIN_API performEdit (Vst::ParamID id, Vst::ParamValue value) override
+    {
+        Set (id, value);
+        return Steinberg::kResultOk;
+    }
+
+    /** The values the notices found differing from the view and handed to the next block, as "id=value". */
+    juce::String HandedBack()
+    {
+        const std::lock_guard<std::mutex> lock (viewLock);
+        return handedBack.joinIntoString (", ");
+    }
+
+    /** The notices served whole. */
+    std::atomic<int> served { 0 };
+
+private:
+    void TakeValuesFromController()
+    {
+        std::vector<Vst::ParamID> ids;
+        {
+            const std::lock_guard<std::mutex> lock (viewLock);
+            for (const auto& entry : view)
+                ids.push_back (entry.first);
+        }
+        for (const auto id : ids)
+        {
+            const auto value = host.controller->getParamNormalized (id);
+            {
+                const std::lock_guard<std::mutex> lock (viewLock);
+                if (view[id] == value)
+                    continue;
+                view[id] = value;
+                handedBack.add (juce::String (id) + "=" + juce::String (value));
+            }
+            host.Queue (id, value);
+        }
+        ++served;
+    }
+
+    ManualHost& host;
+    std::mutex viewLock;
+    std::map<Vst::ParamID, double> view;
+    std::set<Vst::ParamID> toTellController;
+    juce::StringArray handedBack;
 };
 
 /** A fresh home with the module package the build made where the plug-in looks for it. */
@@ -690,6 +819,53 @@ TEST_F (Vst3Handler, AHostToldThatValuesChangedReadsThemBeforeHandingTheBlocksOu
 
     host.Stop();
     host.controller->setComponentHandler (nullptr);
+}
+
+/** A host in Ardour's order of calls (its transport rolling, and stopped) switches the attack radio group's members
+    on one after another through its blocks alone. Told that values changed once the members switched off have gone
+    out, it reads every parameter from the edit controller and keeps what differs from its own view: the member it
+    has just switched on reads on there too, though the host has not set it on the edit controller yet, so every
+    member reads as the instance holds it after every step, and the host hands nothing stale back to the instance. */
+TEST_F (Vst3Handler, AHostThatSetsValuesThroughItsBlocksAloneReadsEveryRadioMemberAsTheInstanceHoldsIt)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    const char* const controls[] = { "attack_fast", "attack_medium", "attack_slow" };
+    for (const bool rolling : { true, false })
+    {
+        SCOPED_TRACE (rolling ? "transport rolling" : "transport stopped");
+        ManualHost host (Binary());
+        ASSERT_TRUE (host.ready) << "the bundle did not load through its factory";
+        const Vst::ParamID members[] = { host.IdOf ("Attack fast"), host.IdOf ("Attack medium"),
+                                         host.IdOf ("Attack slow") };
+        for (const auto id : members)
+            ASSERT_NE (id, (Vst::ParamID) -1);
+
+        ViewKeepingHost ardour (host);
+        host.rolling = rolling;
+        host.controller->setComponentHandler (&ardour);
+        host.Play();
+
+        const auto instanceHolds = [&] (size_t on) {
+            const auto panel = SaveComponentState (*host.component).getChildWithName ("pt").getChildWithName ("pd");
+            for (size_t i = 0; i < 3; ++i)
+                if ((bool) panel[controls[i]] != (i == on))
+                    return false;
+            return true;
+        };
+        // "Attack fast" is on at the start.
+        for (const size_t on : { 1, 0, 2, 1, 0 })
+        {
+            SCOPED_TRACE (controls[on]);
+            const int servedBefore = ardour.served;
+            ardour.Set (members[on], 1.0);
+            EXPECT_TRUE (WaitUntil ([&] { return ardour.served > servedBefore && instanceHolds (on); }))
+                << "the host was not told of the member switched off";
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_EQ (ardour.Read (members[i]), i == on ? 1.0 : 0.0)
+                    << controls[i] << "; handed back: " << ardour.HandedBack();
+        }
+        EXPECT_TRUE (ardour.HandedBack().isEmpty()) << "handed back: " << ardour.HandedBack();
+    }
 }
 
 /** The notice waits for the block that sent the reports handed over last. Reports handed over after a block had sent

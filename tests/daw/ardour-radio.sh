@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# usage: ardour-radio.sh FORMAT VST3_BUNDLE LV2_BUNDLE PACKAGE
+# Runs radio-steps.lua in Ardour's headless Lua session tool in a fresh home (the module package installed, the
+# bundles linked where Ardour looks, Ardour's own VST3 scan made) and checks that after every
+# step Ardour reads exactly the member switched on, early and late. Exit 77 (skipped) without Ardour.
+set -uo pipefail
+format=$1 vst3=$2 lv2=$3 package=$4
+here=$(dirname "$(readlink -f "$0")")
+lua=$(command -v ardour7-lua || true)
+scanner=/usr/lib/ardour7/ardour-vst3-scanner
+if [ -z "$lua" ] || [ ! -x "$scanner" ]; then
+    echo "SKIPPED: Ardour 7 is not installed (ardour7-lua, $scanner); tools/install-deps.sh installs it"
+    exit 77
+fi
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ardour-radio-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+home="$work/home"
+product="$home/.config/BriselAudio/Plinkett 72Q"
+mkdir -p "$product/Plugin" "$home/.vst3" "$home/.lv2" "$home/.config/ardour7" "$work/tmp"
+cp "$package" "$product/Plugin/plugindatafile"
+ln -s "$(readlink -f "$vst3")" "$home/.vst3/Plinkett 72Q.vst3"
+ln -s "$(readlink -f "$lv2")" "$home/.lv2/Plinkett 72Q.lv2"
+cat > "$home/.config/ardour7/config" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<Ardour>
+  <Config>
+    <Option name="hide-dummy-backend" value="0"/>
+  </Config>
+</Ardour>
+XML
+# Ardour lists a VST3 only once its own scanner has described it.
+if ! HOME="$home" LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" "$home/.vst3/Plinkett 72Q.vst3" > "$work/scan.txt" 2>&1; then
+    cat "$work/scan.txt"
+    echo "FAILED: Ardour's VST3 scanner did not describe the bundle"
+    exit 1
+fi
+
+HOME="$home" TMPDIR="$work/tmp" FMT="$format" SESSDIR="$work/session" \
+    VST3ID=ABCDEF019182FAEB4272736C50373251 LV2URI=https://briselaudio.com/plugins/qz731k \
+    timeout 240 "$lua" "$here/radio-steps.lua" > "$work/out.txt" 2>&1
+status=$?
+cat "$work/out.txt"
+if [ $status -ne 0 ] || ! grep -q '^DONE' "$work/out.txt"; then
+    echo "FAILED: the Ardour session did not run to its end (status $status)"
+    exit 1
+fi
+# "step Attack medium 010 010": the member switched on, then what Ardour read at 0.3 s and at 1.5 s.
+wrong=$(awk '$1 == "step" {
+    want = ($3 == "fast") ? "100" : ($3 == "medium") ? "010" : "001"
+    if ($4 != want || $5 != want) print
+}' "$work/out.txt")
+steps=$(grep -c '^step ' "$work/out.txt")
+if [ "$steps" -ne 8 ] || [ -n "$wrong" ]; then
+    echo "FAILED: Ardour read a member other than the instance holds after $(echo "$wrong" | grep -c .) of $steps steps:"
+    echo "$wrong"
+    exit 1
+fi
+echo "Ardour read every member right after each of $steps steps"
