@@ -1,6 +1,7 @@
 #include "controls/KXCurveControl.h"
 
 #include "controls/ControlGestures.h"
+#include "core/base/ThreadRules.h"
 #include "core/KXCore.h"
 #include "prefs/KXPrefs.h"
 
@@ -50,7 +51,7 @@ void KXCurveControl::SetRange (float a, float b)
 void KXCurveControl::SetEditable (bool shouldBeEditable)
 {
     editable.store (shouldBeEditable);
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadRules::IsMessageThread())
         ApplyHandOver();
     else
         handOver.Mark();
@@ -262,7 +263,7 @@ void KXCurveControl::thread_safe_SetDoublePropertyValue (double value, const juc
                                                          bool updateWidget, bool notifyModule, bool ignoredFlag)
 {
     // The base would also write the coordinate at once on the calling thread to "tell the module", racing paint.
-    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    const bool onMessageThread = ThreadRules::IsMessageThread();
     KXComponent::thread_safe_SetDoublePropertyValue (value, propertyName, updateWidget,
                                                      notifyModule && onMessageThread, ignoredFlag);
 }

@@ -1,8 +1,9 @@
 #include "controls/KXToggle.h"
 
 #include "controls/ControlGestures.h"
-#include "core/KXCore.h"
+#include "core/base/ThreadRules.h"
 #include "core/interface/ModuleComponent.h"
+#include "core/KXCore.h"
 #include "gui/KXComponentUndo.h"
 
 namespace
@@ -17,7 +18,7 @@ bool radioSwitchedByUser = false;
     on the message thread; from another thread it is queued there. */
 void ReportProgramStateToHost (KXComponent& toggle)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadRules::IsMessageThread())
         toggle.NotifyHostOfParameterChange (false);
     else
         toggle.thread_safe_notifyhostofparameterchange();

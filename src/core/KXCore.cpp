@@ -1,5 +1,6 @@
 #include "core/KXCore.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/DeferredQueue.h"
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
@@ -279,7 +280,7 @@ void* KXCore::RunOnMessageThreadForModule (void* (*function) (void*), void* argu
     if (messageManager == nullptr)
         return nullptr;
     // A thread that holds the message manager's lock has the message thread waiting for it: it runs the function.
-    if (messageManager->isThisTheMessageThread() || messageManager->currentThreadHasLockedMessageManager())
+    if (ThreadRules::IsMessageThread() || messageManager->currentThreadHasLockedMessageManager())
         return function (argument);
 
     auto call = std::make_shared<ModuleFunctionCall>();
@@ -305,8 +306,7 @@ void* KXCore::RunOnMessageThreadForModule (void* (*function) (void*), void* argu
 bool KXCore::RunWaitingModuleFunctions()
 {
     // Only the message thread runs them (an exchange may also run on the start-up's thread).
-    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || ! messageManager->isThisTheMessageThread())
+    if (! ThreadRules::IsMessageThread())
         return false;
     std::vector<std::shared_ptr<ModuleFunctionCall>> waiting;
     {

@@ -3,6 +3,7 @@
 #include "core/AutomationParam.h"
 #include "core/base/CheckedNumber.h"
 #include "core/base/OutsideText.h"
+#include "core/base/ThreadRules.h"
 #include "core/DeferredQueue.h"
 #include "core/interface/KXHost.h"
 #include "core/PluginProcessor.h"
@@ -418,7 +419,7 @@ void KXCore::EndWholesaleChange()
 
 void KXCore::NoteStateEdited()
 {
-    if (mWholesaleDepth > 0 || ! juce::MessageManager::existsAndIsCurrentThread())
+    if (mWholesaleDepth > 0 || ! ThreadRules::IsMessageThread())
         return;
     // Not while a module loads or goes: the load publishes the state when it is done.
     if (mHost != nullptr && mHost->isLoading != 0)

@@ -19,7 +19,7 @@ bool OnMessageThread()
     // A thread that holds the message manager's lock stands in for the message thread, which waits meanwhile:
     // plug-in wrappers delete instances that way (the VST3 wrapper on Linux does).
     auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && (mm->isThisTheMessageThread() || mm->currentThreadHasLockedMessageManager());
+    return mm != nullptr && (ThreadRules::IsMessageThread() || mm->currentThreadHasLockedMessageManager());
 }
 
 bool OnMessageThread (const char* operation)

@@ -2,6 +2,7 @@
 
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
+#include "core/base/ThreadRules.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "core/ModuleUndo.h"
@@ -17,8 +18,7 @@ namespace
 {
 bool IsMessageThread()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return ThreadRules::IsMessageThread();
 }
 
 // The instance's services answer while it has a view, as they did when they went through the editor.

@@ -2,6 +2,7 @@
 
 #include "core/AutomationParam.h"
 #include "core/base/MessageConstants.h"
+#include "core/base/ThreadRules.h"
 #include "core/interface/KXModule.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
@@ -421,7 +422,7 @@ void PanelModel::LoadFromPresetTree (const juce::ValueTree& tree)
 
     // A value posted before the load and superseded by it never reached its widget: the widgets hold the state.
     // Elsewhere (a thread that holds the message manager's lock) the widgets follow later through the queue.
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadRules::IsMessageThread())
         for (int i = 0; i < GetNumKXComponents(); ++i)
             if (auto component = GetKXComponentAt (i))
                 component->SettleValueFromWidget();

@@ -731,7 +731,7 @@ PresetManager* KxpluginAudioProcessor::GetPresetManager() const
 void KxpluginAudioProcessor::RunOnMessageThread (const std::function<void()>& work)
 {
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-    if (messageManager == nullptr || messageManager->isThisTheMessageThread()
+    if (messageManager == nullptr || ThreadRules::IsMessageThread()
         || messageManager->currentThreadHasLockedMessageManager())
     {
         work();

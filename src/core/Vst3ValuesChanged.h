@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 
 namespace Steinberg
 {
@@ -22,12 +22,18 @@ class IComponentHandler;
     keep showing the values from before. Told once the block has gone out and the host has had a moment to hand the
     changes on; never while a state is being restored, whose own path tells the host.
 
-    The host sets and withdraws its handler on a thread of its own, which is not always the message thread that
-    tells it, and may serve the notice by waiting for that thread of its own: no lock is held across the call. The
-    call holds a counted reference to the handler, as JUCE's wrapper calls its own, so a withdrawal returns at once
-    and the handler lives until the call under way ends; no call begins with a handler once its withdrawal has
-    returned. A notice owed while the host has no handler (it swaps one for another through none) is told to the
-    next handler it sets. The timer is the message thread's alone. */
+    The message thread decides when; the host is told on a thread of the plug-in's own that nothing of the instance
+    waits for. A host may serve the notice by waiting for a thread of its own, and that thread may close the
+    plug-in whole meanwhile: the release takes JUCE's message manager lock and stops JUCE's message thread, so a
+    notice told on the message thread would hold the host's thread for as long as the host waits (for ever when it
+    waits without a time-out), and one told there while the host closed the plug-in inside the notice would leave
+    JUCE's message thread joining itself.
+
+    The host sets and withdraws its handler on a thread of its own: no lock is held across the call. The call holds
+    a counted reference to the handler, as JUCE's wrapper calls its own, so a withdrawal returns at once and the
+    handler lives until the call under way ends; no call begins with a handler once its withdrawal has returned. A
+    notice owed while the host has no handler (it swaps one for another through none) is told to the next handler
+    it sets. The timer is the message thread's alone. */
 class Vst3ValuesChanged : private juce::Timer, private juce::AsyncUpdater
 {
 public:
@@ -44,8 +50,8 @@ public:
         them all. Message thread. */
     void Arm (std::uint64_t published);
 
-    /** Tells nothing more and lets the handler go; a handler set later is not kept. Message thread, before the
-        instance goes. */
+    /** Tells nothing more and lets the handler go; a handler set later is not kept. Returns at once, also while the
+        host is being told on the notice's own thread. Message thread, before the instance goes. */
     void Stop();
 
     /** The audio thread sent the reports numbered up to `published` in its block. Any thread; allocates nothing. */
@@ -59,29 +65,12 @@ private:
     /** A handler was set while a notice was owed to the next one. Message thread. */
     void handleAsyncUpdate() override;
 
-    /** The handler, counted for the caller (who releases it), or null; null too when `onlyIfOwed` and no notice is
-        owed to the next handler. With none, and `oweToNext`, the notice is owed to the next handler. Message
-        thread. */
-    Steinberg::Vst::IComponentHandler* TakeHandler (bool oweToNext, bool onlyIfOwed);
-    /** Swaps in `newHandler` (counted already) and returns the previous one for the caller to release, or null when
-        the message thread is counting it right now and releases it instead. Under `handlerLock`. */
-    Steinberg::Vst::IComponentHandler* SwapLocked (Steinberg::Vst::IComponentHandler* newHandler);
-    /** Tells `current`, taken counted, and lets it go. Message thread; touches no member, since the host may
-        let the instance go from inside the call. */
-    static void Tell (Steinberg::Vst::IComponentHandler* current);
+    /** The handler and the notices asked for, shared with the thread that tells the host, which may still be telling
+        when the instance has gone. */
+    struct Link;
+    std::shared_ptr<Link> link;
 
     std::function<bool()> restoring;
-    /** Guards the members below it but `sent` and `sentSeen`; never held across a call into the host, not even
-        across a handler's addRef or release. */
-    std::mutex handlerLock;
-    Steinberg::Vst::IComponentHandler* handler = nullptr;
-    /** The handler the message thread is counting for a call, outside the lock. */
-    Steinberg::Vst::IComponentHandler* taking = nullptr;
-    /** Releases of `taking` owed by swaps made while it was being counted, left to the message thread. */
-    int takingReleases = 0;
-    /** The block went out while no handler was set: the next handler is told. */
-    bool owedToNext = false;
-    bool stopped = false;
     /** The number of the reports the last block sent, and of those the notice waits for (message thread only). */
     std::atomic<std::uint64_t> sent { 0 };
     std::uint64_t awaited = 0;

@@ -1,5 +1,6 @@
 #include "displays/KXCanvas.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/interface/ModuleComponent.h"
 
 #include <cstring>
@@ -79,7 +80,7 @@ KXCanvas::~KXCanvas() = default;
 void KXCanvas::SetHighDensity (bool shouldBeHighDensity)
 {
     highDensity.store (shouldBeHighDensity);
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! ThreadRules::IsMessageThread())
     {
         transformPending.store (true);
         MarkHandOver();
@@ -106,7 +107,7 @@ void KXCanvas::SetSize (int width, int height)
 
 void KXCanvas::SetPosition (int x, int y)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! ThreadRules::IsMessageThread())
     {
         KXComponent::SetPosition (x, y);
         return;

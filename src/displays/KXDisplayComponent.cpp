@@ -1,12 +1,14 @@
 #include "displays/KXDisplayComponent.h"
 
+#include "core/base/ThreadRules.h"
+
 #include <cmath>
 
 namespace
 {
 bool OnMessageThread()
 {
-    return juce::MessageManager::existsAndIsCurrentThread();
+    return ThreadRules::IsMessageThread();
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "displays/KXImage.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/TSChangeComponent.h"
@@ -19,7 +20,7 @@ bool IsGif (const void* bytes, size_t numBytes)
 
 bool OnMessageThread()
 {
-    return juce::MessageManager::existsAndIsCurrentThread();
+    return ThreadRules::IsMessageThread();
 }
 
 } // namespace

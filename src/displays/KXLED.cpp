@@ -1,5 +1,6 @@
 #include "displays/KXLED.h"
 
+#include "core/base/ThreadRules.h"
 #include "gui/SkinObject.h"
 
 #include <algorithm>
@@ -71,7 +72,7 @@ void KXLED::thread_safe_SetComponentValue (double newValue, bool updateWidget, b
 //==============================================================================
 void KXLED::RequestBlinkTimer (int intervalMs)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadRules::IsMessageThread())
     {
         timerRequest.store (TIMER_UNCHANGED);
         if (intervalMs > 0)

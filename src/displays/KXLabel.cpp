@@ -1,5 +1,6 @@
 #include "displays/KXLabel.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
@@ -14,8 +15,7 @@ namespace
 {
 bool OnMessageThread()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return ThreadRules::IsMessageThread();
 }
 
 /** Bytes of `utf8` that fit a field of `capacity` bytes with its terminator, cut at a character boundary. */

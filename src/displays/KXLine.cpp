@@ -1,5 +1,6 @@
 #include "displays/KXLine.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/interface/ModuleComponent.h"
 
 #include <algorithm>
@@ -20,7 +21,7 @@ float Pixels (float value)
 
 bool OnMessageThread()
 {
-    return juce::MessageManager::existsAndIsCurrentThread();
+    return ThreadRules::IsMessageThread();
 }
 } // namespace
 

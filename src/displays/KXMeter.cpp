@@ -1,5 +1,7 @@
 #include "displays/KXMeter.h"
 
+#include "core/base/ThreadRules.h"
+
 KXMeter::KXMeter (KXCore* c, int ticks)
     : KXDisplayComponent (c),
       rampLength (ticks)
@@ -15,7 +17,7 @@ KXMeter::~KXMeter()
 void KXMeter::thread_safe_SetComponentValue (double value, bool updateWidget, bool notifyModule, bool ignoredFlag,
                                              bool thirdFlag)
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadRules::IsMessageThread())
         KXComponent::thread_safe_SetComponentValue (value, updateWidget, notifyModule, ignoredFlag, thirdFlag);
     else if (updateWidget)
         PostValue (value);

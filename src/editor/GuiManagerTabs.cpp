@@ -1,6 +1,7 @@
 #include "editor/GuiManager.h"
 
 #include "core/base/MessageConstants.h"
+#include "core/base/ThreadRules.h"
 #include "core/interface/KXModule.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
@@ -108,7 +109,7 @@ void GuiManager::OnEnableMPEMode (bool on)
 void GuiManager::OnRestoredTabAndZoom()
 {
     // A view on screen keeps its tab window and zoom: only the kept values changed.
-    if (juce::MessageManager::existsAndIsCurrentThread() && isShowing())
+    if (ThreadRules::IsMessageThread() && isShowing())
         return;
     // Without an editor window the next one applies the kept values when it opens.
     auto* processor = mCore->GetProcessor();

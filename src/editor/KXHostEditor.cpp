@@ -1,5 +1,6 @@
 #include "editor/KXHostEditor.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "editor/AboutBox.h"
@@ -17,8 +18,7 @@ namespace
 {
 bool IsMessageThread()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return ThreadRules::IsMessageThread();
 }
 
 GuiManager* GuiOf (KXCore* core)

@@ -1,5 +1,6 @@
 #include "editor/ModuleDialogs.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/KXCore.h"
 #include "core/ModuleMenu.h"
 #include "editor/GuiManager.h"
@@ -19,8 +20,7 @@ namespace
 {
 bool IsMessageThread()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return ThreadRules::IsMessageThread();
 }
 
 /** The module's boxes wait while a native file chooser is on screen. */

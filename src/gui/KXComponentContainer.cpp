@@ -1,5 +1,6 @@
 #include "gui/KXComponentContainer.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/KXCore.h"
 #include "gui/ThreadSafeOperations.h"
 
@@ -7,8 +8,7 @@ namespace
 {
 bool IsMessageThread()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return ThreadRules::IsMessageThread();
 }
 
 /** Shows one layer of a group, or all its children, on the message thread. Both requests share one kind, so the

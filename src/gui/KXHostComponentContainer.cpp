@@ -1,5 +1,6 @@
 #include "gui/KXHostComponentContainer.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
@@ -21,8 +22,7 @@ KXContainer* PanelOf (KXCore* core)
 
 bool IsMessageThread()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return ThreadRules::IsMessageThread();
 }
 
 /** Runs `action` with the group `h` names; message thread only (layers are plain lists), elsewhere nothing. */

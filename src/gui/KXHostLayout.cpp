@@ -1,5 +1,6 @@
 #include "gui/KXHostLayout.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/KXCore.h"
 #include "core/ModuleText.h"
 #include "gui/KXContainer.h"
@@ -18,8 +19,7 @@ KXContainer* PanelOf (KXCore* core)
 
 bool IsMessageThread()
 {
-    auto* mm = juce::MessageManager::getInstanceWithoutCreating();
-    return mm != nullptr && mm->isThisTheMessageThread();
+    return ThreadRules::IsMessageThread();
 }
 
 /** The longest name the host's current layout field holds, its terminator aside. */

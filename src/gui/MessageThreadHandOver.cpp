@@ -1,5 +1,7 @@
 #include "gui/MessageThreadHandOver.h"
 
+#include "core/base/ThreadRules.h"
+
 /** The one message-thread timer that runs every marked hand-over. It exists while any hand-over does; hand-overs
     join and leave on the message thread, where it also runs, so its list needs no lock. */
 class HandOverTimer : private juce::Timer
@@ -76,7 +78,7 @@ void MessageThreadHandOver::AddRepaint (juce::Rectangle<int> area)
 
 void MessageThreadHandOver::RepaintAnyThread()
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadRules::IsMessageThread())
     {
         if (widget.isShowing())
             widget.repaint();

@@ -1,5 +1,6 @@
 #include "midi/MPEManager.h"
 
+#include "core/base/ThreadRules.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/ModuleComponent.h"
 #include "core/KXCore.h"
@@ -86,7 +87,7 @@ void MPEManager::UpdateTab() const
     auto* view = core != nullptr ? core->GetView() : nullptr;
     if (view == nullptr)
         return;
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadRules::IsMessageThread())
     {
         view->UpdateMPETab();
         return;

@@ -2,6 +2,7 @@
 
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
+#include "core/base/ThreadRules.h"
 #include "core/base/ThreadStops.h"
 #include "core/base/UtilityFunctions.h"
 #include "online/ServerJSON.h"
@@ -423,7 +424,7 @@ void KXInternet::SuppressLoginWindowForTesting (bool suppress)
 
 void KXInternet::DoLoginWindow (juce::WeakReference<juce::Component> requester, bool evenWhenSignedIn)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! ThreadRules::IsMessageThread())
     {
         // A sign-in started on the worker: the window opens on the message thread.
         const juce::ScopedLock sl (mLock);

@@ -1,6 +1,7 @@
 #include "prefs/RealtimeLog.h"
 
 #include "core/base/OutsideText.h"
+#include "core/base/ThreadRules.h"
 #include "prefs/TimeStampLogger.h"
 
 #include <atomic>
@@ -82,7 +83,7 @@ void RealtimeLog::Write (const char* text, Converter converter)
     if (text == nullptr)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (ThreadRules::IsMessageThread())
         juce::Logger::writeToLog (converter != nullptr ? converter (text) : OutsideText::FromUtf8 (text, "a log line"));
     else
         Post (text, converter);

@@ -97,7 +97,8 @@ TEST (ThreadRules, TheBlockMarkNestsAndBelongsToItsThread)
 }
 
 // The VST3 wrapper moves the message thread to the host's as an editor attaches, while other threads (a host's save)
-// ask where it is: the answer follows each move, on every thread, read without a race.
+// ask where it is, the project's checks and JUCE's alike: the answer follows each move, on every thread, read without
+// a race.
 TEST (ThreadRules, TheMessageThreadFollowsAWrapperMovingIt)
 {
     auto* messageManager = juce::MessageManager::getInstance();
@@ -110,6 +111,7 @@ TEST (ThreadRules, TheMessageThreadFollowsAWrapperMovingIt)
         while (moving || asked == 0)
         {
             EXPECT_FALSE (ThreadRules::IsMessageThread());
+            EXPECT_FALSE (messageManager->isThisTheMessageThread());
             EXPECT_FALSE (messageManager->currentThreadHasLockedMessageManager());
             ++asked;
         }
@@ -117,19 +119,23 @@ TEST (ThreadRules, TheMessageThreadFollowsAWrapperMovingIt)
 
     for (int move = 0; move < 20; ++move)
     {
-        bool thereMessageThread = false, thereLocked = false;
+        bool thereMessageThread = false, thereJuceMessageThread = false, thereLocked = false;
         std::thread host ([&] {
             messageManager->setCurrentThreadAsMessageThread();
             thereMessageThread = ThreadRules::IsMessageThread();
+            thereJuceMessageThread = messageManager->isThisTheMessageThread();
             thereLocked = messageManager->currentThreadHasLockedMessageManager();
         });
         host.join();
         EXPECT_TRUE (thereMessageThread);
+        EXPECT_TRUE (thereJuceMessageThread);
         EXPECT_TRUE (thereLocked);
         EXPECT_FALSE (ThreadRules::IsMessageThread());
+        EXPECT_FALSE (messageManager->isThisTheMessageThread());
         EXPECT_FALSE (messageManager->currentThreadHasLockedMessageManager());
         messageManager->setCurrentThreadAsMessageThread();
         EXPECT_TRUE (ThreadRules::IsMessageThread());
+        EXPECT_TRUE (messageManager->isThisTheMessageThread());
     }
     moving = false;
     asking.join();

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -219,6 +220,23 @@ public:
 
     ~ManualHost()
     {
+        if (! closed && controller != nullptr)
+            controller->setComponentHandler (nullptr);
+        Close();
+        if (factory != nullptr)
+            factory->release();
+        if (entered)
+            if (auto exit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
+                exit();
+        // The library stays loaded: its threads may still be winding down.
+    }
+
+    /** The host closes the plug-in whole, as it does when the user removes it: audio stopped, processing off, the
+        two halves disconnected, terminated and released. Any thread, once; the handler stays set. */
+    void Close()
+    {
+        if (closed.exchange (true))
+            return;
         Stop();
         if (processor != nullptr)
         {
@@ -235,7 +253,6 @@ public:
                 object->release();
         if (controller != nullptr)
         {
-            controller->setComponentHandler (nullptr);
             if (! terminated.exchange (true))
                 controller->terminate();
             controller->release();
@@ -245,12 +262,8 @@ public:
             component->terminate();
             component->release();
         }
-        if (factory != nullptr)
-            factory->release();
-        if (entered)
-            if (auto exit = reinterpret_cast<bool (*)()> (dlsym (library, "ModuleExit")))
-                exit();
-        // The library stays loaded: its threads may still be winding down.
+        controller = nullptr;
+        component = nullptr;
     }
 
     /** The host lets go of the edit controller, as it does when it closes the plug-in. Any thread, once. */
@@ -389,6 +402,7 @@ public:
 
 private:
     std::atomic<bool> terminated { false };
+    std::atomic<bool> closed { false };
     void* library = nullptr;
     bool entered = false;
     Steinberg::IPluginFactory* factory = nullptr;
@@ -615,9 +629,9 @@ TEST_F (Vst3Handler, AHandlerSetAfterConnectingIsToldAndOneWithdrawnIsNotCalledA
 }
 
 /** A host that serves the "values changed" notice by handing it to a thread of its own and waiting for that thread,
-    while that thread closes the plug-in, withdrawing the handler (or terminating the edit controller): the
-    withdrawal returns at once, so the host's wait ends well before its own time-out, and the plug-in keeps no
-    reference to the handler. */
+    while that thread closes the plug-in, withdrawing the handler, terminating the edit controller or closing the
+    plug-in whole: each returns at once, so the host's wait ends well before its own time-out, and the plug-in keeps
+    no reference to the handler. */
 TEST_F (Vst3Handler, AWithdrawalReturnsWhileTheHostServesTheNoticeOnTheThreadThatWithdraws)
 {
     ASSERT_TRUE (Binary().existsAsFile());
@@ -636,6 +650,8 @@ TEST_F (Vst3Handler, AWithdrawalReturnsWhileTheHostServesTheNoticeOnTheThreadTha
              host.Stop();
              host.Terminate();
          } },
+        // Releasing the component takes JUCE's message manager lock and stops JUCE's message thread.
+        { "closed whole", [] (ManualHost& host) { host.Close(); } },
     };
     for (const auto& c : cases)
     {
@@ -674,6 +690,40 @@ TEST_F (Vst3Handler, AWithdrawalReturnsWhileTheHostServesTheNoticeOnTheThreadTha
         EXPECT_TRUE (WaitUntil ([&] { return handler.references == 1; }))
             << "the plug-in still holds the withdrawn handler: " << handler.references.load();
     }
+}
+
+/** A host that closes the plug-in whole inside the notice, on the thread that tells it: the close returns, and the
+    plug-in lets go of the handler. */
+TEST_F (Vst3Handler, AHostMayCloseThePluginWholeInsideTheNotice)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    auto host = std::make_unique<ManualHost> (Binary());
+    ASSERT_TRUE (host->ready) << "the bundle did not load through its factory";
+    const auto medium = host->IdOf ("Attack medium");
+    ASSERT_NE (medium, (Vst::ParamID) -1);
+
+    auto handler = std::make_unique<CountingHandler>();
+    std::atomic<bool> closing { false }, closedInside { false };
+    handler->onValuesChanged = [&closing, &closedInside, closer = host.get()] {
+        if (closing.exchange (true))
+            return;
+        closer->Close();
+        closedInside = true;
+    };
+    host->controller->setComponentHandler (handler.get());
+    host->Play();
+
+    host->Set (medium, 1.0);
+    ASSERT_TRUE (WaitUntil ([&] { return closing.load(); })) << "the host was never told";
+    if (! WaitUntil ([&] { return closedInside.load(); }))
+    {
+        // The closing thread is stuck inside the host and the handler: both are left to it.
+        host.release();
+        handler.release();
+        FAIL() << "closing the plug-in inside the notice never returned";
+    }
+    EXPECT_TRUE (WaitUntil ([&] { return handler->references == 1; }))
+        << "the plug-in still holds the handler of the host that closed it: " << handler->references.load();
 }
 
 /** A notice owed while the host swaps its handler through none is told to the next handler it sets: after a
@@ -889,5 +939,7 @@ TEST (Vst3ValuesChangedNotice, WaitsForTheBlockThatSentTheReportsHandedOverLast)
         EXPECT_EQ (handler.valuesChanged.load(), 1);
         notice.Stop();
     }
-    EXPECT_EQ (handler.references.load(), 1) << "the notice kept a reference to the handler";
+    // The call is made on the notice's own thread, which lets the handler go once the call has returned.
+    EXPECT_TRUE (WaitUntil ([&] { return handler.references.load() == 1; }))
+        << "the notice kept a reference to the handler: " << handler.references.load();
 }
