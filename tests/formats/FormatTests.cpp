@@ -713,6 +713,101 @@ TEST_F (FormatHost, AVst3EditorClosedRightAfterThePlugInWindowMovesLeavesTheHost
     EXPECT_GT (Peak (PlayNote (*plugin, 69, 8), 4 * BLOCK_SIZE), 0.01f) << "the instance plays on";
     plugin->releaseResources();
 }
+
+namespace
+{
+/** One X window below the hosted editor's and how deep: its size, and whether it is mapped. */
+struct WindowInTree
+{
+    int depth = 0;
+    ::Window window = 0;
+    int width = 0, height = 0;
+    bool mapped = false;
+};
+
+/** Every X window below the editor's own, depth first: the host's embedding windows, and the plug-in's inside them. */
+std::vector<WindowInTree> WindowTree (Display* display, juce::Component& editor)
+{
+    std::vector<WindowInTree> tree;
+    auto* peer = editor.getPeer();
+    if (peer == nullptr)
+        return tree;
+    std::function<void (::Window, int)> visit = [&] (::Window window, int depth) {
+        ::Window root = 0, parent = 0, *list = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree (display, window, &root, &parent, &list, &count) == 0)
+            return;
+        std::vector<::Window> children (list, list + (list != nullptr ? count : 0));
+        if (list != nullptr)
+            XFree (list);
+        for (auto child : children)
+        {
+            XWindowAttributes attributes {};
+            if (XGetWindowAttributes (display, child, &attributes) == 0)
+                continue;
+            tree.push_back ({ depth, child, attributes.width, attributes.height, attributes.map_state == IsViewable });
+            visit (child, depth + 1);
+        }
+    };
+    visit ((::Window) (juce::pointer_sized_uint) peer->getNativeHandle(), 1);
+    return tree;
+}
+
+juce::String Describe (const std::vector<WindowInTree>& tree)
+{
+    juce::String text;
+    for (const auto& w : tree)
+        text << juce::String::repeatedString ("  ", w.depth) << juce::String::toHexString ((juce::int64) w.window) << " "
+             << w.width << "x" << w.height << (w.mapped ? "" : " unmapped") << "\n";
+    return text;
+}
+} // namespace
+
+/** JUCE's LV2 hosting shows the plug-in's window inside a container window of its own: opened again and again, the
+    editor has the plug-in's window in a container as large as it, every time (not a container of 1 by 1 pixel,
+    which shows nothing of the plug-in). */
+TEST_F (FormatHost, AnLv2EditorOpenedAgainAndAgainShowsThePlugInWindowAtItsSizeEveryTime)
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display == nullptr)
+        GTEST_SKIP() << "needs an X display (run under Xvfb)";
+    InstallPackage();
+    auto plugin = Load (Format::lv2);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+
+    // Busy machines left the container unsized in about one open of five.
+    constexpr int ROUNDS = 20;
+    for (int round = 0; round < ROUNDS; ++round)
+    {
+        SCOPED_TRACE (round);
+        auto editor = ShowEditor (*plugin);
+        ASSERT_NE (editor, nullptr) << "the hosted editor did not show";
+        std::vector<WindowInTree> tree;
+        // The deepest window is the plug-in's; the one holding it is the host's container.
+        const auto containerFitsThePlugIn = [&] {
+            tree = WindowTree (display, *editor);
+            int deepest = -1;
+            for (size_t i = 0; i < tree.size(); ++i)
+                if (deepest < 0 || tree[i].depth > tree[(size_t) deepest].depth)
+                    deepest = (int) i;
+            if (deepest < 1 || tree[(size_t) deepest].depth < 2)
+                return false;
+            const auto& plugIn = tree[(size_t) deepest];
+            for (int i = deepest - 1; i >= 0; --i)
+                if (tree[(size_t) i].depth == plugIn.depth - 1)
+                    return plugIn.width > 1 && plugIn.height > 1 && tree[(size_t) i].width == plugIn.width
+                           && tree[(size_t) i].height == plugIn.height && tree[(size_t) i].mapped && plugIn.mapped;
+            return false;
+        };
+        EXPECT_TRUE (PumpUntil (containerFitsThePlugIn, 10000)) << Describe (tree);
+        editor.reset();
+        PumpUntilIdle();
+    }
+    XCloseDisplay (display);
+    plugin->releaseResources();
+}
 #endif
 
 /** MIDI learn in the hosted editor, clicked as a user does: the toolbar's MIDI item opens the mapping page, its
