@@ -12,6 +12,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include "ModuleDefaults.h"
+#include "support/AllocationCounter.h"
 #include "core/Vst3ValuesChanged.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -339,7 +341,19 @@ public:
                 data.inputParameterChanges = &inputs;
                 data.outputParameterChanges = &outputs;
                 data.processContext = &context;
-                processor->process (data);
+                {
+                    // A block that hands the instance values is counted, but the first: the plug-in's side of it is
+                    // real-time. The first one makes a heap call that comes once on a new thread and not again.
+                    const bool handsValues = inputs.getParameterCount() > 0;
+                    std::optional<ScopedAllocationCount> heapCalls;
+                    if (handsValues && blocksWithValues > 0)
+                        heapCalls.emplace();
+                    processor->process (data);
+                    if (heapCalls.has_value())
+                        heapCallsInBlocksWithValues += heapCalls->Count();
+                    if (handsValues)
+                        ++blocksWithValues;
+                }
                 if (afterBlock)
                     afterBlock (outputs);
 
@@ -392,6 +406,9 @@ public:
     Vst::IEditController* controller = nullptr;
     /** Whether the host's transport rolls, as each block's process context says. Set before `Play`. */
     bool rolling = false;
+    /** The blocks that handed the instance values, and the heap calls the plug-in made in them but the first. */
+    std::atomic<int> blocksWithValues { 0 };
+    std::atomic<long> heapCallsInBlocksWithValues { 0 };
     /** Takes each block's output changes on the audio thread, as it returns. Set before `Play`. */
     std::function<void (Changes&)> afterBlock;
     /** While set, the audio thread plays no block. */
@@ -915,6 +932,9 @@ TEST_F (Vst3Handler, AHostThatSetsValuesThroughItsBlocksAloneReadsEveryRadioMemb
                     << controls[i] << "; handed back: " << ardour.HandedBack();
         }
         EXPECT_TRUE (ardour.HandedBack().isEmpty()) << "handed back: " << ardour.HandedBack();
+        host.Stop();
+        EXPECT_GE (host.blocksWithValues.load(), 5);
+        EXPECT_EQ (host.heapCallsInBlocksWithValues.load(), 0) << "the plug-in used the heap while it took values";
     }
 }
 
