@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # usage: ardour-radio.sh FORMAT VST3_BUNDLE LV2_BUNDLE PACKAGE
 # Runs radio-steps.lua in Ardour's headless Lua session tool in a fresh home (the module package installed, the
-# bundles linked where Ardour looks, Ardour's own VST3 scan made) and checks that after every
-# step Ardour reads exactly the member switched on, early and late. Exit 77 (skipped) without Ardour.
+# bundles linked where Ardour looks, Ardour's own VST3 scan made) and checks that after every step Ardour comes to read
+# exactly the member switched on, and still does a second later. Exit 77 (skipped) without Ardour.
 set -uo pipefail
 format=$1 vst3=$2 lv2=$3 package=$4
 here=$(dirname "$(readlink -f "$0")")
@@ -45,7 +45,8 @@ if [ $status -ne 0 ] || ! grep -q '^DONE' "$work/out.txt"; then
     echo "FAILED: the Ardour session did not run to its end (status $status)"
     exit 1
 fi
-# "step Attack medium 010 010": the member switched on, then what Ardour read at 0.3 s and at 1.5 s.
+# "step Attack medium 010 010": the member switched on, then what Ardour read once it read the step (or after 10 s)
+# and a second later.
 wrong=$(awk '$1 == "step" {
     want = ($3 == "fast") ? "100" : ($3 == "medium") ? "010" : "001"
     if ($4 != want || $5 != want) print

@@ -1,6 +1,7 @@
 -- Run by ardour7-lua (Ardour's headless Lua session tool). One MIDI track with the instrument (FMT: VST3 or LV2); the
 -- transport rolls while the host switches the attack radio group's members on one after another, in two orders. After
--- each step it prints what Ardour reads for the three members at 0.3 s and 1.5 s, then "DONE".
+-- each step it prints what Ardour reads for the three members once it reads the step (or after 10 s), and a second
+-- later, then "DONE".
 -- Env: FMT, SESSDIR, VST3ID, LV2URI.
 io.stdout:setvbuf ("no")
 local FMT = os.getenv ("FMT")
@@ -46,10 +47,18 @@ local function reads () return string.format ("%.0f%.0f%.0f", get (m[1]), get (m
 Session:request_roll (ARDOUR.TransportRequestSource.TRS_UI)
 sleep (1)
 print ("start " .. reads ())
+local want = { "100", "010", "001" }
 for _, on in ipairs ({ 2, 1, 3, 2, 1, 3, 1, 2 }) do
   set (m[on], 1)
-  sleep (0.3); local early = reads ()
-  sleep (1.2); local late = reads ()
+  -- Read first once the instance has long told Ardour all it had to (Ardour tells the edit controller of its own
+  -- value only when it reads it), then until Ardour reads the step (at most 10 s), and once more a second later.
+  sleep (1)
+  local early = reads ()
+  for _ = 1, 200 do
+    if early == want[on] then break end
+    sleep (0.05); early = reads ()
+  end
+  sleep (1); local late = reads ()
   print (string.format ("step %s %s %s", names[on], early, late))
 end
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)

@@ -457,12 +457,12 @@ public:
         host.afterBlock = [this] (Changes& outputs) {
             const std::lock_guard<std::mutex> lock (viewLock);
             for (const auto& queue : outputs.queues)
-                if (! queue->values.empty())
-                    if (const auto found = view.find (queue->id); found != view.end() && found->second != queue->values.back())
-                    {
-                        found->second = queue->values.back();
-                        toTellController.insert (queue->id);
-                    }
+                if (const auto found = view.find (queue->id);
+                    ! queue->values.empty() && found != view.end() && found->second != queue->values.back())
+                {
+                    found->second = queue->values.back();
+                    toTellController.insert (queue->id);
+                }
         };
     }
 
