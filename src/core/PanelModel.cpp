@@ -364,8 +364,11 @@ void PanelModel::ReleaseHeldControls()
 void PanelModel::SyncParametersToControls()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    // A control with a value waiting for it leaves its parameter alone: the parameter holds that newer value (the
+    // host's, a controller's), and takes it again when the control does.
     for (auto* parameter : mPlaceholderParameters)
-        if (auto* control = parameter != nullptr ? parameter->GetComponent() : nullptr)
+        if (auto* control = parameter != nullptr ? parameter->GetComponent() : nullptr;
+            control != nullptr && ! control->valueModel.HasPosted())
             parameter->StoreValue ((float) control->GetComponentNormalizedValue());
 }
 

@@ -558,8 +558,10 @@ TEST_F (AutomationBesideARestore, AValueAutomatedAfterTheRestoreReturnedOutlives
             ASSERT_NE (Core().mModule.load(), nullptr);
 
             // The host's automation, after its restore returned and before the message thread comes round to it.
-            const float automated = equal ? gain->getValue() : 0.5f;
-            ASSERT_GT (std::abs (automated - 0.8f), 0.1f) << "the restore's own gain proves nothing";
+            // The value the parameter holds, unless a restore that slipped in before the change made it the
+            // restore's own (which proves nothing): then the one it held before the restore.
+            const float held = gain->getValue();
+            const float automated = ! equal ? 0.5f : std::abs (held - 0.8f) > 0.1f ? held : 0.2f;
             Heard heard;
             gain->addListener (&heard);
             std::thread ([this, &heard, automated] {
@@ -690,7 +692,7 @@ TEST_F (HostRestoreDuringChanges, AValueTheHostSetsDuringAModuleReloadStays)
         Core().GetGuiManager()->ReloadPlugin (false);
     reloading = false;
     host.join();
-    Deliver();
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return ! Control ("gain")->valueModel.HasPosted(); }));
     EXPECT_NEAR (Control ("gain")->GetComponentValue(), 4.0 * last.load(), 1.0e-6);
     EXPECT_NEAR (gain->getValue(), last.load(), 1.0e-6) << "what the host reads";
     juce::MemoryBlock saved;
