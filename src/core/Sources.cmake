@@ -8,6 +8,7 @@ plinkett_sources(
     core/base/HeapTrimmer.cpp
     core/base/MessageConstants.cpp
     core/base/OutsideText.cpp
+    core/base/OwnFileRemoval.cpp
     core/base/PackedChildren.cpp
     core/base/ThreadRules.cpp
     core/base/TemporarySibling.cpp

@@ -2,6 +2,7 @@
 
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/OutsideText.h"
+#include "core/base/OwnFileRemoval.h"
 #include "core/base/TemporarySibling.h"
 #include "core/base/UtilityFunctions.h"
 
@@ -59,12 +60,7 @@ void SharedLoginFile::ClearLeftovers (const juce::File& file)
     // Earlier versions wrote through JUCE's hidden temporary file (".name_temp<hex>.ext"), which nothing clears. A
     // young one may still be an earlier version's save under way in another process.
     constexpr juce::int64 STALE_AFTER_MS = 60 * 1000;
-    const auto now = juce::Time::getCurrentTime();
-    for (const auto& old : folder.findChildFiles (juce::File::findFiles, false,
-                                                  "." + file.getFileNameWithoutExtension() + "_temp*"
-                                                      + file.getFileExtension()))
-        if ((now - old.getLastModificationTime()).inMilliseconds() > STALE_AFTER_MS && old.deleteFile())
-            juce::Logger::writeToLog ("Removed the leftover of an interrupted save: " + OutsideText::NameForLog (old));
+    OwnFileRemoval::ClearStaleJuceTemporaries (file, true, STALE_AFTER_MS);
 }
 
 SharedLoginFile::ReadResult SharedLoginFile::Read (const juce::File& file, const juce::String& key, Contents& out)

@@ -1,7 +1,7 @@
 #include "prefs/KXApplicationProperties.h"
 
 #include "core/base/BoundedFile.h"
-#include "core/base/OutsideText.h"
+#include "core/base/OwnFileRemoval.h"
 #include "core/base/TemporarySibling.h"
 #include "core/base/UtilityFunctions.h"
 #include "prefs/SettingsXmlCheck.h"
@@ -59,50 +59,12 @@ void SetOwnerOnly (const juce::File& file, bool isFolder)
     close (fd);
 }
 
-/** The hex digits JUCE's temporary sibling takes from a random int (and the digits that getNonexistentChildFile adds
-    when that name is taken): a few more than the eight an int gives. */
-constexpr int MAX_TEMPORARY_DIGITS = 12;
-
-/** True for the exact name of JUCE's temporary sibling of `file` ("name.ext" gives "name_temp<hex>.ext", the hex
-    digits lower-case as String::toHexString writes them). A name that merely starts so ("name_template.ext",
-    "name_temp backup.ext") is the user's. */
-bool IsTemporarySiblingName (const juce::String& name, const juce::File& file)
-{
-    const auto stem = file.getFileNameWithoutExtension() + "_temp";
-    const auto extension = file.getFileExtension();
-    if (! name.startsWith (stem) || ! name.endsWith (extension))
-        return false;
-    const auto digits = name.substring (stem.length(), name.length() - extension.length());
-    return digits.isNotEmpty() && digits.length() <= MAX_TEMPORARY_DIGITS && digits.containsOnly ("0123456789abcdef");
-}
-
-/** Removes temporary siblings that a save killed before its rename left behind: regular files of exactly that
-    name, each with a log line, looked at and removed without following a link (neither a link of that name nor a
-    link in the folder's place). Young ones may belong to a save of another process still under way. */
+/** Removes temporary siblings that a save killed before its rename left behind (see OwnFileRemoval). Young ones may
+    belong to a save of another process still under way. */
 void RemoveStaleTemporaryFiles (const juce::File& file)
 {
     constexpr juce::int64 STALE_AFTER_MS = 60 * 1000;
-    const auto folder = file.getParentDirectory();
-    struct stat folderInfo {};
-    if (lstat (folder.getFullPathName().toRawUTF8(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
-        return;
-    const auto nowMs = juce::Time::currentTimeMillis();
-    // JUCE's listing leaves out (with its log line) names that are not UTF-8; no save of ours makes one.
-    for (const auto& sibling : folder.findChildFiles (juce::File::findFiles, false,
-                                                      file.getFileNameWithoutExtension() + "_temp*"
-                                                          + file.getFileExtension()))
-    {
-        if (! IsTemporarySiblingName (sibling.getFileName(), file))
-            continue;
-        const auto path = sibling.getFullPathName();
-        struct stat info {};
-        if (lstat (path.toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
-            continue;
-        const auto modifiedMs = (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
-        // unlink removes a name, never what a link that took its place since leads to.
-        if (nowMs - modifiedMs > STALE_AFTER_MS && unlink (path.toRawUTF8()) == 0)
-            juce::Logger::writeToLog ("Removed the leftover of an interrupted save: " + OutsideText::NameForLog (sibling));
-    }
+    OwnFileRemoval::ClearStaleJuceTemporaries (file, false, STALE_AFTER_MS);
 }
 
 /** A properties file that keeps itself owner-only, logs a failed save and never writes over a file it could not

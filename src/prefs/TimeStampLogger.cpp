@@ -1,5 +1,7 @@
 #include "prefs/TimeStampLogger.h"
 
+#include "core/base/OwnFileRemoval.h"
+
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -99,10 +101,42 @@ juce::String TimeStampLogger::FormatLine (juce::int64 millisSinceEpoch, const ju
            + juce::String (time.getMilliseconds()).paddedLeft ('0', MILLIS_DIGITS) + " " + message;
 }
 
+bool TimeStampLogger::IsLogFileName (const juce::String& name)
+{
+    // "Log" "YYYY-MM-DD_hh-mm-ss" ["(" n ")"] ".txt", as MakeLogFile names them.
+    static const juce::String STAMP_FORM = "0000-00-00_00-00-00";
+    const juce::String prefix = "Log", extension = ".txt";
+    if (! name.startsWith (prefix) || ! name.endsWith (extension))
+        return false;
+    const auto middle = name.substring (prefix.length(), name.length() - extension.length());
+    if (middle.length() < STAMP_FORM.length())
+        return false;
+    for (int i = 0; i < STAMP_FORM.length(); ++i)
+        if (STAMP_FORM[i] == '0' ? ! juce::CharacterFunctions::isDigit (middle[i]) : middle[i] != STAMP_FORM[i])
+            return false;
+    const auto number = middle.substring (STAMP_FORM.length());
+    return number.isEmpty()
+           || (number.length() > 2 && number.startsWithChar ('(') && number.endsWithChar (')')
+               && number.substring (1, number.length() - 1).containsOnly ("0123456789"));
+}
+
 void TimeStampLogger::RotateFolder (const juce::File& folder, const juce::File& newLog)
 {
-    auto files = folder.findChildFiles (juce::File::findFiles, false, "*.txt");
-    files.removeFirstMatchingValue (newLog);
+    // Not through a link in the folder's place: what it leads to is not the product's folder.
+    struct stat folderInfo {};
+    if (::lstat (folder.getFullPathName().toRawUTF8(), &folderInfo) != 0 || ! S_ISDIR (folderInfo.st_mode))
+        return;
+
+    // Only the logs this logger wrote count and go: regular files of its own names, looked at without following a
+    // link. A user's note, a link or a pipe in the folder stays.
+    juce::Array<juce::File> files;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "Log*.txt"))
+    {
+        struct stat info {};
+        if (file != newLog && IsLogFileName (file.getFileName())
+            && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode))
+            files.add (file);
+    }
     if (files.size() < MAX_LOG_FILES)
         return;
 
@@ -113,7 +147,7 @@ void TimeStampLogger::RotateFolder (const juce::File& folder, const juce::File& 
         dated.emplace_back (FileSortByDate::GetCreationTime (file), file);
     std::sort (dated.begin(), dated.end(), [] (const auto& a, const auto& b) { return a.first > b.first; });
     for (size_t i = (size_t) MAX_LOG_FILES - 1; i < dated.size(); ++i)
-        dated[i].second.deleteFile();
+        OwnFileRemoval::RemoveRegularFile (dated[i].second, "Removed an old usage log");
 }
 
 //==============================================================================
@@ -148,7 +182,7 @@ juce::int64 FileSortByDate::GetCreationTime (const juce::File& file)
 {
     // JUCE reports the inode change time as creation time on Linux; the birth time needs statx.
     struct statx info;
-    if (statx (AT_FDCWD, file.getFullPathName().toRawUTF8(), 0, STATX_BTIME | STATX_MTIME, &info) != 0)
+    if (statx (AT_FDCWD, file.getFullPathName().toRawUTF8(), AT_SYMLINK_NOFOLLOW, STATX_BTIME | STATX_MTIME, &info) != 0)
         return 0;
     if ((info.stx_mask & STATX_BTIME) != 0)
         return ToMillis (info.stx_btime);

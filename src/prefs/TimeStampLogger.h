@@ -29,13 +29,17 @@ public:
     static juce::String FormatLine (juce::int64 millisSinceEpoch, const juce::String& message);
 
     //==============================================================================
-    /** The log folder keeps at most this many ".txt" files, the new log included. */
+    /** The log folder keeps at most this many of the logger's own files, the new log included. */
     static constexpr int MAX_LOG_FILES = 20;
 
     /** Makes room for `newLog`, the log just made in `folder`: when the folder holds MAX_LOG_FILES or more other
-        "*.txt" files (its own entries only), deletes all of them but the MAX_LOG_FILES - 1 newest by creation time. A
-        file that cannot be deleted stays. */
+        logs (its own entries that are regular files named as MakeLogFile names them, looked at without following a
+        link), deletes all of them but the MAX_LOG_FILES - 1 newest by creation time, each with a log line. Other
+        entries, links and a folder a link stands in for are left alone. A file that cannot be deleted stays. */
     static void RotateFolder (const juce::File& folder, const juce::File& newLog);
+
+    /** True for a name MakeLogFile gives. */
+    static bool IsLogFileName (const juce::String& name);
 
     /** "Log" + `openedAt` as "%Y-%m-%d_%H-%M-%S" + ".txt" in `folder`, or the first free name with "(2)", "(3)"...
         before the extension. */

@@ -73,7 +73,7 @@ void PresetDB::ReleaseScanner (bool wasRunning)
 //==============================================================================
 bool PresetDB::ImportCollection (juce::ZipFile& zip, const juce::String& collectionName, bool factory)
 {
-    Log ("PresetDB::ImportCollection - enter ( " + collectionName + " ) ");
+    Log ("PresetDB::ImportCollection - enter ( " + OutsideText::NameForLog (collectionName) + " ) ");
     if (! CheckedZip::WithinLimits (zip))
     {
         Log ("PresetDB::ImportCollection - the archive is over the entry or size limit; nothing imported");
@@ -231,7 +231,7 @@ bool PresetDB::ExtractUserPack (juce::ZipFile& zip, const juce::String& collecti
 //==============================================================================
 void PresetDB::RestoreCollectionFromFactory (const juce::String& collectionName, bool stopScanner)
 {
-    Log ("PresetDB::RestoreCollectionFromFactory(" + collectionName + ")");
+    Log ("PresetDB::RestoreCollectionFromFactory(" + OutsideText::NameForLog (collectionName) + ")");
     const juce::ScopedLock il (importLock);
     bool wasRunning = false;
     if (stopScanner)

@@ -4,6 +4,10 @@
 #include "online/SharedLoginFile.h"
 #include "support/CapturingLogger.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <ctime>
+
 namespace
 {
 const char* const EMAIL = "7pQmW2e+hsnTkaiRZbyMEWvcNf";
@@ -33,6 +37,17 @@ void WriteForeignFile (const juce::File& file, const juce::String& key, const ju
     out.setPosition (0);
     out.truncate();
     tree.writeToStream (out);
+}
+
+/** Sets the modification time of the entry itself (a link's own, not its target's) to an hour ago. */
+void MakeOld (const juce::File& entry)
+{
+    struct timespec times[2];
+    times[0].tv_sec = time (nullptr) - 3600;
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    ASSERT_EQ (utimensat (AT_FDCWD, entry.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0)
+        << entry.getFullPathName();
 }
 
 juce::String MarkerOf (const juce::File& file)
@@ -165,4 +180,70 @@ TEST_F (SharedSignIn, EmptyPasswordLeavesTheFileUntouched)
     StoreCredentials ("other@example.com", {}, {});
     client->WriteSharedLoginInfo();
     EXPECT_EQ (UserSharedFile().loadFileAsString(), before);
+}
+
+TEST_F (SharedSignIn, TheStartsSweepTakesOnlyTheOldWritersOwnTemporaryFiles)
+{
+    const auto folder = UserSharedFile().getParentDirectory();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto elsewhere = home.getChildFile ("elsewhere.data");
+    ASSERT_TRUE (elsewhere.replaceWithText ("the user's"));
+    MakeOld (elsewhere);
+
+    // Every entry is an hour old, so only its name and kind decide. The folder is shared with the maker's other
+    // plug-ins and with the user.
+    struct Entry
+    {
+        const char* name;
+        enum Kind { file, fifo, link } kind;
+        bool goes;
+    };
+    const Entry entries[] = {
+        { ".init_temp1f2e3d4c.data", Entry::file, true },
+        { ".init_temp7.data", Entry::file, true },
+        { "init_temp1f2e3d4c.data", Entry::file, false },   // the old writer's file was hidden
+        { ".init_template.data", Entry::file, false },
+        { ".init_temp backup.data", Entry::file, false },
+        { ".init_temp.data", Entry::file, false },
+        { ".init_temp1F2E.data", Entry::file, false },      // the writer's digits are lower-case
+        { ".init_temp1f2e.data.bak", Entry::file, false },
+        { ".other_temp1f2e.data", Entry::file, false },
+        { ".init_temp5e6f.data", Entry::fifo, false },
+        { ".init_temp9abc.data", Entry::link, false },
+    };
+    for (const auto& entry : entries)
+    {
+        const auto path = folder.getChildFile (entry.name);
+        if (entry.kind == Entry::file)
+            ASSERT_TRUE (path.replaceWithText ("partial"));
+        else if (entry.kind == Entry::fifo)
+            ASSERT_EQ (mkfifo (path.getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            ASSERT_TRUE (elsewhere.createSymbolicLink (path, true));
+        MakeOld (path);
+    }
+
+    auto& log = CaptureLog();
+    KXInternet::ClearLeftoversOfSharedLoginSaves();
+
+    for (const auto& entry : entries)
+    {
+        SCOPED_TRACE (entry.name);
+        const auto path = folder.getChildFile (entry.name);
+        struct stat info;
+        EXPECT_EQ (lstat (path.getFullPathName().toRawUTF8(), &info) == 0, ! entry.goes);
+        EXPECT_EQ (log.Count ("Removed the leftover of an interrupted save: " + path.getFullPathName()),
+                   entry.goes ? 1 : 0);
+    }
+    EXPECT_EQ (elsewhere.loadFileAsString(), "the user's");
+
+    // A link in the folder's place: what it leads to is not swept.
+    const auto linkedFolder = home.getChildFile ("linked shared");
+    ASSERT_TRUE (folder.moveFileTo (linkedFolder));
+    ASSERT_TRUE (linkedFolder.createSymbolicLink (folder, true));
+    const auto stale = linkedFolder.getChildFile (".init_temp1f2e3d4c.data");
+    ASSERT_TRUE (stale.replaceWithText ("partial"));
+    MakeOld (stale);
+    KXInternet::ClearLeftoversOfSharedLoginSaves();
+    EXPECT_TRUE (stale.existsAsFile());
 }

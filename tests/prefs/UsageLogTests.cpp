@@ -6,6 +6,7 @@
 #include <atomic>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <regex>
@@ -38,7 +39,13 @@ juce::StringArray SplitLines (const juce::String& text)
     return lines;
 }
 
-/** Makes `count` ".txt" files whose creation times rise strictly in the order of their names (old-00 first). */
+/** The name of the `index`th old log MakeOldFiles makes, as the logger names its files. */
+juce::String OldLogName (int index)
+{
+    return "Log2020-01-01_00-00-" + juce::String (index).paddedLeft ('0', 2) + ".txt";
+}
+
+/** Makes `count` logs whose creation times rise strictly in the order of their names (OldLogName (0) first). */
 juce::Array<juce::File> MakeOldFiles (const juce::File& folder, int count)
 {
     folder.createDirectory();
@@ -46,7 +53,7 @@ juce::Array<juce::File> MakeOldFiles (const juce::File& folder, int count)
     juce::int64 previous = 0;
     for (int i = 0; i < count; ++i)
     {
-        const auto file = folder.getChildFile ("old-" + juce::String (i).paddedLeft ('0', 2) + ".txt");
+        const auto file = folder.getChildFile (OldLogName (i));
         // Birth times come from a coarse clock: make the file again until its time is later than the last one.
         for (;;)
         {
@@ -195,6 +202,73 @@ TEST_F (UsageLog, RotationKeepsTheNineteenNewestFiles)
     }
 }
 
+TEST_F (UsageLog, RotationCountsAndDeletesOnlyTheLoggersOwnFiles)
+{
+    const auto folder = LogFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto elsewhere = home.getChildFile ("elsewhere.txt");
+    ASSERT_TRUE (elsewhere.replaceWithText ("the user's"));
+
+    // Made before the logs, so each would be among the oldest if it were counted.
+    struct Entry
+    {
+        const char* name;
+        enum Kind { file, fifo, link } kind;
+    };
+    const Entry others[] = {
+        { "notes.txt", Entry::file },
+        { "Log notes.txt", Entry::file },
+        { "Log2019-01-01_00-00-00 copy.txt", Entry::file },
+        { "Log2019-01-01_00-00-00().txt", Entry::file },
+        { "Log2019-01-01_00-00-01.txt", Entry::fifo },
+        { "Log2019-01-01_00-00-02.txt", Entry::link },
+    };
+    for (const auto& entry : others)
+    {
+        const auto path = folder.getChildFile (entry.name);
+        if (entry.kind == Entry::file)
+            ASSERT_TRUE (path.replaceWithText ("the user's"));
+        else if (entry.kind == Entry::fifo)
+            ASSERT_EQ (mkfifo (path.getFullPathName().toRawUTF8(), 0600), 0);
+        else
+            ASSERT_TRUE (elsewhere.createSymbolicLink (path, true));
+    }
+    // The logger's own names, a taken second's "(2)" among them.
+    constexpr int OLD_LOGS = TimeStampLogger::MAX_LOG_FILES + 2, GONE = 4;
+    const auto logs = MakeOldFiles (folder, OLD_LOGS);
+    const auto taken = folder.getChildFile ("Log2020-01-01_00-00-99(2).txt");
+    ASSERT_TRUE (taken.replaceWithText ("old log"));
+    const auto newLog = TimeStampLogger::MakeLogFile (folder, juce::Time::getCurrentTime());
+    ASSERT_TRUE (newLog.replaceWithText ("new log"));
+
+    CapturingLogger log;
+    TimeStampLogger::RotateFolder (folder, newLog);
+
+    for (const auto& entry : others)
+    {
+        SCOPED_TRACE (entry.name);
+        struct stat info;
+        EXPECT_EQ (lstat (folder.getChildFile (entry.name).getFullPathName().toRawUTF8(), &info), 0);
+    }
+    EXPECT_EQ (elsewhere.loadFileAsString(), "the user's");
+    for (int i = 0; i < logs.size(); ++i)
+    {
+        SCOPED_TRACE (logs[i].getFileName());
+        EXPECT_EQ (logs[i].exists(), i >= GONE);
+        EXPECT_EQ (log.Count ("Removed an old usage log: " + logs[i].getFullPathName()), i < GONE ? 1 : 0);
+    }
+    EXPECT_TRUE (taken.exists());
+    EXPECT_TRUE (newLog.exists());
+
+    // A link in the folder's place: what it leads to is not thinned out.
+    const auto linkedFolder = home.getChildFile ("linked logs");
+    ASSERT_TRUE (folder.moveFileTo (linkedFolder));
+    ASSERT_TRUE (linkedFolder.createSymbolicLink (folder, true));
+    MakeOldFiles (linkedFolder, OLD_LOGS);
+    TimeStampLogger::RotateFolder (folder, newLog);
+    EXPECT_EQ (linkedFolder.findChildFiles (juce::File::findFiles, false, "Log2020*.txt").size(), OLD_LOGS + 1);
+}
+
 TEST_F (UsageLog, SwitchOnsInTheSameSecondGetTheirOwnFiles)
 {
     auto* prefs = StartPrefs();
@@ -316,7 +390,7 @@ TEST_F (UsageLog, FallsBackToTheTemporaryFolder)
         unsetenv ("TMPDIR");
 
     EXPECT_EQ (files.size(), TimeStampLogger::MAX_LOG_FILES) << "rotation applies there too";
-    EXPECT_FALSE (fallback.getChildFile ("old-00.txt").exists());
+    EXPECT_FALSE (fallback.getChildFile (OldLogName (0)).exists());
     bool found = false;
     for (auto& f : files)
         found = found || f.loadFileAsString().contains ("in the fallback");

@@ -340,6 +340,19 @@ TEST_F (PresetImport, ImportStopsARunningScanAndScansAfterwards)
     EXPECT_EQ (EntryNames ("Big", "Cat").size(), 300);
 }
 
+TEST_F (PresetImport, ACollectionNameIsLoggedEscaped)
+{
+    Open();
+    ZipWriter pack;
+    pack.AddRaw (juce::MemoryBlock ("Leads/Saw.qz731preset", 21), PresetBytes ("Saw"));
+    log.Clear();
+    Import (pack, "Pack\n12:00:00.000 forged \x1b[31m", false);
+
+    EXPECT_TRUE (Logged ("PresetDB::ImportCollection - enter ( Pack\\x0a12:00:00.000 forged \\x1b[31m ) "));
+    for (const auto& line : log.Lines())
+        EXPECT_FALSE (line.containsAnyOf ("\n\x1b")) << line;
+}
+
 TEST_F (PresetImport, PacksWithBrokenNamesOrLyingSizesWriteOnlyTheirGoodEntries)
 {
     Open();
