@@ -3,6 +3,7 @@
 #include "core/base/UtilityFunctions.h"
 #include "online/SharedLoginFile.h"
 #include "support/CapturingLogger.h"
+#include "support/FolderEntries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -195,31 +196,26 @@ TEST_F (SharedSignIn, TheStartsSweepTakesOnlyTheOldWritersOwnTemporaryFiles)
     struct Entry
     {
         const char* name;
-        enum Kind { file, fifo, link } kind;
+        EntryKind kind;
         bool goes;
     };
     const Entry entries[] = {
-        { ".init_temp1f2e3d4c.data", Entry::file, true },
-        { ".init_temp7.data", Entry::file, true },
-        { "init_temp1f2e3d4c.data", Entry::file, false },   // the old writer's file was hidden
-        { ".init_template.data", Entry::file, false },
-        { ".init_temp backup.data", Entry::file, false },
-        { ".init_temp.data", Entry::file, false },
-        { ".init_temp1F2E.data", Entry::file, false },      // the writer's digits are lower-case
-        { ".init_temp1f2e.data.bak", Entry::file, false },
-        { ".other_temp1f2e.data", Entry::file, false },
-        { ".init_temp5e6f.data", Entry::fifo, false },
-        { ".init_temp9abc.data", Entry::link, false },
+        { ".init_temp1f2e3d4c.data", EntryKind::file, true },
+        { ".init_temp7.data", EntryKind::file, true },
+        { "init_temp1f2e3d4c.data", EntryKind::file, false },   // the old writer's file was hidden
+        { ".init_template.data", EntryKind::file, false },
+        { ".init_temp backup.data", EntryKind::file, false },
+        { ".init_temp.data", EntryKind::file, false },
+        { ".init_temp1F2E.data", EntryKind::file, false },      // the writer's digits are lower-case
+        { ".init_temp1f2e.data.bak", EntryKind::file, false },
+        { ".other_temp1f2e.data", EntryKind::file, false },
+        { ".init_temp5e6f.data", EntryKind::fifo, false },
+        { ".init_temp9abc.data", EntryKind::link, false },
     };
     for (const auto& entry : entries)
     {
         const auto path = folder.getChildFile (entry.name);
-        if (entry.kind == Entry::file)
-            ASSERT_TRUE (path.replaceWithText ("partial"));
-        else if (entry.kind == Entry::fifo)
-            ASSERT_EQ (mkfifo (path.getFullPathName().toRawUTF8(), 0600), 0);
-        else
-            ASSERT_TRUE (elsewhere.createSymbolicLink (path, true));
+        ASSERT_TRUE (MakeFolderEntry (path, entry.kind, elsewhere, "partial")) << entry.name;
         MakeOld (path);
     }
 

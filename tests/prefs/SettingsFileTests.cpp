@@ -7,6 +7,7 @@
 #include "core/base/TemporarySibling.h"
 #include "core/base/WholeFile.h"
 #include "support/CapturingLogger.h"
+#include "support/FolderEntries.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -498,29 +499,24 @@ TEST_F (SettingsFile, TheStaleSaveSweepTakesOnlyTheWritersOwnTemporaryFiles)
     struct Entry
     {
         const char* name;
-        enum Kind { file, fifo, link } kind;
+        EntryKind kind;
         bool goes;
     };
     const Entry entries[] = {
-        { "Plinkett 72Q_temp1a2b3c4d.settings", Entry::file, true },
-        { "Plinkett 72Q_temp7.settings", Entry::file, true },
-        { "Plinkett 72Q_template.settings", Entry::file, false },
-        { "Plinkett 72Q_temp backup.settings", Entry::file, false },
-        { "Plinkett 72Q_temp.settings", Entry::file, false },
-        { "Plinkett 72Q_temp1A2B.settings", Entry::file, false },      // the writer's digits are lower-case
-        { "Plinkett 72Q_temp1a2b.settings.bak", Entry::file, false },
-        { "Plinkett 72Q_temp5e6f.settings", Entry::fifo, false },
-        { "Plinkett 72Q_temp9abc.settings", Entry::link, false },
+        { "Plinkett 72Q_temp1a2b3c4d.settings", EntryKind::file, true },
+        { "Plinkett 72Q_temp7.settings", EntryKind::file, true },
+        { "Plinkett 72Q_template.settings", EntryKind::file, false },
+        { "Plinkett 72Q_temp backup.settings", EntryKind::file, false },
+        { "Plinkett 72Q_temp.settings", EntryKind::file, false },
+        { "Plinkett 72Q_temp1A2B.settings", EntryKind::file, false },      // the writer's digits are lower-case
+        { "Plinkett 72Q_temp1a2b.settings.bak", EntryKind::file, false },
+        { "Plinkett 72Q_temp5e6f.settings", EntryKind::fifo, false },
+        { "Plinkett 72Q_temp9abc.settings", EntryKind::link, false },
     };
     for (const auto& entry : entries)
     {
         const auto path = folder.getChildFile (entry.name);
-        if (entry.kind == Entry::file)
-            ASSERT_TRUE (path.replaceWithText ("partial"));
-        else if (entry.kind == Entry::fifo)
-            ASSERT_EQ (mkfifo (path.getFullPathName().toRawUTF8(), 0600), 0);
-        else
-            ASSERT_TRUE (elsewhere.createSymbolicLink (path, true));
+        ASSERT_TRUE (MakeFolderEntry (path, entry.kind, elsewhere, "partial")) << entry.name;
         MakeOld (path);
     }
 

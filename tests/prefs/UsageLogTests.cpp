@@ -2,6 +2,7 @@
 
 #include "prefs/TimeStampLogger.h"
 #include "support/CapturingLogger.h"
+#include "support/FolderEntries.h"
 
 #include <atomic>
 #include <csignal>
@@ -213,25 +214,20 @@ TEST_F (UsageLog, RotationCountsAndDeletesOnlyTheLoggersOwnFiles)
     struct Entry
     {
         const char* name;
-        enum Kind { file, fifo, link } kind;
+        EntryKind kind;
     };
     const Entry others[] = {
-        { "notes.txt", Entry::file },
-        { "Log notes.txt", Entry::file },
-        { "Log2019-01-01_00-00-00 copy.txt", Entry::file },
-        { "Log2019-01-01_00-00-00().txt", Entry::file },
-        { "Log2019-01-01_00-00-01.txt", Entry::fifo },
-        { "Log2019-01-01_00-00-02.txt", Entry::link },
+        { "notes.txt", EntryKind::file },
+        { "Log notes.txt", EntryKind::file },
+        { "Log2019-01-01_00-00-00 copy.txt", EntryKind::file },
+        { "Log2019-01-01_00-00-00().txt", EntryKind::file },
+        { "Log2019-01-01_00-00-01.txt", EntryKind::fifo },
+        { "Log2019-01-01_00-00-02.txt", EntryKind::link },
     };
     for (const auto& entry : others)
     {
         const auto path = folder.getChildFile (entry.name);
-        if (entry.kind == Entry::file)
-            ASSERT_TRUE (path.replaceWithText ("the user's"));
-        else if (entry.kind == Entry::fifo)
-            ASSERT_EQ (mkfifo (path.getFullPathName().toRawUTF8(), 0600), 0);
-        else
-            ASSERT_TRUE (elsewhere.createSymbolicLink (path, true));
+        ASSERT_TRUE (MakeFolderEntry (path, entry.kind, elsewhere, "the user's")) << entry.name;
     }
     // The logger's own names, a taken second's "(2)" among them.
     constexpr int OLD_LOGS = TimeStampLogger::MAX_LOG_FILES + 2, GONE = 4;
