@@ -38,6 +38,17 @@ bool PumpUntil (const std::function<bool()>& done, int timeoutMs = 10000);
 
 namespace
 {
+/** True when, of the attack radio group's members named `controls`, the instance's saved panel holds exactly the
+    one at `on` switched on. */
+bool InstanceHoldsOnlyMember (Steinberg::Vst::IComponent& component, const char* const (&controls)[3], size_t on)
+{
+    const auto panel = SaveComponentState (component).getChildWithName ("pt").getChildWithName ("pd");
+    for (size_t i = 0; i < 3; ++i)
+        if ((bool) panel[controls[i]] != (i == on))
+            return false;
+    return true;
+}
+
 namespace Vst = Steinberg::Vst;
 using Steinberg::tresult;
 
@@ -859,13 +870,7 @@ TEST_F (Vst3Handler, AHostToldThatValuesChangedReadsThemBeforeHandingTheBlocksOu
                 return false;
         return true;
     };
-    const auto instanceHolds = [&] (size_t on) {
-        const auto panel = SaveComponentState (*host.component).getChildWithName ("pt").getChildWithName ("pd");
-        for (size_t i = 0; i < 3; ++i)
-            if ((bool) panel[controls[i]] != (i == on))
-                return false;
-        return true;
-    };
+    const auto instanceHolds = [&] (size_t on) { return InstanceHoldsOnlyMember (*host.component, controls, on); };
     const auto reads = [&] {
         return juce::String (host.controller->getParamNormalized (members[0])) + " "
                + juce::String (host.controller->getParamNormalized (members[1])) + " "
@@ -912,13 +917,7 @@ TEST_F (Vst3Handler, AHostThatSetsValuesThroughItsBlocksAloneReadsEveryRadioMemb
         host.controller->setComponentHandler (&ardour);
         host.Play();
 
-        const auto instanceHolds = [&] (size_t on) {
-            const auto panel = SaveComponentState (*host.component).getChildWithName ("pt").getChildWithName ("pd");
-            for (size_t i = 0; i < 3; ++i)
-                if ((bool) panel[controls[i]] != (i == on))
-                    return false;
-            return true;
-        };
+        const auto instanceHolds = [&] (size_t on) { return InstanceHoldsOnlyMember (*host.component, controls, on); };
         // "Attack fast" is on at the start.
         for (const size_t on : { 1, 0, 2, 1, 0 })
         {
