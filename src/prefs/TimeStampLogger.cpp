@@ -128,9 +128,10 @@ void TimeStampLogger::RotateFolder (const juce::File& folder, const juce::File& 
         return;
 
     // Only the logs this logger wrote count and go: regular files of its own names, looked at without following a
-    // link. A user's note, a link or a pipe in the folder stays.
+    // link. A user's note, a link or a pipe in the folder stays. The listing takes every text file, so that a name
+    // that is not UTF-8 among them is named in the log as every listing names it.
     juce::Array<juce::File> files;
-    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "Log*.txt"))
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*.txt"))
     {
         struct stat info {};
         if (file != newLog && IsLogFileName (file.getFileName())
