@@ -14,6 +14,8 @@ namespace
 std::atomic<std::uint64_t> valueOrder { 0 };
 /** The latest of those capture points. */
 std::atomic<std::uint64_t> latestCapture { 0 };
+/** Counts the reports owed outside the message thread's hand-overs (a radio member's refused "off"). */
+std::atomic<std::uint32_t> reportsOwedOffHandOvers { 0 };
 } // namespace
 
 AutoParameter::AutoParameter (int automationIndex)
@@ -40,6 +42,15 @@ void AutoParameter::setValue (float newValue)
     const auto setAt = MarkNow();
     if (mIsButton)
         newValue = newValue >= 0.5f ? 1.0f : 0.0f;   // not-a-number compares false and gives 0
+
+    // A radio member is switched off only by switching another one on: the host's "off" changes nothing, and the
+    // host is told the member's value again at the next block, so that its view does not keep the refused value.
+    if (newValue < 0.5f && BoundToRadioMember())
+    {
+        MarkHostReportOwed();
+        reportsOwedOffHandOvers.fetch_add (1, std::memory_order_release);
+        return;
+    }
     mHostValue.store (newValue, std::memory_order_relaxed);
     mHostSetAt.store (setAt, std::memory_order_release);
 
@@ -77,6 +88,18 @@ void AutoParameter::setValue (float newValue)
         control.thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
     });
     OrderAfterCaptures (mHostSetAt, setAt);
+}
+
+std::uint32_t AutoParameter::ReportsOwedOffHandOvers() noexcept
+{
+    return reportsOwedOffHandOvers.load (std::memory_order_acquire);
+}
+
+bool AutoParameter::BoundToRadioMember() const
+{
+    bool radio = false;
+    WithControl ([&radio] (KXComponent& control) { radio = control.valueModel.IsSwitchedOffOnlyByOthers(); });
+    return radio;
 }
 
 bool AutoParameter::ControlHasValueToTake() const

@@ -92,6 +92,10 @@ public:
     /** The host is owed this parameter's value; `DeliverOwedHostReport` tells it. Message thread. */
     void MarkHostReportOwed() { mHostReportOwed = true; }
 
+    /** Counts, process-wide, the reports owed by parameters themselves, outside any hand-over of the message
+        thread's: a block that sees the count move delivers the owed reports. Any thread; lock-free. */
+    static std::uint32_t ReportsOwedOffHandOvers() noexcept;
+
     /** When a report is owed, takes the bound control's settled value and tells the host, without a gesture. A
         value posted to the control and not yet applied is the host's own newer one (or a controller's): the
         report is dropped for it. Audio thread; allocates nothing. */
@@ -123,6 +127,9 @@ public:
     bool IsButton() const { return mIsButton; }
 
 private:
+    /** Whether the bound control is a radio group's member, which only switching another member on switches off.
+        Any thread. */
+    bool BoundToRadioMember() const;
     /** Whether a value posted to the bound control waits for it. Any thread. */
     bool ControlHasValueToTake() const;
 

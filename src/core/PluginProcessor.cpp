@@ -875,13 +875,17 @@ void KxpluginAudioProcessor::PublishOwedHostReports()
 void KxpluginAudioProcessor::DeliverOwedHostReports()
 {
     const auto published = mHostReportsPublished.load (std::memory_order_acquire);
-    if (published == mHostReportsDelivered)
+    const auto owedElsewhere = AutoParameter::ReportsOwedOffHandOvers();
+    if (published == mHostReportsDelivered && owedElsewhere == mReportsOwedElsewhereDelivered)
         return;
-    mHostReportsDelivered = published;
+    mReportsOwedElsewhereDelivered = owedElsewhere;
     // Published parameters stay with the processor for its life; the list itself changes only at start-up.
     for (auto* parameter : getParameters())
         if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
             bound->DeliverOwedHostReport();
+    if (published == mHostReportsDelivered)
+        return;
+    mHostReportsDelivered = published;
     mValuesChanged.Sent (published);
 }
 

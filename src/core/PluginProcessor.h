@@ -175,6 +175,8 @@ private:
         only). */
     std::atomic<std::uint64_t> mHostReportsPublished { 0 };
     std::uint64_t mHostReportsDelivered = 0;
+    /** The count of reports parameters owed themselves that the last delivery saw (audio thread only). */
+    std::uint32_t mReportsOwedElsewhereDelivered = 0;
     /** A VST3 host is told that values changed once the owed reports have gone out. */
     Vst3ValuesChanged mValuesChanged;
     void setIComponentHandler (Steinberg::FUnknown* handler) override { mValuesChanged.SetHandler (handler); }

@@ -55,6 +55,8 @@ using Steinberg::tresult;
 constexpr int BLOCK = 512;
 constexpr double RATE = 48000.0;
 constexpr int BLOCK_MS = (int) (1000.0 * BLOCK / RATE);
+/** The parameters a block's output changes make room for in advance. */
+constexpr size_t OUTPUT_ROOM = 64;
 
 /** Waits for `done`, looking every millisecond, for at most `timeoutMs`; false on timeout. */
 bool WaitUntil (const std::function<bool()>& done, int timeoutMs = 20000)
@@ -116,7 +118,7 @@ public:
     class Queue final : public Vst::IParamValueQueue
     {
     public:
-        explicit Queue (Vst::ParamID paramId) : id (paramId) {}
+        explicit Queue (Vst::ParamID paramId) : id (paramId) { values.reserve (POINTS_ROOM); }
         tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
         {
             *object = nullptr;
@@ -140,9 +142,19 @@ public:
             values.push_back (value);
             return Steinberg::kResultTrue;
         }
-        const Vst::ParamID id;
+        static constexpr size_t POINTS_ROOM = 8;
+        Vst::ParamID id;
         std::vector<Vst::ParamValue> values;
     };
+
+    /** With room made for `room` parameters' queues, as a host makes it before the block: the plug-in's output
+        changes then take no heap call of the host's. */
+    explicit Changes (size_t room = 0)
+    {
+        queues.reserve (room);
+        for (size_t i = 0; i < room; ++i)
+            spare.push_back (std::make_unique<Queue> (0));
+    }
 
     tresult PLUGIN_API queryInterface (const Steinberg::TUID, void** object) override
     {
@@ -165,11 +177,21 @@ public:
                 return queues[i].get();
             }
         index = (Steinberg::int32) queues.size();
-        queues.push_back (std::make_unique<Queue> (id));
+        if (spare.empty())
+            queues.push_back (std::make_unique<Queue> (id));
+        else
+        {
+            queues.push_back (std::move (spare.back()));
+            spare.pop_back();
+            queues.back()->id = id;
+        }
         return queues.back().get();
     }
 
     std::vector<std::unique_ptr<Queue>> queues;
+
+private:
+    std::vector<std::unique_ptr<Queue>> spare;
 };
 
 template <typename Interface>
@@ -327,7 +349,7 @@ public:
                     continue;
                 }
                 idle = false;
-                Changes inputs, outputs;
+                Changes inputs, outputs (OUTPUT_ROOM);
                 {
                     const std::lock_guard<std::mutex> lock (pendingLock);
                     for (const auto& [id, value] : pendingInputs)
@@ -931,6 +953,12 @@ TEST_F (Vst3Handler, AHostThatSetsValuesThroughItsBlocksAloneReadsEveryRadioMemb
                     << controls[i] << "; handed back: " << ardour.HandedBack();
         }
         EXPECT_TRUE (ardour.HandedBack().isEmpty()) << "handed back: " << ardour.HandedBack();
+
+        // The member that is on cannot be switched off alone: the host that sets it off reads it on again.
+        ardour.Set (members[0], 0.0);
+        EXPECT_TRUE (WaitUntil ([&] { return ardour.Read (members[0]) == 1.0; }))
+            << "the host keeps the member off that the instance holds on";
+        EXPECT_TRUE (instanceHolds (0));
         host.Stop();
         EXPECT_GE (host.blocksWithValues.load(), 5);
         EXPECT_EQ (host.heapCallsInBlocksWithValues.load(), 0) << "the plug-in used the heap while it took values";
