@@ -55,13 +55,6 @@ void PanelKnobs::Create()
     host.ModuleComponent_SetControllerID (gainHandle, GAIN_AUTOMATION_INDEX);
 }
 
-void PanelKnobs::ShowGain (float value)
-{
-    gain = value;
-    if (gainHandle != 0)
-        host.ModuleComponent_UpdateGUIValue (gainHandle, value, false);
-}
-
 const char* PanelKnobs::ValueText (const ModuleComponent* record)
 {
     if (record != &gainRecord)

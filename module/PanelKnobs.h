@@ -22,9 +22,6 @@ public:
     /** Places the knobs on the panel. Message thread. */
     void Create();
 
-    /** Moves the gain knob to a value the module restored, without it being reported back. */
-    void ShowGain (float gain);
-
     /** The value text of a knob of this panel ("1.00"), or null for another record. Message thread; the text
         stays valid until the next call. */
     const char* ValueText (const ModuleComponent* record);

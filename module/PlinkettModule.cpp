@@ -103,17 +103,11 @@ const void* PlinkettModule::GetState (int& size)
     return &state;
 }
 
-void PlinkettModule::SetState (const void* bytes, int size)
+void PlinkettModule::SetState (const void*, int)
 {
-    State restored;
-    if (bytes == nullptr || size != (int) sizeof (restored))
-        return;
-    std::memcpy (&restored, bytes, sizeof (restored));
-    if (restored.version == 1 && restored.gain >= 0.0f && restored.gain <= 4.0f)
-    {
-        state = restored;
-        knobs.ShowGain (state.gain);
-    }
+    // The block holds the gain knob's value as it was written and nothing else of the module's own: the panel has
+    // restored the knob itself just before, with any value the host set after the block was written, so the block
+    // does not move it back.
 }
 
 void PlinkettModule::OnUndo (const char*, const void*, double) {}

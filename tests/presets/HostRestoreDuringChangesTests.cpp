@@ -732,6 +732,14 @@ TEST_F (HostRestoreDuringChanges, ASaveDuringAModuleReloadAnswersAtOnceWithTheHo
     EXPECT_TRUE (AlikeTrees (saved.getChildWithName ("pt"), expected.getChildWithName ("pt")))
         << saved.getChildWithName ("pt").toXmlString() << "\n----\n" << expected.getChildWithName ("pt").toXmlString();
     EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
+
+    // The save brings the host's value back: the module's own state, captured before the host set it, takes
+    // nothing from it.
+    gain->setValue (0.1f);
+    processor->setStateInformation (chunk.getData(), (int) chunk.getSize());
+    Deliver();
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
+    EXPECT_NEAR (gain->getValue(), 0.5, 1.0e-6) << "what the host reads";
 }
 
 // A learnt controller moves a knob on the audio thread while the message thread shows an older value that the host or
