@@ -168,6 +168,9 @@ bool AutoParameter::WriteValueSetSince (std::uint64_t point, juce::ValueTree& pa
 void AutoParameter::KeepControlUnits (const KXComponent& control)
 {
     mLastControlUnits.CopyUnitsFrom (control.valueModel);
+    const auto* button = dynamic_cast<const juce::Button*> (control.widget);
+    mRadioGroup.store (button != nullptr && control.valueModel.IsSwitchedOffOnlyByOthers() ? button->getRadioGroupId()
+                                                                                             : 0);
     const juce::SpinLock::ScopedLockType sl (mNameLock);
     mLastControlName = control.name;
 }
@@ -181,6 +184,20 @@ bool AutoParameter::ValueSetSince (std::uint64_t point, float& value) const noex
     value = hostAt > controllerAt ? mHostValue.load (std::memory_order_relaxed)
                                   : mControllerValue.load (std::memory_order_relaxed);
     return true;
+}
+
+std::uint64_t AutoParameter::SwitchedOnSince (std::uint64_t point) const noexcept
+{
+    float value = 0.0f;
+    if (! ValueSetSince (point, value) || value < 0.5f)
+        return 0;
+    return std::max (mHostSetAt.load (std::memory_order_acquire), mMovedByControllerAt.load (std::memory_order_acquire));
+}
+
+juce::String AutoParameter::NameOfControl() const
+{
+    const juce::SpinLock::ScopedLockType sl (mNameLock);
+    return mLastControlName;
 }
 
 bool AutoParameter::FollowControlModel()

@@ -117,6 +117,14 @@ public:
         module exchange has it unbound). False when there was none, or no control to name it. Any thread. */
     bool WriteValueSetSince (std::uint64_t point, juce::ValueTree& panel) const;
 
+    /** When the value set after `point` (see `ValueSetSince`) switches its control on, where it stands in the order
+        of the values set (`MarkNow`); else 0. Any thread. */
+    std::uint64_t SwitchedOnSince (std::uint64_t point) const noexcept;
+
+    /** The radio group of the control bound now or last (0 for none), and that control's name. Any thread. */
+    int RadioGroupOfControl() const noexcept { return mRadioGroup.load (std::memory_order_relaxed); }
+    juce::String NameOfControl() const;
+
     /** Whether the host or a learnt controller set a value after `point` (from `MarkNow`); if so `value` is the
         later of the two, kept apart from what the parameter holds now (a module exchange or a restore may have
         moved it since). Any thread. */
@@ -166,6 +174,8 @@ private:
     /** The name of the control bound last (under `mNameLock`) and a copy of its units. */
     juce::String mLastControlName;
     ControlValueModel mLastControlUnits;
+    /** The radio group of the control bound now or last, 0 for none. */
+    std::atomic<int> mRadioGroup { 0 };
 
     /** The bound control: its handle for other threads, its container for the locked lookup. */
     std::atomic<juce::int64> mControlHandle { 0 };

@@ -13,6 +13,7 @@
 #include "presets/PresetManager.h"
 
 #include <filesystem>
+#include <map>
 #include <thread>
 
 namespace
@@ -276,9 +277,31 @@ juce::ValueTree KXCore::PublishedStateWithValuesSince()
 void KXCore::WriteValuesSetSince (juce::ValueTree& tree, std::uint64_t point) const
 {
     auto panel = tree.getChildWithName ("pt").getChildWithName ("pd");
-    if (auto* container = mPanel.get(); container != nullptr && panel.isValid() && point != 0)
-        for (auto* parameter : container->mPlaceholderParameters)
-            parameter->WriteValueSetSince (point, panel);
+    auto* container = mPanel.get();
+    if (container == nullptr || ! panel.isValid() || point == 0)
+        return;
+
+    // A radio member switched on since has switched the other members of its group off in the instance, and does
+    // so in the state too; of two switched on in one group, the later.
+    std::map<int, std::pair<std::uint64_t, const AutoParameter*>> switchedOn;
+    for (auto* parameter : container->mPlaceholderParameters)
+    {
+        parameter->WriteValueSetSince (point, panel);
+        const int group = parameter->RadioGroupOfControl();
+        const auto at = group > 0 ? parameter->SwitchedOnSince (point) : 0;
+        if (at == 0)
+            continue;
+        auto& latest = switchedOn[group];
+        if (at > latest.first)
+            latest = { at, parameter };
+    }
+    if (switchedOn.empty())
+        return;
+    for (auto* parameter : container->mPlaceholderParameters)
+        if (const auto found = switchedOn.find (parameter->RadioGroupOfControl());
+            found != switchedOn.end() && found->second.second != parameter)
+            if (const auto name = parameter->NameOfControl(); name.isNotEmpty() && panel.hasProperty (name))
+                panel.setProperty (name, false, nullptr);
 }
 
 namespace

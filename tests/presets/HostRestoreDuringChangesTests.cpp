@@ -709,7 +709,10 @@ TEST_F (HostRestoreDuringChanges, ASaveDuringAModuleReloadAnswersAtOnceWithTheHo
     const auto before = MakeState (0.8, 0.3, 21, "Before");
     Deliver();
     auto* gain = Control ("gain")->autoParameter;
+    auto* slow = Control ("attack_slow")->autoParameter;
     ASSERT_NE (gain, nullptr);
+    ASSERT_NE (slow, nullptr);
+    ASSERT_TRUE ((bool) PanelOf (Read (before))["attack_fast"]);
 
     juce::MemoryBlock chunk;
     std::thread host ([&] {
@@ -717,15 +720,19 @@ TEST_F (HostRestoreDuringChanges, ASaveDuringAModuleReloadAnswersAtOnceWithTheHo
         while (! ModuleExchanging())
             std::this_thread::yield();
         gain->setValue (0.5f);
+        slow->setValue (1.0f);
         processor->getStateInformation (chunk);
     });
     Core().GetGuiManager()->ReloadPlugin (false);
     host.join();
     Deliver();
 
-    // One whole state: the one from before the reload, with the host's gain (half of 0 to 4).
+    // One whole state: the one from before the reload, with the host's gain (half of 0 to 4), and the radio member
+    // it switched on alone on in its group.
     auto expected = Read (before);
     PanelOf (expected).setProperty ("gain", 2.0, nullptr);
+    PanelOf (expected).setProperty ("attack_fast", false, nullptr);
+    PanelOf (expected).setProperty ("attack_slow", true, nullptr);
     PanelOf (expected).removeProperty ("ModuleStateData", nullptr);
     auto saved = Read (chunk);
     PanelOf (saved).removeProperty ("ModuleStateData", nullptr);
@@ -740,6 +747,8 @@ TEST_F (HostRestoreDuringChanges, ASaveDuringAModuleReloadAnswersAtOnceWithTheHo
     Deliver();
     EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6);
     EXPECT_NEAR (gain->getValue(), 0.5, 1.0e-6) << "what the host reads";
+    EXPECT_EQ (Control ("attack_slow")->GetComponentValue(), 1.0);
+    EXPECT_EQ (Control ("attack_fast")->GetComponentValue(), 0.0);
 }
 
 // A learnt controller moves a knob on the audio thread while the message thread shows an older value that the host or
