@@ -2,7 +2,8 @@
 # usage: ardour-radio.sh FORMAT VST3_BUNDLE LV2_BUNDLE PACKAGE
 # Runs radio-steps.lua in Ardour's headless Lua session tool in a fresh home (the module package installed, the
 # bundles linked where Ardour looks, Ardour's own VST3 scan made) and checks that after every step Ardour comes to read
-# exactly the member switched on, and still does a second later. Exit 77 (skipped) without Ardour.
+# exactly the member switched on (and on again once it sets that member off), and still does a second later. Exit 77
+# (skipped) without Ardour.
 set -uo pipefail
 format=$1 vst3=$2 lv2=$3 package=$4
 here=$(dirname "$(readlink -f "$0")")
@@ -45,14 +46,14 @@ if [ $status -ne 0 ] || ! grep -q '^DONE' "$work/out.txt"; then
     echo "FAILED: the Ardour session did not run to its end (status $status)"
     exit 1
 fi
-# "step Attack medium 010 010": the member switched on, then what Ardour read once it read the step (or after 10 s)
-# and a second later.
-wrong=$(awk '$1 == "step" {
+# "step Attack medium 010 010": the member switched on (or, for "off", the member that is on set off), then what
+# Ardour read once it read the step (or after 10 s) and a second later.
+wrong=$(awk '$1 == "step" || $1 == "off" {
     want = ($3 == "fast") ? "100" : ($3 == "medium") ? "010" : "001"
     if ($4 != want || $5 != want) print
 }' "$work/out.txt")
-steps=$(grep -c '^step ' "$work/out.txt")
-if [ "$steps" -ne 8 ] || [ -n "$wrong" ]; then
+steps=$(grep -c -E '^(step|off) ' "$work/out.txt")
+if [ "$steps" -ne 9 ] || [ -n "$wrong" ]; then
     echo "FAILED: Ardour read a member other than the instance holds after $(echo "$wrong" | grep -c .) of $steps steps:"
     echo "$wrong"
     exit 1

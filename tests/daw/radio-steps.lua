@@ -1,7 +1,7 @@
 -- Run by ardour7-lua (Ardour's headless Lua session tool). One MIDI track with the instrument (FMT: VST3 or LV2); the
--- transport rolls while the host switches the attack radio group's members on one after another, in two orders. After
--- each step it prints what Ardour reads for the three members once it reads the step (or after 10 s), and a second
--- later, then "DONE".
+-- transport rolls while the host switches the attack radio group's members on one after another, in two orders, and
+-- then sets the member that is on off. After each step it prints what Ardour reads for the three members once it
+-- reads the step (or after 10 s), and a second later, then "DONE".
 -- Env: FMT, SESSDIR, VST3ID, LV2URI.
 io.stdout:setvbuf ("no")
 local FMT = os.getenv ("FMT")
@@ -61,6 +61,16 @@ for _, on in ipairs ({ 2, 1, 3, 2, 1, 3, 1, 2 }) do
   sleep (1); local late = reads ()
   print (string.format ("step %s %s %s", names[on], early, late))
 end
+-- The member that is on cannot be switched off alone: once Ardour sets it off, it comes to read it on again.
+set (m[2], 0)
+sleep (1)
+local early = reads ()
+for _ = 1, 200 do
+  if early == want[2] then break end
+  sleep (0.05); early = reads ()
+end
+sleep (1)
+print (string.format ("off %s %s %s", names[2], early, reads ()))
 Session:request_stop (false, false, ARDOUR.TransportRequestSource.TRS_UI)
 close_session ()
 print ("DONE")
