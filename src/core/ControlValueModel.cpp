@@ -86,6 +86,14 @@ double ControlValueModel::ToNormalized (double value) const
     return symmetric.load() || shape == 1.0 || proportion <= 0.0 ? proportion : std::pow (proportion, shape);
 }
 
+double ControlValueModel::Value() const
+{
+    // A radio member's settled value follows its widget (see Post).
+    if (! offOnlyByOthers.load() && posted.load() != applied.load())
+        return ToValue (postedValue.load());
+    return value.load();
+}
+
 void ControlValueModel::Post (double normalized, bool notifyWidget)
 {
     postedValue.store (normalized);

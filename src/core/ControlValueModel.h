@@ -34,8 +34,10 @@ public:
     };
 
     //==============================================================================
-    /** The settled value in the control's units. Any thread. */
-    double Value() const { return value.load(); }
+    /** The settled value in the control's units: a value posted and not yet taken by the widget, else the value
+        settled last. A posted value waiting is newer than what the widget writes back meanwhile (an older post it
+        was taking as this one came), however briefly the widget's holds. Any thread. */
+    double Value() const;
 
     /** Sets the settled value in the control's units. Any thread; lock-free. */
     void SetValue (double newValue) { value.store (newValue); }
