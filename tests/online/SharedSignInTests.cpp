@@ -40,17 +40,6 @@ void WriteForeignFile (const juce::File& file, const juce::String& key, const ju
     tree.writeToStream (out);
 }
 
-/** Sets the modification time of the entry itself (a link's own, not its target's) to an hour ago. */
-void MakeOld (const juce::File& entry)
-{
-    struct timespec times[2];
-    times[0].tv_sec = time (nullptr) - 3600;
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
-    ASSERT_EQ (utimensat (AT_FDCWD, entry.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0)
-        << entry.getFullPathName();
-}
-
 juce::String MarkerOf (const juce::File& file)
 {
     return DecryptTextFromBase64String (ReadTree (file)[MARKER].toString(), KXPrefs::GetMachineKey());
@@ -189,17 +178,11 @@ TEST_F (SharedSignIn, TheStartsSweepTakesOnlyTheOldWritersOwnTemporaryFiles)
     ASSERT_TRUE (folder.createDirectory());
     const auto elsewhere = home.getChildFile ("elsewhere.data");
     ASSERT_TRUE (elsewhere.replaceWithText ("the user's"));
-    MakeOld (elsewhere);
+    ASSERT_TRUE (MakeOld (elsewhere));
 
     // Every entry is an hour old, so only its name and kind decide. The folder is shared with the maker's other
     // plug-ins and with the user.
-    struct Entry
-    {
-        const char* name;
-        EntryKind kind;
-        bool goes;
-    };
-    const Entry entries[] = {
+    const std::vector<SweptEntry> entries {
         { ".init_temp1f2e3d4c.data", EntryKind::file, true },
         { ".init_temp7.data", EntryKind::file, true },
         { "init_temp1f2e3d4c.data", EntryKind::file, false },   // the old writer's file was hidden
@@ -212,25 +195,12 @@ TEST_F (SharedSignIn, TheStartsSweepTakesOnlyTheOldWritersOwnTemporaryFiles)
         { ".init_temp5e6f.data", EntryKind::fifo, false },
         { ".init_temp9abc.data", EntryKind::link, false },
     };
-    for (const auto& entry : entries)
-    {
-        const auto path = folder.getChildFile (entry.name);
-        ASSERT_TRUE (MakeFolderEntry (path, entry.kind, elsewhere, "partial")) << entry.name;
-        MakeOld (path);
-    }
+    ASSERT_TRUE (MakeOldEntries (folder, entries, elsewhere));
 
     auto& log = CaptureLog();
     KXInternet::ClearLeftoversOfSharedLoginSaves();
 
-    for (const auto& entry : entries)
-    {
-        SCOPED_TRACE (entry.name);
-        const auto path = folder.getChildFile (entry.name);
-        struct stat info;
-        EXPECT_EQ (lstat (path.getFullPathName().toRawUTF8(), &info) == 0, ! entry.goes);
-        EXPECT_EQ (log.Count ("Removed the leftover of an interrupted save: " + path.getFullPathName()),
-                   entry.goes ? 1 : 0);
-    }
+    ExpectSwept (folder, entries, log, "Removed the leftover of an interrupted save: ");
     EXPECT_EQ (elsewhere.loadFileAsString(), "the user's");
 
     // A link in the folder's place: what it leads to is not swept.
@@ -239,7 +209,7 @@ TEST_F (SharedSignIn, TheStartsSweepTakesOnlyTheOldWritersOwnTemporaryFiles)
     ASSERT_TRUE (linkedFolder.createSymbolicLink (folder, true));
     const auto stale = linkedFolder.getChildFile (".init_temp1f2e3d4c.data");
     ASSERT_TRUE (stale.replaceWithText ("partial"));
-    MakeOld (stale);
+    ASSERT_TRUE (MakeOld (stale));
     KXInternet::ClearLeftoversOfSharedLoginSaves();
     EXPECT_TRUE (stale.existsAsFile());
 }

@@ -473,36 +473,16 @@ TEST_F (SettingsFile, MissingEmptyOrDamagedFileGivesDefaults)
     }
 }
 
-namespace
-{
-/** Sets the modification time of the entry itself (a link's own, not its target's) to an hour ago. */
-void MakeOld (const juce::File& entry)
-{
-    struct timespec times[2];
-    times[0].tv_sec = time (nullptr) - 3600;
-    times[0].tv_nsec = 0;
-    times[1] = times[0];
-    ASSERT_EQ (utimensat (AT_FDCWD, entry.getFullPathName().toRawUTF8(), times, AT_SYMLINK_NOFOLLOW), 0)
-        << entry.getFullPathName();
-}
-} // namespace
-
 TEST_F (SettingsFile, TheStaleSaveSweepTakesOnlyTheWritersOwnTemporaryFiles)
 {
     const auto folder = SettingsPath().getParentDirectory();
     ASSERT_TRUE (folder.createDirectory());
     const auto elsewhere = home.getChildFile ("elsewhere.settings");
     ASSERT_TRUE (elsewhere.replaceWithText ("the user's"));
-    MakeOld (elsewhere);
+    ASSERT_TRUE (MakeOld (elsewhere));
 
     // Every entry is an hour old, so only its name and kind decide.
-    struct Entry
-    {
-        const char* name;
-        EntryKind kind;
-        bool goes;
-    };
-    const Entry entries[] = {
+    const std::vector<SweptEntry> entries {
         { "Plinkett 72Q_temp1a2b3c4d.settings", EntryKind::file, true },
         { "Plinkett 72Q_temp7.settings", EntryKind::file, true },
         { "Plinkett 72Q_template.settings", EntryKind::file, false },
@@ -513,12 +493,7 @@ TEST_F (SettingsFile, TheStaleSaveSweepTakesOnlyTheWritersOwnTemporaryFiles)
         { "Plinkett 72Q_temp5e6f.settings", EntryKind::fifo, false },
         { "Plinkett 72Q_temp9abc.settings", EntryKind::link, false },
     };
-    for (const auto& entry : entries)
-    {
-        const auto path = folder.getChildFile (entry.name);
-        ASSERT_TRUE (MakeFolderEntry (path, entry.kind, elsewhere, "partial")) << entry.name;
-        MakeOld (path);
-    }
+    ASSERT_TRUE (MakeOldEntries (folder, entries, elsewhere));
 
     CapturingLogger log;
     auto* prefs = StartPrefs();
@@ -526,15 +501,7 @@ TEST_F (SettingsFile, TheStaleSaveSweepTakesOnlyTheWritersOwnTemporaryFiles)
     prefs->mSettings.KnobStyle = 4;
     prefs->SaveAppProps();
 
-    for (const auto& entry : entries)
-    {
-        SCOPED_TRACE (entry.name);
-        const auto path = folder.getChildFile (entry.name);
-        struct stat info;
-        EXPECT_EQ (lstat (path.getFullPathName().toRawUTF8(), &info) == 0, ! entry.goes);
-        EXPECT_EQ (log.Count ("Removed the leftover of an interrupted save: " + path.getFullPathName()),
-                   entry.goes ? 1 : 0);
-    }
+    ExpectSwept (folder, entries, log, "Removed the leftover of an interrupted save: ");
     EXPECT_EQ (elsewhere.loadFileAsString(), "the user's");
     ReleaseSingletons();
 
@@ -544,7 +511,7 @@ TEST_F (SettingsFile, TheStaleSaveSweepTakesOnlyTheWritersOwnTemporaryFiles)
     ASSERT_TRUE (linkedFolder.createSymbolicLink (folder, true));
     const auto stale = linkedFolder.getChildFile ("Plinkett 72Q_temp1a2b3c4d.settings");
     ASSERT_TRUE (stale.replaceWithText ("partial"));
-    MakeOld (stale);
+    ASSERT_TRUE (MakeOld (stale));
     prefs = StartPrefs();
     prefs->LoadAppProps();
     prefs->mSettings.KnobStyle = 5;
