@@ -1,10 +1,12 @@
 #include "editor/GuiManager.h"
 
+#include "core/base/FileLayer.h"
 #include "core/KXCore.h"
 #include "editor/GuiManagerViewport.h"
 #include "editor/Toolbar.h"
 #include "gui/KXContainer.h"
 #include "gui/SafeDialogManager.h"
+#include "gui/SafeMsgDialog.h"
 #include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
 #include "store/WebStatusNoticeWindow.h"
@@ -13,6 +15,9 @@
 
 namespace
 {
+/** The message box's warning icon, as the preset save shows it. */
+constexpr int NOTICE_ICON_WARNING = 2;
+
 constexpr int STATUS_BANNER_HEIGHT = 16;
 /** The zoom viewport keeps this many pixels free on every side. */
 constexpr int VIEWPORT_INSET = 1;
@@ -111,6 +116,14 @@ void GuiManager::timerCallback (int timerId)
             return;
         AutoScrollFor (getLocalPoint (
             nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
+    }
+    else if (timerId == NOTICE_TIMER)
+    {
+        // One at a time, and only in an editor the musician sees; the next waits for the next tick.
+        juce::String title, text;
+        if (mEditorReady && ! mIsShutDown && FileLayer::HasNotice() && mMessageDialog != nullptr
+            && ! mMessageDialog->isVisible() && FileLayer::TakeNotice (title, text))
+            DoMsgBox ("fileNotSaved", title, text, NOTICE_ICON_WARNING, false, {});
     }
     else if (timerId == RELOAD_TIMER)
     {
