@@ -82,9 +82,13 @@ TEST_F (FileLayerTest, AReadEndsAsReadAbsentUnreadableOrDamaged)
         const auto result = FileLayer::Read (c.target, c.maxBytes);
         EXPECT_EQ (result.state, c.expected);
         if (c.expected == FileLayer::ReadState::read)
+        {
             EXPECT_EQ (Text (result.bytes), "kept");
+        }
         if (c.expected == FileLayer::ReadState::unreadable || c.expected == FileLayer::ReadState::damaged)
+        {
             EXPECT_TRUE (result.cause.isNotEmpty());
+        }
         FileLayer::ReadState remembered;
         juce::String cause;
         ASSERT_TRUE (FileLayer::LastRead (c.target, remembered, cause));
