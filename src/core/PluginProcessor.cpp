@@ -262,6 +262,33 @@ void KxpluginAudioProcessor::HidePresetTypeControls()
         presets->HidePresetTypeControls();
 }
 
+namespace
+{
+/** After a start that did not load the module: true, with a log line and a notice naming the file and the reason,
+    when `package` could not be read, so that it is kept rather than deleted and fetched again. */
+bool KeepUnreadPackage (const juce::File& package)
+{
+    // Only a package read whole and found wrong is deleted and fetched again: one that could not be opened (its
+    // permissions, a host out of file handles) may be whole, and offline it is the only copy. The earlier copy kept
+    // beside it stays too.
+    FileLayer::ReadState state;
+    juce::String cause;
+    // What is no regular file at all (a pipe, a device) is the user's, and left as it is below.
+    if ((package.exists() && ! PresetPaths::IsRegularFile (package.getFullPathName()))
+        || ! FileLayer::LastRead (package, state, cause)
+        || (state != FileLayer::ReadState::unreadable && state != FileLayer::ReadState::damaged))
+        return false;
+    juce::Logger::writeToLog ("Failed to load module. " + OutsideText::NameForLog (package.getFullPathName())
+                              + " is kept: it cannot be read (" + cause + ").");
+    FileLayer::QueueNoticeOnce ("module package " + package.getFullPathName() + "\n" + cause,
+                                juce::translate ("Module not loaded"),
+                                juce::translate ("The instrument's module file could not be read, so it is kept as it "
+                                                 "is and the instrument stays silent:")
+                                    + " " + package.getFullPathName() + " (" + cause + ").");
+    return true;
+}
+} // namespace
+
 void KxpluginAudioProcessor::LoadModuleAtStartUp()
 {
     auto& catalog = KXInternet::get()->mCatalog;
@@ -302,28 +329,6 @@ void KxpluginAudioProcessor::LoadModuleAtStartUp()
     juce::Logger::writeToLog ("Failed to load module. Deleting and attempting redownload.");
     package.deleteFile();
     catalog.DownloadProduct (KXPrefs::get()->mModuleProductID, false);
-}
-
-bool KxpluginAudioProcessor::KeepUnreadPackage (const juce::File& package)
-{
-    // Only a package read whole and found wrong is deleted and fetched again: one that could not be opened (its
-    // permissions, a host out of file handles) may be whole, and offline it is the only copy. The earlier copy kept
-    // beside it stays too.
-    FileLayer::ReadState state;
-    juce::String cause;
-    // What is no regular file at all (a pipe, a device) is the user's, and left as it is below.
-    if ((package.exists() && ! PresetPaths::IsRegularFile (package.getFullPathName()))
-        || ! FileLayer::LastRead (package, state, cause)
-        || (state != FileLayer::ReadState::unreadable && state != FileLayer::ReadState::damaged))
-        return false;
-    juce::Logger::writeToLog ("Failed to load module. " + OutsideText::NameForLog (package.getFullPathName())
-                              + " is kept: it cannot be read (" + cause + ").");
-    FileLayer::QueueNoticeOnce ("module package " + package.getFullPathName() + "\n" + cause,
-                                juce::translate ("Module not loaded"),
-                                juce::translate ("The instrument's module file could not be read, so it is kept as it "
-                                                 "is and the instrument stays silent:")
-                                    + " " + package.getFullPathName() + " (" + cause + ").");
-    return true;
 }
 
 void KxpluginAudioProcessor::StartPrefetch()

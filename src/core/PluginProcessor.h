@@ -207,9 +207,6 @@ private:
     void StartStoreClient();
     void HidePresetTypeControls();
     void LoadModuleAtStartUp();
-    /** After a start that did not load the module: true, with a log line and a notice naming the file and the
-        reason, when `package` could not be read, so it is kept rather than deleted and fetched again. */
-    bool KeepUnreadPackage (const juce::File& package);
     void AddPlaceholderParameters();
     /** Starts reading the module package the start will load, apart from the message thread. */
     void StartPrefetch();

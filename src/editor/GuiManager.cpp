@@ -47,7 +47,6 @@ GuiManager::GuiManager (KXCore* core)
     SafeDialogManager::AddInstance();
     SafeDialogManager::get()->addActionListener (this);
     mCore->SetView (this);
-    startTimer (NOTICE_TIMER, NOTICE_INTERVAL_MS);
 }
 
 GuiManager::~GuiManager()

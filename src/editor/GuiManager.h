@@ -52,10 +52,6 @@ public:
     /** Timer 4 waits this long after the last reload request before the module is exchanged. */
     static constexpr int RELOAD_TIMER = 4;
     static constexpr int RELOAD_DELAY_MS = 1000;
-    /** Timer 5 looks this often for a notice the file layer queued (a change of the musician's that could not be
-        saved), and shows it in the message box while the editor shows. */
-    static constexpr int NOTICE_TIMER = 5;
-    static constexpr int NOTICE_INTERVAL_MS = 250;
 
     explicit GuiManager (KXCore* core);
     ~GuiManager() override;

@@ -17,6 +17,10 @@ namespace
 {
 /** The message box's warning icon, as the preset save shows it. */
 constexpr int NOTICE_ICON_WARNING = 2;
+/** Timer 5 looks this often for a notice the file layer queued (a change of the musician's that could not be
+    saved), and shows it in the message box, once the interface has been seen. */
+constexpr int NOTICE_TIMER = 5;
+constexpr int NOTICE_INTERVAL_MS = 250;
 
 constexpr int STATUS_BANNER_HEIGHT = 16;
 /** The zoom viewport keeps this many pixels free on every side. */
@@ -80,6 +84,7 @@ void GuiManager::paint (juce::Graphics&)
     {
         mNotificationsPending = true;
         triggerAsyncUpdate();
+        startTimer (NOTICE_TIMER, NOTICE_INTERVAL_MS);
     }
     bInterfaceHasBeenSeen = true;
 }
