@@ -42,6 +42,15 @@ bool SharedLoginFile::Write (const juce::File& file, const juce::String& usernam
 
     juce::MemoryOutputStream bytes;
     tree.writeToStream (bytes);
+    // A file no read of this process looked at yet is read first, so that a damaged one is moved aside rather
+    // than written over.
+    FileLayer::ReadState state;
+    juce::String cause;
+    if (! FileLayer::LastRead (file, state, cause))
+    {
+        Contents ignored;
+        Read (file, key, ignored);
+    }
     // The file holds the account's password: owner-only, whatever mode an older copy (another writer's) had. The
     // sibling is the kind a start clears when a save was killed before its rename.
     FileLayer::WriteOptions options;

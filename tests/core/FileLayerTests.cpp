@@ -121,7 +121,10 @@ TEST_F (FileLayerTest, AFileThatCannotBeReadIsNeverWrittenOver)
             const auto result = FileLayer::Write (file, juce::MemoryBlock ("new", 3));
             EXPECT_EQ (result.outcome, FileLayer::WriteOutcome::refused);
             EXPECT_FALSE (result.Saved());
-            EXPECT_EQ (log.Count ("FileLayer: not written over"), 1) << log.Lines().joinIntoString ("\n");
+            EXPECT_EQ (log.Count ("FileLayer: not written over " + file.getFullPathName()
+                                  + ", which cannot be read (Permission denied); it is kept as it is"),
+                       1)
+                << log.Lines().joinIntoString ("\n");
         }
         Chmod (file, 0644);
         EXPECT_EQ (file.loadFileAsString(), "the user's");

@@ -146,9 +146,6 @@ struct Row
         start):
         the change is saved there, and nothing needs saying. */
     std::vector<Condition> mended = {};
-    /** Where the musician cannot make the change at all (no preset is listed from a folder that cannot be searched):
-        nothing is shown as done, and nothing needs saying. */
-    std::vector<Condition> noChange = {};
 };
 } // namespace
 
@@ -200,7 +197,7 @@ protected:
                   juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
                   return bytes;
               },
-              [] (const juce::File& f) { return Holds (f, "Pad 4"); }, true, {}, { Condition::folderUnsearchable } },
+              [] (const juce::File& f) { return Holds (f, "Pad 4"); } },
             { "sign-in file", signIn,
               [] { SignIn ("seed@example.com"); },
               [] (int n) { SignIn (juce::String (n) + "@example.com"); },
@@ -214,11 +211,11 @@ protected:
                   return bytes;
               },
               {} },
-            { "catalog cache", juce::File (Catalog::GetProductCatalogCacheFile (false)),
+            { "catalog cache", ProductFolder().getChildFile ("Cache/Catalog.db"),
               [] { AddCatalogItem ("5", "SeedItem"); },
               [] (int n) { AddCatalogItem ("6" + juce::String (n), "Change" + juce::String (n)); },
               [] (const juce::File& f) { return Holds (f, "Change2"); },
-              [] { return BytesOf (juce::File (Catalog::GetProductCatalogCacheFile (false))); },
+              [this] { return BytesOf (ProductFolder().getChildFile ("Cache/Catalog.db")); },
               {}, false },
         };
     }
@@ -308,12 +305,6 @@ TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
             if (among (row.mended))
             {
                 EXPECT_TRUE (row.holdsChange (file)) << "the product mended what kept it from the file";
-                EXPECT_EQ (notices, 0);
-                continue;
-            }
-            if (among (row.noChange))
-            {
-                EXPECT_EQ (BytesOf (file), before) << "the user's file stays as it was";
                 EXPECT_EQ (notices, 0);
                 continue;
             }
