@@ -372,7 +372,8 @@ TEST_F (CatalogFolders, AnUnreadableCacheIsKeptAndNotWrittenOver)
 {
     if (! OtherUser::RunsAsRoot())
         GTEST_SKIP() << "needs root to act as another user";
-    catalog->UpdateItem (Item ("5", "Kept"), false);
+    auto kept = Item ("5", "Kept");
+    catalog->UpdateItem (kept, false);
     ASSERT_TRUE (catalog->WriteCatalog());
     const juce::File file (Catalog::GetProductCatalogCacheFile (false));
     juce::MemoryBlock before;
@@ -394,7 +395,8 @@ TEST_F (CatalogFolders, AnUnreadableCacheIsKeptAndNotWrittenOver)
             EXPECT_EQ (log.IndexOfPrefix ("Catalog::ReadCatalog() - damaged"), -1) << log.Lines().joinIntoString ("\n");
             EXPECT_GE (log.IndexOfPrefix ("Catalog::ReadCatalog() - cannot read the cache file"), 0);
             // The quit writes the catalog it holds: refused.
-            start.UpdateItem (Item ("6", "New"), false);
+            auto added = Item ("6", "New");
+            start.UpdateItem (added, false);
             EXPECT_FALSE (start.WriteCatalog());
         }
         ASSERT_EQ (::chmod (place.getFullPathName().toRawUTF8(), place == file ? 0644 : 0755), 0);
