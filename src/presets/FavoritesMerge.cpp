@@ -68,12 +68,14 @@ std::unique_ptr<juce::XmlElement> Merge (const juce::XmlElement& ours, const juc
             mineKeys.insert (KeyOf (*item));
         for (const auto* item : other)
             otherKeys.insert (KeyOf (*item));
+        // This side's items as they are (a file may repeat one); the other side's only where it added them.
         std::vector<const juce::XmlElement*> kept;
         for (const auto* item : mine)
-            if (const auto key = KeyOf (*item); (otherKeys.count (key) != 0 || base.count (key) == 0) && taken.insert (key).second)
+            if (const auto key = KeyOf (*item); otherKeys.count (key) != 0 || base.count (key) == 0)
                 kept.push_back (item);
         for (const auto* item : other)
-            if (const auto key = KeyOf (*item); (mineKeys.count (key) != 0 || base.count (key) == 0) && taken.insert (key).second)
+            if (const auto key = KeyOf (*item);
+                mineKeys.count (key) == 0 && base.count (key) == 0 && taken.insert (key).second)
                 kept.push_back (item);
         return kept;
     };

@@ -642,8 +642,9 @@ TEST_F (Favorites, AFavouriteThatCannotBeSavedIsSaidOnceAndSavedLater)
         OtherUser user;
         ASSERT_TRUE (user.IsActing());
         Open();
-        db->SetFavorite (IdOf (*db, "Pad 1"), false);
-        db->SetFavorite (IdOf (*db, "pad 2"), false);
+        // The file cannot be read, so these are new to this start.
+        db->SetFavorite (IdOf (*db, "Pad 1"), true);
+        db->SetFavorite (IdOf (*db, "pad 2"), true);
         ASSERT_TRUE (FileLayer::TakeNotice (title, text));
         EXPECT_TRUE (text.contains (File().getFullPathName()) && text.contains ("cannot be read")) << text;
         EXPECT_FALSE (FileLayer::TakeNotice (title, text)) << "said once: " << text;
