@@ -1,6 +1,6 @@
 #include "HostedState.h"
 #include "dialogs/XTestInput.h"
-#include "support/ChildStacks.h"
+#include "support/ChildRun.h"
 #include "support/ManyMappings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -1288,34 +1288,28 @@ protected:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-/** Runs GivenHome's `test` in a child process of this program, in this home and with this format; a child that has
-    not finished after `timeoutMs` is ended, not waited for, once its threads' stacks are taken for the failure.
+/** Runs GivenHome's `test` in a child process of this program, in this home and with this format, reading what it
+    writes as it runs; a child that has not finished after `timeoutMs` is ended, not waited for, once its threads'
+    stacks are taken for the failure.
     Gives what it wrote (its standard error too: a start writes there before its usage log opens), or nothing when
     it did not start or finish; the test fails unless the child passed. */
 std::optional<juce::String> RunInChild (Format format, const char* test, int timeoutMs)
 {
     ::setenv (FORMAT_VARIABLE, format == Format::lv2 ? "lv2" : "vst3", 1);
-    juce::ChildProcess child;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    if (! child.start (juce::StringArray { self, juce::String ("--gtest_filter=GivenHome.") + test,
-                                           "--gtest_also_run_disabled_tests" }))
+    const auto child = RunChildReading (juce::StringArray { self, juce::String ("--gtest_filter=GivenHome.") + test,
+                                                            "--gtest_also_run_disabled_tests" },
+                                        timeoutMs);
+    if (! child.started)
         return std::nullopt;
-    const bool finished = child.waitForProcessToFinish (timeoutMs);
-    juce::String stacks;
-    if (! finished)
+    if (! child.finished)
     {
-        stacks = ChildStacks();
-        child.kill();
-    }
-    const auto output = child.readAllProcessOutput();
-    if (! finished)
-    {
-        ADD_FAILURE() << "the host did not finish\n" << output << "\nwhere its threads were:\n" << stacks;
+        ADD_FAILURE() << "the host did not finish\n" << child.output << "\nwhere its threads were:\n" << child.stacks;
         return std::nullopt;
     }
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
-    return output;
+    EXPECT_EQ (child.exitCode, 0) << child.output;
+    EXPECT_TRUE (child.output.contains ("[  PASSED  ] 1 test")) << child.output;
+    return child.output;
 }
 } // namespace
 
