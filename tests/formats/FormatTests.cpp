@@ -1415,12 +1415,34 @@ TEST_P (EachFormat, StartsPlaysAndDrawsAmongLinksBackToFolders)
     };
     for (const auto& line : { juce::String (FONTS_READ_ALREADY), juce::String ("/b: it was read already") })
         EXPECT_EQ (count (line), 1) << line << "\n" << logs;
+    // A pass may be stopped midway and name fewer: JUCE's VST3 hosting makes an instance to describe the plug-in and
+    // ends it at once, and the preset scan that instance began at its start is stopped in whatever folder it is. So
+    // no pass names a folder twice, and a pass that walks the user presets to their end names each once.
     const auto presets = ProductFolder().getChildFile ("Presets").getFullPathName();
-    const auto passes = count ("Scanning for USER PRESETS");
-    EXPECT_GE (passes, 1);
-    for (const auto& line : { "Skipping folder " + presets + "/self: it was read already",
-                              "Skipping folder " + presets + "/Mine/self: it was read already" })
-        EXPECT_EQ (count (line), passes) << line << "\n" << logs;
+    const juce::String skipped[] = { "Skipping folder " + presets + "/self: it was read already",
+                                     "Skipping folder " + presets + "/Mine/self: it was read already" };
+    const juce::String heading ("Scanning for USER PRESETS");
+    juce::StringArray passes;
+    for (int at = logs.indexOf (heading); at >= 0;)
+    {
+        const int next = logs.indexOf (at + 1, heading);
+        passes.add (logs.substring (at, next < 0 ? logs.length() : next));
+        at = next;
+    }
+    ASSERT_GE (passes.size(), 1) << logs;
+    int whole = 0;
+    for (const auto& pass : passes)
+    {
+        int named = 0;
+        for (const auto& line : skipped)
+        {
+            const int times = pass.indexOf (line) < 0 ? 0 : pass.indexOf (line) == pass.lastIndexOf (line) ? 1 : 2;
+            EXPECT_LE (times, 1) << line << "\n" << logs;
+            named += times == 1 ? 1 : 0;
+        }
+        whole += named == (int) std::size (skipped) ? 1 : 0;
+    }
+    EXPECT_GE (whole, 1) << "no pass walked the user presets to their end\n" << logs;
 }
 
 namespace
