@@ -489,7 +489,7 @@ void PanelModel::WriteModuleState (juce::ValueTree& panel, KXModule& module) con
 }
 
 //==============================================================================
-void PanelModel::EngageAutomationParameters (juce::AudioProcessor* processor)
+void PanelModel::EngageAutomationParameters (KxpluginAudioProcessor* processor)
 {
     if (processor == nullptr)
         return;
@@ -502,7 +502,7 @@ void PanelModel::EngageAutomationParameters (juce::AudioProcessor* processor)
             return;
         for (int i = 0; i < KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS; ++i)
         {
-            auto* parameter = new AutoParameter (i);
+            auto* parameter = new AutoParameter (i, &processor->ReportsOwedOffHandOvers());
             mPlaceholderParameters.add (parameter);
             processor->addParameter (parameter);
         }

@@ -310,7 +310,7 @@ void KxpluginAudioProcessor::AddPlaceholderParameters()
 
     for (int i = 0; i < NUM_PLACEHOLDER_PARAMETERS; ++i)
     {
-        auto* parameter = new AutoParameter (i);
+        auto* parameter = new AutoParameter (i, &mReportsOwedOffHandOvers);
         container->mPlaceholderParameters.add (parameter);
         addParameter (parameter);
     }
@@ -875,7 +875,7 @@ void KxpluginAudioProcessor::PublishOwedHostReports()
 void KxpluginAudioProcessor::DeliverOwedHostReports()
 {
     const auto published = mHostReportsPublished.load (std::memory_order_acquire);
-    const auto owedElsewhere = AutoParameter::ReportsOwedOffHandOvers();
+    const auto owedElsewhere = mReportsOwedOffHandOvers.load (std::memory_order_acquire);
     if (published == mHostReportsDelivered && owedElsewhere == mReportsOwedElsewhereDelivered)
         return;
     mReportsOwedElsewhereDelivered = owedElsewhere;

@@ -141,6 +141,10 @@ public:
         the values that moved the controls are applied. */
     void PublishOwedHostReports();
 
+    /** The count of the reports this instance's parameters owe themselves, which its blocks watch (see
+        `AutoParameter`). */
+    std::atomic<std::uint32_t>& ReportsOwedOffHandOvers() { return mReportsOwedOffHandOvers; }
+
     static constexpr int MAX_OVERSAMPLING = 4;
 
     /** The processor lock: the inner lock of the audio path. */
@@ -175,7 +179,9 @@ private:
         only). */
     std::atomic<std::uint64_t> mHostReportsPublished { 0 };
     std::uint64_t mHostReportsDelivered = 0;
-    /** The count of reports parameters owed themselves that the last delivery saw (audio thread only). */
+    /** Counts the reports this instance's parameters owe themselves; the count the last delivery saw (audio thread
+        only). */
+    std::atomic<std::uint32_t> mReportsOwedOffHandOvers { 0 };
     std::uint32_t mReportsOwedElsewhereDelivered = 0;
     /** A VST3 host is told that values changed once the owed reports have gone out. */
     Vst3ValuesChanged mValuesChanged;

@@ -440,6 +440,58 @@ TEST_F (ModulePanel, AMemberTheHostSwitchesBackOnBeforeTheNextBlockIsNotToldOff)
     EXPECT_EQ (fast->autoParameter->getValue(), 1.0f);
 }
 
+// The host's "off" for the member that is on is refused, and that instance tells the host the member's value at its
+// next block. Another instance in the process owes nothing for it: its blocks leave its parameters alone. Its probe
+// is a report marked on one of its parameters and not yet counted (the moment inside a refusal between the two),
+// which only its own count may send.
+TEST_F (ModulePanel, ARefusedOffIsToldByItsOwnInstanceAndLeavesTheOthersParametersAlone)
+{
+    std::unique_ptr<KxpluginAudioProcessor> other (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    ASSERT_NE (other->GetCore()->mModule, nullptr);
+    other->prepareToPlay (RATE, BLOCK);
+    const auto memberOf = [] (KxpluginAudioProcessor& instance, const char* name) {
+        auto* container = instance.GetCore()->GetGuiManager()->GetContainer();
+        auto* toggle = dynamic_cast<KXToggle*> (container->GetKXComponentByName (name).get());
+        return toggle != nullptr ? toggle->autoParameter : nullptr;
+    };
+    const auto blockOnAudioThread = [] (KxpluginAudioProcessor& instance) {
+        std::thread ([&instance] {
+            juce::AudioBuffer<float> buffer (2, BLOCK);
+            juce::MidiBuffer none;
+            instance.processBlock (buffer, none);
+        }).join();
+    };
+    auto* fast = memberOf (*processor, "attack_fast");
+    auto* probe = memberOf (*other, "attack_medium");
+    ASSERT_TRUE (fast != nullptr && probe != nullptr);
+    ASSERT_EQ (fast->getValue(), 1.0f);
+    HostLog host, otherHost;
+    processor->addListener (&host);
+    other->addListener (&otherHost);
+
+    probe->MarkHostReportOwed();
+    std::thread ([fast] { fast->setValue (0.0f); }).join();
+    blockOnAudioThread (*other);
+    EXPECT_TRUE (otherHost.Events ("value").empty()) << "the other instance walked its parameters";
+    blockOnAudioThread (*processor);
+    EXPECT_EQ (host.Events ("value"),
+               (std::vector<HostLog::Event> { { "value", fast->getParameterIndex(), 1.0f, false } }))
+        << "the refusing instance told the host its member's value";
+
+    // The other instance's own refusal sends what it owes.
+    auto* otherFast = memberOf (*other, "attack_fast");
+    ASSERT_NE (otherFast, nullptr);
+    std::thread ([otherFast] { otherFast->setValue (0.0f); }).join();
+    blockOnAudioThread (*other);
+    const auto heard = otherHost.LastValues();
+    EXPECT_EQ (heard.size(), 2u);
+    EXPECT_EQ (heard.count (otherFast->getParameterIndex()), 1u);
+    EXPECT_EQ (heard.count (probe->getParameterIndex()), 1u);
+
+    other->removeListener (&otherHost);
+    processor->removeListener (&host);
+}
+
 namespace
 {
 /** The built module with its envelope editor and velocity curve. */

@@ -1,6 +1,6 @@
 #include "HostedState.h"
 #include "dialogs/XTestInput.h"
-#include "support/ChildStacks.h"
+#include "support/ChildRun.h"
 #include "support/ManyMappings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -1288,34 +1288,28 @@ protected:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-/** Runs GivenHome's `test` in a child process of this program, in this home and with this format; a child that has
-    not finished after `timeoutMs` is ended, not waited for, once its threads' stacks are taken for the failure.
+/** Runs GivenHome's `test` in a child process of this program, in this home and with this format, reading what it
+    writes as it runs; a child that has not finished after `timeoutMs` is ended, not waited for, once its threads'
+    stacks are taken for the failure.
     Gives what it wrote (its standard error too: a start writes there before its usage log opens), or nothing when
     it did not start or finish; the test fails unless the child passed. */
 std::optional<juce::String> RunInChild (Format format, const char* test, int timeoutMs)
 {
     ::setenv (FORMAT_VARIABLE, format == Format::lv2 ? "lv2" : "vst3", 1);
-    juce::ChildProcess child;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    if (! child.start (juce::StringArray { self, juce::String ("--gtest_filter=GivenHome.") + test,
-                                           "--gtest_also_run_disabled_tests" }))
+    const auto child = RunChildReading (juce::StringArray { self, juce::String ("--gtest_filter=GivenHome.") + test,
+                                                            "--gtest_also_run_disabled_tests" },
+                                        timeoutMs);
+    if (! child.started)
         return std::nullopt;
-    const bool finished = child.waitForProcessToFinish (timeoutMs);
-    juce::String stacks;
-    if (! finished)
+    if (! child.finished)
     {
-        stacks = ChildStacks();
-        child.kill();
-    }
-    const auto output = child.readAllProcessOutput();
-    if (! finished)
-    {
-        ADD_FAILURE() << "the host did not finish\n" << output << "\nwhere its threads were:\n" << stacks;
+        ADD_FAILURE() << "the host did not finish\n" << child.output << "\nwhere its threads were:\n" << child.stacks;
         return std::nullopt;
     }
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
-    return output;
+    EXPECT_EQ (child.exitCode, 0) << child.output;
+    EXPECT_TRUE (child.output.contains ("[  PASSED  ] 1 test")) << child.output;
+    return child.output;
 }
 } // namespace
 
@@ -1421,12 +1415,34 @@ TEST_P (EachFormat, StartsPlaysAndDrawsAmongLinksBackToFolders)
     };
     for (const auto& line : { juce::String (FONTS_READ_ALREADY), juce::String ("/b: it was read already") })
         EXPECT_EQ (count (line), 1) << line << "\n" << logs;
+    // A pass may be stopped midway and name fewer: JUCE's VST3 hosting makes an instance to describe the plug-in and
+    // ends it at once, and the preset scan that instance began at its start is stopped in whatever folder it is. So
+    // no pass names a folder twice, and a pass that walks the user presets to their end names each once.
     const auto presets = ProductFolder().getChildFile ("Presets").getFullPathName();
-    const auto passes = count ("Scanning for USER PRESETS");
-    EXPECT_GE (passes, 1);
-    for (const auto& line : { "Skipping folder " + presets + "/self: it was read already",
-                              "Skipping folder " + presets + "/Mine/self: it was read already" })
-        EXPECT_EQ (count (line), passes) << line << "\n" << logs;
+    const juce::String skipped[] = { "Skipping folder " + presets + "/self: it was read already",
+                                     "Skipping folder " + presets + "/Mine/self: it was read already" };
+    const juce::String heading ("Scanning for USER PRESETS");
+    juce::StringArray passes;
+    for (int at = logs.indexOf (heading); at >= 0;)
+    {
+        const int next = logs.indexOf (at + 1, heading);
+        passes.add (logs.substring (at, next < 0 ? logs.length() : next));
+        at = next;
+    }
+    ASSERT_GE (passes.size(), 1) << logs;
+    int whole = 0;
+    for (const auto& pass : passes)
+    {
+        int named = 0;
+        for (const auto& line : skipped)
+        {
+            const int times = pass.indexOf (line) < 0 ? 0 : pass.indexOf (line) == pass.lastIndexOf (line) ? 1 : 2;
+            EXPECT_LE (times, 1) << line << "\n" << logs;
+            named += times == 1 ? 1 : 0;
+        }
+        whole += named == (int) std::size (skipped) ? 1 : 0;
+    }
+    EXPECT_GE (whole, 1) << "no pass walked the user presets to their end\n" << logs;
 }
 
 namespace
