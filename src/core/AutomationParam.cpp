@@ -230,6 +230,12 @@ void AutoParameter::DeliverOwedHostReport()
     if (read.overtaken)
         return;
     mValue = ForHost (read.normalized);
+    // A value a learnt controller gave the control last is not told, as its own moves are not: a host that hands a
+    // report back (JUCE's VST3 hosting does as it saves) would set the knob, later, to this older position over the
+    // controller's newer ones. A radio member it switched is told all the same.
+    if (mMovedByControllerAt.load (std::memory_order_acquire) > mHostSetAt.load (std::memory_order_acquire)
+        && mValue == ForHost (mControllerValue.load (std::memory_order_relaxed)) && ! BoundToRadioMember())
+        return;
     sendValueChangedMessageToListeners (mValue);
 }
 

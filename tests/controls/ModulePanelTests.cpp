@@ -492,6 +492,54 @@ TEST_F (ModulePanel, ARefusedOffIsToldByItsOwnInstanceAndLeavesTheOthersParamete
     processor->removeListener (&host);
 }
 
+// A host switches a member on from its audio thread and saves on a thread of its own before the message thread has
+// taken the switch, then restores the save into a new instance (as JUCE's LV2 hosting does to prepare again): the save
+// holds the member on and the rest of its group off, the new instance plays it, and the host hears of every member,
+// the one the group switched off among them although the new instance held it off from the start.
+TEST_F (ModulePanel, AMemberSwitchedOnJustBeforeASaveIsOnInItAndInTheInstanceMadeOfIt)
+{
+    const char* const names[] = { "attack_fast", "attack_medium", "attack_slow" };
+    Click (*Find<KXToggle> ("attack_medium"));
+    ASSERT_TRUE (Find<KXToggle> ("attack_medium")->getToggleState());
+    BlockOnAudioThread();
+    std::thread ([parameter = Find<KXToggle> ("attack_fast")->autoParameter] { parameter->setValue (1.0f); }).join();
+    ASSERT_TRUE (Find<KXToggle> ("attack_medium")->getToggleState()) << "the message thread took the switch already";
+
+    juce::MemoryBlock chunk;
+    std::thread ([&] { processor->getStateInformation (chunk); }).join();
+    const auto panel = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize())
+                           .getChildWithName ("pt").getChildWithName ("pd");
+    for (const auto* name : names)
+        EXPECT_EQ ((bool) panel[name], juce::String (name) == "attack_fast") << name << " in the save";
+
+    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    ASSERT_NE (processor->GetCore()->mModule, nullptr);
+    processor->prepareToPlay (RATE, BLOCK);
+    HostLog host;
+    processor->addListener (&host);
+    std::thread ([&] { processor->setStateInformation (chunk.getData(), (int) chunk.getSize()); }).join();
+    EXPECT_TRUE (PumpPendingMessages());
+    BlockOnAudioThread();
+    processor->removeListener (&host);
+
+    const auto heard = host.LastValues();
+    for (const auto* name : names)
+    {
+        auto* member = Find<KXToggle> (name);
+        ASSERT_NE (member, nullptr);
+        const bool on = juce::String (name) == "attack_fast";
+        EXPECT_EQ (member->getToggleState(), on) << name;
+        const auto told = heard.find (member->autoParameter->getParameterIndex());
+        ASSERT_NE (told, heard.end()) << "the host never heard of " << name;
+        EXPECT_EQ (told->second, on ? 1.0f : 0.0f) << name;
+    }
+    // The fast attack: the note is at its full level within the first two blocks (the medium one takes 80 ms).
+    const float fastPeak = PeakOfNote();
+    ReleaseAll (60);
+    Click (*Find<KXToggle> ("attack_medium"));
+    EXPECT_GT (fastPeak, 2.0f * PeakOfNote()) << "the new instance plays the member the host switched on";
+}
+
 namespace
 {
 /** The built module with its envelope editor and velocity curve. */

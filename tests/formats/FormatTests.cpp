@@ -1577,7 +1577,9 @@ std::vector<juce::AudioProcessorParameter*> ParametersNamed (juce::AudioPluginIn
     follows the group as the instance holds it, without a gesture: the members switched off reach it as changes made
     off the plug-in's message thread, with the blocks (VST3: output parameter changes, which this test reads as a
     host does, since JUCE's hosting passes them only to the edit controller; LV2: output patch messages, which JUCE's
-    hosting applies to its parameters). */
+    hosting applies to its parameters). Some switches come in the block just before the host prepares the plug-in
+    again (an engine restart, a new buffer size or sample rate; JUCE's LV2 hosting makes a new instance from the old
+    one's saved state then): the member switched on is played, and every member switched off is reported. */
 TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomatingOne)
 {
     ParameterEcho echo;   // outlives the instance whose parameters it listens to
@@ -1658,10 +1660,54 @@ TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomati
     };
     const auto hostView = [&] (size_t member) { return isVst3 ? vst3View[ids[member]] : members[member]->getValue(); };
 
-    for (const size_t on : std::initializer_list<size_t> { 2, 1, 0, 2 })
+    // What the host does right after the block that switches the member on.
+    enum class Then { nothing, restart, newBufferSize, newSampleRate };
+    double rate = SAMPLE_RATE;
+    const auto prepareAgain = [&] (Then then) {
+        if (then == Then::nothing)
+            return;
+        rate = then == Then::newSampleRate ? (rate == SAMPLE_RATE ? 44100.0 : SAMPLE_RATE) : rate;
+        const int blockSize = then == Then::newBufferSize ? 2 * BLOCK_SIZE : BLOCK_SIZE;
+        plugin->releaseResources();
+        plugin->setPlayConfigDetails (0, 2, rate, blockSize);
+        plugin->prepareToPlay (rate, blockSize);
+    };
+    // The member a note's onset says is on: its level first reaches half its peak about 2.5, 40 or 200 ms after the
+    // note-on (linear attacks of 5, 80 and 400 ms).
+    const auto memberHeard = [&] {
+        const auto out = PlayNote (*plugin, 69, (int) (0.6 * rate / BLOCK_SIZE) + 1);
+        const float peak = Peak (out);
+        size_t onset = 0;
+        while (onset < out.size() && std::abs (out[onset]) < 0.5f * peak)
+            ++onset;
+        const double seconds = (double) onset / rate;
+        return peak < 1.0e-4f ? -1 : seconds < 0.02 ? 0 : seconds < 0.12 ? 1 : 2;
+    };
+
+    struct Step
     {
-        SCOPED_TRACE (names[(int) on]);
+        size_t on;
+        Then then;
+        const char* what;
+    };
+    const Step steps[] = {
+        { 2, Then::nothing, "alone" },
+        { 1, Then::nothing, "alone" },
+        { 0, Then::nothing, "alone" },
+        { 2, Then::nothing, "alone" },
+        { 1, Then::restart, "then an engine restart" },
+        { 0, Then::newBufferSize, "then a new buffer size" },
+        { 2, Then::newSampleRate, "then a new sample rate" },
+        { 1, Then::restart, "then an engine restart" },
+        { 2, Then::newSampleRate, "then the sample rate back" },
+        { 0, Then::restart, "then an engine restart" },
+    };
+    for (const auto& step : steps)
+    {
+        const auto on = step.on;
+        SCOPED_TRACE (names[(int) on] + " " + step.what);
         automate (on);
+        prepareAgain (step.then);
         // The instance takes the value on its message thread; the host reads the group at the blocks that follow.
         // This thread is the host's audio thread here: the host's message loop does not run meanwhile.
         const auto end = juce::Time::getMillisecondCounter() + 10000;
@@ -1683,6 +1729,14 @@ TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomati
             const auto panel = SaveComponentState (*ComponentOf (*plugin)).getChildWithName ("pt").getChildWithName ("pd");
             for (size_t i = 0; i < members.size(); ++i)
                 EXPECT_EQ ((bool) panel[controls[i]], i == on) << controls[i] << " as the instance holds it";
+        }
+        if (step.then != Then::nothing)
+        {
+            // The note goes through JUCE's hosting, which tells its own parameters what it reads back; the plug-in's
+            // message thread is not what moves them.
+            const int valuesBefore = echo.values;
+            EXPECT_EQ (memberHeard(), (int) on) << "the member the instance plays";
+            echo.values = valuesBefore;
         }
     }
     EXPECT_EQ (echo.gestures.load(), 0) << "the host took automation for a user's touch";
