@@ -1,11 +1,10 @@
 #include "midi/ControlMappingManager.h"
 
 #include "core/AutomationParam.h"
-#include "core/base/BoundedFile.h"
+#include "core/base/FileLayer.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/CheckedNumber.h"
 #include "core/base/PackedChildren.h"
-#include "core/base/WholeFile.h"
 #include "core/interface/KXModule.h"
 #include "core/KXCore.h"
 #include "gui/KXComponent.h"
@@ -36,8 +35,6 @@ constexpr char GLOBAL_MAPPINGS_FILE[] = "controllers-new-plugins";
 constexpr char SETTINGS_FOLDER[] = "Settings";
 /** Far above any real mapping file (about a hundred bytes per mapping). */
 constexpr juce::int64 MAX_GLOBAL_FILE_BYTES = 16 * 1024 * 1024;
-/** The message box's warning icon. */
-constexpr int MSG_ICON_WARNING = 2;
 /** Tries at making the room learning takes while the audio thread keeps taking it; the next update tries again. */
 constexpr int MAX_ROOM_ATTEMPTS = 4;
 
@@ -1333,67 +1330,62 @@ void ControlMappingManager::SaveGlobalMappings()
         return;
     if (! file.getParentDirectory().createDirectory())
     {
-        TellGlobalRefusal ("cannot make the folder " + file.getParentDirectory().getFullPathName());
+        FileLayer::WriteResult result;
+        result.cause = "cannot make the folder " + file.getParentDirectory().getFullPathName();
+        juce::Logger::writeToLog ("ControlMappingManager::SaveGlobalMappings: " + result.cause);
+        FileLayer::TellMusician (juce::translate ("Your MIDI mappings"), file, result);
         return;
     }
 
-    // Read again, as another instance may have changed it since, and never written over while it cannot be read.
-    PackedChildren::Ptr present;
-    if (file.exists())
+    // Read again under the lock between processes, as another instance may have changed it since; the layer never
+    // writes over it while it cannot be read.
+    const auto result = FileLayer::WriteMerged (
+        file, MAX_GLOBAL_FILE_BYTES, [this] (const FileLayer::ReadResult& current, juce::MemoryBlock& merged) {
+            PackedChildren::Ptr present;
+            if (current.IsRead())
+            {
+                juce::ValueTree tree;
+                juce::String error;
+                if (! BoundedValueTreeReader::Read (current.bytes.getData(), current.bytes.getSize(), tree, error,
+                                                    BoundedValueTreeReader::MAX_NODES, "mappings")
+                    || ! tree.hasType ("mappings"))
+                    return false;
+                present = PackedChildren::Of (tree);
+            }
+            merged = globalEdits.Merge (present.get());
+            return true;
+        });
+    if (result.Saved())
     {
-        juce::MemoryBlock bytes;
-        juce::String error;
-        if (! BoundedFile::Read (file, MAX_GLOBAL_FILE_BYTES, bytes, error))
-        {
-            TellGlobalRefusal (file.getFullPathName() + " cannot be read (" + error + ")");
-            return;
-        }
-        juce::ValueTree tree;
-        if (BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), tree, error,
-                                          BoundedValueTreeReader::MAX_NODES, "mappings")
-            && tree.hasType ("mappings"))
-            present = PackedChildren::Of (tree);
-        else
-            juce::Logger::writeToLog ("ControlMappingManager::SaveGlobalMappings: " + file.getFullPathName()
-                                      + " is damaged (" + error + ") and is written anew");
-    }
-
-    const auto merged = globalEdits.Merge (present.get());
-    if (WholeFile::Write (file, merged) == WholeFile::Outcome::failed)
-    {
-        TellGlobalRefusal ("cannot write " + file.getFullPathName());
+        globalEdits.Clear();
         return;
     }
-    globalEdits.Clear();
-    globalRefusalTold = false;
-}
-
-void ControlMappingManager::TellGlobalRefusal (const juce::String& reason)
-{
-    juce::Logger::writeToLog ("ControlMappingManager::SaveGlobalMappings: the change is not saved: " + reason);
-    auto* view = mCore != nullptr ? mCore->GetView() : nullptr;
-    if (globalRefusalTold || view == nullptr)
-        return;
-    globalRefusalTold = true;
-    // As a preset that could not be saved is told.
-    view->DoMsgBox ("mappingsSaveFailed", juce::translate ("MIDI mappings not saved"),
-                    juce::translate ("The MIDI mappings could not be saved:") + " " + reason, MSG_ICON_WARNING, false,
-                    {});
+    // The changes stay for the next write; the musician hears of it once.
+    FileLayer::TellMusician (juce::translate ("Your MIDI mappings"), file, result);
 }
 
 void ControlMappingManager::LoadGlobalMappings()
 {
     const auto file = GlobalMappingsFile();
-    if (file == juce::File() || ! file.getParentDirectory().createDirectory() || ! RemembersGlobalMappings()
-        || ! file.existsAsFile())
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory() || ! RemembersGlobalMappings())
         return;
 
+    const auto read = FileLayer::Read (file, MAX_GLOBAL_FILE_BYTES);
+    if (! read.IsRead())
+    {
+        if (read.state != FileLayer::ReadState::absent)
+            juce::Logger::writeToLog ("ControlMappingManager::LoadGlobalMappings: " + file.getFullPathName()
+                                      + " is not read (" + read.cause + ")");
+        return;
+    }
     juce::ValueTree tree;
     juce::String error;
-    if (! BoundedValueTreeReader::ReadFile (file, tree, error, MAX_GLOBAL_FILE_BYTES, BoundedValueTreeReader::MAX_NODES,
-                                           "mappings")
+    if (! BoundedValueTreeReader::Read (read.bytes.getData(), read.bytes.getSize(), tree, error,
+                                        BoundedValueTreeReader::MAX_NODES, "mappings")
         || ! tree.isValid())
     {
+        // Moved aside by the next write, never written over.
+        FileLayer::NoteDamaged (file, error);
         juce::Logger::writeToLog ("ControlMappingManager::LoadGlobalMappings: " + file.getFullPathName()
                                   + " is not read (" + error + ")");
         return;

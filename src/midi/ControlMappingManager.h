@@ -391,12 +391,8 @@ private:
         that file in this process. Never taken under mLock: its holder may read and write the file. */
     juce::CriticalSection globalFileLock;
     GlobalMappingEdits globalEdits;
-    /** The musician was told that the global file refused a change; not again until a write goes through. */
-    bool globalRefusalTold = false;
     /** Records a change of a mapping made by the musician (learnt, edited, unlearnt, undone) for the global file. */
     void RecordGlobalEdit (const CorvaneMapping::MapData* before, const CorvaneMapping::MapData* after);
-    /** Tells the musician, once until a write goes through, that a change of the global mappings was not saved. */
-    void TellGlobalRefusal (const juce::String& reason);
 
     KXCore* mCore;
     /** The control an editor's property names and a copy of its newest mapping; null when either is missing. */

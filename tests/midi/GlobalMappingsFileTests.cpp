@@ -14,7 +14,12 @@ namespace
 {
 constexpr int FILE_MAPPINGS = 128;
 
-juce::File GlobalFile() { return ControlMappingManager::GlobalMappingsFile(); }
+/** The global mappings file in the test's home, also while no instance lives. */
+juce::File GlobalFile()
+{
+    return juce::File::getSpecialLocation (juce::File::userHomeDirectory)
+        .getChildFile (".config/BriselAudio/Plinkett 72Q/Settings/controllers-new-plugins");
+}
 
 juce::MemoryBlock FileBytes()
 {
@@ -57,7 +62,7 @@ juce::StringArray FileEntries()
 juce::String Entry (const juce::String& control, const juce::MidiMessage& source, double min = 0.0)
 {
     return control + " " + juce::String::toHexString (source.getRawData(), source.getRawDataSize(), 0) + " "
-           + juce::String (min);
+           + juce::var (min).toString();
 }
 
 class GlobalMappingsFile : public LearnedControls
@@ -92,12 +97,15 @@ protected:
         ASSERT_TRUE (GlobalFile().replaceWithData (bytes.getData(), bytes.getDataSize()));
         fileListing = FileEntries();
         ASSERT_EQ (fileListing.size(), FILE_MAPPINGS);
+        ASSERT_EQ (GlobalFile(), ControlMappingManager::GlobalMappingsFile());
     }
 
     /** Until the instance has applied what it was handed and served its mapping updates. */
     static bool Settled (KxpluginAudioProcessor& instance)
     {
         auto& core = *instance.GetCore();
+        // What the audio thread learnt is served at the flag timer's next tick: served now.
+        core.GetControlMappingManager()->ServeRaisedFlags();
         PumpPendingMessages();
         return PumpMessagesUntil ([&] {
             return ! core.mGlobalMappingsPending.load() && ! core.GetControlMappingManager()->isUpdatePending();
@@ -256,7 +264,10 @@ TEST_F (GlobalMappingsFile, AFileThatCannotBeReadIsNeverWrittenOverAndTheMusicia
         ASSERT_TRUE (Settled (*processor));
         Map ("sine", Controller (101, 0));
         ASSERT_TRUE (Settled (*processor));
-        EXPECT_EQ (log.Count ("MsgDlg: MIDI mappings not saved"), 1) << log.Lines().joinIntoString ("\n");
+        int told = 0;
+        for (const auto& line : log.Lines())
+            told += line.startsWith ("FileLayer: told the musician: ") && line.contains ("Your MIDI mappings") ? 1 : 0;
+        EXPECT_EQ (told, 1) << log.Lines().joinIntoString ("\n");
         ASSERT_EQ (::chmod (GlobalFile().getFullPathName().toRawUTF8(), 0644), 0);
         EXPECT_EQ (FileBytes(), bytes) << "never written over while it could not be read";
 
