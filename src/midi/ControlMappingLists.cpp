@@ -253,9 +253,10 @@ bool ControlMappingManager::StoreNewest (const CorvaneMapping::MapData& record, 
                 mapping.lastCCValue = -1;
             mapping.RefreshSourceKey();
             mappingList.RefreshKeysAt (i);
-            // A new source or control shows in the badges and the table; a range or curve does not.
+            // A new source or control shows in the badges; any change shows in the table.
             if (! copy.HasSameSourceAndControl (mapping.data))
                 listChanged = true;
+            recordsChanged = true;
         }
         // The record now holds what it held before the edit.
         RecordGlobalEdit (&copy, &mapping.data);

@@ -818,7 +818,7 @@ void ControlMappingManager::handleAsyncUpdate()
 
     juce::OwnedArray<juce::UndoableAction> steps;
     std::vector<std::pair<int, CorvaneMapping::MapData>> learnt;
-    bool learnModeEnded = false, changed = false;
+    bool learnModeEnded = false, changed = false, recordChanged = false;
     juce::int64 learnedControl = 0;
     {
         const juce::ScopedLock sl (mLock);
@@ -832,6 +832,7 @@ void ControlMappingManager::handleAsyncUpdate()
         learnModeEnded = std::exchange (learnModeEndedHere, false);
         learnedControl = std::exchange (learnedControlToRepaint, 0);
         changed = std::exchange (listChanged, false);
+        recordChanged = std::exchange (recordsChanged, false);
     }
     // What was learnt is the musician's change, for the global file too.
     RecordLearnt (learnt);
@@ -857,7 +858,7 @@ void ControlMappingManager::handleAsyncUpdate()
 
     // Already performed: the undo manager only records them, in the order they were learnt.
     PerformSteps (steps);
-    if (table != nullptr && changed)
+    if (table != nullptr && (changed || recordChanged))
     {
         table->updateContent();
         table->repaint();

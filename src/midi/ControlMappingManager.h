@@ -438,6 +438,8 @@ private:
     juce::int64 learnedControlToRepaint = 0;
     /** The list or a mapping's source changed since the last update: the badges and the table follow. */
     bool listChanged = false;
+    /** A mapping's range, curve or scope changed since the last update: the table follows. */
+    bool recordsChanged = false;
     /** Readers of the list aside (ReadAside); while there are any, the audio thread changes no list or record. */
     int readersAside = 0;
     /** The last source learnt on the audio thread while the list was read aside, learnt once the reading ends; the
