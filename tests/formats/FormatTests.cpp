@@ -677,6 +677,86 @@ std::vector<::Window> PlugInWindows (Display* display, juce::Component& editor)
     from the X server and answers on the message thread, and that answer must find the embedding gone, not run on
     its freed memory. Each round moves the plug-in's window (on a connection of the test's own), lets the host read
     the X event but not yet the answer, closes the editor, then runs the host's messages. */
+/** A host restores a state saved before the global mappings were learnt, and (LV2) applies its own default state:
+    the global mappings file stays as it was, and the next instance starts with its mappings. */
+TEST_P (EachFormat, AHostRestoreLeavesTheGlobalMappingsFileAsItWas)
+{
+    InstallPackage();
+    juce::MemoryBlock older;
+    {
+        auto plugin = Load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        Prepare (*plugin);
+        PlayNote (*plugin, -1, 1);
+        plugin->getStateInformation (older);
+    }
+
+    // 128 global mappings of the gain knob, one per controller; controller 7 drives it over a part of its range.
+    constexpr int GAIN_CC = 7;
+    juce::ValueTree mappings ("mappings");
+    for (int number = 0; number < 128; ++number)
+    {
+        juce::ValueTree child ("c_" + juce::String (number));
+        const auto source = juce::MidiMessage::controllerEvent (1, number, 0);
+        child.setProperty ("controlName", "gain", nullptr);
+        child.setProperty ("controller_min", number == GAIN_CC ? 0.25 : 0.0, nullptr);
+        child.setProperty ("controller_max", number == GAIN_CC ? 0.75 : 1.0, nullptr);
+        child.setProperty ("controlType", 1, nullptr);
+        child.setProperty ("curve", 0.0, nullptr);
+        child.setProperty ("isGlobal", true, nullptr);
+        child.setProperty ("data", juce::MemoryBlock (source.getRawData(), (size_t) source.getRawDataSize()), nullptr);
+        mappings.appendChild (child, nullptr);
+    }
+    const auto file = ProductFolder().getChildFile ("Settings/controllers-new-plugins");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::MemoryOutputStream written;
+    mappings.writeToStream (written);
+    ASSERT_TRUE (file.replaceWithData (written.getData(), written.getDataSize()));
+    const auto bytes = written.getMemoryBlock();
+    const auto fileBytes = [&file] {
+        juce::MemoryBlock now;
+        file.loadFileAsData (now);
+        return now;
+    };
+
+    for (const bool restores : { true, false })
+    {
+        SCOPED_TRACE (restores ? "the older state restored" : "nothing restored by the test");
+        auto plugin = Load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        Prepare (*plugin);
+        PlayNote (*plugin, -1, 1);
+        if (restores)
+            plugin->setStateInformation (older.getData(), (int) older.getSize());
+        PlayNote (*plugin, -1, 2);
+        PumpUntilIdle();
+        plugin.reset();
+        PumpUntilIdle();
+        EXPECT_EQ (fileBytes(), bytes) << UsageLog();
+    }
+
+    // The plug-in's state says what the gain knob holds (VST3); the global mapping drives it in a fresh instance.
+    if (GetParam() != Format::vst3)
+        return;
+    auto plugin = Load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    const auto gainAfter = [&] (int value) {
+        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, GAIN_CC, value), 0);
+        plugin->processBlock (buffer, midi);
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        return (double) PluginTree (state).getChildWithName ("pt").getChildWithName ("pd").getProperty ("gain");
+    };
+    EXPECT_TRUE (PumpUntil ([&] { return std::abs (gainAfter (127) - 4.0 * 0.75) < 1.0e-3; }))
+        << "the file's mapping drives the knob: " << gainAfter (127);
+    plugin.reset();
+    PumpUntilIdle();
+    EXPECT_EQ (fileBytes(), bytes);
+}
+
 TEST_F (FormatHost, AVst3EditorClosedRightAfterThePlugInWindowMovesLeavesTheHostRunning)
 {
     auto* display = XOpenDisplay (nullptr);
