@@ -82,9 +82,13 @@ TEST_F (FileLayerTest, AReadEndsAsReadAbsentUnreadableOrDamaged)
         const auto result = FileLayer::Read (c.target, c.maxBytes);
         EXPECT_EQ (result.state, c.expected);
         if (c.expected == FileLayer::ReadState::read)
+        {
             EXPECT_EQ (Text (result.bytes), "kept");
+        }
         if (c.expected == FileLayer::ReadState::unreadable || c.expected == FileLayer::ReadState::damaged)
+        {
             EXPECT_TRUE (result.cause.isNotEmpty());
+        }
         FileLayer::ReadState remembered;
         juce::String cause;
         ASSERT_TRUE (FileLayer::LastRead (c.target, remembered, cause));
@@ -117,7 +121,10 @@ TEST_F (FileLayerTest, AFileThatCannotBeReadIsNeverWrittenOver)
             const auto result = FileLayer::Write (file, juce::MemoryBlock ("new", 3));
             EXPECT_EQ (result.outcome, FileLayer::WriteOutcome::refused);
             EXPECT_FALSE (result.Saved());
-            EXPECT_EQ (log.Count ("FileLayer: not written over"), 1) << log.Lines().joinIntoString ("\n");
+            EXPECT_EQ (log.Count ("FileLayer: not written over " + file.getFullPathName()
+                                  + ", which cannot be read (Permission denied); it is kept as it is"),
+                       1)
+                << log.Lines().joinIntoString ("\n");
         }
         Chmod (file, 0644);
         EXPECT_EQ (file.loadFileAsString(), "the user's");

@@ -352,7 +352,7 @@ bool TellOnce (const juce::File& file, const WriteResult& result)
     auto& registry = TheRegistry();
     const std::lock_guard<std::mutex> held (registry.lock);
     return registry.said.insert (file.getFullPathName() + "\n" + juce::String ((int) result.outcome) + "\n"
-                                 + juce::String (result.errorNumber) + "\n" + result.cause)
+                                 + result.cause)
         .second;
 }
 
