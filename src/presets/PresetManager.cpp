@@ -207,9 +207,7 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
                 model->LoadCables (cables);
         if (model != nullptr)
         {
-            model->ClearPresetMappings();
-            if (const auto mappings = tree.getChildWithName ("mappings"); mappings.isValid())
-                model->LoadMappings (mappings);
+            model->LoadMappings (tree.getChildWithName ("mappings"));
             model->ApplyValuesSetSince (loadBegan);
         }
     }
