@@ -199,6 +199,7 @@ void KXToggle::clicked()
             moduleComponent->ValueChanged (0, true, false, 0.0);
         NotifyHostOfParameterChange (radioSwitchedByUser);
     }
+    TakeMusiciansEdit();
 
     if (ControlGestures::ViewOf (*this) == nullptr)
         return;

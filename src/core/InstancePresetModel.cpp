@@ -138,6 +138,12 @@ void InstancePresetModel::ApplyValuesSetSince (std::uint64_t point)
         panel->ApplyValuesSetSince (point);
 }
 
+void InstancePresetModel::SupersedePostedValues()
+{
+    if (auto* panel = core.GetPanel(); panel != nullptr && ! core.IsRestoringState())
+        panel->SupersedePostedValues();
+}
+
 void InstancePresetModel::BeginWholesaleChange() { core.BeginWholesaleChange(); }
 void InstancePresetModel::EndWholesaleChange() { core.EndWholesaleChange(); }
 void InstancePresetModel::RecordChanged() { core.NoteStateEdited(); }

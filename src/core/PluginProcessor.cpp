@@ -837,7 +837,9 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     {
         const auto ordered = core->LockStateCalls();
         core->DiscardPendingRestore();
-        ApplyRestoredState (tree);
+        // The restore takes its place in the order of values as it is asked for: a value given while it is applied
+        // (from a host's thread, a block) is newer and stays.
+        ApplyRestoredState (tree, true, false, AutoParameter::CaptureNow());
         return;
     }
 
@@ -958,6 +960,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
         // radio member's, which follows its widget): it is told again.
         if (keepValuesSetSince)
             container->ApplyPostedValues (true);
+        KXCore::AtChangePhase (KXCore::ChangePhase::applied);
         // The values the host or a learnt controller set since the restore returned (the later of the two), which a
         // module exchange or the tree just loaded has overwritten, given as the host's own are; the controls they
         // move besides follow.
