@@ -134,8 +134,9 @@ std::uint64_t InstancePresetModel::ValueOrderNow() { return AutoParameter::Captu
 
 void InstancePresetModel::ApplyValuesSetSince (std::uint64_t point)
 {
-    if (auto* panel = core.GetPanel())
-        panel->ApplyValuesSetSince (point);
+    // The parameters follow: a value given again silently reports nothing, and the host would read the preset's.
+    if (auto* panel = core.GetPanel(); panel != nullptr && panel->ApplyValuesSetSince (point))
+        panel->SyncParametersToControls();
 }
 
 void InstancePresetModel::SupersedePostedValues()
