@@ -20,6 +20,20 @@ constexpr int ENTRY_WIDTH = 52;
 constexpr int SMALL_FONT_HEIGHT = 15;
 constexpr int OPAQUE = 255;
 
+struct Rgb
+{
+    int red, green, blue;
+};
+
+/** The colours of the labels that stand on the panel's face, for each face. */
+struct FaceColours
+{
+    Rgb title, titleHover, caption;
+};
+
+constexpr FaceColours DARK_FACE { { 240, 240, 240 }, { 254, 230, 0 }, { 200, 200, 200 } };
+constexpr FaceColours LIGHT_FACE { { 28, 28, 32 }, { 112, 72, 150 }, { 60, 60, 66 } };
+
 void CopyName (char (&field)[ModuleComponent::NAME_BYTES], const char* text)
 {
     std::strncpy (field, text, ModuleComponent::NAME_BYTES - 1);
@@ -98,8 +112,6 @@ void PanelLabels::Create()
         host.ModuleComponent_SetSize (titleHandle, TITLE_WIDTH, TITLE_HEIGHT);
         host.ModuleComponent_SetPosition (titleHandle, TITLE_X, TITLE_Y);
         host.ModuleLabel_SetFont (titleHandle, "Arial", TITLE_FONT_HEIGHT, true, false);
-        host.ModuleLabel_SetTextColor (titleHandle, 240, 240, 240, OPAQUE);
-        host.ModuleLabel_SetTextHoverColor (titleHandle, 254, 230, 0, OPAQUE);
         host.ModuleLabel_SetHasCustomTextHoverColor (titleHandle, true);
         host.ModuleLabel_SetEditBackColor (titleHandle, 40, 40, 40, OPAQUE);
         host.ModuleLabel_SetEditTextColor (titleHandle, 240, 240, 240, OPAQUE);
@@ -113,7 +125,6 @@ void PanelLabels::Create()
         host.ModuleComponent_SetSize (captionHandle, CAPTION_WIDTH, ROW_HEIGHT);
         host.ModuleComponent_SetPosition (captionHandle, CAPTION_X, CAPTION_Y);
         host.ModuleLabel_SetFont (captionHandle, "Arial", SMALL_FONT_HEIGHT, false, false);
-        host.ModuleLabel_SetTextColor (captionHandle, 200, 200, 200, OPAQUE);
     }
 
     transposeHandle = host.ModuleLabel_CreateLabelGUIObject (&transposeRecord, "0");
@@ -131,4 +142,30 @@ void PanelLabels::Create()
         host.ModuleLabel_SetNumberEditorInterval (transposeHandle, 1);
         host.ModuleLabel_SetNumberEditorUsesMouseWheel (transposeHandle, true);
     }
+    ApplyTheme (light);
+}
+
+void PanelLabels::OnThemeChanged (const juce::String* theme)
+{
+    // The host hands the name in its own string: compared in place, never copied, as it belongs to the host.
+    if (theme == nullptr)
+        return;
+    light = theme->equalsIgnoreCase ("Light");
+    ApplyTheme (light);
+}
+
+void PanelLabels::ApplyTheme (bool onLightFace)
+{
+    // The title and the caption stand on the panel's face: light text on the dark one, dark text on the light one.
+    // The transpose entry brings its own dark field and keeps its colours.
+    const auto& colours = onLightFace ? LIGHT_FACE : DARK_FACE;
+    if (titleHandle != 0)
+    {
+        host.ModuleLabel_SetTextColor (titleHandle, colours.title.red, colours.title.green, colours.title.blue, OPAQUE);
+        host.ModuleLabel_SetTextHoverColor (titleHandle, colours.titleHover.red, colours.titleHover.green,
+                                            colours.titleHover.blue, OPAQUE);
+    }
+    if (captionHandle != 0)
+        host.ModuleLabel_SetTextColor (captionHandle, colours.caption.red, colours.caption.green, colours.caption.blue,
+                                       OPAQUE);
 }

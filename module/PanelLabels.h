@@ -21,6 +21,10 @@ public:
     /** Places the labels on the panel. Message thread. */
     void Create();
 
+    /** The panel's theme is now `theme` (the host's name, read in place; null changes nothing): the labels on the
+        panel's face take the colours that read on it. Message thread. */
+    void OnThemeChanged (const juce::String* theme);
+
     /** Semitones added to every note played; any thread. */
     int GetTranspose() const { return transpose.load(); }
 
@@ -48,6 +52,8 @@ private:
     };
 
     void Log (const char* text);
+    /** Colours the title and the caption for the light face or the dark one. */
+    void ApplyTheme (bool onLightFace);
 
     KXHost& host;
     std::atomic<int> transpose { 0 };
@@ -57,4 +63,6 @@ private:
     KXHandle titleHandle = 0;
     KXHandle captionHandle = 0;
     KXHandle transposeHandle = 0;
+    /** Whether the panel shows its light face; until the host names a theme it shows the dark one. */
+    bool light = false;
 };

@@ -80,6 +80,11 @@ bool PlinkettModule::Notify (ModuleComponent* target, int code, int x, int y, in
         AllNotesOff();
         return true;
     }
+    if (code == NOTIFY_THEME_CHANGED)
+    {
+        labels.OnThemeChanged (static_cast<const juce::String*> (p));
+        return true;
+    }
     if (code == NOTIFY_BEFORE_PRESET_STATE)
     {
         Log (y != 0 ? "Plinkett module: state follows (host restore: 1)"

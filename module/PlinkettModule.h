@@ -73,7 +73,8 @@ private:
     static constexpr float HOST_SCALE = 5.0f;
     static constexpr float OUTPUT_GAIN = HOST_SCALE * 0.4f;
 
-    /** The state blob: a format version and the output gain. */
+    /** The state blob: a format version and a copy of the gain knob's value, which a restore never applies (the
+        panel restores the knob itself). */
     struct State
     {
         int32_t version = 1;

@@ -14,13 +14,12 @@ namespace
 std::atomic<std::uint64_t> valueOrder { 0 };
 /** The latest of those capture points. */
 std::atomic<std::uint64_t> latestCapture { 0 };
-/** Counts the reports owed outside the message thread's hand-overs (a radio member's refused "off"). */
-std::atomic<std::uint32_t> reportsOwedOffHandOvers { 0 };
 } // namespace
 
-AutoParameter::AutoParameter (int automationIndex)
+AutoParameter::AutoParameter (int automationIndex, std::atomic<std::uint32_t>* reportsOwedOffHandOvers)
     : juce::AudioProcessorParameterWithID (juce::ParameterID ("param" + juce::String (automationIndex), 1), {}),
       mAutomationIndex (automationIndex),
+      mReportsOwedOffHandOvers (reportsOwedOffHandOvers),
       mUnnamedName ("Parameter " + juce::String (automationIndex + 1))
 {
 }
@@ -48,7 +47,8 @@ void AutoParameter::setValue (float newValue)
     if (newValue < 0.5f && BoundToRadioMember())
     {
         MarkHostReportOwed();
-        reportsOwedOffHandOvers.fetch_add (1, std::memory_order_release);
+        if (mReportsOwedOffHandOvers != nullptr)
+            mReportsOwedOffHandOvers->fetch_add (1, std::memory_order_release);
         return;
     }
     mHostValue.store (newValue, std::memory_order_relaxed);
@@ -88,11 +88,6 @@ void AutoParameter::setValue (float newValue)
         control.thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
     });
     OrderAfterCaptures (mHostSetAt, setAt);
-}
-
-std::uint32_t AutoParameter::ReportsOwedOffHandOvers() noexcept
-{
-    return reportsOwedOffHandOvers.load (std::memory_order_acquire);
 }
 
 bool AutoParameter::BoundToRadioMember() const
@@ -254,6 +249,12 @@ void AutoParameter::DeliverOwedHostReport()
     if (read.overtaken)
         return;
     mValue = ForHost (read.normalized);
+    // A value a learnt controller gave the control last is not told, as its own moves are not: a host that hands a
+    // report back (JUCE's VST3 hosting does as it saves) would set the knob, later, to this older position over the
+    // controller's newer ones. A radio member it switched is told all the same.
+    if (mMovedByControllerAt.load (std::memory_order_acquire) > mHostSetAt.load (std::memory_order_acquire)
+        && mValue == ForHost (mControllerValue.load (std::memory_order_relaxed)) && ! BoundToRadioMember())
+        return;
     sendValueChangedMessageToListeners (mValue);
 }
 

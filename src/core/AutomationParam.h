@@ -23,7 +23,10 @@ class PanelModel;
 class AutoParameter : public juce::AudioProcessorParameterWithID
 {
 public:
-    explicit AutoParameter (int automationIndex);
+    /** `reportsOwedOffHandOvers` is the count, of the instance that publishes the parameter, of the reports its
+        parameters owe themselves (see `MarkHostReportOwed`), which outlives the parameter; null for a control's own
+        parameter, which no host sees. */
+    explicit AutoParameter (int automationIndex, std::atomic<std::uint32_t>* reportsOwedOffHandOvers = nullptr);
     ~AutoParameter() override = default;
 
     //==============================================================================
@@ -105,10 +108,6 @@ public:
     /** The host is owed this parameter's value; `DeliverOwedHostReport` tells it. Message thread. */
     void MarkHostReportOwed() { mHostReportOwed = true; }
 
-    /** Counts, process-wide, the reports owed by parameters themselves, outside any hand-over of the message
-        thread's: a block that sees the count move delivers the owed reports. Any thread; lock-free. */
-    static std::uint32_t ReportsOwedOffHandOvers() noexcept;
-
     /** When a report is owed, takes the bound control's settled value and tells the host, without a gesture. A
         value posted to the control and not yet applied is the host's own newer one (or a controller's): the
         report is dropped for it. Audio thread; allocates nothing. */
@@ -167,6 +166,9 @@ private:
     bool WithControl (const std::function<void (KXComponent&)>& action) const;
 
     const int mAutomationIndex;
+    /** The instance's count of the reports owed outside any hand-over of the message thread's (a radio member's
+        refused "off"): a block of that instance that sees it move delivers them; other instances never look. */
+    std::atomic<std::uint32_t>* const mReportsOwedOffHandOvers;
     /** "Parameter " and the index from 1: the name of a parameter without one, made once (the host asks for every
         parameter's name at each start). */
     const juce::String mUnnamedName;

@@ -1,6 +1,7 @@
 #include "core/InstancePresetModel.h"
 
 #include "core/AutomationParam.h"
+#include "core/HostStateMappings.h"
 #include "core/KXCableOverlay.h"
 #include "core/KXCore.h"
 #include "core/KXMidiModels.h"
@@ -13,7 +14,19 @@ KXCableOverlay* CablesOf (KXCore& core)
     auto* container = core.GetPanel();
     return container != nullptr ? container->GetCableOverlay() : nullptr;
 }
+
+/** The instance whose host state loads as a preset now; message thread only. */
+const KXCore* hostStateLoadingOf = nullptr;
 } // namespace
+
+HostStateMappingsScope::HostStateMappingsScope (const KXCore& core) : previous (hostStateLoadingOf)
+{
+    hostStateLoadingOf = &core;
+}
+
+HostStateMappingsScope::~HostStateMappingsScope() { hostStateLoadingOf = previous; }
+
+bool HostStateMappingsScope::IsActiveFor (const KXCore& core) { return hostStateLoadingOf == &core; }
 
 void InstancePresetModel::SavePanel (juce::ValueTree& panel)
 {
@@ -89,7 +102,13 @@ void InstancePresetModel::ClearPresetMappings()
 
 void InstancePresetModel::LoadMappings (const juce::ValueTree& mappings)
 {
-    if (auto* controlMappings = core.GetControlMappings())
+    auto* controlMappings = core.GetControlMappings();
+    if (controlMappings == nullptr)
+        return;
+    // The preset's own mappings give way to the read ones in one swap; a host state's take the global ones' place too.
+    if (HostStateMappingsScope::IsActiveFor (core))
+        controlMappings->Restore (mappings);
+    else
         controlMappings->Load (mappings, true);
 }
 

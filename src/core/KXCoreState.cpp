@@ -5,6 +5,7 @@
 #include "core/base/OutsideText.h"
 #include "core/base/ThreadRules.h"
 #include "core/DeferredQueue.h"
+#include "core/HostStateMappings.h"
 #include "core/interface/KXHost.h"
 #include "core/PluginProcessor.h"
 #include "gui/KXContainer.h"
@@ -626,16 +627,15 @@ void KXCore::LoadPluginState (juce::ValueTree& tree, std::uint64_t capturedAt)
     if (mView != nullptr)
         mView->OnEnableMPEMode (usingMPE);
 
-    // Every mapping goes, the global ones too; the state's own come back with "pt".
-    if (mMidi.mappings != nullptr)
-        mMidi.mappings->ClearMappings (false);
-
+    // Every mapping goes, the global ones too, and the state's own come with "pt", in one swap: a learnt controller
+    // the host plays while the state goes in meets the mappings from before or the state's, never none.
     auto preset = tree.getChildWithName ("pt");
     const bool readAsPreset = preset.isValid() && mPresetManager != nullptr;
     if (readAsPreset)
     {
         // The tree reader's result is not used: the record comes from "curpreset" below. It cleared the undo
         // history and asked to skip the change message that follows, which must not mark the state modified.
+        const HostStateMappingsScope everyMapping (*this);
         mPresetManager->LoadPreset (preset, false);
     }
     else
@@ -644,7 +644,7 @@ void KXCore::LoadPluginState (juce::ValueTree& tree, std::uint64_t capturedAt)
         if (panel.isValid() && mPanel != nullptr)
             mPanel->LoadFromPresetTree (panel);
         if (mMidi.mappings != nullptr)
-            mMidi.mappings->Load (preset.getChildWithName ("mappings"), true);
+            mMidi.mappings->Restore (preset.getChildWithName ("mappings"));
     }
 
     if (mPresetManager != nullptr)

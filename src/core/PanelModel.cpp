@@ -10,6 +10,7 @@
 #include "gui/KXComponent.h"
 #include "presets/PresetManager.h"
 
+#include <map>
 #include <optional>
 #include <thread>
 
@@ -311,8 +312,27 @@ void PanelModel::WriteSettledValues (juce::ValueTree& panel) const
 {
     std::optional<CallOut> callOut;
     const auto components = CollectForCallOut (callOut);
+    // A radio member the host or a learnt controller switched on, whose widget has yet to take it, is on in the state
+    // and the other members of its group off, as the group will be once it has (of two, the later): a host that
+    // saves right after its switch, and makes a new instance of the save, keeps it.
+    std::map<int, std::pair<std::uint64_t, const KXComponent*>> switchedOn;
     for (auto* component : components)
+    {
         WriteSettledValue (*component, panel);
+        const auto* parameter = component->autoParameter;
+        if (parameter == nullptr || ! component->valueModel.IsSwitchedOffOnlyByOthers()
+            || ! component->valueModel.HasPosted())
+            continue;
+        if (const auto at = parameter->SwitchedOnSince (0); at > 0)
+            if (auto& latest = switchedOn[parameter->RadioGroupOfControl()]; at > latest.first)
+                latest = { at, component };
+    }
+    for (const auto& [group, latest] : switchedOn)
+        for (auto* component : components)
+            if (const auto* parameter = component->autoParameter;
+                parameter != nullptr && parameter->RadioGroupOfControl() == group && component->name.isNotEmpty()
+                && component->valueModel.GetKind() == ControlValueModel::Kind::flag)
+                panel.setProperty (juce::Identifier (component->name), component == latest.second, nullptr);
 }
 
 void PanelModel::WriteSavedStateOfAnyThread (juce::ValueTree& panel) const
@@ -521,7 +541,7 @@ void PanelModel::WriteModuleState (juce::ValueTree& panel, KXModule& module) con
 }
 
 //==============================================================================
-void PanelModel::EngageAutomationParameters (juce::AudioProcessor* processor)
+void PanelModel::EngageAutomationParameters (KxpluginAudioProcessor* processor)
 {
     if (processor == nullptr)
         return;
@@ -534,7 +554,7 @@ void PanelModel::EngageAutomationParameters (juce::AudioProcessor* processor)
             return;
         for (int i = 0; i < KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS; ++i)
         {
-            auto* parameter = new AutoParameter (i);
+            auto* parameter = new AutoParameter (i, &processor->ReportsOwedOffHandOvers());
             mPlaceholderParameters.add (parameter);
             processor->addParameter (parameter);
         }

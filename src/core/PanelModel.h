@@ -17,6 +17,7 @@ class KXComponent;
 class AutoParameter;
 class KXCableOverlay;
 class KXModule;
+class KxpluginAudioProcessor;
 class ModulePackage;
 struct TSubMenuStuff;
 
@@ -158,7 +159,7 @@ public:
     /** Binds the host's automation parameters to the controls by automation index. Every load binds them again,
         so no parameter stays bound to a control of a freed module; during a reload (`mParametersRebindByName`) it
         binds none. Message thread or the host's start-up thread. */
-    void EngageAutomationParameters (juce::AudioProcessor* processor);
+    void EngageAutomationParameters (KxpluginAudioProcessor* processor);
 
     //==============================================================================
     /** Drop-down menu tree: finds or creates the chain of sub-menus that `path` names with leading "{{name}}" marks

@@ -310,7 +310,7 @@ void KxpluginAudioProcessor::AddPlaceholderParameters()
 
     for (int i = 0; i < NUM_PLACEHOLDER_PARAMETERS; ++i)
     {
-        auto* parameter = new AutoParameter (i);
+        auto* parameter = new AutoParameter (i, &mReportsOwedOffHandOvers);
         container->mPlaceholderParameters.add (parameter);
         addParameter (parameter);
     }
@@ -852,6 +852,16 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
         if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
             bound->FollowControlModel();
     TellHostOfMovedParameters (before);
+
+    // Every radio member is told at the next block, as the instance then holds it, also one that kept its value:
+    // the host may never have heard that its group switched it off (a host that saves right after its switch and
+    // restores the save into a new instance, as JUCE's LV2 hosting does to prepare again, when the old instance's
+    // report was still owed to a block that never came).
+    for (auto* parameter : getParameters())
+        if (auto* bound = dynamic_cast<AutoParameter*> (parameter); bound != nullptr && bound->RadioGroupOfControl() > 0)
+            bound->MarkHostReportOwed();
+    // After the marks: a block that sees the new count finds every one of them.
+    mHostReportsPublished.fetch_add (1, std::memory_order_release);
 }
 
 void KxpluginAudioProcessor::OweHostReport (AutoParameter& parameter)
@@ -877,7 +887,7 @@ void KxpluginAudioProcessor::PublishOwedHostReports()
 void KxpluginAudioProcessor::DeliverOwedHostReports()
 {
     const auto published = mHostReportsPublished.load (std::memory_order_acquire);
-    const auto owedElsewhere = AutoParameter::ReportsOwedOffHandOvers();
+    const auto owedElsewhere = mReportsOwedOffHandOvers.load (std::memory_order_acquire);
     if (published == mHostReportsDelivered && owedElsewhere == mReportsOwedElsewhereDelivered)
         return;
     mReportsOwedElsewhereDelivered = owedElsewhere;

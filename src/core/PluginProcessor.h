@@ -115,10 +115,10 @@ public:
 
     /** Applies a restored "savedState" tree to the instance: the values queued or posted before it are dropped, the
         controls take the restored values without gestures, the parameters follow and, with `tellHost`, the host
-        hears of each one that moved; then the state is published for other threads. A restore made on a host's
-        thread has told the host already, from that thread: its application here tells it directly of nothing, so
-        that the host hears of no parameter from this thread while its own thread may be inside a state call; what
-        the application moved besides is owed to the host at the next block. With `keepValuesSetSince` the tree holds
+        hears of each one that moved; then the state is published for other threads. Without `tellHost` (a restore
+        the host made on its own thread, whose values it heard there) the host is told nothing directly: what the
+        application moved besides (values set since, a radio group settling) is owed to it at the next block, which
+        reports it as an output change. With `keepValuesSetSince` the tree holds
         the live values as they were read just before: values posted or queued from other threads since
         (automation, a controller) are newer, so they are kept and the controls take the posted ones at the end.
         With `hostValuesSince` (a point of `AutoParameter::MarkNow`, 0 for none) every value the host set after that
@@ -140,6 +140,10 @@ public:
     /** Hands the owed reports to the audio thread, which tells the host at its next block. Message thread, once all
         the values that moved the controls are applied. */
     void PublishOwedHostReports();
+
+    /** The count of the reports this instance's parameters owe themselves, which its blocks watch (see
+        `AutoParameter`). */
+    std::atomic<std::uint32_t>& ReportsOwedOffHandOvers() { return mReportsOwedOffHandOvers; }
 
     static constexpr int MAX_OVERSAMPLING = 4;
 
@@ -175,7 +179,9 @@ private:
         only). */
     std::atomic<std::uint64_t> mHostReportsPublished { 0 };
     std::uint64_t mHostReportsDelivered = 0;
-    /** The count of reports parameters owed themselves that the last delivery saw (audio thread only). */
+    /** Counts the reports this instance's parameters owe themselves; the count the last delivery saw (audio thread
+        only). */
+    std::atomic<std::uint32_t> mReportsOwedOffHandOvers { 0 };
     std::uint32_t mReportsOwedElsewhereDelivered = 0;
     /** A VST3 host is told that values changed once the owed reports have gone out. */
     Vst3ValuesChanged mValuesChanged;

@@ -14,7 +14,8 @@ plinkett_sources(
     core/base/TemporarySibling.cpp
     core/base/ThreadStops.cpp
     core/base/UtilityFunctions.cpp
-    core/base/WholeFile.cpp)
+    core/base/WholeFile.cpp
+    core/base/FileLayer.cpp)
 
 # The instance: processor, KXCore and its model, the panel container and the package's resources.
 plinkett_sources(

@@ -3,200 +3,41 @@
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 
 #include <condition_variable>
-#include <deque>
-#include <functional>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 struct Vst3ValuesChanged::Link
 {
-    /** Asks for a notice: to the handler set now, or owed to the next one when there is none (`onlyIfOwed` false),
-        or only for a notice owed to the handler (true). True when the caller must queue the link for the telling
-        thread: it is not queued already. Any thread. */
-    bool Ask (bool onlyIfOwed)
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        if (stopped)
-            return false;
-        (onlyIfOwed ? askedIfOwed : askedToTell) = true;
-        return ! std::exchange (queued, true);
-    }
-
-    /** Tells the host what was asked, if anything. The telling thread only; holds no lock across the call. */
-    void Serve()
-    {
-        bool tell = false, ifOwed = false;
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            queued = false;
-            tell = std::exchange (askedToTell, false);
-            ifOwed = std::exchange (askedIfOwed, false);
-        }
-        if (! tell && ! ifOwed)
-            return;
-        if (auto* current = TakeHandler (tell, ! tell))
-        {
-            current->restartComponent (Steinberg::Vst::kParamValuesChanged);
-            current->release();
-        }
-    }
-
-    /** A restore under way tells the host of its own values: a notice owed to the handler set now is dropped. */
-    void DropOwed()
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        if (handler != nullptr)
-            owedToNext = false;
-    }
-
-    /** The handler, counted for the caller (who releases it), or null; null too when `onlyIfOwed` and no notice is
-        owed to the next handler. With none, and `oweToNext`, the notice is owed to the next handler. */
-    Steinberg::Vst::IComponentHandler* TakeHandler (bool oweToNext, bool onlyIfOwed)
-    {
-        for (;;)
-        {
-            Steinberg::Vst::IComponentHandler* current = nullptr;
-            {
-                const std::lock_guard<std::mutex> guard (lock);
-                if (onlyIfOwed && ! owedToNext)
-                    return nullptr;
-                if (handler == nullptr)
-                {
-                    owedToNext = owedToNext || (oweToNext && ! stopped);
-                    return nullptr;
-                }
-                current = taking = handler;
-            }
-            // Counted for the call, outside the lock: the host may withdraw it meanwhile, from inside the call or on
-            // another thread, and a withdrawal before the count leaves its release to this thread.
-            current->addRef();
-            int releases = 0;
-            bool stillSet = false;
-            {
-                const std::lock_guard<std::mutex> guard (lock);
-                taking = nullptr;
-                releases = std::exchange (takingReleases, 0);
-                stillSet = handler == current;
-                if (stillSet)
-                    owedToNext = false;
-            }
-            for (; releases > 0; --releases)
-                current->release();
-            if (stillSet)
-                return current;
-            // Withdrawn while it was counted: not called; the handler set since, if any, is.
-            current->release();
-        }
-    }
-
-    /** Swaps in `newHandler` (counted already) and returns the previous one for the caller to release, or null when
-        the telling thread is counting it right now and releases it instead. Under `lock`. */
+    /** Swaps in `newHandler` (counted already) and returns the previous one, for the caller to release once no call
+        of another thread can still reach it (`AwaitCallsOfOtherThreads`). Under `lock`. */
     Steinberg::Vst::IComponentHandler* SwapLocked (Steinberg::Vst::IComponentHandler* newHandler)
     {
-        auto* previous = std::exchange (handler, newHandler);
-        if (previous != nullptr && previous == taking)
-        {
-            ++takingReleases;
-            return nullptr;
-        }
-        return previous;
+        return std::exchange (handler, newHandler);
+    }
+
+    /** Returns once no call into the host is under way on another thread than this one: inside the call, on its
+        thread, at once. Under `lock`, which it lets go while it waits. */
+    void AwaitCallsOfOtherThreads (std::unique_lock<std::mutex>& guard)
+    {
+        const auto self = std::this_thread::get_id();
+        callEnded.wait (guard, [&] { return calls == 0 || caller == self; });
     }
 
     /** Guards every member; never held across a call into the host, not even across a handler's addRef or
         release. */
     std::mutex lock;
+    /** Signalled when a call into the host has returned. */
+    std::condition_variable callEnded;
     Steinberg::Vst::IComponentHandler* handler = nullptr;
-    /** The handler the telling thread is counting for a call, outside the lock. */
-    Steinberg::Vst::IComponentHandler* taking = nullptr;
-    /** Releases of `taking` owed by swaps made while it was being counted, left to the telling thread. */
-    int takingReleases = 0;
+    /** The calls into the host under way, all on `caller`: the message thread, one at a time but for a call the host
+        makes us repeat inside its own. */
+    int calls = 0;
+    std::thread::id caller;
     /** The block went out while no handler was set: the next handler is told. */
     bool owedToNext = false;
     bool stopped = false;
-    /** Notices asked for and not yet served, and whether the link waits in the telling thread's queue. */
-    bool askedToTell = false;
-    bool askedIfOwed = false;
-    bool queued = false;
 };
-
-namespace
-{
-/** The one thread that tells the hosts of every instance, in the order asked. It belongs to no instance, so no
-    release waits for it: a host may close an instance while this thread waits in its call, from the thread the
-    call waits for or from inside the call. It is stopped when the library is unloaded or the process ends. */
-class NoticeThread
-{
-public:
-    ~NoticeThread()
-    {
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            stopping = true;
-        }
-        wake.notify_all();
-        if (worker.joinable())
-            worker.join();
-    }
-
-    /** Runs `serve` on the thread, after every notice queued before it. Message thread. */
-    void Queue (std::function<void()> serve)
-    {
-        {
-            const std::lock_guard<std::mutex> guard (lock);
-            if (stopping)
-                return;
-            queue.push_back (std::move (serve));
-            if (! worker.joinable())
-            {
-                try
-                {
-                    worker = std::thread ([this] { Run(); });
-                }
-                catch (const std::system_error&)
-                {
-                    // No thread to be had now: the notices wait in the queue for the next try.
-                    return;
-                }
-            }
-        }
-        wake.notify_all();
-    }
-
-private:
-    void Run()
-    {
-        std::unique_lock<std::mutex> guard (lock);
-        while (! stopping)
-        {
-            if (queue.empty())
-            {
-                wake.wait (guard);
-                continue;
-            }
-            auto next = std::move (queue.front());
-            queue.pop_front();
-            guard.unlock();
-            next();
-            next = nullptr;
-            guard.lock();
-        }
-    }
-
-    std::mutex lock;
-    std::condition_variable wake;
-    std::deque<std::function<void()>> queue;
-    std::thread worker;
-    bool stopping = false;
-};
-
-NoticeThread& TheNoticeThread()
-{
-    static NoticeThread thread;
-    return thread;
-}
-} // namespace
 
 Vst3ValuesChanged::Vst3ValuesChanged (std::function<bool()> restoringState)
     : link (std::make_shared<Link>()),
@@ -224,14 +65,17 @@ void Vst3ValuesChanged::SetHandler (Steinberg::FUnknown* newHandler)
     Steinberg::Vst::IComponentHandler* previous = nullptr;
     bool tellNow = false;
     {
-        const std::lock_guard<std::mutex> guard (link->lock);
+        std::unique_lock<std::mutex> guard (link->lock);
         if (link->stopped && queried != nullptr)
             std::swap (queried, previous);
         else
             previous = link->SwapLocked (queried);
         tellNow = queried != nullptr && link->owedToNext;
+        // The host may let go of the plug-in as soon as this returns: a call that may still reach the handler it
+        // withdrew, or the edit controller it is about to release, ends first.
+        link->AwaitCallsOfOtherThreads (guard);
     }
-    // A call under way holds a reference of its own: the handler lives until it ends.
+    // A call under way on this thread holds a reference of its own: the handler lives until it ends.
     if (previous != nullptr)
         previous->release();
     // The message thread decides, since it knows whether a restore is under way.
@@ -253,16 +97,51 @@ void Vst3ValuesChanged::Stop()
     stopTimer();
     Steinberg::Vst::IComponentHandler* previous = nullptr;
     {
-        const std::lock_guard<std::mutex> guard (link->lock);
+        std::unique_lock<std::mutex> guard (link->lock);
         link->stopped = true;
         link->owedToNext = false;
-        link->askedToTell = link->askedIfOwed = false;
         previous = link->SwapLocked (nullptr);
+        // Under the message manager's lock on another thread no call is under way: the message thread makes them.
+        link->AwaitCallsOfOtherThreads (guard);
     }
     // After `stopped`: no handler set from here on triggers another.
     cancelPendingUpdate();
     if (previous != nullptr)
         previous->release();
+}
+
+void Vst3ValuesChanged::Tell (const std::shared_ptr<Link>& link, bool onlyIfOwed)
+{
+    // Holds the link for the call: the host may close the plug-in inside it, and the instance goes with it.
+    const auto held = link;
+    Steinberg::Vst::IComponentHandler* current = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard (held->lock);
+        if (held->stopped)
+            return;
+        if (held->handler == nullptr)
+        {
+            held->owedToNext = held->owedToNext || ! onlyIfOwed;
+            return;
+        }
+        if (onlyIfOwed && ! held->owedToNext)
+            return;
+        held->owedToNext = false;
+        current = held->handler;
+        ++held->calls;
+        held->caller = std::this_thread::get_id();
+    }
+    // A withdrawal on another thread waits for the call to end before it releases the handler, so the handler lives
+    // for the count; one inside the call releases its own reference and leaves this one to the call.
+    current->addRef();
+    current->restartComponent (Steinberg::Vst::kParamValuesChanged);
+    current->release();
+    {
+        const std::lock_guard<std::mutex> guard (held->lock);
+        if (--held->calls == 0)
+            held->caller = {};
+    }
+    held->callEnded.notify_all();
 }
 
 void Vst3ValuesChanged::timerCallback()
@@ -281,14 +160,19 @@ void Vst3ValuesChanged::timerCallback()
     stopTimer();
     if (restoring())
         return;
-    if (link->Ask (false))
-        TheNoticeThread().Queue ([served = link] { served->Serve(); });
+    // Nothing of the instance is touched after this: the host may have closed the plug-in inside the call.
+    Tell (link, false);
 }
 
 void Vst3ValuesChanged::handleAsyncUpdate()
 {
     if (restoring())
-        link->DropOwed();
-    else if (link->Ask (true))
-        TheNoticeThread().Queue ([served = link] { served->Serve(); });
+    {
+        // A restore under way tells the host of its own values: a notice owed to the handler set now is dropped.
+        const std::lock_guard<std::mutex> guard (link->lock);
+        if (link->handler != nullptr)
+            link->owedToNext = false;
+        return;
+    }
+    Tell (link, true);
 }

@@ -22,18 +22,16 @@ class IComponentHandler;
     keep showing the values from before. Told once the block has gone out and the host has had a moment to hand the
     changes on; never while a state is being restored, whose own path tells the host.
 
-    The message thread decides when; the host is told on a thread of the plug-in's own that nothing of the instance
-    waits for. A host may serve the notice by waiting for a thread of its own, and that thread may close the
-    plug-in whole meanwhile: the release takes JUCE's message manager lock and stops JUCE's message thread, so a
-    notice told on the message thread would hold the host's thread for as long as the host waits (for ever when it
-    waits without a time-out), and one told there while the host closed the plug-in inside the notice would leave
-    JUCE's message thread joining itself.
+    The host is told on the message thread, as the format asks of every call to its component handler: JUCE's
+    message thread, which is the host's own UI thread wherever the host gave the plug-in its run loop. No lock is
+    held across the call, and the call holds a counted reference to the handler, as JUCE's wrapper calls its own.
 
-    The host sets and withdraws its handler on a thread of its own: no lock is held across the call. The call holds
-    a counted reference to the handler, as JUCE's wrapper calls its own, so a withdrawal returns at once and the
-    handler lives until the call under way ends; no call begins with a handler once its withdrawal has returned. A
-    notice owed while the host has no handler (it swaps one for another through none) is told to the next handler
-    it sets. The timer is the message thread's alone. */
+    The host sets and withdraws its handler on a thread of its own. A withdrawal (also the edit controller's
+    terminate or release, and the instance's end) made on another thread while the host is being told returns only
+    once that call has returned, so nothing of ours reaches a host object after the host let go of the plug-in, in
+    whatever order it tears down; one made inside the call, on its thread, returns at once. No call begins with a
+    handler once its withdrawal has returned. A notice owed while the host has no handler (it swaps one for another
+    through none) is told to the next handler it sets. The timer is the message thread's alone. */
 class Vst3ValuesChanged : private juce::Timer, private juce::AsyncUpdater
 {
 public:
@@ -43,15 +41,16 @@ public:
     ~Vst3ValuesChanged() override;
 
     /** The handler the VST3 wrapper hands over, whenever the host sets one, or nullptr when it withdraws it. Any
-        thread; returns at once, also while the host is being told on another thread. */
+        thread; while the host is being told on another thread, returns once that call has returned. */
     void SetHandler (Steinberg::FUnknown* handler);
 
     /** Reports were handed to the audio thread, numbered up to `published`: the host is told once a block has sent
         them all. Message thread. */
     void Arm (std::uint64_t published);
 
-    /** Tells nothing more and lets the handler go; a handler set later is not kept. Returns at once, also while the
-        host is being told on the notice's own thread. Message thread, before the instance goes. */
+    /** Tells nothing more and lets the handler go; a handler set later is not kept. Returns once a call into the
+        host under way on another thread has returned; at once inside the call. Message thread, or under the message
+        manager's lock, before the instance goes. */
     void Stop();
 
     /** The audio thread sent the reports numbered up to `published` in its block. Any thread; allocates nothing. */
@@ -65,10 +64,13 @@ private:
     /** A handler was set while a notice was owed to the next one. Message thread. */
     void handleAsyncUpdate() override;
 
-    /** The handler and the notices asked for, shared with the thread that tells the host, which may still be telling
-        when the instance has gone. */
+    /** The handler and the call under way, shared with that call, which may still be running when the instance has
+        gone (the host may close the plug-in inside it). */
     struct Link;
     std::shared_ptr<Link> link;
+
+    /** Tells the handler set now; with `onlyIfOwed`, only a notice owed to it. Message thread. */
+    static void Tell (const std::shared_ptr<Link>& link, bool onlyIfOwed);
 
     std::function<bool()> restoring;
     /** The number of the reports the last block sent, and of those the notice waits for (message thread only). */

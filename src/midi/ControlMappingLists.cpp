@@ -104,6 +104,7 @@ void ControlMappingManager::UnlearnControl (KXComponent* control, bool)
         return;
     juce::OwnedArray<juce::UndoableAction> steps;
     steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, removed.front()->data));
+    RecordGlobalEdit (&removed.front()->data, nullptr);
     PerformSteps (steps);
     control->thread_safe_repaint ({}, true);
     triggerAsyncUpdate();
@@ -116,7 +117,10 @@ void ControlMappingManager::UnlearnAll()
     juce::OwnedArray<juce::UndoableAction> steps;
     for (const auto& mapping : removed)
         if (mapping != nullptr)
+        {
             steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, mapping->data));
+            RecordGlobalEdit (&mapping->data, nullptr);
+        }
     PerformSteps (steps);
     sendChangeMessage();
 }
@@ -213,12 +217,14 @@ void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
     auto mapping = std::make_unique<CorvaneMapping> (mCore);
     mapping->data = record;
     mapping->RefreshSourceKey();
+    RecordGlobalEdit (nullptr, &record);
     {
         const juce::ScopedLock edit (editLock);
         // The room is made first: the lock is held only to append.
         PrepareForLearning();
         const juce::ScopedLock sl (mLock);
         mappingList.Append (std::move (mapping));
+        listChanged = true;
     }
     PrepareForLearning();
     triggerAsyncUpdate();
@@ -240,12 +246,20 @@ bool ControlMappingManager::StoreNewest (const CorvaneMapping::MapData& record, 
         auto& mapping = *mappingList[i];
         if (mapping.data.controlID != record.controlID)
             continue;
-        const juce::ScopedLock sl (mLock);
-        std::swap (mapping.data, copy);
-        if (forgetControllerValue)
-            mapping.lastCCValue = -1;
-        mapping.RefreshSourceKey();
-        mappingList.RefreshKeysAt (i);
+        {
+            const juce::ScopedLock sl (mLock);
+            std::swap (mapping.data, copy);
+            if (forgetControllerValue)
+                mapping.lastCCValue = -1;
+            mapping.RefreshSourceKey();
+            mappingList.RefreshKeysAt (i);
+            // A new source or control shows in the badges; any change shows in the table.
+            if (! copy.HasSameSourceAndControl (mapping.data))
+                listChanged = true;
+            recordsChanged = true;
+        }
+        // The record now holds what it held before the edit.
+        RecordGlobalEdit (&copy, &mapping.data);
         return true;
     }
     return false;
@@ -271,6 +285,7 @@ ControlMappingManager::MappingList ControlMappingManager::SwapInAside (const std
         // Only pointers move under the lock: the audio thread goes from the old list to the new one at once.
         const juce::ScopedLock sl (mLock);
         mappingList.SwapIn (plan);
+        listChanged = true;
     }
     return plan.TakeLeftOut();
 }
@@ -297,6 +312,8 @@ void ControlMappingManager::RemoveMapping (const CorvaneMapping::MapData& record
             if (agrees)
             {
                 removed = SwapInAside (AllBut (mappingList.size(), i), {});
+                if (! removed.empty())
+                    RecordGlobalEdit (&removed.front()->data, nullptr);
                 break;
             }
         }

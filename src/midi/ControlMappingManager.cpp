@@ -1,10 +1,10 @@
 #include "midi/ControlMappingManager.h"
 
 #include "core/AutomationParam.h"
+#include "core/base/FileLayer.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/CheckedNumber.h"
 #include "core/base/PackedChildren.h"
-#include "core/base/WholeFile.h"
 #include "core/interface/KXModule.h"
 #include "core/KXCore.h"
 #include "gui/KXComponent.h"
@@ -174,10 +174,18 @@ ControlMappingManager::~ControlMappingManager()
 {
     stopTimer();
     flagTimer.stopTimer();
-    // A change not yet written to the global file is written now; the rest of the update is for a live editor.
-    if (isUpdatePending() || updateRaised.load())
-        SaveGlobalMappings();
+    // A change not yet written to the global file is written now, sources learnt since the last update included; the
+    // rest of the update is for a live editor.
     cancelPendingUpdate();
+    std::vector<std::pair<int, CorvaneMapping::MapData>> learnt;
+    {
+        const juce::ScopedLock sl (mLock);
+        for (size_t i = 0; i < numLearnSteps; ++i)
+            learnt.emplace_back (learnSteps[i].kind, LearntRecord (learnSteps[i]));
+        numLearnSteps = 0;
+    }
+    RecordLearnt (learnt);
+    SaveGlobalMappings();
     const juce::ScopedLock sl (mLock);
     spareMapping.reset();
     mappingList.Clear();
@@ -375,6 +383,11 @@ bool ControlMappingManager::HandleSource (const juce::MidiMessage& source, Mappe
         return false;
     if (readersAside > 0)
     {
+        // A source that already drives the target changes nothing: it does not wait, nor ask for an update. The name
+        // keys are searched under the lock as a learn searches them; readers aside never change the list.
+        if (const int existing = mappingList.FirstOf (learnTargetName);
+            existing >= 0 && mappingList[(size_t) existing]->HasMapping (source))
+            return true;
         // Another thread reads the list without the lock: it is changed once the reading ends, not under it.
         waitingSource = source;
         hasWaitingSource = true;
@@ -521,6 +534,7 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
         learnt->lastCCValue = -1;
         learnt->RefreshSourceKey();
         mappingList.RefreshKeysAt (mappingList.size() - 1);
+        listChanged = true;
         QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, *learnt);
         learnedControlToRepaint = learnTargetID;
         RaiseUpdate();
@@ -799,6 +813,25 @@ void ControlMappingManager::PrepareForLearning()
     }
 }
 
+CorvaneMapping::MapData ControlMappingManager::LearntRecord (const LearnStep& step)
+{
+    CorvaneMapping::MapData record (step.record);
+    if (step.hasMessage)
+        record.message = std::make_unique<juce::MidiMessage> (step.message);
+    return record;
+}
+
+void ControlMappingManager::RecordLearnt (const std::vector<std::pair<int, CorvaneMapping::MapData>>& learnt)
+{
+    for (const auto& [kind, record] : learnt)
+    {
+        if (kind == ControllerMappingUndo::MAPPING_UNDO_ADD)
+            RecordGlobalEdit (nullptr, &record);
+        else
+            RecordGlobalEdit (&record, nullptr);
+    }
+}
+
 void ControlMappingManager::ServeRaisedFlags()
 {
     // One update serves the flag and any update posted meanwhile.
@@ -815,24 +848,29 @@ void ControlMappingManager::handleAsyncUpdate()
     LearnWaitingSource();
 
     juce::OwnedArray<juce::UndoableAction> steps;
-    bool learnModeEnded = false;
+    std::vector<std::pair<int, CorvaneMapping::MapData>> learnt;
+    bool learnModeEnded = false, changed = false, recordChanged = false;
     juce::int64 learnedControl = 0;
     {
         const juce::ScopedLock sl (mLock);
         for (size_t i = 0; i < numLearnSteps; ++i)
         {
-            const auto& step = learnSteps[i];
-            CorvaneMapping::MapData record (step.record);
-            if (step.hasMessage)
-                record.message = std::make_unique<juce::MidiMessage> (step.message);
-            steps.add (new ControllerMappingUndo (mCore, static_cast<ControllerMappingUndo::Kind> (step.kind), record));
+            learnt.emplace_back (learnSteps[i].kind, LearntRecord (learnSteps[i]));
+            steps.add (new ControllerMappingUndo (mCore, static_cast<ControllerMappingUndo::Kind> (learnt.back().first),
+                                                  learnt.back().second));
         }
         numLearnSteps = 0;
         learnModeEnded = std::exchange (learnModeEndedHere, false);
         learnedControl = std::exchange (learnedControlToRepaint, 0);
+        changed = std::exchange (listChanged, false);
+        recordChanged = std::exchange (recordsChanged, false);
     }
+    // What was learnt is the musician's change, for the global file too.
+    RecordLearnt (learnt);
     PublishLearnState();
-    const bool badgesChanged = PublishBadges();
+    // An update that finds nothing changed (a reader aside let go, a source already mapped) does no pass over the
+    // list: the badges stay as they are.
+    const bool badgesChanged = changed && PublishBadges();
     PrepareForLearning();
 
     if (auto* container = Container())
@@ -851,7 +889,7 @@ void ControlMappingManager::handleAsyncUpdate()
 
     // Already performed: the undo manager only records them, in the order they were learnt.
     PerformSteps (steps);
-    if (table != nullptr)
+    if (table != nullptr && (changed || recordChanged))
     {
         table->updateContent();
         table->repaint();
@@ -881,6 +919,7 @@ bool ControlMappingManager::LearnKey (int keyCode, juce::OwnedArray<juce::Undoab
         if (current.controlType == MAP_TYPE_KEYBOARD && current.keycode == keyCode)
             return true;
         steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_REMOVE, current));
+        RecordGlobalEdit (&current, nullptr);
     }
 
     MappingList added;
@@ -893,6 +932,7 @@ bool ControlMappingManager::LearnKey (int keyCode, juce::OwnedArray<juce::Undoab
     learnt.data.isGlobal = NewMappingsAreGlobal();
     learnt.RefreshSourceKey();
     steps.add (new ControllerMappingUndo (mCore, ControllerMappingUndo::MAPPING_UNDO_ADD, learnt.data));
+    RecordGlobalEdit (nullptr, &learnt.data);
 
     // The replaced mapping leaves and the learnt one comes last in one swap; the replaced one is freed here.
     std::vector<size_t> order;
@@ -1029,6 +1069,8 @@ bool ControlMappingManager::keyStateChanged (bool isKeyDown, juce::Component*)
 }
 
 //==============================================================================
+std::function<void()> ControlMappingManager::whileSaveReadsAsideForTests;
+
 void ControlMappingManager::SavePacked (juce::ValueTree tree, int mode) const
 {
     // Taken before the list's lock, never under it.
@@ -1062,6 +1104,8 @@ void ControlMappingManager::SavePacked (juce::ValueTree tree, int mode) const
             changed = true;
             chosen.erase (chosen.begin() + (std::ptrdiff_t) count, chosen.end());
         }
+        if (whileSaveReadsAsideForTests)
+            whileSaveReadsAsideForTests();
     }
     if (chosen.empty())
     {
@@ -1077,25 +1121,7 @@ void ControlMappingManager::SavePacked (juce::ValueTree tree, int mode) const
     // Written as the trees of `Save` would be: the same properties, in the same order, of the same kinds.
     PackedChildren::Writer out (chosen.size() * PACKED_BYTES_PER_MAPPING);
     for (const auto& entry : chosen)
-    {
-        const auto& saved = entry.fields;
-        const bool extra = saved.controlType == MAP_TYPE_PERFORM || saved.controlType == MAP_TYPE_KEYBOARD
-                           || (saved.controlType == MAP_TYPE_MIDI && entry.numBytes >= 0);
-        out.BeginChild ("c_", (juce::int64) entry.index, extra ? 7 : 6);
-        out.Text ("controlName", saved.controlName);
-        out.Double ("controller_min", saved.min);
-        out.Double ("controller_max", saved.max);
-        out.Int ("controlType", saved.controlType);
-        out.Double ("curve", saved.curve);
-        out.Bool ("isGlobal", saved.isGlobal);
-        if (saved.controlType == MAP_TYPE_PERFORM)
-            out.Text ("perfControllerName", saved.perfControllerName);
-        else if (saved.controlType == MAP_TYPE_KEYBOARD)
-            out.Int ("keycode", saved.keycode);
-        else if (saved.controlType == MAP_TYPE_MIDI && entry.numBytes >= 0)
-            out.Binary ("data", entry.Bytes(), (size_t) entry.numBytes);
-        out.EndChild();
-    }
+        WriteMappingChild (out, (juce::int64) entry.index, entry.fields, entry.Bytes(), entry.numBytes);
     cache.packed = out.Finish();
     PackedChildren::Attach (tree, cache.packed);
 }
@@ -1312,36 +1338,86 @@ juce::File ControlMappingManager::GlobalMappingsFile()
     return juce::File (prefs->GetUserApplicationFolder (SETTINGS_FOLDER, false)).getChildFile (GLOBAL_MAPPINGS_FILE);
 }
 
+void ControlMappingManager::RecordGlobalEdit (const CorvaneMapping::MapData* before,
+                                              const CorvaneMapping::MapData* after)
+{
+    const juce::ScopedLock sl (globalFileLock);
+    globalEdits.Record (before, after);
+}
+
 void ControlMappingManager::SaveGlobalMappings()
 {
-    const auto file = GlobalMappingsFile();
-    if (file == juce::File() || ! file.getParentDirectory().createDirectory() || ! RemembersGlobalMappings())
+    const juce::ScopedLock sl (globalFileLock);
+    // Only the musician's changes reach the file: with none, nothing is read or written.
+    if (globalEdits.IsEmpty())
         return;
+    if (! RemembersGlobalMappings())
+    {
+        // Changes made while the file is not used are not kept for later.
+        globalEdits.Clear();
+        return;
+    }
+    const auto file = GlobalMappingsFile();
+    if (file == juce::File())
+        return;
+    if (! file.getParentDirectory().createDirectory())
+    {
+        FileLayer::WriteResult result;
+        result.cause = "cannot make the folder " + file.getParentDirectory().getFullPathName();
+        juce::Logger::writeToLog ("ControlMappingManager::SaveGlobalMappings: " + result.cause);
+        FileLayer::TellMusician (juce::translate ("Your MIDI mappings"), file, result);
+        return;
+    }
 
-    juce::ValueTree tree ("mappings");
-    SavePacked (tree, SAVE_GLOBAL);
-    juce::MemoryOutputStream bytes (lastGlobalFileBytes + lastGlobalFileBytes / 16 + 4096);
-    PackedChildren::WriteTree (tree, bytes);
-    lastGlobalFileBytes = bytes.getDataSize();
-
-    // Written whole: a reader never sees a partly written tree. Mappings read back unchanged are not written again.
-    if (WholeFile::Write (file, bytes.getData(), bytes.getDataSize()) == WholeFile::Outcome::failed)
-        juce::Logger::writeToLog ("ControlMappingManager::SaveGlobalMappings: cannot write " + file.getFullPathName());
+    // Read again under the lock between processes, as another instance may have changed it since; the layer never
+    // writes over it while it cannot be read.
+    const auto result = FileLayer::WriteMerged (
+        file, MAX_GLOBAL_FILE_BYTES, [this] (const FileLayer::ReadResult& current, juce::MemoryBlock& merged) {
+            PackedChildren::Ptr present;
+            if (current.IsRead())
+            {
+                juce::ValueTree tree;
+                juce::String error;
+                if (! BoundedValueTreeReader::Read (current.bytes.getData(), current.bytes.getSize(), tree, error,
+                                                    BoundedValueTreeReader::MAX_NODES, "mappings")
+                    || ! tree.hasType ("mappings"))
+                    return false;
+                present = PackedChildren::Of (tree);
+            }
+            merged = globalEdits.Merge (present.get());
+            return true;
+        });
+    if (result.Saved())
+    {
+        globalEdits.Clear();
+        return;
+    }
+    // The changes stay for the next write; the musician hears of it once.
+    FileLayer::TellMusician (juce::translate ("Your MIDI mappings"), file, result);
 }
 
 void ControlMappingManager::LoadGlobalMappings()
 {
     const auto file = GlobalMappingsFile();
-    if (file == juce::File() || ! file.getParentDirectory().createDirectory() || ! RemembersGlobalMappings()
-        || ! file.existsAsFile())
+    if (file == juce::File() || ! file.getParentDirectory().createDirectory() || ! RemembersGlobalMappings())
         return;
 
+    const auto read = FileLayer::Read (file, MAX_GLOBAL_FILE_BYTES);
+    if (! read.IsRead())
+    {
+        if (read.state != FileLayer::ReadState::absent)
+            juce::Logger::writeToLog ("ControlMappingManager::LoadGlobalMappings: " + file.getFullPathName()
+                                      + " is not read (" + read.cause + ")");
+        return;
+    }
     juce::ValueTree tree;
     juce::String error;
-    if (! BoundedValueTreeReader::ReadFile (file, tree, error, MAX_GLOBAL_FILE_BYTES, BoundedValueTreeReader::MAX_NODES,
-                                           "mappings")
+    if (! BoundedValueTreeReader::Read (read.bytes.getData(), read.bytes.getSize(), tree, error,
+                                        BoundedValueTreeReader::MAX_NODES, "mappings")
         || ! tree.isValid())
     {
+        // Moved aside by the next write, never written over.
+        FileLayer::NoteDamaged (file, error);
         juce::Logger::writeToLog ("ControlMappingManager::LoadGlobalMappings: " + file.getFullPathName()
                                   + " is not read (" + error + ")");
         return;

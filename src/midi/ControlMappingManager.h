@@ -5,9 +5,11 @@
 
 #include <array>
 #include "midi/CorvaneMapping.h"
+#include "midi/GlobalMappingEdits.h"
 #include "midi/KeyedMappingList.h"
 
 #include <atomic>
+#include <functional>
 #include <limits>
 
 #include <juce_data_structures/juce_data_structures.h>
@@ -15,6 +17,7 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class KXCore;
@@ -113,6 +116,8 @@ public:
         mappings are what the last save of the mode wrote, to the bit, its packed children are shared. The
         comparison with that save and the copy of what differs read the records aside, without the lock. */
     void SavePacked (juce::ValueTree tree, int mode) const override;
+    /** Called by every save while it reads the list aside; for tests of what arrives meanwhile. */
+    static std::function<void()> whileSaveReadsAsideForTests;
 
     /** Appends one mapping per child of `tree`, its packed children after its own, after removing the preset's own
         mappings when `clearPresetMappings` is set. A child whose control is not on the panel becomes a type-0 entry;
@@ -125,8 +130,11 @@ public:
         swap: the audio thread plays the old list or the new one, never none. Any thread but the audio thread. */
     void Restore (const juce::ValueTree& tree) override;
 
-    /** Rewrites "controllers-new-plugins" with the global mappings, whole, while "bRememberLastPluginControllerInfo"
-        is on; failures are logged and change nothing. Message thread. */
+    /** Brings the musician's changes of global mappings made here since the last write into "controllers-new-plugins",
+        while "bRememberLastPluginControllerInfo" is on: the file is read again and the changes merged into it (see
+        GlobalMappingEdits), and it is written whole. Without such changes nothing is read or written: a restore, a
+        preset load or a host save never touches the file. A file that cannot be read is never written over: the
+        changes stay for the next write, and the musician is told once. Message thread. */
     void SaveGlobalMappings();
 
     /** Appends the mappings of "controllers-new-plugins" while "bRememberLastPluginControllerInfo" is on; a missing,
@@ -381,9 +389,12 @@ private:
     struct SaveCache;
     /** What the last packed save of each mode wrote; see SavePacked. */
     std::unique_ptr<SaveCache> saveCache;
-    /** The size of the global mappings file last written: the next one is written into that much room, not into a
-        stream that grows by copying itself. */
-    size_t lastGlobalFileBytes = 0;
+    /** Guards the musician's changes of global mappings not yet in the global file, and serialises the writes of
+        that file in this process. Never taken under mLock: its holder may read and write the file. */
+    juce::CriticalSection globalFileLock;
+    GlobalMappingEdits globalEdits;
+    /** Records a change of a mapping made by the musician (learnt, edited, unlearnt, undone) for the global file. */
+    void RecordGlobalEdit (const CorvaneMapping::MapData* before, const CorvaneMapping::MapData* after);
 
     KXCore* mCore;
     /** The control an editor's property names and a copy of its newest mapping; null when either is missing. */
@@ -412,6 +423,10 @@ private:
         juce::MidiMessage message;
     };
     static constexpr size_t MIN_LEARN_STEP_SLOTS = 8;
+    /** The record of a queued learn step, its message copied in. */
+    static CorvaneMapping::MapData LearntRecord (const LearnStep& step);
+    /** Records the learn steps taken from the queue (kind and record) for the global file. */
+    void RecordLearnt (const std::vector<std::pair<int, CorvaneMapping::MapData>>& learnt);
 
     // Guarded by mLock.
     /** Two slots per mapping and for the spare; grown under editLock only. */
@@ -423,6 +438,10 @@ private:
     bool learnModeEndedHere = false;
     /** The control a learn just mapped, repainted from the message thread; 0 for none. */
     juce::int64 learnedControlToRepaint = 0;
+    /** The list or a mapping's source changed since the last update: the badges and the table follow. */
+    bool listChanged = false;
+    /** A mapping's range, curve or scope changed since the last update: the table follows. */
+    bool recordsChanged = false;
     /** Readers of the list aside (ReadAside); while there are any, the audio thread changes no list or record. */
     int readersAside = 0;
     /** The last source learnt on the audio thread while the list was read aside, learnt once the reading ends; the

@@ -509,6 +509,8 @@ void ControlMappingManager::sliderValueChanged (juce::Slider* slider)
         return;
     (knob->getName() == KNOB_MAX ? record.max : record.min) = knob->getValue();
     StoreEdited (record);
+    // The global file follows once the messages of the drag are served, not at every step.
+    triggerAsyncUpdate();
 }
 
 void ControlMappingManager::sliderDragEnded (juce::Slider* slider)

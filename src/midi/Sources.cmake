@@ -7,6 +7,7 @@ plinkett_sources(
     midi/ControlMappingTable.cpp
     midi/ControllerTab_Min_Max_Knobs.cpp
     midi/ControllerMapTab.cpp
+    midi/GlobalMappingEdits.cpp
     midi/KXHostKeyboard.cpp
     midi/KXHostMPE.cpp
     midi/MidiOperations.cpp

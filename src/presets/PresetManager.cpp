@@ -212,9 +212,7 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion, std
                 model->LoadCables (cables);
         if (model != nullptr)
         {
-            model->ClearPresetMappings();
-            if (const auto mappings = tree.getChildWithName ("mappings"); mappings.isValid())
-                model->LoadMappings (mappings);
+            model->LoadMappings (tree.getChildWithName ("mappings"));
             KXCore::AtChangePhase (KXCore::ChangePhase::applied);
             model->ApplyValuesSetSince (loadBegan);
         }

@@ -440,6 +440,106 @@ TEST_F (ModulePanel, AMemberTheHostSwitchesBackOnBeforeTheNextBlockIsNotToldOff)
     EXPECT_EQ (fast->autoParameter->getValue(), 1.0f);
 }
 
+// The host's "off" for the member that is on is refused, and that instance tells the host the member's value at its
+// next block. Another instance in the process owes nothing for it: its blocks leave its parameters alone. Its probe
+// is a report marked on one of its parameters and not yet counted (the moment inside a refusal between the two),
+// which only its own count may send.
+TEST_F (ModulePanel, ARefusedOffIsToldByItsOwnInstanceAndLeavesTheOthersParametersAlone)
+{
+    std::unique_ptr<KxpluginAudioProcessor> other (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    ASSERT_NE (other->GetCore()->mModule, nullptr);
+    other->prepareToPlay (RATE, BLOCK);
+    const auto memberOf = [] (KxpluginAudioProcessor& instance, const char* name) {
+        auto* container = instance.GetCore()->GetGuiManager()->GetContainer();
+        auto* toggle = dynamic_cast<KXToggle*> (container->GetKXComponentByName (name).get());
+        return toggle != nullptr ? toggle->autoParameter : nullptr;
+    };
+    const auto blockOnAudioThread = [] (KxpluginAudioProcessor& instance) {
+        std::thread ([&instance] {
+            juce::AudioBuffer<float> buffer (2, BLOCK);
+            juce::MidiBuffer none;
+            instance.processBlock (buffer, none);
+        }).join();
+    };
+    auto* fast = memberOf (*processor, "attack_fast");
+    auto* probe = memberOf (*other, "attack_medium");
+    ASSERT_TRUE (fast != nullptr && probe != nullptr);
+    ASSERT_EQ (fast->getValue(), 1.0f);
+    HostLog host, otherHost;
+    processor->addListener (&host);
+    other->addListener (&otherHost);
+
+    probe->MarkHostReportOwed();
+    std::thread ([fast] { fast->setValue (0.0f); }).join();
+    blockOnAudioThread (*other);
+    EXPECT_TRUE (otherHost.Events ("value").empty()) << "the other instance walked its parameters";
+    blockOnAudioThread (*processor);
+    EXPECT_EQ (host.Events ("value"),
+               (std::vector<HostLog::Event> { { "value", fast->getParameterIndex(), 1.0f, false } }))
+        << "the refusing instance told the host its member's value";
+
+    // The other instance's own refusal sends what it owes.
+    auto* otherFast = memberOf (*other, "attack_fast");
+    ASSERT_NE (otherFast, nullptr);
+    std::thread ([otherFast] { otherFast->setValue (0.0f); }).join();
+    blockOnAudioThread (*other);
+    const auto heard = otherHost.LastValues();
+    EXPECT_EQ (heard.size(), 2u);
+    EXPECT_EQ (heard.count (otherFast->getParameterIndex()), 1u);
+    EXPECT_EQ (heard.count (probe->getParameterIndex()), 1u);
+
+    other->removeListener (&otherHost);
+    processor->removeListener (&host);
+}
+
+// A host switches a member on from its audio thread and saves on a thread of its own before the message thread has
+// taken the switch, then restores the save into a new instance (as JUCE's LV2 hosting does to prepare again): the save
+// holds the member on and the rest of its group off, the new instance plays it, and the host hears of every member,
+// the one the group switched off among them although the new instance held it off from the start.
+TEST_F (ModulePanel, AMemberSwitchedOnJustBeforeASaveIsOnInItAndInTheInstanceMadeOfIt)
+{
+    const char* const names[] = { "attack_fast", "attack_medium", "attack_slow" };
+    Click (*Find<KXToggle> ("attack_medium"));
+    ASSERT_TRUE (Find<KXToggle> ("attack_medium")->getToggleState());
+    BlockOnAudioThread();
+    std::thread ([parameter = Find<KXToggle> ("attack_fast")->autoParameter] { parameter->setValue (1.0f); }).join();
+    ASSERT_TRUE (Find<KXToggle> ("attack_medium")->getToggleState()) << "the message thread took the switch already";
+
+    juce::MemoryBlock chunk;
+    std::thread ([&] { processor->getStateInformation (chunk); }).join();
+    const auto panel = juce::ValueTree::readFromData (chunk.getData(), chunk.getSize())
+                           .getChildWithName ("pt").getChildWithName ("pd");
+    for (const auto* name : names)
+        EXPECT_EQ ((bool) panel[name], juce::String (name) == "attack_fast") << name << " in the save";
+
+    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    ASSERT_NE (processor->GetCore()->mModule, nullptr);
+    processor->prepareToPlay (RATE, BLOCK);
+    HostLog host;
+    processor->addListener (&host);
+    std::thread ([&] { processor->setStateInformation (chunk.getData(), (int) chunk.getSize()); }).join();
+    EXPECT_TRUE (PumpPendingMessages());
+    BlockOnAudioThread();
+    processor->removeListener (&host);
+
+    const auto heard = host.LastValues();
+    for (const auto* name : names)
+    {
+        auto* member = Find<KXToggle> (name);
+        ASSERT_NE (member, nullptr);
+        const bool on = juce::String (name) == "attack_fast";
+        EXPECT_EQ (member->getToggleState(), on) << name;
+        const auto told = heard.find (member->autoParameter->getParameterIndex());
+        ASSERT_NE (told, heard.end()) << "the host never heard of " << name;
+        EXPECT_EQ (told->second, on ? 1.0f : 0.0f) << name;
+    }
+    // The fast attack: the note is at its full level within the first two blocks (the medium one takes 80 ms).
+    const float fastPeak = PeakOfNote();
+    ReleaseAll (60);
+    Click (*Find<KXToggle> ("attack_medium"));
+    EXPECT_GT (fastPeak, 2.0f * PeakOfNote()) << "the new instance plays the member the host switched on";
+}
+
 namespace
 {
 /** The built module with its envelope editor and velocity curve. */

@@ -180,7 +180,15 @@ TEST_F (UnchangedStart, ASecondStartAndStopWriteNoFile)
         PresetManager::presetDB->SetFavorite (id, true);
         PresetManager::presetDB->AddRecentPreset (id, false);
         // The global mappings file, as a mapping learnt and removed again leaves it.
-        instance->GetCore()->GetControlMappingManager()->SaveGlobalMappings();
+        auto& mappings = *instance->GetCore()->GetControlMappingManager();
+        CorvaneMapping::MapData learnt;
+        learnt.controlType = MAP_TYPE_MIDI;
+        learnt.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, 20, 0));
+        learnt.controlName = "gain";
+        mappings.AddMapping (learnt);
+        mappings.SaveGlobalMappings();
+        mappings.RemoveMapping (learnt);
+        mappings.SaveGlobalMappings();
     }
     const char* kept[] = { "Settings/Plinkett 72Q.settings", "Settings/controllers-new-plugins",
                            "Cache/Catalog.db", "Cache/KXSoundsThumb.db", "Presets/Favorites-And-Recents.xml" };

@@ -17,25 +17,9 @@ fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/ardour-radio-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 home="$work/home"
-product="$home/.config/BriselAudio/Plinkett 72Q"
-mkdir -p "$product/Plugin" "$home/.vst3" "$home/.lv2" "$home/.config/ardour7" "$work/tmp"
-cp "$package" "$product/Plugin/plugindatafile"
-ln -s "$(readlink -f "$vst3")" "$home/.vst3/Plinkett 72Q.vst3"
-ln -s "$(readlink -f "$lv2")" "$home/.lv2/Plinkett 72Q.lv2"
-cat > "$home/.config/ardour7/config" <<'XML'
-<?xml version="1.0" encoding="UTF-8"?>
-<Ardour>
-  <Config>
-    <Option name="hide-dummy-backend" value="0"/>
-  </Config>
-</Ardour>
-XML
-# Ardour lists a VST3 only once its own scanner has described it.
-if ! HOME="$home" LD_LIBRARY_PATH=/usr/lib/ardour7 "$scanner" "$home/.vst3/Plinkett 72Q.vst3" > "$work/scan.txt" 2>&1; then
-    cat "$work/scan.txt"
-    echo "FAILED: Ardour's VST3 scanner did not describe the bundle"
-    exit 1
-fi
+mkdir -p "$work/tmp"
+source "$here/ardour-home.sh"
+make_ardour_home "$home" "$vst3" "$lv2" "$package" || exit 1
 
 HOME="$home" TMPDIR="$work/tmp" FMT="$format" SESSDIR="$work/session" \
     VST3ID=ABCDEF019182FAEB4272736C50373251 LV2URI=https://briselaudio.com/plugins/qz731k \

@@ -1,6 +1,6 @@
 #include "HostedState.h"
 #include "dialogs/XTestInput.h"
-#include "support/ChildStacks.h"
+#include "support/ChildRun.h"
 #include "support/ManyMappings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -677,6 +677,86 @@ std::vector<::Window> PlugInWindows (Display* display, juce::Component& editor)
     from the X server and answers on the message thread, and that answer must find the embedding gone, not run on
     its freed memory. Each round moves the plug-in's window (on a connection of the test's own), lets the host read
     the X event but not yet the answer, closes the editor, then runs the host's messages. */
+/** A host restores a state saved before the global mappings were learnt, and (LV2) applies its own default state:
+    the global mappings file stays as it was, and the next instance starts with its mappings. */
+TEST_P (EachFormat, AHostRestoreLeavesTheGlobalMappingsFileAsItWas)
+{
+    InstallPackage();
+    juce::MemoryBlock older;
+    {
+        auto plugin = Load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        Prepare (*plugin);
+        PlayNote (*plugin, -1, 1);
+        plugin->getStateInformation (older);
+    }
+
+    // 128 global mappings of the gain knob, one per controller; controller 7 drives it over a part of its range.
+    constexpr int GAIN_CC = 7;
+    juce::ValueTree mappings ("mappings");
+    for (int number = 0; number < 128; ++number)
+    {
+        juce::ValueTree child ("c_" + juce::String (number));
+        const auto source = juce::MidiMessage::controllerEvent (1, number, 0);
+        child.setProperty ("controlName", "gain", nullptr);
+        child.setProperty ("controller_min", number == GAIN_CC ? 0.25 : 0.0, nullptr);
+        child.setProperty ("controller_max", number == GAIN_CC ? 0.75 : 1.0, nullptr);
+        child.setProperty ("controlType", 1, nullptr);
+        child.setProperty ("curve", 0.0, nullptr);
+        child.setProperty ("isGlobal", true, nullptr);
+        child.setProperty ("data", juce::MemoryBlock (source.getRawData(), (size_t) source.getRawDataSize()), nullptr);
+        mappings.appendChild (child, nullptr);
+    }
+    const auto file = ProductFolder().getChildFile ("Settings/controllers-new-plugins");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
+    juce::MemoryOutputStream written;
+    mappings.writeToStream (written);
+    ASSERT_TRUE (file.replaceWithData (written.getData(), written.getDataSize()));
+    const auto bytes = written.getMemoryBlock();
+    const auto fileBytes = [&file] {
+        juce::MemoryBlock now;
+        file.loadFileAsData (now);
+        return now;
+    };
+
+    for (const bool restores : { true, false })
+    {
+        SCOPED_TRACE (restores ? "the older state restored" : "nothing restored by the test");
+        auto plugin = Load (GetParam());
+        ASSERT_NE (plugin, nullptr);
+        Prepare (*plugin);
+        PlayNote (*plugin, -1, 1);
+        if (restores)
+            plugin->setStateInformation (older.getData(), (int) older.getSize());
+        PlayNote (*plugin, -1, 2);
+        PumpUntilIdle();
+        plugin.reset();
+        PumpUntilIdle();
+        EXPECT_EQ (fileBytes(), bytes) << UsageLog();
+    }
+
+    // The plug-in's state says what the gain knob holds (VST3); the global mapping drives it in a fresh instance.
+    if (GetParam() != Format::vst3)
+        return;
+    auto plugin = Load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    const auto gainAfter = [&] (int value) {
+        juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, GAIN_CC, value), 0);
+        plugin->processBlock (buffer, midi);
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        return (double) PluginTree (state).getChildWithName ("pt").getChildWithName ("pd").getProperty ("gain");
+    };
+    EXPECT_TRUE (PumpUntil ([&] { return std::abs (gainAfter (127) - 4.0 * 0.75) < 1.0e-3; }))
+        << "the file's mapping drives the knob: " << gainAfter (127);
+    plugin.reset();
+    PumpUntilIdle();
+    EXPECT_EQ (fileBytes(), bytes);
+}
+
 TEST_F (FormatHost, AVst3EditorClosedRightAfterThePlugInWindowMovesLeavesTheHostRunning)
 {
     auto* display = XOpenDisplay (nullptr);
@@ -1288,34 +1368,28 @@ protected:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
-/** Runs GivenHome's `test` in a child process of this program, in this home and with this format; a child that has
-    not finished after `timeoutMs` is ended, not waited for, once its threads' stacks are taken for the failure.
+/** Runs GivenHome's `test` in a child process of this program, in this home and with this format, reading what it
+    writes as it runs; a child that has not finished after `timeoutMs` is ended, not waited for, once its threads'
+    stacks are taken for the failure.
     Gives what it wrote (its standard error too: a start writes there before its usage log opens), or nothing when
     it did not start or finish; the test fails unless the child passed. */
 std::optional<juce::String> RunInChild (Format format, const char* test, int timeoutMs)
 {
     ::setenv (FORMAT_VARIABLE, format == Format::lv2 ? "lv2" : "vst3", 1);
-    juce::ChildProcess child;
     const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
-    if (! child.start (juce::StringArray { self, juce::String ("--gtest_filter=GivenHome.") + test,
-                                           "--gtest_also_run_disabled_tests" }))
+    const auto child = RunChildReading (juce::StringArray { self, juce::String ("--gtest_filter=GivenHome.") + test,
+                                                            "--gtest_also_run_disabled_tests" },
+                                        timeoutMs);
+    if (! child.started)
         return std::nullopt;
-    const bool finished = child.waitForProcessToFinish (timeoutMs);
-    juce::String stacks;
-    if (! finished)
+    if (! child.finished)
     {
-        stacks = ChildStacks();
-        child.kill();
-    }
-    const auto output = child.readAllProcessOutput();
-    if (! finished)
-    {
-        ADD_FAILURE() << "the host did not finish\n" << output << "\nwhere its threads were:\n" << stacks;
+        ADD_FAILURE() << "the host did not finish\n" << child.output << "\nwhere its threads were:\n" << child.stacks;
         return std::nullopt;
     }
-    EXPECT_EQ (child.getExitCode(), 0u) << output;
-    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
-    return output;
+    EXPECT_EQ (child.exitCode, 0) << child.output;
+    EXPECT_TRUE (child.output.contains ("[  PASSED  ] 1 test")) << child.output;
+    return child.output;
 }
 } // namespace
 
@@ -1421,12 +1495,34 @@ TEST_P (EachFormat, StartsPlaysAndDrawsAmongLinksBackToFolders)
     };
     for (const auto& line : { juce::String (FONTS_READ_ALREADY), juce::String ("/b: it was read already") })
         EXPECT_EQ (count (line), 1) << line << "\n" << logs;
+    // A pass may be stopped midway and name fewer: JUCE's VST3 hosting makes an instance to describe the plug-in and
+    // ends it at once, and the preset scan that instance began at its start is stopped in whatever folder it is. So
+    // no pass names a folder twice, and a pass that walks the user presets to their end names each once.
     const auto presets = ProductFolder().getChildFile ("Presets").getFullPathName();
-    const auto passes = count ("Scanning for USER PRESETS");
-    EXPECT_GE (passes, 1);
-    for (const auto& line : { "Skipping folder " + presets + "/self: it was read already",
-                              "Skipping folder " + presets + "/Mine/self: it was read already" })
-        EXPECT_EQ (count (line), passes) << line << "\n" << logs;
+    const juce::String skipped[] = { "Skipping folder " + presets + "/self: it was read already",
+                                     "Skipping folder " + presets + "/Mine/self: it was read already" };
+    const juce::String heading ("Scanning for USER PRESETS");
+    juce::StringArray passes;
+    for (int at = logs.indexOf (heading); at >= 0;)
+    {
+        const int next = logs.indexOf (at + 1, heading);
+        passes.add (logs.substring (at, next < 0 ? logs.length() : next));
+        at = next;
+    }
+    ASSERT_GE (passes.size(), 1) << logs;
+    int whole = 0;
+    for (const auto& pass : passes)
+    {
+        int named = 0;
+        for (const auto& line : skipped)
+        {
+            const int times = pass.indexOf (line) < 0 ? 0 : pass.indexOf (line) == pass.lastIndexOf (line) ? 1 : 2;
+            EXPECT_LE (times, 1) << line << "\n" << logs;
+            named += times == 1 ? 1 : 0;
+        }
+        whole += named == (int) std::size (skipped) ? 1 : 0;
+    }
+    EXPECT_GE (whole, 1) << "no pass walked the user presets to their end\n" << logs;
 }
 
 namespace
@@ -1561,7 +1657,9 @@ std::vector<juce::AudioProcessorParameter*> ParametersNamed (juce::AudioPluginIn
     follows the group as the instance holds it, without a gesture: the members switched off reach it as changes made
     off the plug-in's message thread, with the blocks (VST3: output parameter changes, which this test reads as a
     host does, since JUCE's hosting passes them only to the edit controller; LV2: output patch messages, which JUCE's
-    hosting applies to its parameters). */
+    hosting applies to its parameters). Some switches come in the block just before the host prepares the plug-in
+    again (an engine restart, a new buffer size or sample rate; JUCE's LV2 hosting makes a new instance from the old
+    one's saved state then): the member switched on is played, and every member switched off is reported. */
 TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomatingOne)
 {
     ParameterEcho echo;   // outlives the instance whose parameters it listens to
@@ -1642,10 +1740,54 @@ TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomati
     };
     const auto hostView = [&] (size_t member) { return isVst3 ? vst3View[ids[member]] : members[member]->getValue(); };
 
-    for (const size_t on : std::initializer_list<size_t> { 2, 1, 0, 2 })
+    // What the host does right after the block that switches the member on.
+    enum class Then { nothing, restart, newBufferSize, newSampleRate };
+    double rate = SAMPLE_RATE;
+    const auto prepareAgain = [&] (Then then) {
+        if (then == Then::nothing)
+            return;
+        rate = then == Then::newSampleRate ? (rate == SAMPLE_RATE ? 44100.0 : SAMPLE_RATE) : rate;
+        const int blockSize = then == Then::newBufferSize ? 2 * BLOCK_SIZE : BLOCK_SIZE;
+        plugin->releaseResources();
+        plugin->setPlayConfigDetails (0, 2, rate, blockSize);
+        plugin->prepareToPlay (rate, blockSize);
+    };
+    // The member a note's onset says is on: its level first reaches half its peak about 2.5, 40 or 200 ms after the
+    // note-on (linear attacks of 5, 80 and 400 ms).
+    const auto memberHeard = [&] {
+        const auto out = PlayNote (*plugin, 69, (int) (0.6 * rate / BLOCK_SIZE) + 1);
+        const float peak = Peak (out);
+        size_t onset = 0;
+        while (onset < out.size() && std::abs (out[onset]) < 0.5f * peak)
+            ++onset;
+        const double seconds = (double) onset / rate;
+        return peak < 1.0e-4f ? -1 : seconds < 0.02 ? 0 : seconds < 0.12 ? 1 : 2;
+    };
+
+    struct Step
     {
-        SCOPED_TRACE (names[(int) on]);
+        size_t on;
+        Then then;
+        const char* what;
+    };
+    const Step steps[] = {
+        { 2, Then::nothing, "alone" },
+        { 1, Then::nothing, "alone" },
+        { 0, Then::nothing, "alone" },
+        { 2, Then::nothing, "alone" },
+        { 1, Then::restart, "then an engine restart" },
+        { 0, Then::newBufferSize, "then a new buffer size" },
+        { 2, Then::newSampleRate, "then a new sample rate" },
+        { 1, Then::restart, "then an engine restart" },
+        { 2, Then::newSampleRate, "then the sample rate back" },
+        { 0, Then::restart, "then an engine restart" },
+    };
+    for (const auto& step : steps)
+    {
+        const auto on = step.on;
+        SCOPED_TRACE (names[(int) on] + " " + step.what);
         automate (on);
+        prepareAgain (step.then);
         // The instance takes the value on its message thread; the host reads the group at the blocks that follow.
         // This thread is the host's audio thread here: the host's message loop does not run meanwhile.
         const auto end = juce::Time::getMillisecondCounter() + 10000;
@@ -1667,6 +1809,14 @@ TEST_P (EachFormat, TheHostSeesEveryRadioMemberAsTheInstanceHoldsItAfterAutomati
             const auto panel = SaveComponentState (*ComponentOf (*plugin)).getChildWithName ("pt").getChildWithName ("pd");
             for (size_t i = 0; i < members.size(); ++i)
                 EXPECT_EQ ((bool) panel[controls[i]], i == on) << controls[i] << " as the instance holds it";
+        }
+        if (step.then != Then::nothing)
+        {
+            // The note goes through JUCE's hosting, which tells its own parameters what it reads back; the plug-in's
+            // message thread is not what moves them.
+            const int valuesBefore = echo.values;
+            EXPECT_EQ (memberHeard(), (int) on) << "the member the instance plays";
+            echo.values = valuesBefore;
         }
     }
     EXPECT_EQ (echo.gestures.load(), 0) << "the host took automation for a user's touch";

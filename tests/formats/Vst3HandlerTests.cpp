@@ -4,6 +4,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/gui/iplugview.h>
 #include <pluginterfaces/vst/ivstaudioprocessor.h>
 #include <pluginterfaces/vst/ivstcomponent.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -27,10 +29,17 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
+#include <X11/Xlib.h>
 #include <dlfcn.h>
+#include <poll.h>
+#include <pthread.h>
+#include <unistd.h>
 
+// Stands in for the host's own X error handler (tools/HostXErrors.cpp).
+void IgnoreXProtocolErrors();
 // The plug-in's state as its component saves it on the calling thread (FormatTests.cpp).
 juce::ValueTree SaveComponentState (Steinberg::Vst::IComponent& component);
 // Dispatches this thread's messages until `done` or `timeoutMs` passed; false on timeout (FormatTests.cpp).
@@ -109,6 +118,54 @@ public:
     std::atomic<int> valuesChanged { 0 };
     /** How the host serves a notice, on the thread that tells it; set before the handler is. */
     std::function<void()> onValuesChanged;
+};
+
+/** A handler as Ardour's is: not counted, its addRef and release answer 1. */
+class UncountedHandler : public CountingHandler
+{
+public:
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+/** The first "values changed" notice held in the host's handler while the host tears the plug-in down on its own
+    thread, as a debugger or a busy host holds it: whether a step of the teardown returned while the notice was
+    still in the handler. */
+struct HeldNotice
+{
+    /** In the handler, on the thread that tells: lets the teardown begin, and holds the notice until the teardown
+        has let go of the plug-in (which it must not do meanwhile) or for `HOLD_MS`. */
+    void Hold()
+    {
+        if (held.exchange (true))
+            return;
+        inside = true;
+        entered.signal();
+        tornDown.wait (HOLD_MS);
+        inside = false;
+    }
+
+    /** A step of the teardown returned. The host's thread. */
+    void Check()
+    {
+        if (inside)
+            returnedInside = true;
+    }
+
+    /** The teardown has let go of the plug-in. The host's thread. */
+    void TornDown()
+    {
+        Check();
+        letGo = true;
+        tornDown.signal();
+    }
+
+    /** Long enough for a teardown that does not wait to return within it, many times over. */
+    static constexpr int HOLD_MS = 20;
+    std::atomic<bool> held { false }, inside { false }, returnedInside { false }, letGo { false };
+    juce::WaitableEvent entered, tornDown;
+    /** Signalled by the handler as the held notice leaves it. */
+    juce::WaitableEvent left;
 };
 
 /** A block's parameter changes, in either direction, each parameter's points in a queue. Owned by the test. */
@@ -267,8 +324,9 @@ public:
     }
 
     /** The host closes the plug-in whole, as it does when the user removes it: audio stopped, processing off, the
-        two halves disconnected, terminated and released. Any thread, once; the handler stays set. */
-    void Close()
+        two halves disconnected, terminated (the edit controller only with `terminateController`) and released. Any
+        thread, once; the handler stays set. */
+    void Close (bool terminateController = true)
     {
         if (closed.exchange (true))
             return;
@@ -288,7 +346,7 @@ public:
                 object->release();
         if (controller != nullptr)
         {
-            if (! terminated.exchange (true))
+            if (terminateController && ! terminated.exchange (true))
                 controller->terminate();
             controller->release();
         }
@@ -579,6 +637,100 @@ private:
     juce::StringArray handedBack;
 };
 
+/** A host's frame for the plug-in's view that gives the plug-in the host's run loop, as a host on Linux does: the
+    plug-in's descriptors and timers are served on the thread that runs `RunUntil` (the host's UI thread). */
+class RunLoopFrame : public Steinberg::IPlugFrame, public Steinberg::Linux::IRunLoop
+{
+public:
+    tresult PLUGIN_API queryInterface (const Steinberg::TUID iid, void** object) override
+    {
+        if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::IPlugFrame::iid)
+            || Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::FUnknown::iid))
+            *object = static_cast<Steinberg::IPlugFrame*> (this);
+        else if (Steinberg::FUnknownPrivate::iidEqual (iid, Steinberg::Linux::IRunLoop::iid))
+            *object = static_cast<Steinberg::Linux::IRunLoop*> (this);
+        else
+        {
+            *object = nullptr;
+            return Steinberg::kNoInterface;
+        }
+        return Steinberg::kResultOk;
+    }
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+
+    tresult PLUGIN_API resizeView (Steinberg::IPlugView* view, Steinberg::ViewRect* size) override
+    {
+        return view != nullptr && size != nullptr ? view->onSize (size) : Steinberg::kInvalidArgument;
+    }
+
+    tresult PLUGIN_API registerEventHandler (Steinberg::Linux::IEventHandler* handler,
+                                             Steinberg::Linux::FileDescriptor fd) override
+    {
+        descriptors.emplace_back (handler, fd);
+        return Steinberg::kResultOk;
+    }
+    tresult PLUGIN_API unregisterEventHandler (Steinberg::Linux::IEventHandler* handler) override
+    {
+        descriptors.erase (std::remove_if (descriptors.begin(), descriptors.end(),
+                                           [handler] (const auto& entry) { return entry.first == handler; }),
+                           descriptors.end());
+        return Steinberg::kResultOk;
+    }
+    tresult PLUGIN_API registerTimer (Steinberg::Linux::ITimerHandler* handler,
+                                      Steinberg::Linux::TimerInterval ms) override
+    {
+        timers.push_back ({ handler, (juce::uint32) ms, juce::Time::getMillisecondCounter() + (juce::uint32) ms });
+        return Steinberg::kResultOk;
+    }
+    tresult PLUGIN_API unregisterTimer (Steinberg::Linux::ITimerHandler* handler) override
+    {
+        timers.erase (std::remove_if (timers.begin(), timers.end(),
+                                      [handler] (const auto& timer) { return timer.handler == handler; }),
+                      timers.end());
+        return Steinberg::kResultOk;
+    }
+
+    /** Serves the plug-in's descriptors and timers on this thread until `done`; false after `timeoutMs`. */
+    bool RunUntil (const std::function<bool()>& done, int timeoutMs = 20000)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! done())
+        {
+            if (juce::Time::getMillisecondCounter() > end)
+                return false;
+            // A handler may register and unregister while it is served: each round works on a copy.
+            const auto ready = descriptors;
+            std::vector<pollfd> polled;
+            for (const auto& entry : ready)
+                polled.push_back ({ entry.second, POLLIN, 0 });
+            ::poll (polled.data(), polled.size(), 5);
+            for (size_t i = 0; i < polled.size(); ++i)
+                if ((polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0)
+                    ready[i].first->onFDIsSet (ready[i].second);
+            const auto now = juce::Time::getMillisecondCounter();
+            for (const auto& timer : std::vector<Timer> (timers))
+                if (now >= timer.due)
+                {
+                    for (auto& kept : timers)
+                        if (kept.handler == timer.handler)
+                            kept.due = now + kept.interval;
+                    timer.handler->onTimer();
+                }
+        }
+        return true;
+    }
+
+private:
+    struct Timer
+    {
+        Steinberg::Linux::ITimerHandler* handler;
+        juce::uint32 interval, due;
+    };
+    std::vector<std::pair<Steinberg::Linux::IEventHandler*, Steinberg::Linux::FileDescriptor>> descriptors;
+    std::vector<Timer> timers;
+};
+
 /** A fresh home with the module package the build made where the plug-in looks for it. */
 class Vst3Handler : public ::testing::Test
 {
@@ -678,29 +830,28 @@ TEST_F (Vst3Handler, AHandlerSetAfterConnectingIsToldAndOneWithdrawnIsNotCalledA
     EXPECT_EQ (second.references.load(), 1) << "the plug-in still holds the withdrawn handler";
 }
 
-/** A host that serves the "values changed" notice by handing it to a thread of its own and waiting for that thread,
-    while that thread closes the plug-in, withdrawing the handler, terminating the edit controller or closing the
-    plug-in whole: each returns at once, so the host's wait ends well before its own time-out, and the plug-in keeps
-    no reference to the handler. */
-TEST_F (Vst3Handler, AWithdrawalReturnsWhileTheHostServesTheNoticeOnTheThreadThatWithdraws)
+/** A host tears the plug-in down on its own thread (its UI thread, not the thread that tells it) while a "values
+    changed" notice is held in its handler, as a debugger or a busy host holds it: each step of the teardown that lets
+    go of what the notice may reach returns only after the notice has returned (else the handler would go on calling
+    objects the host has released), and the plug-in keeps no reference to the handler. */
+TEST_F (Vst3Handler, ATeardownOnTheHostsThreadReturnsOnlyAfterTheNoticeUnderWay)
 {
     ASSERT_TRUE (Binary().existsAsFile());
-    // As long as a host waits for its own thread before it gives up.
-    constexpr int HOST_WAIT_MS = 5000;
-
     struct Case
     {
         const char* name;
-        void (*withdraw) (ManualHost&);
+        void (*tearDown) (ManualHost&);
+        /** The SDK's edit controller lets go of the handler when terminated only. */
+        bool handlerKeptByController = false;
     };
     const Case cases[] = {
         { "withdrawn", [] (ManualHost& host) { host.controller->setComponentHandler (nullptr); } },
-        // A host stops its audio before it closes the plug-in.
         { "terminated", [] (ManualHost& host) {
              host.Stop();
              host.Terminate();
          } },
-        // Releasing the component takes JUCE's message manager lock and stops JUCE's message thread.
+        // The edit controller goes with its last reference, also when the host never terminates it.
+        { "released unterminated", [] (ManualHost& host) { host.Close (false); }, true },
         { "closed whole", [] (ManualHost& host) { host.Close(); } },
     };
     for (const auto& c : cases)
@@ -711,69 +862,282 @@ TEST_F (Vst3Handler, AWithdrawalReturnsWhileTheHostServesTheNoticeOnTheThreadTha
         const auto medium = host.IdOf ("Attack medium");
         ASSERT_NE (medium, (Vst::ParamID) -1);
 
-        juce::WaitableEvent closeNow, closed;
-        std::thread hostThread ([&] {
-            closeNow.wait();
-            c.withdraw (host);
-            closed.signal();
-        });
-        enum Served { NOT_YET, IN_TIME, TIMED_OUT };
-        std::atomic<Served> served { NOT_YET };
+        HeldNotice held;
         CountingHandler handler;
         handler.onValuesChanged = [&] {
-            if (served != NOT_YET)
-                return;
-            closeNow.signal();
-            served = closed.wait (HOST_WAIT_MS) ? IN_TIME : TIMED_OUT;
+            held.Hold();
+            held.left.signal();
         };
         host.controller->setComponentHandler (&handler);
         host.Play();
 
         // The instance switches "Attack fast" off: the notice follows the block that reports it.
         host.Set (medium, 1.0);
-        EXPECT_TRUE (WaitUntil ([&] { return served != NOT_YET; })) << "the host was never told";
-        EXPECT_EQ (served.load(), IN_TIME) << "the withdrawal waited for the notice the host was serving";
+        ASSERT_TRUE (held.entered.wait (20000)) << "the host was never told";
+        c.tearDown (host);
+        held.TornDown();
+        EXPECT_FALSE (held.returnedInside) << "the teardown returned while the notice was in the host's handler";
+        ASSERT_TRUE (held.left.wait (20000)) << "the notice never left the host's handler";
 
-        closeNow.signal();
-        hostThread.join();
         host.Stop();
-        EXPECT_TRUE (WaitUntil ([&] { return handler.references == 1; }))
+        EXPECT_TRUE (WaitUntil ([&] { return handler.references == (c.handlerKeptByController ? 2 : 1); }))
             << "the plug-in still holds the withdrawn handler: " << handler.references.load();
     }
 }
 
-/** A host that closes the plug-in whole inside the notice, on the thread that tells it: the close returns, and the
-    plug-in lets go of the handler. */
-TEST_F (Vst3Handler, AHostMayCloseThePluginWholeInsideTheNotice)
+/** A host in Ardour's shape, many times over: its handler is not counted (addRef and release answer 1), reads every
+    parameter back through the edit controller inside the notice, on the thread that tells it, and the host tears
+    the plug-in down on its own thread in Ardour's order (handler withdrawn, then closed whole) right after a radio
+    switch, with the notice held in its handler. No step returns while the notice is in the handler, and the handler
+    makes no call after the teardown let go of the plug-in. */
+TEST_F (Vst3Handler, AnArdourShapedHostTearsThePluginDownWhileItsHandlerReadsTheValuesBack)
 {
     ASSERT_TRUE (Binary().existsAsFile());
-    auto host = std::make_unique<ManualHost> (Binary());
+    constexpr int ROUNDS = 200;
+    int returnedInside = 0, untold = 0;
+    std::atomic<int> callsAfterLetGo { 0 };
+    for (int round = 0; round < ROUNDS; ++round)
+    {
+        ManualHost host (Binary());
+        ASSERT_TRUE (host.ready) << "the bundle did not load through its factory";
+        const Vst::ParamID members[] = { host.IdOf ("Attack medium"), host.IdOf ("Attack slow") };
+        std::vector<Vst::ParamID> ids;
+        for (Steinberg::int32 i = 0; i < host.controller->getParameterCount(); ++i)
+        {
+            Vst::ParameterInfo info {};
+            if (host.controller->getParameterInfo (i, info) == Steinberg::kResultOk)
+                ids.push_back (info.id);
+        }
+
+        HeldNotice held;
+        UncountedHandler handler;
+        handler.onValuesChanged = [&, controller = host.controller] {
+            held.Hold();
+            // Ardour's update of its own copy of the values, read on the thread that tells it.
+            for (const auto id : ids)
+            {
+                if (held.letGo)
+                {
+                    ++callsAfterLetGo;
+                    break;
+                }
+                controller->getParamNormalized (id);
+            }
+            held.left.signal();
+        };
+        host.controller->setComponentHandler (&handler);
+        host.Play();
+        // Through the blocks alone, as Ardour sets values: "Attack fast", on at the start, goes off.
+        host.Queue (members[(size_t) round % 2], 1.0);
+        if (! held.entered.wait (20000))
+        {
+            ++untold;
+            continue;
+        }
+        host.controller->setComponentHandler (nullptr);
+        held.Check();
+        host.Close();
+        held.TornDown();
+        returnedInside += held.returnedInside ? 1 : 0;
+        ASSERT_TRUE (held.left.wait (20000)) << "the notice never left the host's handler";
+    }
+    EXPECT_EQ (untold, 0) << "rounds whose radio switch was never told";
+    EXPECT_EQ (returnedInside, 0) << "rounds whose teardown returned while the notice was in the host's handler";
+    EXPECT_EQ (callsAfterLetGo.load(), 0) << "calls the handler made after the host let go of the plug-in";
+}
+
+/** A host that tears the plug-in down inside the notice, on the thread that tells it: each step returns at once
+    (nothing waits for the call it is made in), and the plug-in lets go of the handler. Another instance stays open,
+    as in a session: closing the last one whole also stops the message thread JUCE runs for a host that gave it no
+    run loop, which JUCE's wrapper cannot do from that very thread. */
+TEST_F (Vst3Handler, AHostMayTearThePluginDownInsideTheNotice)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    ManualHost other (Binary());
+    ASSERT_TRUE (other.ready) << "the bundle did not load through its factory";
+
+    struct Case
+    {
+        const char* name;
+        void (*tearDown) (ManualHost&);
+    };
+    const Case cases[] = {
+        { "withdrawn", [] (ManualHost& host) { host.controller->setComponentHandler (nullptr); } },
+        { "terminated", [] (ManualHost& host) { host.Terminate(); } },
+        { "closed whole", [] (ManualHost& host) { host.Close(); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto host = std::make_unique<ManualHost> (Binary());
+        ASSERT_TRUE (host->ready) << "the bundle did not load through its factory";
+        const auto medium = host->IdOf ("Attack medium");
+        ASSERT_NE (medium, (Vst::ParamID) -1);
+
+        auto handler = std::make_unique<CountingHandler>();
+        std::atomic<bool> tearing { false }, tornDownInside { false };
+        handler->onValuesChanged = [&tearing, &tornDownInside, tearDown = c.tearDown, target = host.get()] {
+            if (tearing.exchange (true))
+                return;
+            tearDown (*target);
+            tornDownInside = true;
+        };
+        host->controller->setComponentHandler (handler.get());
+        host->Play();
+
+        host->Set (medium, 1.0);
+        ASSERT_TRUE (WaitUntil ([&] { return tearing.load(); })) << "the host was never told";
+        if (! WaitUntil ([&] { return tornDownInside.load(); }))
+        {
+            // The thread that tells is stuck inside the host and the handler: both are left to it.
+            host.release();
+            handler.release();
+            FAIL() << "the teardown inside the notice never returned";
+        }
+        host->Stop();
+        if (host->controller != nullptr)
+            host->controller->setComponentHandler (nullptr);
+        EXPECT_TRUE (WaitUntil ([&] { return handler->references == 1; }))
+            << "the plug-in still holds the handler of the host that let it go: " << handler->references.load();
+    }
+}
+
+/** The threads of this process now, by their kernel ids. */
+std::set<pid_t> ThreadsNow()
+{
+    std::set<pid_t> threads;
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc/self/task"))
+        threads.insert ((pid_t) std::stoi (entry.path().filename().string()));
+    return threads;
+}
+
+/** A host that gave the plug-in no run loop is told on the plug-in's message thread, JUCE's thread for it, which
+    starts with the plug-in's first instance, every time: not on a thread started later, nor on the host's own. Told
+    on a thread of the plug-in's own besides, the host would run its UI-thread code there. */
+TEST_F (Vst3Handler, AHostWithoutARunLoopIsToldOnThePluginsMessageThread)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    const auto before = ThreadsNow();
+    ManualHost host (Binary());
+    ASSERT_TRUE (host.ready) << "the bundle did not load through its factory";
+    std::set<pid_t> startedWithTheInstance;
+    for (const auto thread : ThreadsNow())
+        if (before.count (thread) == 0)
+            startedWithTheInstance.insert (thread);
+    const Vst::ParamID members[] = { host.IdOf ("Attack fast"), host.IdOf ("Attack medium"), host.IdOf ("Attack slow") };
+
+    std::mutex threadsLock;
+    std::set<pid_t> told;
+    CountingHandler handler;
+    handler.onValuesChanged = [&] {
+        const std::lock_guard<std::mutex> lock (threadsLock);
+        told.insert (gettid());
+    };
+    host.controller->setComponentHandler (&handler);
+    host.Play();
+    for (const size_t on : { 1, 2, 0 })
+    {
+        const int toldBefore = handler.valuesChanged;
+        host.Set (members[on], 1.0);
+        ASSERT_TRUE (WaitUntil ([&] { return handler.valuesChanged > toldBefore; })) << "the host was never told";
+    }
+    host.Stop();
+    host.controller->setComponentHandler (nullptr);
+    const std::lock_guard<std::mutex> lock (threadsLock);
+    ASSERT_EQ (told.size(), 1u) << "told on several threads";
+    EXPECT_EQ (startedWithTheInstance.count (*told.begin()), 1u)
+        << "told on a thread that did not start with the instance";
+}
+
+/** A host that gives the plug-in its run loop (its editor open in the host's window) is told on its own UI thread,
+    the thread that runs the loop, every time. */
+TEST_F (Vst3Handler, AHostThatGaveItsRunLoopIsToldOnItsUiThread)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    ManualHost host (Binary());
+    ASSERT_TRUE (host.ready) << "the bundle did not load through its factory";
+    const Vst::ParamID members[] = { host.IdOf ("Attack fast"), host.IdOf ("Attack medium"), host.IdOf ("Attack slow") };
+
+    IgnoreXProtocolErrors();
+    auto* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr) << "no X display";
+    const auto window = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 800, 600, 0, 0, 0);
+    XMapWindow (display, window);
+    XFlush (display);
+
+    RunLoopFrame frame;
+    auto* view = host.controller->createView (Vst::ViewType::kEditor);
+    ASSERT_NE (view, nullptr);
+    view->setFrame (&frame);
+    ASSERT_EQ (view->attached (reinterpret_cast<void*> (window), Steinberg::kPlatformTypeX11EmbedWindowID),
+               Steinberg::kResultTrue);
+
+    const auto uiThread = std::this_thread::get_id();
+    std::atomic<int> elsewhere { 0 };
+    CountingHandler handler;
+    handler.onValuesChanged = [&] {
+        if (std::this_thread::get_id() != uiThread)
+            ++elsewhere;
+    };
+    host.controller->setComponentHandler (&handler);
+    host.Play();
+    for (const size_t on : { 1, 2, 0 })
+    {
+        SCOPED_TRACE (on);
+        const int toldBefore = handler.valuesChanged;
+        host.Set (members[on], 1.0);
+        EXPECT_TRUE (frame.RunUntil ([&] { return handler.valuesChanged > toldBefore; })) << "the host was never told";
+    }
+    EXPECT_EQ (elsewhere.load(), 0) << "notices told on another thread than the host's UI thread";
+
+    host.Stop();
+    host.controller->setComponentHandler (nullptr);
+    view->removed();
+    view->setFrame (nullptr);
+    view->release();
+    XDestroyWindow (display, window);
+    XCloseDisplay (display);
+}
+
+/** The host's part of `AHostThatQuitsWhileANoticeIsInItsHandlerWaitsForNothingOfOurs`, in a process of its own: a
+    notice stays in the handler, and the host quits. */
+TEST_F (Vst3Handler, DISABLED_QuitsWhileANoticeIsInItsHandler)
+{
+    ASSERT_TRUE (Binary().existsAsFile());
+    // Left to the exit, as a host that quits leaves them.
+    auto* host = new ManualHost (Binary());
     ASSERT_TRUE (host->ready) << "the bundle did not load through its factory";
     const auto medium = host->IdOf ("Attack medium");
-    ASSERT_NE (medium, (Vst::ParamID) -1);
-
-    auto handler = std::make_unique<CountingHandler>();
-    std::atomic<bool> closing { false }, closedInside { false };
-    handler->onValuesChanged = [&closing, &closedInside, closer = host.get()] {
-        if (closing.exchange (true))
-            return;
-        closer->Close();
-        closedInside = true;
+    auto* handler = new CountingHandler();
+    auto* inHandler = new juce::WaitableEvent();
+    handler->onValuesChanged = [inHandler] {
+        inHandler->signal();
+        // Waits for the host's UI thread, which quits instead.
+        juce::WaitableEvent().wait();
     };
-    host->controller->setComponentHandler (handler.get());
+    host->controller->setComponentHandler (handler);
     host->Play();
-
     host->Set (medium, 1.0);
-    ASSERT_TRUE (WaitUntil ([&] { return closing.load(); })) << "the host was never told";
-    if (! WaitUntil ([&] { return closedInside.load(); }))
-    {
-        // The closing thread is stuck inside the host and the handler: both are left to it.
-        host.release();
-        handler.release();
-        FAIL() << "closing the plug-in inside the notice never returned";
-    }
-    EXPECT_TRUE (WaitUntil ([&] { return handler->references == 1; }))
-        << "the plug-in still holds the handler of the host that closed it: " << handler->references.load();
+    ASSERT_TRUE (inHandler->wait (20000)) << "the host was never told";
+    std::exit (0);
+}
+
+/** A host that quits while a notice is in its handler (waiting for the host's UI thread, which quits instead) waits
+    for nothing of the plug-in's: no thread of the plug-in's own is joined at exit. */
+TEST_F (Vst3Handler, AHostThatQuitsWhileANoticeIsInItsHandlerWaitsForNothingOfOurs)
+{
+    juce::ChildProcess child;
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    // The child's output is not read, so it goes nowhere: it never waits on a full pipe.
+    ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=Vst3Handler.DISABLED_QuitsWhileANoticeIsInItsHandler",
+                                                  "--gtest_also_run_disabled_tests" },
+                              0));
+    // A bound for a broken build only: the quit itself takes milliseconds.
+    const bool finished = child.waitForProcessToFinish (60000);
+    if (! finished)
+        child.kill();
+    ASSERT_TRUE (finished) << "the host never finished quitting";
+    EXPECT_EQ (child.getExitCode(), 0u);
 }
 
 /** A notice owed while the host swaps its handler through none is told to the next handler it sets: after a
@@ -986,7 +1350,5 @@ TEST (Vst3ValuesChangedNotice, WaitsForTheBlockThatSentTheReportsHandedOverLast)
         EXPECT_EQ (handler.valuesChanged.load(), 1);
         notice.Stop();
     }
-    // The call is made on the notice's own thread, which lets the handler go once the call has returned.
-    EXPECT_TRUE (WaitUntil ([&] { return handler.references.load() == 1; }))
-        << "the notice kept a reference to the handler: " << handler.references.load();
+    EXPECT_EQ (handler.references.load(), 1) << "the notice kept a reference to the handler";
 }

@@ -10,7 +10,10 @@
 #include "support/CapturingLogger.h"
 #include "support/TempHome.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <map>
 #include <thread>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
@@ -128,5 +131,83 @@ TEST_F (ProjectModulePanel, ChangedSettingsReachTheOpenPanelAndTheThemeFollowsAL
         for (int x = 0; x < light.getWidth(); x += 7)
             differing += light.getPixelAt (x, y) != dark.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (differing, 100) << "the panel is drawn in the other theme";
+    editor.reset();
+}
+
+namespace
+{
+/** The relative luminance of a colour as the web's contrast rules define it. */
+double Luminance (juce::Colour colour)
+{
+    const auto linear = [] (juce::uint8 component) {
+        const double c = component / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow ((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear (colour.getRed()) + 0.7152 * linear (colour.getGreen()) + 0.0722 * linear (colour.getBlue());
+}
+
+double Contrast (juce::Colour a, juce::Colour b)
+{
+    const auto la = Luminance (a), lb = Luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+/** How a label's text stands out from what is drawn around it: the contrast between the colour drawn most in its
+    area (the face it stands on) and the colour that differs most from that one (the core of its strokes). */
+double DrawnContrast (const juce::Image& panel, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            ++counts[panel.getPixelAt (x, y).getARGB()];
+    if (counts.empty())
+        return 0.0;
+    const auto face = juce::Colour (std::max_element (counts.begin(), counts.end(), [] (const auto& a, const auto& b) {
+                                        return a.second < b.second;
+                                    })->first);
+    double strongest = 1.0;
+    for (const auto& [argb, count] : counts)
+        strongest = std::max (strongest, Contrast (face, juce::Colour (argb)));
+    return strongest;
+}
+} // namespace
+
+// The patch title and the transpose caption stand on the panel's face, whose light theme is nearly white: their
+// text is drawn in colours that read on the face of either theme (the web's contrast ratio for text, 4.5 to 1).
+TEST_F (ProjectModulePanel, TheLabelsOnThePanelsFaceReadInEitherTheme)
+{
+    juce::StringPairArray settings;
+    settings.set ("activeTheme", "Light");
+    WriteSettings (settings);
+    ASSERT_TRUE (InstallBuiltPackage());
+    processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
+    ASSERT_NE (processor->GetCore()->mModule, nullptr);
+    auto& container = *processor->GetCore()->GetGuiManager()->GetContainer();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditor());
+    editor->setVisible (true);
+
+    const auto areaOf = [&container] (const char* name) {
+        auto label = container.GetKXComponentByName (name);
+        return label != nullptr && label->widget != nullptr
+                   ? container.getLocalArea (label->widget, label->widget->getLocalBounds())
+                   : juce::Rectangle<int>();
+    };
+    for (const auto* theme : { "Light", "Dark" })
+    {
+        SCOPED_TRACE (theme);
+        if (container.mResourceTree.activeThemeName != theme)
+        {
+            KXPrefs::get()->mSettings.activeTheme = theme;
+            KXPrefs::get()->sendActionMessage (PREFS_CHANGED_MESSAGE);
+            ASSERT_TRUE (PumpMessagesUntil ([&] { return container.mResourceTree.activeThemeName == theme; }));
+        }
+        const auto panel = container.createComponentSnapshot (container.getLocalBounds());
+        for (const auto* label : { "title", "transposeCaption" })
+        {
+            const auto area = areaOf (label);
+            ASSERT_FALSE (area.isEmpty()) << label;
+            EXPECT_GE (DrawnContrast (panel, area), 4.5) << label;
+        }
+    }
     editor.reset();
 }

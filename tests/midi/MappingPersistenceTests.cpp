@@ -285,8 +285,8 @@ TEST_F (MappingState, AGlobalMappingSurvivesARestartThroughTheGlobalFileWithoutD
     Mappings().LoadGlobalMappings();
     EXPECT_EQ (Listing(), juce::StringArray (global));
 
-    // After the last global mapping goes, the file holds none.
-    Mappings().ClearMappings (false);
+    // After the musician unlearns the last global mapping, the file holds none.
+    Mappings().UnlearnAll();
     EXPECT_TRUE (PumpMessagesUntil ([] { return GlobalFileTree().isValid() && GlobalFileTree().getNumChildren() == 0; }));
 }
 

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -472,6 +473,60 @@ TEST_F (AutomationBesideARestore, AControllerMoveAfterTheHostsValueWinsWhenTheRe
     EXPECT_NEAR ((double) PanelOf (SaveOnAHostThread (*processor))["gain"], 4.0, 1.0e-6);
     // The rest of the restore went in.
     EXPECT_NEAR (Control ("tone")->GetComponentValue(), 0.1, 1.0e-6);
+}
+
+// A learnt controller moves the gain on the audio thread while a restore goes in on the message thread, after its
+// controls have begun to load and before its mappings are read: the mappings from before or the state's drive the knob
+// throughout, never none, and the move, made after the restore was asked for, is the last word in the control, what
+// the host reads, a save on either thread and the module's own gain.
+TEST_F (AutomationBesideARestore, AControllerMovedWhileTheRestoreGoesInDrivesItsKnob)
+{
+    constexpr int CONTROLLER = 30;
+    MapController (CONTROLLER, "gain");
+    SetValue ("sine", 1.0);
+    juce::MemoryBlock mapped;
+    processor->getStateInformation (mapped);
+    SetValue ("sine", 0.0);
+    Deliver();
+    auto* sine = Control ("sine")->autoParameter;
+    ASSERT_NE (sine, nullptr);
+
+    // The sine toggle's restored value is told to the host as it loads; the host's audio thread plays a block then,
+    // with the controller at its top (the gain's whole range, 4).
+    struct BlockWhileLoading : juce::AudioProcessorParameter::Listener
+    {
+        explicit BlockWhileLoading (ControlMappingManager& m) : mappings (m) {}
+        void parameterValueChanged (int, float) override
+        {
+            if (! std::exchange (played, true))
+                std::thread ([this] {
+                    mappings.OnMIDIMessage (juce::MidiMessage::controllerEvent (1, CONTROLLER, 127));
+                }).join();
+        }
+        void parameterGestureChanged (int, bool) override {}
+        ControlMappingManager& mappings;
+        bool played = false;
+    } block (Mappings());
+    sine->addListener (&block);
+    processor->setStateInformation (mapped.getData(), (int) mapped.getSize());
+    sine->removeListener (&block);
+    Deliver();
+    ASSERT_TRUE (block.played) << "no block was played while the restore's controls loaded";
+
+    EXPECT_NEAR (Control ("gain")->GetComponentValue(), 4.0, 1.0e-6);
+    EXPECT_NEAR (gain->getValue(), 1.0f, 1.0e-6) << "what the host reads";
+    EXPECT_NEAR ((double) PanelOf (SaveOnAHostThread (*processor))["gain"], 4.0, 1.0e-6) << "a save on a host's thread";
+    juce::MemoryBlock chunk;
+    processor->getStateInformation (chunk);
+    EXPECT_NEAR ((double) PanelOf (Read (chunk))["gain"], 4.0, 1.0e-6) << "a save on the message thread";
+    // The module's own block keeps a copy of the gain it plays, after its format version.
+    const auto module = ModuleState();
+    ASSERT_GE (module.getSize(), 8u);
+    float played = 0.0f;
+    std::memcpy (&played, static_cast<const char*> (module.getData()) + 4, sizeof (played));
+    EXPECT_NEAR (played, 4.0f, 1.0e-6f) << "the gain the module plays";
+    // The rest of the restore went in.
+    EXPECT_EQ (Control ("sine")->GetComponentValue(), 1.0);
 }
 
 TEST_F (AutomationBesideARestore, ASaveWhileTheRestoreIsAppliedHoldsTheValuesSetSinceTheRestore)

@@ -9,8 +9,10 @@
 
 namespace
 {
-/** How long gdb may take over one child before `timeout` ends it. */
+/** How long gdb may take over one child before `timeout` asks it to end, and how long after that it is killed: a
+    gdb that ignores the request (it does while it waits on a stopped child) would hold the test for good. */
 constexpr const char* GDB_SECONDS = "60";
+constexpr const char* GDB_KILL_AFTER_SECONDS = "10";
 
 /** The first line of a small file under /proc; empty when it cannot be read. */
 std::string ReadLine (const std::filesystem::path& path)
@@ -75,8 +77,8 @@ juce::String ChildStacks()
         text << "child " << id << " \"" << ReadLine ("/proc/" + id + "/comm") << "\":\n";
         juce::ChildProcess gdb;
         if (hasGdb
-            && gdb.start (juce::StringArray { "/usr/bin/timeout", GDB_SECONDS, "/usr/bin/gdb", "-batch", "-nx", "-p",
-                                              id, "-ex", "thread apply all bt" }))
+            && gdb.start (juce::StringArray { "/usr/bin/timeout", "-k", GDB_KILL_AFTER_SECONDS, GDB_SECONDS,
+                                              "/usr/bin/gdb", "-batch", "-nx", "-p", id, "-ex", "thread apply all bt" }))
             text << gdb.readAllProcessOutput();
         else
             text << ThreadsFromProc (id);

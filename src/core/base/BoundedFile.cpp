@@ -42,11 +42,13 @@ struct Descriptor
 };
 /** Opens `file` for reading when it is a regular file, else gives -1 with `error` set. Not blocking: opening a
     named pipe must not wait for a writer. */
-int OpenRegular (const juce::File& file, juce::String& error)
+int OpenRegular (const juce::File& file, juce::String& error, int* errorNumber = nullptr)
 {
     const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
     {
+        if (errorNumber != nullptr)
+            *errorNumber = errno;
         error = errno == ENOENT ? "no such file" : "cannot open file";
         return -1;
     }
@@ -74,6 +76,14 @@ bool IsRegular (const juce::File& file, juce::String& error)
 
 bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error)
 {
+    int ignored = 0;
+    return Read (file, maxBytes, out, error, ignored);
+}
+
+bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error,
+           int& errorNumber)
+{
+    errorNumber = 0;
     out.reset();
     if (file == juce::File())
     {
@@ -81,10 +91,15 @@ bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out,
         return false;
     }
 
-    const Descriptor in (OpenRegular (file, error));
+    const Descriptor in (OpenRegular (file, error, &errorNumber));
     struct stat facts {};
-    if (in.fd < 0 || ::fstat (in.fd, &facts) != 0)
+    if (in.fd < 0)
         return false;
+    if (::fstat (in.fd, &facts) != 0)
+    {
+        errorNumber = errno;
+        return false;
+    }
     if ((juce::int64) facts.st_size > maxBytes)
     {
         error = "file too large";
@@ -114,6 +129,7 @@ bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out,
             continue;
         if (count < 0)
         {
+            errorNumber = errno;
             out.reset();
             error = "cannot read file";
             return false;

@@ -11,6 +11,11 @@ namespace BoundedFile
     saying why and `out` empty, otherwise. */
 bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error);
 
+/** As Read, and `errorNumber` gets the system's error number of a failed open or read (0 for a file that is no
+    regular one or too large), so a caller tells a file that is absent from one it cannot read. */
+bool Read (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& out, juce::String& error,
+           int& errorNumber);
+
 /** True when `file` is a regular file (a link to one is followed), for a reader that opens it by its name (a ZIP
     archive, a stream): it is opened without blocking, so a named pipe does not wait for a writer, and looked at
     through that descriptor; a device is never read. False, with `error` saying why, otherwise. */

@@ -108,6 +108,24 @@ public:
                 std::memcpy (at, data, size);
         }
 
+        /** A property read from other packed children, copied as it lies there: name, marker and payload. */
+        void Copy (const Value& value)
+        {
+            const auto nameBytes = value.name.size() + 1;
+            auto* at = Room (nameBytes + 6 + value.size);
+            std::memcpy (at, value.name.data(), nameBytes - 1);
+            at[nameBytes - 1] = 0;
+            auto* next = at + nameBytes;
+            // A void value is written as a size of 0 without a marker.
+            const bool isVoid = value.marker == 0 && value.payload == nullptr;
+            next += CompressedInt (next, isVoid ? 0 : (int) value.size + 1);
+            if (! isVoid)
+                *next++ = value.marker;
+            used -= (size_t) ((at + nameBytes + 6) - next);
+            if (value.size > 0)
+                std::memcpy (next, value.payload, value.size);
+        }
+
         /** Ends the child: it has no children of its own. */
         void EndChild()
         {

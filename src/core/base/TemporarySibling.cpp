@@ -59,6 +59,7 @@ TemporarySibling::TemporarySibling (const juce::File& targetFile, mode_t newFile
                                  takesTargetMode ? (mode_t) (existing.st_mode & 07777) : newFileMode);
         if (made < 0)
         {
+            errorNumber = errno;
             error = ErrorText ("cannot create the temporary file", errno);
             if (errno == EEXIST)
                 continue;
@@ -77,6 +78,7 @@ TemporarySibling::TemporarySibling (const juce::File& targetFile, mode_t newFile
         // The umask does not narrow an existing file's mode: the new one is exactly what the old one was.
         if (takesTargetMode && ::fchmod (made, existing.st_mode & 07777) != 0)
         {
+            errorNumber = errno;
             error = ErrorText ("cannot set the temporary file's mode", errno);
             ::close (made);
             ::unlink (path.toRawUTF8());
@@ -109,7 +111,8 @@ bool TemporarySibling::Write (const void* data, size_t numBytes)
             continue;
         if (written <= 0)
         {
-            error = ErrorText ("cannot write the temporary file", written < 0 ? errno : ENOSPC);
+            errorNumber = written < 0 ? errno : ENOSPC;
+            error = ErrorText ("cannot write the temporary file", errorNumber);
             return false;
         }
         bytes += written;
@@ -125,11 +128,13 @@ bool TemporarySibling::Commit (bool flushFirst)
     // Flushed before the rename, so the rename never exposes blocks not yet on the disk.
     if (flushFirst && ::fsync (fd) != 0)
     {
+        errorNumber = errno;
         error = ErrorText ("cannot flush the temporary file", errno);
         return false;
     }
     if (std::rename (file.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) != 0)
     {
+        errorNumber = errno;
         error = ErrorText ("cannot replace the file", errno);
         return false;
     }

@@ -24,6 +24,8 @@ public:
     bool IsOpen() const { return fd >= 0; }
     /** Why the last step failed. */
     const juce::String& GetError() const { return error; }
+    /** The system's error number for the last step that failed (ENOSPC for a full disk), 0 when none did. */
+    int GetErrorNumber() const { return errorNumber; }
     const juce::File& GetFile() const { return file; }
 
     /** Appends the bytes; false (see GetError) when they could not all be written. */
@@ -53,6 +55,7 @@ public:
 private:
     juce::File target, file;
     int fd = -1;
+    int errorNumber = 0;
     bool committed = false;
     juce::String error;
 

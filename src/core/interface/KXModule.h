@@ -27,9 +27,17 @@ public:
     virtual bool Notify (ModuleComponent* target, int code, int x, int y, int z, double d, void* p) = 0; // 4
     /** The text of a control's current value, or null. */
     virtual const char* GetValueText (ModuleComponent* record) = 0;                                 // 5
-    /** The module's state as bytes, which the host copies; `size` receives the byte count. */
+    /** The module's state as bytes, which the host copies; `size` receives the byte count.
+
+        The block is for what the module keeps of its own, not for a panel control's value: the host saves and
+        restores every panel control itself, and a save made while a change runs (a module exchange, a restore, a
+        preset load) holds the block as it was captured, with the host's later values written over the panel's, so
+        the block may be older than the panel it is saved with. */
     virtual const void* GetState (int& size) = 0;                                                   // 6
-    /** A state to restore, as returned by `GetState` earlier. */
+    /** A state to restore, as returned by `GetState` earlier. It arrives after the panel's controls have been
+        restored, with any value the host set since: it must not move a panel control (through
+        `ModuleComponent_UpdateGUIValue` or otherwise), nor play a control's value kept in the block in place of the
+        control's, or an older value from the block would replace the host's later one. */
     virtual void SetState (const void* bytes, int size) = 0;                                        // 7
     virtual void Reserved8() {}                                                                     // 8
     virtual void Reserved9() {}                                                                     // 9

@@ -1,0 +1,239 @@
+#include "core/base/FileLayer.h"
+#include "support/CapturingLogger.h"
+#include "support/FullDisk.h"
+#include "support/OtherUser.h"
+#include "support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+class FileLayerTest : public TempHome
+{
+protected:
+    void SetUp() override
+    {
+        TempHome::SetUp();
+        folder = home.getChildFile ("files");
+        ASSERT_TRUE (folder.createDirectory());
+        file = folder.getChildFile ("data.xml");
+        FileLayer::Forget (file);
+    }
+
+    void TearDown() override
+    {
+        ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+        ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+        FileLayer::Forget (file);
+        TempHome::TearDown();
+    }
+
+    static void Chmod (const juce::File& f, int mode) { ASSERT_EQ (::chmod (f.getFullPathName().toRawUTF8(), (mode_t) mode), 0); }
+
+    juce::File folder, file;
+};
+
+juce::String Text (const juce::MemoryBlock& bytes)
+{
+    return bytes.toString();
+}
+} // namespace
+
+TEST_F (FileLayerTest, AReadEndsAsReadAbsentUnreadableOrDamaged)
+{
+    if (! OtherUser::RunsAsRoot())
+        GTEST_SKIP() << "needs root to act as another user";
+    const auto fifo = folder.getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0644), 0);
+    const auto big = folder.getChildFile ("big");
+    ASSERT_TRUE (big.replaceWithText ("0123456789"));
+
+    struct Case
+    {
+        const char* what;
+        juce::File target;
+        std::function<void()> prepare;
+        FileLayer::ReadState expected;
+        juce::int64 maxBytes;
+    };
+    const Case cases[] = {
+        { "a file", file, [this] { ASSERT_TRUE (file.replaceWithText ("kept")); }, FileLayer::ReadState::read, 100 },
+        { "no file", file, [this] { ASSERT_TRUE (file.deleteFile()); }, FileLayer::ReadState::absent, 100 },
+        { "no folder", folder.getChildFile ("none/data.xml"), [] {}, FileLayer::ReadState::absent, 100 },
+        { "mode 000", file, [this] { ASSERT_TRUE (file.replaceWithText ("kept")); Chmod (file, 0); },
+          FileLayer::ReadState::unreadable, 100 },
+        { "an unsearchable folder", file, [this] { Chmod (file, 0644); Chmod (folder, 0600); },
+          FileLayer::ReadState::unreadable, 100 },
+        { "a pipe", fifo, [this] { Chmod (folder, 0755); }, FileLayer::ReadState::unreadable, 100 },
+        { "larger than its cap", big, [] {}, FileLayer::ReadState::damaged, 4 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        c.prepare();
+        ASSERT_TRUE (OtherUser::GiveHome (home));
+        OtherUser user;
+        ASSERT_TRUE (user.IsActing());
+        const auto result = FileLayer::Read (c.target, c.maxBytes);
+        EXPECT_EQ (result.state, c.expected);
+        if (c.expected == FileLayer::ReadState::read)
+            EXPECT_EQ (Text (result.bytes), "kept");
+        if (c.expected == FileLayer::ReadState::unreadable || c.expected == FileLayer::ReadState::damaged)
+            EXPECT_TRUE (result.cause.isNotEmpty());
+        FileLayer::ReadState remembered;
+        juce::String cause;
+        ASSERT_TRUE (FileLayer::LastRead (c.target, remembered, cause));
+        EXPECT_EQ (remembered, c.expected);
+    }
+}
+
+TEST_F (FileLayerTest, AFileThatCannotBeReadIsNeverWrittenOver)
+{
+    if (! OtherUser::RunsAsRoot())
+        GTEST_SKIP() << "needs root to act as another user";
+    // Unreadable at its read, readable again by the write: still refused, since nothing of it is in memory. And
+    // unreadable without having been read: refused as well.
+    for (const bool readFirst : { true, false })
+    {
+        SCOPED_TRACE (readFirst ? "read first" : "never read");
+        FileLayer::Forget (file);
+        ASSERT_TRUE (file.replaceWithText ("the user's"));
+        Chmod (file, 0);
+        ASSERT_TRUE (OtherUser::GiveHome (home));
+        {
+            OtherUser user;
+            ASSERT_TRUE (user.IsActing());
+            if (readFirst)
+            {
+                EXPECT_EQ (FileLayer::Read (file, 100).state, FileLayer::ReadState::unreadable);
+                Chmod (file, 0644);
+            }
+            CapturingLogger log;
+            const auto result = FileLayer::Write (file, juce::MemoryBlock ("new", 3));
+            EXPECT_EQ (result.outcome, FileLayer::WriteOutcome::refused);
+            EXPECT_FALSE (result.Saved());
+            EXPECT_EQ (log.Count ("FileLayer: not written over"), 1) << log.Lines().joinIntoString ("\n");
+        }
+        Chmod (file, 0644);
+        EXPECT_EQ (file.loadFileAsString(), "the user's");
+    }
+
+    // Once read whole, it is the writer's to replace.
+    EXPECT_TRUE (FileLayer::Read (file, 100).IsRead());
+    EXPECT_EQ (FileLayer::Write (file, juce::MemoryBlock ("new", 3)).outcome, FileLayer::WriteOutcome::written);
+    EXPECT_EQ (file.loadFileAsString(), "new");
+}
+
+TEST_F (FileLayerTest, ADamagedFileIsMovedAsideNeverDeleted)
+{
+    const auto kept = file.getSiblingFile ("data.xml.damaged");
+    ASSERT_TRUE (file.replaceWithText ("<not closed"));
+    ASSERT_TRUE (FileLayer::Read (file, 100).IsRead());
+    FileLayer::NoteDamaged (file, "not XML");
+    EXPECT_EQ (FileLayer::Write (file, juce::MemoryBlock ("<ok/>", 5)).outcome, FileLayer::WriteOutcome::written);
+    EXPECT_EQ (file.loadFileAsString(), "<ok/>");
+    EXPECT_EQ (kept.loadFileAsString(), "<not closed");
+
+    // A merging writer that finds the bytes bad is asked again with them moved aside.
+    ASSERT_TRUE (file.replaceWithText ("garbage"));
+    juce::StringArray seen;
+    const auto result = FileLayer::WriteMerged (file, 100, [&seen] (const FileLayer::ReadResult& current, juce::MemoryBlock& out) {
+        seen.add (current.IsRead() ? Text (current.bytes) : juce::String ("absent"));
+        if (current.IsRead())
+            return false;
+        out = juce::MemoryBlock ("<fresh/>", 8);
+        return true;
+    });
+    EXPECT_TRUE (result.Saved());
+    EXPECT_EQ (seen, juce::StringArray ("garbage", "absent"));
+    EXPECT_EQ (file.loadFileAsString(), "<fresh/>");
+    EXPECT_EQ (kept.loadFileAsString(), "garbage");
+}
+
+TEST_F (FileLayerTest, AFullDiskFailsTheWriteKeepsTheOldFileAndIsToldOnce)
+{
+    ASSERT_TRUE (file.replaceWithText ("the user's"));
+    FullDisk disk (folder);
+    if (! disk.IsFull())
+        GTEST_SKIP() << "needs root to mount a small file system";
+    ASSERT_TRUE (FileLayer::Read (file, 100).IsRead());
+
+    const juce::MemoryBlock bytes ("a change", 8);
+    const auto first = FileLayer::Write (file, bytes);
+    EXPECT_EQ (first.outcome, FileLayer::WriteOutcome::failed);
+    EXPECT_EQ (first.errorNumber, ENOSPC);
+    EXPECT_TRUE (FileLayer::RefusalText ("Your favourites", file, first).contains ("the disk is full"));
+    EXPECT_TRUE (FileLayer::TellOnce (file, first));
+    const auto second = FileLayer::Write (file, bytes);
+    EXPECT_FALSE (second.Saved());
+    EXPECT_FALSE (FileLayer::TellOnce (file, second)) << "said once, not at every retry";
+    EXPECT_EQ (file.loadFileAsString(), "the user's");
+
+    // A success lets a later failure be said again.
+    disk.MakeRoom();
+    EXPECT_TRUE (FileLayer::Write (file, bytes).Saved());
+    EXPECT_TRUE (FileLayer::TellOnce (file, second));
+}
+
+TEST_F (FileLayerTest, WritersInTwoProcessesMergeAndLoseNothing)
+{
+    // Each process adds its own lines, one write each; the lock and the read under it keep every line of both.
+    constexpr int LINES = 40;
+    const auto addLines = [this] (const char* who) {
+        for (int i = 0; i < LINES; ++i)
+        {
+            const auto line = juce::String (who) + juce::String (i);
+            const auto result = FileLayer::WriteMerged (file, 1 << 20, [&line] (const FileLayer::ReadResult& current, juce::MemoryBlock& out) {
+                out = current.bytes;
+                out.append ((line + "\n").toRawUTF8(), (size_t) line.length() + 1);
+                return true;
+            });
+            if (! result.Saved())
+                return false;
+        }
+        return true;
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE (child, 0);
+    if (child == 0)
+        std::_Exit (addLines ("b") ? 0 : 1);
+    EXPECT_TRUE (addLines ("a"));
+    int status = 0;
+    ASSERT_EQ (::waitpid (child, &status, 0), child);
+    EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+
+    juce::StringArray lines;
+    lines.addLines (file.loadFileAsString().trim());
+    EXPECT_EQ (lines.size(), 2 * LINES);
+    for (int i = 0; i < LINES; ++i)
+        EXPECT_TRUE (lines.contains ("a" + juce::String (i)) && lines.contains ("b" + juce::String (i))) << i;
+}
+
+TEST_F (FileLayerTest, AMergingWriterIsRefusedWithoutBeingAskedWhenTheFileCannotBeRead)
+{
+    if (! OtherUser::RunsAsRoot())
+        GTEST_SKIP() << "needs root to act as another user";
+    ASSERT_TRUE (file.replaceWithText ("the user's"));
+    Chmod (file, 0);
+    ASSERT_TRUE (OtherUser::GiveHome (home));
+    bool asked = false;
+    {
+        OtherUser user;
+        ASSERT_TRUE (user.IsActing());
+        const auto result = FileLayer::WriteMerged (file, 100, [&asked] (const FileLayer::ReadResult&, juce::MemoryBlock& out) {
+            asked = true;
+            out = juce::MemoryBlock ("x", 1);
+            return true;
+        });
+        EXPECT_EQ (result.outcome, FileLayer::WriteOutcome::refused);
+        EXPECT_TRUE (FileLayer::RefusalText ("Your favourites", file, result).contains (file.getFullPathName()));
+    }
+    EXPECT_FALSE (asked);
+    Chmod (file, 0644);
+    EXPECT_EQ (file.loadFileAsString(), "the user's");
+}
