@@ -464,15 +464,21 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     DeliverOwedHostReports();
     auto* core = mCore.get();
     auto* host = core != nullptr ? core->GetHost() : nullptr;
-    if (host == nullptr || core->mModule == nullptr)
+    if (host == nullptr)
     {
         buffer.clear();
         return;
     }
 
     const juce::ScopedLock hostLock (host->lock);
-    if (host->isLoading != 0)
+    if (host->isLoading != 0 || core->mModule == nullptr)
     {
+        // The module is away (being exchanged, or not loaded yet), but a learnt controller moved meanwhile still
+        // takes its place in the order: its value is kept on its control's parameter and given to the control the
+        // exchange brings. Nothing reaches the module; the rest of the block's MIDI has no one to play it.
+        mBlockMidi.clear();
+        AppendInOrder (mBlockMidi, midi);
+        HandleLearnedControls (mBlockMidi);
         // The host's buffer of an instrument holds no input to pass on.
         buffer.clear();
         return;

@@ -284,6 +284,9 @@ struct Change
     std::function<void (const std::function<void()>& between)> run;
     /** Whether the cell starts a fresh instance (the change is the first module load). */
     bool freshInstance = false;
+    /** Whether the change's phases are the ones after its `between` moment: a restore kept until the first load is
+        applied to the placeholders first, and its place in the load is what the phase moments mean. */
+    bool phasesFollowBetween = false;
 };
 } // namespace
 
@@ -354,7 +357,7 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
               between();
               download();
           },
-          true },
+          true, true },
         { "a module reload", std::nullopt, std::nullopt, { M::before, M::captured, M::exchanging, M::applied, M::after }, {},
           [this] (auto&) { Core().GetGuiManager()->ReloadPlugin (false); } },
         { "a module update", std::nullopt, std::nullopt, { M::before, M::captured, M::exchanging, M::applied, M::after },
@@ -436,13 +439,19 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 }
 
                 bool given = moment != M::captured && moment != M::exchanging && moment != M::applied;
-                if (const auto phase = PhaseOf (moment))
-                    GiveAt (*phase, source, given);
+                const auto armPhase = [&] {
+                    if (const auto phase = PhaseOf (moment))
+                        GiveAt (*phase, source, given);
+                };
+                if (! change.phasesFollowBetween)
+                    armPhase();
                 if (moment == M::before)
                     Give (source);
                 change.run ([&] {
                     if (moment == M::between)
                         Give (source);
+                    if (change.phasesFollowBetween)
+                        armPhase();
                 });
                 KXCore::atChangePhaseForTests = nullptr;
                 if (moment == M::after)
