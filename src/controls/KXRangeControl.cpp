@@ -161,6 +161,8 @@ void KXRangeControl::sliderValueChanged (juce::Slider*)
     if (! fromProgram && moduleHearsUser && moduleComponent != nullptr)
         moduleComponent->ValueChanged (0, true, dragJustStarted, getValue());
     dragJustStarted = false;
+    if (! fromProgram && isValueControl)
+        TakeMusiciansEdit();
 
     // A value the module pushed reaches the host only when the module asks for it (the value push reports it
     // itself); reporting here would also hand the host stale values while pushes from another thread queue up.

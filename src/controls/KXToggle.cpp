@@ -87,7 +87,9 @@ void KXToggle::LoadFromPresetTree (const juce::ValueTree& tree)
     const auto loaded = getToggleState() ? 1.0 : 0.0;
     // A value posted before the load and superseded by it must not stay the settled value.
     valueModel.SetValue (loaded);
-    if (loaded != value)
+    // The module may have heard a value posted from another thread that never reached this toggle (a member the
+    // host switched on just before the load): it is told whenever it holds something else.
+    if (loaded != value || (moduleComponent != nullptr && moduleComponent->GetCurrentValue() != loaded))
     {
         value = loaded;
         if (moduleComponent != nullptr)
@@ -199,6 +201,9 @@ void KXToggle::clicked()
             moduleComponent->ValueChanged (0, true, false, 0.0);
         NotifyHostOfParameterChange (radioSwitchedByUser);
     }
+    // Only the musician's press: a toggle state set with a notification (a posted value taken, a load) comes here too.
+    if (radioSwitchedByUser)
+        TakeMusiciansEdit();
 
     if (ControlGestures::ViewOf (*this) == nullptr)
         return;

@@ -170,23 +170,42 @@ void AutoParameter::KeepControlUnits (const KXComponent& control)
     mLastControlName = control.name;
 }
 
-bool AutoParameter::ValueSetSince (std::uint64_t point, float& value) const noexcept
+bool AutoParameter::LatestSetSince (std::uint64_t point, float& value, std::uint64_t& at) const noexcept
 {
     const auto hostAt = mHostSetAt.load (std::memory_order_acquire);
     const auto controllerAt = mMovedByControllerAt.load (std::memory_order_acquire);
-    if (std::max (hostAt, controllerAt) <= point)
+    const auto editedAt = mEditedAt.load (std::memory_order_acquire);
+    at = std::max ({ hostAt, controllerAt, editedAt });
+    if (at <= point)
         return false;
-    value = hostAt > controllerAt ? mHostValue.load (std::memory_order_relaxed)
-                                  : mControllerValue.load (std::memory_order_relaxed);
+    if (at == hostAt)
+        value = mHostValue.load (std::memory_order_relaxed);
+    else if (at == controllerAt)
+        value = mControllerValue.load (std::memory_order_relaxed);
+    else
+        value = mEditValue.load (std::memory_order_relaxed);
     return true;
+}
+
+bool AutoParameter::ValueSetSince (std::uint64_t point, float& value) const noexcept
+{
+    std::uint64_t at = 0;
+    return LatestSetSince (point, value, at);
 }
 
 std::uint64_t AutoParameter::SwitchedOnSince (std::uint64_t point) const noexcept
 {
     float value = 0.0f;
-    if (! ValueSetSince (point, value) || value < 0.5f)
+    std::uint64_t at = 0;
+    if (! LatestSetSince (point, value, at) || value < 0.5f)
         return 0;
-    return std::max (mHostSetAt.load (std::memory_order_acquire), mMovedByControllerAt.load (std::memory_order_acquire));
+    return at;
+}
+
+bool AutoParameter::IsForControlNamed (const juce::String& name) const
+{
+    const juce::SpinLock::ScopedLockType sl (mNameLock);
+    return mLastControlName.isNotEmpty() && mLastControlName == name;
 }
 
 juce::String AutoParameter::NameOfControl() const

@@ -92,6 +92,19 @@ public:
     /** Whether a controller moved the control since the last call. Message thread. */
     bool TakeMovedByController() { return mMovedByController.exchange (false, std::memory_order_acquire); }
 
+    /** The musician moved the bound control to `value` in the editor (an edit, an undo or a redo of one), numbered
+        `editedAt` by `MarkNow`: the value takes its place in the same order as the host's and the controllers'.
+        Message thread. */
+    void MarkEditedByMusician (float value, std::uint64_t editedAt) noexcept
+    {
+        mEditValue.store (value, std::memory_order_relaxed);
+        mEditedAt.store (editedAt, std::memory_order_release);
+    }
+
+    /** Whether this parameter is bound, or was bound last, to the control named `name`. Any thread, the audio
+        thread too: compares under the name lock, copies nothing. */
+    bool IsForControlNamed (const juce::String& name) const;
+
     /** The host is owed this parameter's value; `DeliverOwedHostReport` tells it. Message thread. */
     void MarkHostReportOwed() { mHostReportOwed = true; }
 
@@ -124,8 +137,8 @@ public:
     int RadioGroupOfControl() const noexcept { return mRadioGroup.load (std::memory_order_relaxed); }
     juce::String NameOfControl() const;
 
-    /** Whether the host or a learnt controller set a value after `point` (from `MarkNow`); if so `value` is the
-        later of the two, kept apart from what the parameter holds now (a module exchange or a restore may have
+    /** Whether the host, a learnt controller or the musician set a value after `point` (from `MarkNow`); if so
+        `value` is the latest of them, kept apart from what the parameter holds now (a module exchange or a restore may have
         moved it since). Any thread. */
     bool ValueSetSince (std::uint64_t point, float& value) const noexcept;
 
@@ -169,6 +182,12 @@ private:
     /** The last value a learnt controller moved the control to and when, in the same order. */
     std::atomic<float> mControllerValue { 0.0f };
     std::atomic<std::uint64_t> mMovedByControllerAt { 0 };
+    /** The last value the musician gave the control in the editor and when, in the same order. */
+    std::atomic<float> mEditValue { 0.0f };
+    std::atomic<std::uint64_t> mEditedAt { 0 };
+
+    /** The latest of the three values above and its number; false when none is numbered after `point`. */
+    bool LatestSetSince (std::uint64_t point, float& value, std::uint64_t& at) const noexcept;
 
     /** Guards the names, which the host reads from its own threads. */
     juce::SpinLock mNameLock;

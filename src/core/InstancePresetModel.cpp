@@ -153,8 +153,15 @@ std::uint64_t InstancePresetModel::ValueOrderNow() { return AutoParameter::Captu
 
 void InstancePresetModel::ApplyValuesSetSince (std::uint64_t point)
 {
-    if (auto* panel = core.GetPanel())
-        panel->ApplyValuesSetSince (point);
+    // The parameters follow: a value given again silently reports nothing, and the host would read the preset's.
+    if (auto* panel = core.GetPanel(); panel != nullptr && panel->ApplyValuesSetSince (point))
+        panel->SyncParametersToControls();
+}
+
+void InstancePresetModel::SupersedePostedValues()
+{
+    if (auto* panel = core.GetPanel(); panel != nullptr && ! core.IsRestoringState())
+        panel->SupersedePostedValues();
 }
 
 void InstancePresetModel::BeginWholesaleChange() { core.BeginWholesaleChange(); }

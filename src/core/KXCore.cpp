@@ -1,5 +1,6 @@
 #include "core/KXCore.h"
 
+#include "core/AutomationParam.h"
 #include "core/base/ThreadRules.h"
 #include "core/DeferredQueue.h"
 #include "core/interface/KXHost.h"
@@ -42,6 +43,7 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
       mDeferredQueue (std::make_unique<ThreadSafeCorvaneComponentManager>()),
       mModuleTimer (std::make_unique<ModuleTimer> (*this))
 {
+    mBeganAt = AutoParameter::MarkNow();
     mGuiKit = MakeGuiKit();
     KXInternet::AddInstance();
 

@@ -294,6 +294,21 @@ public:
     static std::function<void()> beforeParametersFollowControlsForTests;
     /** Test seam: called on the message thread when a control has taken a posted value, before its widget shows it. */
     static std::function<void()> whileControlTakesPostedValueForTests;
+    /** The phases of a wholesale change (a preset load, a reload or update, the first load after a download): its
+        place in the order of values taken, the module away, its state applied and the values set since not yet. */
+    enum class ChangePhase
+    {
+        captured,
+        exchanging,
+        applied
+    };
+    /** Test seam: called on the message thread as a wholesale change reaches a phase. */
+    static std::function<void (ChangePhase)> atChangePhaseForTests;
+    static void AtChangePhase (ChangePhase phase)
+    {
+        if (atChangePhaseForTests)
+            atChangePhaseForTests (phase);
+    }
 
     /** Forgets a restore not yet applied: a newer one is applied on the message thread now. Any thread. */
     void DiscardPendingRestore();
@@ -331,14 +346,25 @@ public:
     /** Applies a state kept while no module was loaded, and then the values the host or a learnt controller set
         since it was kept; called after a module load. */
     void ApplyKeptPluginState();
+    /** After the first module load after a download with no state kept: the values the host or a learnt controller
+        set on the placeholder parameters before or during the load are newer than the module's defaults, and the
+        controls, the module and the parameters take them. Message thread. */
+    void ApplyValuesSetBeforeFirstLoad();
 
     /** A program change from the host's MIDI: stores the number, then raises the flag. The message thread finds the
         flag on the deferred queue's next tick (the audio thread posts no message). Any thread; lock-free, allocates
         nothing. A newer change before that tick replaces the number. */
     void OnProgramChange (int program);
     /** Takes a waiting program change: the flag is exchanged before the number is read, so a change that arrives
-        afterwards raises the flag again and is served next time. False when none waits. Message thread. */
-    bool TakeProgramChange (int& program);
+        afterwards raises the flag again and is served next time. False when none waits. `capturedAt` is where the
+        change took its place in the one order of values (`AutoParameter::CaptureNow`) as its block came: values
+        set after it win over the preset it loads. Message thread. */
+    bool TakeProgramChange (int& program, std::uint64_t& capturedAt);
+    bool TakeProgramChange (int& program)
+    {
+        std::uint64_t capturedAt = 0;
+        return TakeProgramChange (program, capturedAt);
+    }
     /** Loads the global controller mappings when a module is loaded and the read is still pending. Message
         thread. */
     void LoadPendingGlobalMappings();
@@ -358,6 +384,8 @@ public:
     /** Where the kept state stands in the order of the values set (`AutoParameter::MarkNow`): those numbered later
         win over it when it is applied. */
     std::uint64_t mKeptPluginStateSince = 0;
+    /** Where the instance began in the order of values: every value set on its parameters is numbered later. */
+    std::uint64_t mBeganAt = 0;
     // The current preset's edit marks: written on the message thread; the modified mark and the MPE flag are read by
     // saves on any thread.
     std::atomic<bool> mPresetModified { false };
@@ -368,6 +396,8 @@ public:
     /** The last program change from the host's MIDI, -1 for none; written before `mProgramChangePending`. */
     std::atomic<int> mPendingProgram { -1 };
     std::atomic<bool> mProgramChangePending { false };
+    /** Where the last program change took its place in the order of values; written before the flag. */
+    std::atomic<std::uint64_t> mPendingProgramAt { 0 };
     /** The restored tab state and zoom (`mShowTab`, `mLastTab`, `mZoom`) wait for the next update. */
     std::atomic<bool> mDelayedZoomPending { false };
     /** Set on the audio thread when host MIDI arrived, polled by the deferred queue's timer, cleared on the message

@@ -498,6 +498,7 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
 
 std::function<void()> KXCore::afterLiveValuesReadForTests;
 std::function<void()> KXCore::beforeParametersFollowControlsForTests;
+std::function<void (KXCore::ChangePhase)> KXCore::atChangePhaseForTests;
 std::function<void()> KXCore::whileControlTakesPostedValueForTests;
 
 bool KXCore::ApplyPendingRestore()
@@ -742,17 +743,31 @@ void KXCore::ApplyKeptPluginState()
     mKeptPluginState = juce::ValueTree();
 }
 
+void KXCore::ApplyValuesSetBeforeFirstLoad()
+{
+    if (mPanel == nullptr || mModule == nullptr)
+        return;
+    const ScopedWholesaleChange wholesale (*this, false);
+    KXCore::AtChangePhase (ChangePhase::applied);
+    mPanel->ApplyValuesSetSince (mBeganAt);
+    mPanel->SyncParametersToControls();
+}
+
 void KXCore::OnProgramChange (int program)
 {
+    // The change takes its place in the order of values as its block comes, not when the message thread loads the
+    // preset: what the host or a controller sets in the blocks after it is newer than the preset.
+    mPendingProgramAt.store (AutoParameter::CaptureNow(), std::memory_order_relaxed);
     mPendingProgram.store (program, std::memory_order_relaxed);
     mProgramChangePending.store (true, std::memory_order_release);
 }
 
-bool KXCore::TakeProgramChange (int& program)
+bool KXCore::TakeProgramChange (int& program, std::uint64_t& capturedAt)
 {
     if (! mProgramChangePending.exchange (false, std::memory_order_acq_rel))
         return false;
     program = mPendingProgram.load (std::memory_order_relaxed);
+    capturedAt = mPendingProgramAt.load (std::memory_order_relaxed);
     return true;
 }
 

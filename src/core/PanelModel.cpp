@@ -408,6 +408,38 @@ bool PanelModel::ApplyValuesSetSince (std::uint64_t point)
     return any;
 }
 
+void PanelModel::TakeMusiciansValue (KXComponent& control, const std::function<void()>& apply)
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    const auto editedAt = AutoParameter::MarkNow();
+    // A value the host or a controller posted before the edit and not yet shown would otherwise reach the widget
+    // at the next tick, over the edit the module has heard.
+    control.valueModel.Supersede();
+    const juce::WeakReference<KXComponent> target (&control);
+    if (apply)
+        apply();
+    auto* edited = target.get();
+    if (edited == nullptr)
+        return;
+    auto* parameter = edited->autoParameter;
+    if (parameter == nullptr)
+        return;
+    parameter->MarkEditedByMusician ((float) edited->GetComponentNormalizedValue(), editedAt);
+    // One posted after the edit's number and dropped with the older one is newer than the edit: it is given again.
+    if (float value = 0.0f; parameter->ValueSetSince (editedAt, value))
+        ApplyHostValue (*edited, value);
+}
+
+AutoParameter* PanelModel::ParameterOfControlNamed (const juce::String& name) const
+{
+    if (name.isEmpty())
+        return nullptr;
+    for (auto* parameter : mPlaceholderParameters)
+        if (parameter != nullptr && parameter->IsForControlNamed (name))
+            return parameter;
+    return nullptr;
+}
+
 //==============================================================================
 void PanelModel::LoadFromPresetTree (const juce::ValueTree& tree)
 {

@@ -129,6 +129,17 @@ public:
         left to the caller's `SyncParametersToControls`. Message thread. */
     bool ApplyValuesSetSince (std::uint64_t point);
 
+    /** A value the musician gives `control` in the editor (an edit, or an undo or redo of one): it takes its number in
+        the one order first, a value posted to the control before it gives way, `apply` sets it (null when the widget
+        holds it already), the control's parameter records it, and a value the host or a controller set after that
+        number is given over it. Message thread. */
+    void TakeMusiciansValue (KXComponent& control, const std::function<void()>& apply);
+
+    /** The placeholder parameter bound, or bound last, to the control named `name`; null for none. The mapping of a
+        learnt controller whose control is being exchanged numbers its move there. Any thread, the audio thread
+        too: the parameters are made once and never change; allocates nothing. */
+    AutoParameter* ParameterOfControlNamed (const juce::String& name) const;
+
     //==============================================================================
     /** Restores every control that saves to presets from `tree`, a control the tree lacks from the default state
         tree, then hands the module its state block ("ModuleStateData", module operation 7), between notifications

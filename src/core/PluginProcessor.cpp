@@ -501,15 +501,21 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     DeliverOwedHostReports();
     auto* core = mCore.get();
     auto* host = core != nullptr ? core->GetHost() : nullptr;
-    if (host == nullptr || core->mModule == nullptr)
+    if (host == nullptr)
     {
         buffer.clear();
         return;
     }
 
     const juce::ScopedLock hostLock (host->lock);
-    if (host->isLoading != 0)
+    if (host->isLoading != 0 || core->mModule == nullptr)
     {
+        // The module is away (being exchanged, or not loaded yet), but a learnt controller moved meanwhile still
+        // takes its place in the order: its value is kept on its control's parameter and given to the control the
+        // exchange brings. Nothing reaches the module; the rest of the block's MIDI has no one to play it.
+        mBlockMidi.clear();
+        AppendInOrder (mBlockMidi, midi);
+        HandleLearnedControls (mBlockMidi);
         // The host's buffer of an instrument holds no input to pass on.
         buffer.clear();
         return;
@@ -874,7 +880,9 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     {
         const auto ordered = core->LockStateCalls();
         core->DiscardPendingRestore();
-        ApplyRestoredState (tree);
+        // The restore takes its place in the order of values as it is asked for: a value given while it is applied
+        // (from a host's thread, a block) is newer and stays.
+        ApplyRestoredState (tree, true, false, AutoParameter::CaptureNow());
         return;
     }
 
@@ -1005,6 +1013,7 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
         // radio member's, which follows its widget): it is told again.
         if (keepValuesSetSince)
             container->ApplyPostedValues (true);
+        KXCore::AtChangePhase (KXCore::ChangePhase::applied);
         // The values the host or a learnt controller set since the restore returned (the later of the two), which a
         // module exchange or the tree just loaded has overwritten, given as the host's own are; the controls they
         // move besides follow.

@@ -108,8 +108,9 @@ public:
 
     /** A host program change. With `defer` (audio thread) only the number and a flag are stored; the message thread
         serves it on its next update. Otherwise the preset at `program` modulo the current category's size loads,
-        after asking to save a modified or factory preset when "bAskToSave" is on. */
-    void OnProgramChange (int program, bool defer);
+        after asking to save a modified or factory preset when "bAskToSave" is on; `capturedAt`, when not 0, is where
+        the change took its place in the order of values as its block came (see `KXCore::TakeProgramChange`). */
+    void OnProgramChange (int program, bool defer, std::uint64_t capturedAt = 0);
     /** A new, blank preset; asks to save a modified preset first unless `skipQuestion`. */
     void OnNewPresetClicked (bool skipQuestion);
     /** A new preset without asking: the initial patch, and the modified flag cleared. */

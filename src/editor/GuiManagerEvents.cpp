@@ -86,7 +86,12 @@ bool GuiManager::LoadFirstModule (const juce::String& path)
     if (! mContainer->LoadCodeRezFile (path))
         return false;
     OnSuccessfulCodeRezLoad();
-    mCore->ApplyKeptPluginState();
+    // Like every wholesale change it gives way to the values set after its place in the order: a kept restore's,
+    // else the instance's beginning, as the host may have set the placeholder parameters since.
+    if (mCore->mKeptPluginState.isValid())
+        mCore->ApplyKeptPluginState();
+    else
+        mCore->ApplyValuesSetBeforeFirstLoad();
     return true;
 }
 
@@ -147,8 +152,8 @@ void GuiManager::handleAsyncUpdate()
         ApplyDelayedZoom();
 
     int program = 0;
-    if (core.TakeProgramChange (program))
-        OnProgramChange (program, false);
+    if (std::uint64_t capturedAt = 0; core.TakeProgramChange (program, capturedAt))
+        OnProgramChange (program, false, capturedAt);
 
     if (core.mMidiActivityPending.exchange (false) && mToolbar != nullptr)
         mToolbar->FlashMidiActivity();
@@ -158,7 +163,7 @@ void GuiManager::handleAsyncUpdate()
 }
 
 //==============================================================================
-void GuiManager::OnProgramChange (int program, bool defer)
+void GuiManager::OnProgramChange (int program, bool defer, std::uint64_t capturedAt)
 {
     if (defer)
     {
@@ -183,7 +188,7 @@ void GuiManager::OnProgramChange (int program, bool defer)
         return;
     }
     if (index >= 0)
-        mPresetManager->LoadPreset (index);
+        mPresetManager->LoadPreset (index, capturedAt);
 }
 
 void GuiManager::OnNewPresetClicked (bool skipQuestion)

@@ -203,6 +203,7 @@ void GuiManager::ExchangeModule()
     container->ApplyPostedValues();
     juce::ValueTree captured ("savedState");
     mCore->SavePluginState (captured);
+    KXCore::AtChangePhase (KXCore::ChangePhase::captured);
 
     // One change of the instance from here to the end: a host's save on its own thread meanwhile gets the state
     // captured above (published with it, unless a host's restore waits, which stays the state) and never calls the
@@ -240,6 +241,7 @@ void GuiManager::ExchangeModule()
     const auto theme = container->mResourceTree.activeThemeName;
     container->OnShutDown();
 
+    KXCore::AtChangePhase (KXCore::ChangePhase::exchanging);
     const auto update = catalog.ReadyUpdatedPluginForLoadingIfAvailable();
     container->mParametersRebindByName = true;
     bool loaded = container->LoadExistingCodeRezFile();

@@ -524,6 +524,18 @@ void KXComponent::ReportValueToHost()
     NotifyHostOfParameterChange (false);
 }
 
+void KXComponent::TakeMusiciansEdit (const std::function<void()>& apply)
+{
+    auto* panel = core != nullptr ? core->GetPanel() : nullptr;
+    if (panel == nullptr)
+    {
+        if (apply)
+            apply();
+        return;
+    }
+    panel->TakeMusiciansValue (*this, apply);
+}
+
 void KXComponent::AddListener (KXComponentListener* listener)
 {
     if (listener != nullptr)

@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class KXCore;
@@ -212,6 +213,11 @@ public:
 
     /** Applies the thread-safe queue's report: as `NotifyHostOfParameterChange` without gesture. */
     void ReportValueToHost();
+
+    /** The musician's own change of this control (an edit in the editor, an undo or redo of one) takes its place in
+        the one order of values (`PanelModel::TakeMusiciansValue`); `apply` makes it, or is null when the widget
+        already holds it. Message thread. */
+    void TakeMusiciansEdit (const std::function<void()>& apply = {});
 
     /** Opens the control context menu and returns at once; the choice is carried out when it arrives, and only
         while the control still exists. */

@@ -39,6 +39,7 @@ void KXComponentUndo::Apply (double value) const
     if (container == nullptr)
         return;
 
+    // An undo or redo is the musician's word when it is asked for, after every value given before it.
     if (auto* component = container->GetKXComponentByName (componentName).get())
-        component->SetComponentValue (value, true, true, false);
+        component->TakeMusiciansEdit ([component, value] { component->SetComponentValue (value, true, true, false); });
 }

@@ -603,7 +603,8 @@ bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message
         if (find.found == 0)
             if (const auto handle = container->HandleOfName (mapping->data.controlName); handle != 0)
                 container->WithKXComponent (handle, check);
-        if (find.found == 0)
+        // A control being exchanged is found nowhere: its move still counts, kept on the parameter it had.
+        if (find.found == 0 && container->ParameterOfControlNamed (mapping->data.controlName) == nullptr)
             continue;
 
         const bool toggleRule = mapping->takesToggleRule;
@@ -653,6 +654,14 @@ bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message
     return consumed;
 }
 
+double ControlMappingManager::MappedOutput (const MappedValue& job, double current)
+{
+    double v = job.flip ? (current >= 0.5 ? 0.0 : 1.0) : job.value;
+    if (job.curve != 0.0 && v != 0.0)
+        v = std::pow (v, job.curve > 0.0 ? 1.0 / (job.curve + 1.0) : 1.0 - job.curve);
+    return job.min + v * (job.max - job.min);
+}
+
 void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
 {
     // In the one order of the values the host and the controllers set, numbered before anything else.
@@ -660,27 +669,49 @@ void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
     auto* container = Container();
     if (container == nullptr)
         return;
-    const auto* job = &mapped;
-    container->WithKXComponent (mapped.controlId, [job, movedAt] (KXComponent& control) {
-        if (! SameName (control.name, job->controlName))
+    // One captured pointer keeps the callable free of allocation.
+    struct Move
+    {
+        const MappedValue* job;
+        std::uint64_t movedAt;
+        KXContainer* container;
+        bool reached;
+    } move { &mapped, movedAt, container, false };
+    container->WithKXComponent (mapped.controlId, [m = &move] (KXComponent& control) {
+        if (! SameName (control.name, m->job->controlName))
             return;
+        m->reached = true;
         // The settled value, not the widget's: a flip on the audio thread follows the flip just before it.
-        double v = job->flip ? (control.valueModel.Value() >= 0.5 ? 0.0 : 1.0) : job->value;
-        if (job->curve != 0.0 && v != 0.0)
-            v = std::pow (v, job->curve > 0.0 ? 1.0 / (job->curve + 1.0) : 1.0 - job->curve);
-        const double out = job->min + v * (job->max - job->min);
+        const double out = MappedOutput (*m->job, control.valueModel.Value());
         // The parameter only keeps the value: the control below tells the module and posts it to its widget once
         // (a radio member switched on is told to the host when its widget has taken it).
         auto* parameter = control.autoParameter;
+        // A control of a module being loaded in an exchange has not taken its parameter back yet: the move is
+        // numbered on the parameter it will take, or the captured state would overtake it.
+        if (parameter == nullptr || ! parameter->IsPublished())
+            if (auto* kept = m->container->ParameterOfControlNamed (control.name);
+                kept != nullptr && kept->GetComponent() == nullptr)
+                parameter = kept;
         if (parameter != nullptr)
         {
             parameter->StoreValue ((float) out);
-            parameter->MarkMovedByController ((float) out, movedAt);
+            parameter->MarkMovedByController ((float) out, m->movedAt);
         }
         control.thread_safe_SetComponentNormalizedValue (out, true, true, true);
         if (parameter != nullptr)
-            parameter->ControllerMoveDelivered (movedAt);
+            parameter->ControllerMoveDelivered (m->movedAt);
     });
+    if (move.reached)
+        return;
+    // The control is being exchanged (a module reload or update): the move is kept, numbered, on the parameter the
+    // control had, and the new control takes it over the state captured for the exchange.
+    if (auto* parameter = container->ParameterOfControlNamed (mapped.controlName))
+    {
+        const auto out = (float) MappedOutput (mapped, parameter->getValue());
+        parameter->StoreValue (out);
+        parameter->MarkMovedByController (out, movedAt);
+        parameter->ControllerMoveDelivered (movedAt);
+    }
 }
 
 void ControlMappingManager::EndOneShotLearn()

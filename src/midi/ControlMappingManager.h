@@ -282,6 +282,8 @@ private:
         bool flip = false;
         double min = 0.0, max = 1.0, curve = 0.0;
     };
+    /** The control's value, normalised, that `job` gives it when it stands at `current`. Any thread. */
+    static double MappedOutput (const MappedValue& job, double current);
     static constexpr size_t MAX_MAPPED_VALUES = 16;
     struct MappedValues
     {

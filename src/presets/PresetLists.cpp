@@ -340,7 +340,7 @@ int PresetManager::NumPresetsInCurrentCategory() const
 }
 
 //==============================================================================
-bool PresetManager::LoadPreset (int index)
+bool PresetManager::LoadPreset (int index, std::uint64_t capturedAt)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (bLoadingPreset)
@@ -360,7 +360,7 @@ bool PresetManager::LoadPreset (int index)
     auto location = record.location;
     if (! juce::File (location).existsAsFile())
         location = PresetDB::GetFactoryPresetPath (location);
-    if (location.isEmpty() || ! LoadPreset (location, true))
+    if (location.isEmpty() || ! LoadPreset (location, true, capturedAt))
         return false;
 
     // A file that is not listed (a factory twin, a file of another category) still becomes the listed preset.

@@ -153,15 +153,20 @@ void PresetManager::ResetMPE()
         model->ResetMPE();
 }
 
-bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
+bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion, std::uint64_t capturedAt)
 {
     Log ("LoadPreset() ENTER");
     bLoadingPreset = true;
     // The instance's model takes the preset through the core; the editor is told around it.
     auto* model = Model();
     const WholesaleChange wholesale (model);
-    // Values the host or a learnt controller sets while the preset goes in are newer than the preset.
-    const auto loadBegan = InstancePresetModel::ValueOrderNow();
+    // Values the host, a learnt controller or the musician sets while the preset goes in are newer than the preset;
+    // those posted before it and not yet shown are older and give way to it (a value that straddles the capture is
+    // numbered again after it, and so given again below).
+    const auto loadBegan = capturedAt != 0 ? capturedAt : InstancePresetModel::ValueOrderNow();
+    if (model != nullptr)
+        model->SupersedePostedValues();
+    KXCore::AtChangePhase (KXCore::ChangePhase::captured);
     if (model != nullptr)
     {
         model->DeleteCables();
@@ -208,6 +213,7 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion)
         if (model != nullptr)
         {
             model->LoadMappings (tree.getChildWithName ("mappings"));
+            KXCore::AtChangePhase (KXCore::ChangePhase::applied);
             model->ApplyValuesSetSince (loadBegan);
         }
     }
@@ -252,7 +258,7 @@ void PresetManager::handleAsyncUpdate()
     bLoadCompletionPending = false;
 }
 
-bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion)
+bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion, std::uint64_t capturedAt)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     if (bLoadingPreset)
@@ -267,14 +273,15 @@ bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion)
         Log ("PresetManager::LoadPreset: cannot read " + OutsideText::NameForLog (path) + ": " + error);
         return false;
     }
-    return LoadReadPreset (path, tree, deferCompletion);
+    return LoadReadPreset (path, tree, deferCompletion, capturedAt);
 }
 
-bool PresetManager::LoadReadPreset (const juce::String& path, juce::ValueTree& tree, bool deferCompletion)
+bool PresetManager::LoadReadPreset (const juce::String& path, juce::ValueTree& tree, bool deferCompletion,
+                                    std::uint64_t capturedAt)
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const WholesaleChange wholesale (Model());
-    if (bLoadingPreset || ! LoadPreset (tree, deferCompletion))
+    if (bLoadingPreset || ! LoadPreset (tree, deferCompletion, capturedAt))
         return false;
 
     mCurrentPresetRecord.location = path;

@@ -75,14 +75,17 @@ public:
         `clearModified` clears the editor's dirty flag afterwards; `allMappings` writes the global mappings too. */
     void SavePreset (juce::ValueTree& tree, TPresetStruct& preset, bool clearModified, bool allMappings);
     /** Applies a preset tree (any root type). True when it was valid and had "pd". With `deferCompletion` a
-        successful load stays marked as loading until the asynchronous completion has run. */
-    bool LoadPreset (juce::ValueTree& tree, bool deferCompletion);
+        successful load stays marked as loading until the asynchronous completion has run. The load takes its place in
+        the one order of values as it begins, or at `capturedAt` when not 0 (a program change as its block came):
+        every value given after that wins over the preset, and every value given before it gives way. */
+    bool LoadPreset (juce::ValueTree& tree, bool deferCompletion, std::uint64_t capturedAt = 0);
     /** Reads the preset file at `path` (bounded) and applies it; the record takes its location and, when it is
         listed in the current category, that entry. False, with a log line, when it cannot be read or applied, or
         while another load is being applied. */
-    bool LoadPreset (const juce::String& path, bool deferCompletion);
+    bool LoadPreset (const juce::String& path, bool deferCompletion, std::uint64_t capturedAt = 0);
     /** The same for a file whose tree its caller has read already with PresetFileReader: it is not read again. */
-    bool LoadReadPreset (const juce::String& path, juce::ValueTree& tree, bool deferCompletion);
+    bool LoadReadPreset (const juce::String& path, juce::ValueTree& tree, bool deferCompletion,
+                         std::uint64_t capturedAt = 0);
     /** Replaces the sound by the initial patch and the record by an empty one. */
     void ClearPreset();
 
@@ -155,8 +158,9 @@ public:
     std::shared_ptr<const Programs> GetPrograms() const;
 
     /** Loads the preset at `index` of the current category: its file, or its factory twin when the file is gone.
-        Asks first when the preset is modified and the settings say so. True when a file was applied. */
-    bool LoadPreset (int index);
+        Asks first when the preset is modified and the settings say so. True when a file was applied. `capturedAt` as
+        for a tree. */
+    bool LoadPreset (int index, std::uint64_t capturedAt = 0);
     /** Loads the next (+1) or previous (-1) preset of the current category, wrapping round; from no current preset
         the first. */
     void GoToNextPreset (int step);
