@@ -337,9 +337,7 @@ TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
 
 // The module package is read, never written by a start: one that cannot be read is kept and said once, and the
 // instrument starts without it; one that is only kept from being written loads and plays.
-// Disabled: it ends in a segmentation fault on its first case (the package mode 000, the start as another user),
-// not investigated yet.
-TEST_F (UserFiles, DISABLED_TheModulePackageIsKeptWhenItCannotBeReadAndPlaysWhenItCan)
+TEST_F (UserFiles, TheModulePackageIsKeptWhenItCannotBeReadAndPlaysWhenItCan)
 {
     if (! OtherUser::RunsAsRoot())
         GTEST_SKIP() << "needs root to act as another user and to make a full disk";
@@ -397,6 +395,8 @@ TEST_F (UserFiles, DISABLED_TheModulePackageIsKeptWhenItCannotBeReadAndPlaysWhen
         ::chmod (folderPath, 0755);
         disk.reset();
         EXPECT_EQ (BytesOf (file), before);
-        EXPECT_EQ (notices, readable ? 0 : 1);
+        // The unsearchable folder meets the same cause for the same file as the mode 000 before it, which this
+        // process has said already: a refusal is said once, not at every start.
+        EXPECT_EQ (notices, condition == Condition::unreadable ? 1 : 0);
     }
 }
