@@ -19,8 +19,8 @@ mkdir -p "$work/tmp"
 source "$here/ardour-home.sh"
 make_ardour_home "$home" "$vst3" "$lv2" "$package" || exit 1
 
-HOME="$home" TMPDIR="$work/tmp" SESSDIR="$work/session" VST3ID=ABCDEF019182FAEB4272736C50373251 RMWAIT=0.3 \
-    HOLD_US=1000000 LD_LIBRARY_PATH=/usr/lib/ardour7 ARDOUR_DATA_PATH=/usr/share/ardour7 \
+HOME="$home" TMPDIR="$work/tmp" SESSDIR="$work/session" VST3ID=ABCDEF019182FAEB4272736C50373251 \
+    HOLD_US=1000000 HOLD_MARKS="$work/holds.txt" LD_LIBRARY_PATH=/usr/lib/ardour7 ARDOUR_DATA_PATH=/usr/share/ardour7 \
     ARDOUR_CONFIG_PATH=/etc/ardour7 ARDOUR_DLL_PATH=/usr/lib/ardour7 VAMP_PATH=/usr/lib/ardour7/vamp \
     timeout -k 10 240 gdb -q -batch -x "$here/hold-notice.gdb" --args "$session" "$here/remove-held.lua" \
     > "$work/out.txt" 2>&1

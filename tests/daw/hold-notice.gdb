@@ -10,12 +10,20 @@ handle SIGPIPE nostop noprint pass
 python
 import gdb, os
 HOLD = int(os.environ.get("HOLD_US", "1000000"))
+# The Lua script waits on this file for a hold to begin and to end, instead of for a time.
+MARKS = os.environ.get("HOLD_MARKS")
+def mark(word):
+    if MARKS:
+        with open(MARKS, "a") as marks:
+            marks.write(word + "\n")
 def hold():
     thread = gdb.selected_thread()
     if thread.ptid[1] == gdb.selected_inferior().pid:
         return
     print("@@ notice held", flush=True)
+    mark("held")
     gdb.execute("call (int)usleep(%d)" % HOLD, to_string=True)
+    mark("released")
 end
 break Steinberg::VST3PI::restartComponent
 commands

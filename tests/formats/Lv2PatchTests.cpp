@@ -2,6 +2,7 @@
 // messages that generic host editors send and JUCE's LV2 hosting does not (patch:Get).
 
 #include "ModuleDefaults.h"
+#include "PackagedHome.h"
 #include "support/AllocationCounter.h"
 
 #include <juce_core/juce_core.h>
@@ -269,27 +270,11 @@ private:
     float latency = 0.0f, freeWheeling = 0.0f, enabled = 1.0f;
 };
 
-/** A fresh home with the built module package where the plug-in looks for it. */
-class Lv2Patch : public ::testing::Test
+/** A fresh home with the module package the build made where the plug-in looks for it. */
+class Lv2Patch : public PackagedHome
 {
 protected:
-    void SetUp() override
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("lv2-patch-home-XXXXXX").getFullPathName().toStdString();
-        ASSERT_NE (mkdtemp (pattern.data()), nullptr);
-        home = juce::File (pattern);
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        const auto target = home.getChildFile (".config/BriselAudio/Plinkett 72Q/Plugin/plugindatafile");
-        ASSERT_TRUE (target.getParentDirectory().createDirectory());
-        ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target));
-    }
-
-    void TearDown() override
-    {
-        std::error_code error;
-        std::filesystem::remove_all (home.getFullPathName().toStdString(), error);
-    }
+    Lv2Patch() : PackagedHome ("lv2-patch-home") {}
 
     /** The value each output patch:Set gave, by property; a property set twice fails the test. */
     static std::map<std::string, float> Values (const DirectLv2Host::PatchSets& sets)
@@ -300,7 +285,6 @@ protected:
         return values;
     }
 
-    juce::File home;
 };
 } // namespace
 

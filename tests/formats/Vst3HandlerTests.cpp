@@ -13,6 +13,7 @@
 #include <pluginterfaces/vst/ivstprocesscontext.h>
 
 #include "ModuleDefaults.h"
+#include "PackagedHome.h"
 #include "support/AllocationCounter.h"
 #include "core/Vst3ValuesChanged.h"
 
@@ -732,26 +733,10 @@ private:
 };
 
 /** A fresh home with the module package the build made where the plug-in looks for it. */
-class Vst3Handler : public ::testing::Test
+class Vst3Handler : public PackagedHome
 {
 protected:
-    void SetUp() override
-    {
-        auto pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                           .getChildFile ("handler-home-XXXXXX").getFullPathName().toStdString();
-        ASSERT_NE (mkdtemp (pattern.data()), nullptr);
-        home = juce::File (pattern);
-        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-        const auto target = home.getChildFile (".config/BriselAudio/Plinkett 72Q/Plugin/plugindatafile");
-        ASSERT_TRUE (target.getParentDirectory().createDirectory());
-        ASSERT_TRUE (juce::File (PLINKETT_PACKAGE_PATH).copyFileTo (target));
-    }
-
-    void TearDown() override
-    {
-        std::error_code error;
-        std::filesystem::remove_all (home.getFullPathName().toStdString(), error);
-    }
+    Vst3Handler() : PackagedHome ("handler-home") {}
 
     static juce::File Binary()
     {
@@ -759,7 +744,6 @@ protected:
         return found.isEmpty() ? juce::File() : found.getFirst();
     }
 
-    juce::File home;
 };
 } // namespace
 
