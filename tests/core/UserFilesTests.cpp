@@ -160,12 +160,6 @@ protected:
             WritePresetFile (ProductFolder().getChildFile ("Presets/Bank/Pads").getChildFile (juce::String (name) + ".qz731preset"), name);
     }
 
-    void Start()
-    {
-        processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
-        WaitForPresetScan();
-    }
-
     static int TakeNotices()
     {
         int count = 0;
@@ -241,7 +235,7 @@ TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
             FileLayer::Forget (file);
             file.deleteFile();
             file.getSiblingFile (file.getFileName() + FileLayer::DAMAGED_SUFFIX).deleteFile();
-            ASSERT_NO_FATAL_FAILURE (Start());
+            ASSERT_NO_FATAL_FAILURE (StartInstance());
             row.seed();
             StopInstance();
             ASSERT_TRUE (file.existsAsFile());
@@ -281,7 +275,7 @@ TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
             {
                 OtherUser user;
                 ASSERT_TRUE (user.IsActing());
-                ASSERT_NO_FATAL_FAILURE (Start());
+                ASSERT_NO_FATAL_FAILURE (StartInstance());
                 ASSERT_NE (Core().mModule, nullptr) << "the product starts with its module";
                 if (condition == Condition::changedByOther)
                 {
@@ -378,7 +372,7 @@ TEST_F (UserFiles, TheModulePackageIsKeptWhenItCannotBeReadAndPlaysWhenItCan)
         {
             OtherUser user;
             ASSERT_TRUE (user.IsActing());
-            ASSERT_NO_FATAL_FAILURE (Start());
+            ASSERT_NO_FATAL_FAILURE (StartInstance());
             if (readable)
             {
                 ASSERT_NE (Core().mModule, nullptr);

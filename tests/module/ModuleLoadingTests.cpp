@@ -646,6 +646,7 @@ TEST_F (ModuleLoading, APackageThatCannotBeOpenedIsKeptAndSaidWithItsReason)
         { "owned by root, mode 0600 (a start under sudo)", 0600, true, "Permission denied" },
         { "no file handle left", 0644, false, "Too many open files" },
     };
+    std::set<std::string> saidCauses;
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
@@ -680,11 +681,21 @@ TEST_F (ModuleLoading, APackageThatCannotBeOpenedIsKeptAndSaidWithItsReason)
         ASSERT_TRUE (target.loadFileAsData (kept)) << "the package was deleted";
         EXPECT_EQ (kept, original);
         EXPECT_TRUE (previous.existsAsFile()) << "the earlier copy was deleted";
-        juce::String title, text;
-        ASSERT_TRUE (FileLayer::TakeNotice (title, text));
-        EXPECT_TRUE (text.contains (target.getFullPathName()) && text.contains (c.reason)) << text;
-        while (FileLayer::TakeNotice (title, text))
-            ;
+        // Said once for each file and cause: the second start that meets "Permission denied" says nothing more.
+        // (A start out of file handles cannot read the settings either, and says so of them.)
+        juce::StringArray aboutPackage;
+        for (juce::String title, text; FileLayer::TakeNotice (title, text);)
+            if (text.contains (target.getFullPathName()))
+                aboutPackage.add (text);
+        if (saidCauses.insert (c.reason).second)
+        {
+            ASSERT_EQ (aboutPackage.size(), 1) << aboutPackage.joinIntoString ("\n");
+            EXPECT_TRUE (aboutPackage[0].contains (c.reason)) << aboutPackage[0];
+        }
+        else
+        {
+            EXPECT_TRUE (aboutPackage.isEmpty()) << aboutPackage.joinIntoString ("\n");
+        }
     }
 
     // Readable again, it loads and plays.
