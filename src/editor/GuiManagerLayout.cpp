@@ -127,7 +127,7 @@ void GuiManager::timerCallback (int timerId)
         // One at a time, and only in an editor the musician sees; the next waits for the next tick.
         juce::String title, text;
         if (mEditorReady && ! mIsShutDown && FileLayer::HasNotice() && mMessageDialog != nullptr
-            && ! mMessageDialog->isVisible() && FileLayer::TakeNotice (title, text))
+            && ! mMessageDialog->isShowing() && FileLayer::TakeNotice (title, text))
             DoMsgBox ("fileNotSaved", title, text, NOTICE_ICON_WARNING, false, {});
     }
     else if (timerId == RELOAD_TIMER)
