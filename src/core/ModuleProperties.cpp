@@ -1,6 +1,7 @@
 #include "core/ModuleProperties.h"
 
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/FileLayer.h"
 #include "core/base/TemporarySibling.h"
 #include "core/KXCore.h"
 #include "core/interface/KXModule.h"
@@ -54,12 +55,17 @@ void ModuleProperties::LoadProperties()
 
     juce::ValueTree loaded;
     juce::String error;
-    if (BoundedValueTreeReader::ReadFile (file, loaded, error, MAX_FILE_BYTES) && loaded.isValid())
+    // Through the file layer: one that cannot be read is never written over, a damaged one is moved aside.
+    const auto read = FileLayer::Read (file, MAX_FILE_BYTES);
+    if (read.IsRead() && BoundedValueTreeReader::Read (read.bytes.getData(), read.bytes.getSize(), loaded, error)
+        && loaded.isValid())
     {
         tree = loaded;
     }
     else
     {
+        if (read.IsRead())
+            FileLayer::NoteDamaged (file, error);
         juce::Logger::writeToLog ("Invalid plugin_properties file.  Resetting.");
         tree = juce::ValueTree (TREE_TYPE);
     }
@@ -81,22 +87,24 @@ bool ModuleProperties::SaveProperties()
 
     juce::MemoryOutputStream bytes;
     tree.writeToStream (bytes);
-    // Hidden and held while it is written, so a start clears it when a kill leaves it, and only then.
-    TemporarySibling temp (file, NEW_FILE_MODE);
-    if (! temp.Write (bytes.getData(), bytes.getDataSize()))
-    {
-        juce::Logger::writeToLog ("ModuleProperties::SaveProperties: cannot write " + temp.GetFile().getFullPathName()
-                                  + ": " + temp.GetError());
-        return false;
-    }
-
-    if (beforeRenameForTests)
-        beforeRenameForTests();
-
-    if (! temp.Commit())
+    // Hidden and held while it is written, so a start clears it when a kill leaves it, and only then; through the
+    // file layer, so a file that could not be read is never written over.
+    FileLayer::WriteOptions options;
+    options.newFileMode = NEW_FILE_MODE;
+    const auto result = FileLayer::WriteStreamed (
+        file,
+        [this, &bytes] (TemporarySibling& temp, juce::String&) {
+            if (! temp.Write (bytes.getData(), bytes.getDataSize()))
+                return false;
+            if (beforeRenameForTests)
+                beforeRenameForTests();
+            return true;
+        },
+        options);
+    if (! result.Saved())
     {
         juce::Logger::writeToLog ("ModuleProperties::SaveProperties: cannot replace " + file.getFullPathName() + ": "
-                                  + temp.GetError());
+                                  + result.cause);
         return false;
     }
 

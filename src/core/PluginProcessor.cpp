@@ -1,6 +1,7 @@
 #include "core/PluginProcessor.h"
 
 #include "core/AutomationParam.h"
+#include "core/base/FileLayer.h"
 #include "core/base/OutsideText.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/HeapTrimmer.h"
@@ -261,15 +262,52 @@ void KxpluginAudioProcessor::HidePresetTypeControls()
         presets->HidePresetTypeControls();
 }
 
+namespace
+{
+/** After a start that did not load the module: true, with a log line and a notice naming the file and the reason,
+    when `package` could not be read, so that it is kept rather than deleted and fetched again. */
+bool KeepUnreadPackage (const juce::File& package)
+{
+    // Only a package read whole and found wrong is deleted and fetched again: one that could not be opened (its
+    // permissions, a host out of file handles) may be whole, and offline it is the only copy. The earlier copy kept
+    // beside it stays too.
+    FileLayer::ReadState state;
+    juce::String cause;
+    // What is no regular file at all (a pipe, a device) is the user's, and left as it is below.
+    if ((package.exists() && ! PresetPaths::IsRegularFile (package.getFullPathName()))
+        || ! FileLayer::LastRead (package, state, cause)
+        || (state != FileLayer::ReadState::unreadable && state != FileLayer::ReadState::damaged))
+        return false;
+    juce::Logger::writeToLog ("Failed to load module. " + OutsideText::NameForLog (package.getFullPathName())
+                              + " is kept: it cannot be read (" + cause + ").");
+    FileLayer::QueueNoticeOnce ("module package " + package.getFullPathName() + "\n" + cause,
+                                juce::translate ("Module not loaded"),
+                                juce::translate ("The instrument's module file could not be read, so it is kept as it "
+                                                 "is and the instrument stays silent:")
+                                    + " " + package.getFullPathName() + " (" + cause + ").");
+    return true;
+}
+} // namespace
+
 void KxpluginAudioProcessor::LoadModuleAtStartUp()
 {
     auto& catalog = KXInternet::get()->mCatalog;
     // Taken first, so that a package the start does not load is not kept.
     const auto preRead = mPrefetch.Take (juce::File (catalog.GetPluginFilePath()));
     auto* container = mCore->GetPanel();
-    if (container == nullptr || ! container->CodeRezFileExists())
+    const juce::File package (catalog.GetPluginFilePath());
+    if (container == nullptr)
         return;
+    if (! container->CodeRezFileExists())
+    {
+        // A folder on the way that cannot be searched hides a package that may well be there.
+        if (package != juce::File() && FileLayer::Probe (package).state == FileLayer::ReadState::unreadable)
+            KeepUnreadPackage (package);
+        return;
+    }
     bool loaded = container->LoadExistingCodeRezFile (preRead.get());
+    if (! loaded && KeepUnreadPackage (package))
+        return;
     // An update that does not load gives way to the module data file it replaced.
     if (! loaded && catalog.GetPreviousPluginFile().existsAsFile() && catalog.RestorePreviousPlugin())
         loaded = container->LoadExistingCodeRezFile();
@@ -282,7 +320,6 @@ void KxpluginAudioProcessor::LoadModuleAtStartUp()
 
     // Only a package the product could have written is replaced: a pipe, socket or device at its path is the user's
     // and stays, and no download is written over it.
-    const juce::File package (catalog.GetPluginFilePath());
     if (package.exists() && ! PresetPaths::IsRegularFile (package.getFullPathName()))
     {
         juce::Logger::writeToLog ("Failed to load module. " + OutsideText::NameForLog (package.getFullPathName())

@@ -1,9 +1,8 @@
 #include "displays/SoundManager.h"
 
-#include "core/base/BoundedFile.h"
 #include "core/base/ByteReader.h"
+#include "core/base/FileLayer.h"
 #include "core/base/ThreadStops.h"
-#include "core/base/WholeFile.h"
 #include "core/KXCore.h"
 #include "displays/KXSound.h"
 #include "prefs/KXPrefs.h"
@@ -236,16 +235,16 @@ void KXSoundManager::LoadThumbnailCache()
         return;
 
     const auto file = GetThumbnailCacheFileLocation();
-    if (! file.existsAsFile())
+    // Through the file layer: a cache that cannot be read now is not written over at the quit.
+    const auto read = FileLayer::Read (file, MAX_CACHE_FILE_BYTES);
+    if (read.state == FileLayer::ReadState::absent)
         return;
-
-    juce::MemoryBlock bytes;
-    juce::String problem;
-    if (! BoundedFile::Read (file, MAX_CACHE_FILE_BYTES, bytes, problem))
+    if (! read.IsRead())
     {
         juce::Logger::writeToLog ("KXSoundManager: unable to read thumbnail cache " + file.getFullPathName());
         return;
     }
+    const auto& bytes = read.bytes;
 
     const auto usable = UsableThumbnailCache (bytes);
     if (usable.isEmpty())
@@ -271,7 +270,7 @@ bool KXSoundManager::SaveThumbnailCache()
     mThumbnailCache.writeToStream (out);
 
     // An instance that made no new thumbnails leaves the file as it found it.
-    if (WholeFile::Write (file, out.getData(), out.getDataSize()) == WholeFile::Outcome::failed)
+    if (! FileLayer::Write (file, out.getData(), out.getDataSize()).Saved())
     {
         juce::Logger::writeToLog ("KXSoundManager: unable to write " + file.getFullPathName());
         return false;

@@ -1,10 +1,12 @@
 #include "editor/GuiManager.h"
 
+#include "core/base/FileLayer.h"
 #include "core/KXCore.h"
 #include "editor/GuiManagerViewport.h"
 #include "editor/Toolbar.h"
 #include "gui/KXContainer.h"
 #include "gui/SafeDialogManager.h"
+#include "gui/SafeMsgDialog.h"
 #include "midi/TabbedPanel.h"
 #include "prefs/KXPrefs.h"
 #include "store/WebStatusNoticeWindow.h"
@@ -13,6 +15,13 @@
 
 namespace
 {
+/** The message box's warning icon, as the preset save shows it. */
+constexpr int NOTICE_ICON_WARNING = 2;
+/** Timer 5 looks this often for a notice the file layer queued (a change of the musician's that could not be
+    saved), and shows it in the message box, once the interface has been seen. */
+constexpr int NOTICE_TIMER = 5;
+constexpr int NOTICE_INTERVAL_MS = 250;
+
 constexpr int STATUS_BANNER_HEIGHT = 16;
 /** The zoom viewport keeps this many pixels free on every side. */
 constexpr int VIEWPORT_INSET = 1;
@@ -75,6 +84,7 @@ void GuiManager::paint (juce::Graphics&)
     {
         mNotificationsPending = true;
         triggerAsyncUpdate();
+        startTimer (NOTICE_TIMER, NOTICE_INTERVAL_MS);
     }
     bInterfaceHasBeenSeen = true;
 }
@@ -111,6 +121,14 @@ void GuiManager::timerCallback (int timerId)
             return;
         AutoScrollFor (getLocalPoint (
             nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt()));
+    }
+    else if (timerId == NOTICE_TIMER)
+    {
+        // One at a time, and only in an editor the musician sees; the next waits for the next tick.
+        juce::String title, text;
+        if (mEditorReady && ! mIsShutDown && FileLayer::HasNotice() && mMessageDialog != nullptr
+            && ! mMessageDialog->isShowing() && FileLayer::TakeNotice (title, text))
+            DoMsgBox ("fileNotSaved", title, text, NOTICE_ICON_WARNING, false, {});
     }
     else if (timerId == RELOAD_TIMER)
     {

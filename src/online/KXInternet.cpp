@@ -716,7 +716,11 @@ void KXInternet::WriteSharedLoginInfo()
     if (username.isEmpty() || password.isEmpty())
         return;
 
-    SharedLoginFile::Write (UserSharedLoginFile(), username, password, KXPrefs::GetMachineKey());
+    // The musician signed in: a sign-in that cannot be kept for the next start is said once.
+    FileLayer::WriteResult result;
+    const auto file = UserSharedLoginFile();
+    if (! SharedLoginFile::Write (file, username, password, KXPrefs::GetMachineKey(), &result))
+        FileLayer::TellMusician (juce::translate ("Your sign-in"), file, result);
 }
 
 void KXInternet::ReadSharedLoginInfo()

@@ -4,9 +4,9 @@
 #include "online/KXInternet.h"
 
 #include "core/base/CheckedImage.h"
+#include "core/base/FileLayer.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
-#include "core/base/WholeFile.h"
 #include "online/ServerJSON.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -529,7 +529,7 @@ bool KXInternet::SaveImage (const TCorvaneDownload& image) const
     const auto kind = StoreAnswers::KindOfImage (image.data);
     if (kind == StoreAnswers::ImageKind::png)
     {
-        written = WholeFile::Write (file, image.data) != WholeFile::Outcome::failed;
+        written = FileLayer::Write (file, image.data).Saved();
     }
     else if (kind != StoreAnswers::ImageKind::unknown)
     {
@@ -541,7 +541,7 @@ bool KXInternet::SaveImage (const TCorvaneDownload& image) const
         written = decoded.isValid()
                   && (kind == StoreAnswers::ImageKind::jpeg ? jpeg.writeImageToStream (decoded, out)
                                                             : png.writeImageToStream (decoded, out))
-                  && WholeFile::Write (file, out.getData(), out.getDataSize()) != WholeFile::Outcome::failed;
+                  && FileLayer::Write (file, out.getData(), out.getDataSize()).Saved();
     }
 
     if (! written)

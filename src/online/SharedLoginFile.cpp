@@ -1,6 +1,7 @@
 #include "online/SharedLoginFile.h"
 
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/FileLayer.h"
 #include "core/base/OutsideText.h"
 #include "core/base/OwnFileRemoval.h"
 #include "core/base/TemporarySibling.h"
@@ -24,10 +25,12 @@ constexpr mode_t OWNER_ONLY_FILE = S_IRUSR | S_IWUSR;
 } // namespace
 
 bool SharedLoginFile::Write (const juce::File& file, const juce::String& username, const juce::String& password,
-                             const juce::String& key)
+                             const juce::String& key, FileLayer::WriteResult* result)
 {
     if (! file.getParentDirectory().createDirectory().wasOk())
     {
+        if (result != nullptr)
+            *result = { FileLayer::WriteOutcome::failed, "cannot create the folder", 0 };
         juce::Logger::writeToLog ("SharedLoginFile::Write -> cannot create " + OutsideText::NameForLog (file.getParentDirectory()));
         return false;
     }
@@ -39,13 +42,27 @@ bool SharedLoginFile::Write (const juce::File& file, const juce::String& usernam
 
     juce::MemoryOutputStream bytes;
     tree.writeToStream (bytes);
+    // A file no read of this process looked at yet is read first, so that a damaged one is moved aside rather
+    // than written over.
+    FileLayer::ReadState state;
+    juce::String cause;
+    if (! FileLayer::LastRead (file, state, cause))
+    {
+        Contents ignored;
+        Read (file, key, ignored);
+    }
     // The file holds the account's password: owner-only, whatever mode an older copy (another writer's) had. The
     // sibling is the kind a start clears when a save was killed before its rename.
-    TemporarySibling temp (file, OWNER_ONLY_FILE, false);
-    if (! temp.IsOpen() || ! temp.Write (bytes.getData(), bytes.getDataSize()) || ! temp.Commit())
+    FileLayer::WriteOptions options;
+    options.newFileMode = OWNER_ONLY_FILE;
+    options.keepTargetMode = false;
+    const auto written = FileLayer::Write (file, bytes.getData(), bytes.getDataSize(), options);
+    if (result != nullptr)
+        *result = written;
+    if (! written.Saved())
     {
         juce::Logger::writeToLog ("SharedLoginFile::Write -> cannot write " + OutsideText::NameForLog (file) + ": "
-                                  + temp.GetError());
+                                  + written.cause);
         return false;
     }
     return true;
@@ -67,9 +84,16 @@ SharedLoginFile::ReadResult SharedLoginFile::Read (const juce::File& file, const
 {
     juce::ValueTree tree;
     juce::String error;
-    if (! file.existsAsFile() || ! BoundedValueTreeReader::ReadFile (file, tree, error, MAX_FILE_BYTES)
-        || ! tree.isValid())
+    // Through the file layer, so that a file this process cannot read is never written over by the next sign-in.
+    const auto read = FileLayer::Read (file, MAX_FILE_BYTES);
+    if (! read.IsRead())
         return ReadResult::unreadable;
+    if (! BoundedValueTreeReader::Read (read.bytes.getData(), read.bytes.getSize(), tree, error) || ! tree.isValid())
+    {
+        // Moved aside by the next sign-in's write, never written over.
+        FileLayer::NoteDamaged (file, error);
+        return ReadResult::unreadable;
+    }
 
     if (! tree.hasProperty (EMAIL_PROPERTY))
         return ReadResult::noEmail;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/FileLayer.h"
+
 #include <juce_core/juce_core.h>
 
 /** The maker's shared sign-in file "init.data": one binary value tree of type "shared" whose text properties hold the
@@ -29,9 +31,10 @@ struct Contents
 static constexpr juce::int64 MAX_FILE_BYTES = 64 * 1024;
 
 /** Writes e-mail, password and marker, in that order, to `file` whole (a temporary sibling renamed over it) and
-    owner-only. Returns false, with a log line, when the folder or the file cannot be written; the old file then
-    stays. */
-bool Write (const juce::File& file, const juce::String& username, const juce::String& password, const juce::String& key);
+    owner-only, through the file layer (never over a file that could not be read). Returns false, with a log line,
+    when the folder or the file cannot be written; the old file then stays, and `result` (when given) says why. */
+bool Write (const juce::File& file, const juce::String& username, const juce::String& password, const juce::String& key,
+            FileLayer::WriteResult* result = nullptr);
 
 /** Deletes what saves of `file` killed before their rename left beside it (a start calls it, before any save). */
 void ClearLeftovers (const juce::File& file);

@@ -1,6 +1,6 @@
 #include "prefs/KXApplicationProperties.h"
 
-#include "core/base/BoundedFile.h"
+#include "core/base/FileLayer.h"
 #include "core/base/OwnFileRemoval.h"
 #include "core/base/TemporarySibling.h"
 #include "core/base/UtilityFunctions.h"
@@ -23,19 +23,24 @@ enum class FileState
 {
     missing,
     empty,
+    unreadable,
     damaged,
     good
 };
 
 FileState Classify (const juce::File& file, juce::String& problem)
 {
-    if (! file.exists())
-        return FileState::missing;
     // Only a regular file is read, and only the XML form is ours: JUCE's binary form or any other root counts as
     // damaged. The bytes are checked before any JUCE parser sees them (a link to a device would read without end).
-    juce::MemoryBlock bytes;
-    if (! BoundedFile::Read (file, (juce::int64) SettingsXmlCheck::MAX_FILE_BYTES, bytes, problem))
+    const auto read = FileLayer::Read (file, (juce::int64) SettingsXmlCheck::MAX_FILE_BYTES);
+    problem = read.cause;
+    if (read.state == FileLayer::ReadState::absent)
+        return FileState::missing;
+    if (read.state == FileLayer::ReadState::unreadable)
+        return FileState::unreadable;
+    if (read.state == FileLayer::ReadState::damaged)
         return FileState::damaged;
+    const auto& bytes = read.bytes;
     if (bytes.isEmpty())
         return FileState::empty;
     return SettingsXmlCheck::IsSafe (bytes.getData(), bytes.getSize(), ROOT_TAG, problem) ? FileState::good
@@ -153,9 +158,14 @@ private:
     {
         // JUCE's timer is out of reach here: after a delayed save it fires on with nothing to save.
         const juce::ScopedLock sl (getLock());
-        const auto file = getFile();
+        // The settings file itself, also when the base was given none (one that could not be read): the file
+        // layer refuses to write over it.
+        const auto file = settingsFile;
         if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
+        {
+            lastSave = { FileLayer::WriteOutcome::failed, "no place for the file", 0 };
             return false;
+        }
 
         juce::XmlElement doc (ROOT_TAG);
         const auto& values = getAllProperties();
@@ -171,10 +181,12 @@ private:
         }
 
         const auto text = doc.toString();
-        TemporarySibling temp (file, OWNER_ONLY_FILE);
-        if (! temp.IsOpen() || ! temp.Write (text.toRawUTF8(), text.getNumBytesAsUTF8()) || ! temp.Commit())
+        FileLayer::WriteOptions writeOptions;
+        writeOptions.newFileMode = OWNER_ONLY_FILE;
+        lastSave = FileLayer::Write (file, text.toRawUTF8(), text.getNumBytesAsUTF8(), writeOptions);
+        if (! lastSave.Saved())
         {
-            lastSaveError = temp.GetError();
+            lastSaveError = lastSave.cause;
             return false;
         }
         setNeedsToBeSaved (false);
@@ -222,6 +234,8 @@ private:
                                       + file.getFullPathName()
                                       + (lastSaveError.isNotEmpty() ? " (" + lastSaveError + ")" : juce::String()));
         lastSaveFailed = true;
+        if (! lastSave.Saved())
+            FileLayer::TellMusician (juce::translate ("Your settings"), file, lastSave);
     }
 
     const juce::File settingsFile;
@@ -229,6 +243,7 @@ private:
     bool moveFailureLogged = false;
     bool lastSaveFailed = false;
     juce::String lastSaveError;
+    FileLayer::WriteResult lastSave { FileLayer::WriteOutcome::written, {}, 0 };
     int burstDepth = 0;
     const int saveDelayMs;
 
@@ -323,6 +338,10 @@ juce::PropertiesFile* KXApplicationProperties::getUserSettings()
             juce::Logger::writeToLog ("KXApplicationProperties: settings file is empty, using defaults: "
                                       + file.getFullPathName());
             break;
+        case FileState::unreadable:
+            juce::Logger::writeToLog ("KXApplicationProperties: cannot read the settings file (" + problem
+                                      + "), using defaults and keeping it as it is: " + file.getFullPathName());
+            break;
         case FileState::damaged:
             juce::Logger::writeToLog ("KXApplicationProperties: settings file is damaged (" + problem
                                       + "), using defaults: " + file.getFullPathName());
@@ -335,7 +354,9 @@ juce::PropertiesFile* KXApplicationProperties::getUserSettings()
     // no JUCE parser sees it. It goes back at once and stays in place until the first save moves it aside.
     const bool damaged = state == FileState::damaged;
     const bool isHeld = damaged && file.moveFileTo (held);
-    userSettings = std::make_unique<SettingsFile> (file, userOptions, damaged, ! damaged || isHeld);
+    // An unreadable file is given to no JUCE reader or writer at all; the file layer refuses saves over it.
+    userSettings = std::make_unique<SettingsFile> (file, userOptions, damaged,
+                                                   state != FileState::unreadable && (! damaged || isHeld));
     if (isHeld && ! held.moveFileTo (file))
         juce::Logger::writeToLog ("KXApplicationProperties: could not move the damaged settings file back from "
                                   + held.getFullPathName());

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
 
@@ -302,11 +303,17 @@ private:
     juce::File FavoritesFile() const;
     void SortFavorites();
     /** Writes "Favorites-And-Recents.xml" from the lists; the caller holds `mLock`, so no read of the file and no
-        edit of the lists falls between the lists and the file. Never over a file that was not read: one that could
-        not be read stays as it is (nothing is written), a damaged one is moved aside first. */
+        edit of the lists falls between the lists and the file. The file is read again under a lock between
+        processes and this process's changes merged into it (FileLayer::WriteMerged): one that cannot be read stays
+        as it is and nothing is written, a damaged one is moved aside first. A change that could not be saved stays
+        in memory for the next write and is told to the musician once. */
     void WriteFavoritesAndRecents();
-    /** Whether the favourites file may be written now, after moving a damaged one aside. Caller holds mLock. */
-    bool MayWriteFavoritesFile (const juce::File& file);
+    /** Parses the favourites file's bytes into `stuff` (null for an empty file); false, with a log line, when they
+        are not a favourites file. */
+    bool ParseFavorites (const juce::MemoryBlock& bytes, const juce::File& file,
+                         std::unique_ptr<juce::XmlElement>& stuff) const;
+    /** Replaces the lists by the items of `stuff` (emptied when it is null). Caller holds mLock. */
+    void ApplyRecentsAndFavorites (const juce::XmlElement* stuff);
     /** Writes every collection's cache. The cache writer's thread. */
     void WriteCollectionCaches();
     /** Deletes a cache file, never while a write of the caches is under way. Not with `mLock` held. */
@@ -339,10 +346,10 @@ private:
     /** Favourites of the file that no listed preset answers while their files are still there (a folder a scan
         left out): written back as they were read, so a favourite goes only with its preset's file. Under mLock. */
     juce::OwnedArray<juce::XmlElement> heldFavorites;
-    /** What the last read found of the favourites file at `favoritesFilePath` (under mLock). A file that could not
-        be read, or that no read has looked at yet, is never written over: what cannot be read is not gone. */
-    enum class FavoritesFileState { notRead, read, unreadable, damaged };
-    FavoritesFileState favoritesFileState = FavoritesFileState::notRead;
+    /** The favourites and recents the file held when this process last read or wrote it (FavoritesMerge::KeyOf):
+        the base against which a write tells what this process and another one each changed since. Under mLock. */
+    std::set<juce::String> syncedFavorites, syncedRecents;
+    /** The favourites file last read (under mLock). */
     juce::String favoritesFilePath;
     /** The reason (and the file) last logged for an unreadable favourites file, so that each is said once. */
     juce::String favoritesFileProblem;

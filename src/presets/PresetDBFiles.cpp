@@ -4,11 +4,12 @@
 
 #include "core/base/BoundedFile.h"
 #include "core/base/BoundedValueTreeReader.h"
+#include "core/base/FileLayer.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
 #include "core/base/TemporarySibling.h"
 #include "prefs/SettingsXmlCheck.h"
-#include "core/base/WholeFile.h"
+#include "presets/FavoritesMerge.h"
 #include "presets/PresetCacheWriter.h"
 #include "presets/PresetPaths.h"
 
@@ -25,8 +26,6 @@
 namespace
 {
 const char* const FAVORITES_FILE = "Favorites-And-Recents.xml";
-/** Where a damaged favourites file is kept, beside it. */
-const char* const DAMAGED_SUFFIX = ".damaged";
 /** Far above any real favourites file (a few hundred bytes per item). */
 constexpr juce::int64 MAX_FAVORITES_FILE_BYTES = 8 * 1024 * 1024;
 /** The file nests three levels; JUCE's XML parser recurses once per level. */
@@ -39,7 +38,7 @@ constexpr int MAX_FAVORITES_ELEMENTS = 1 << 17;
     leaves nothing the start-up load would read. */
 bool WriteWhole (const juce::File& target, const void* data, size_t numBytes)
 {
-    if (WholeFile::Write (target, data, numBytes) != WholeFile::Outcome::failed)
+    if (FileLayer::Write (target, data, numBytes).Saved())
         return true;
     juce::Logger::writeToLog ("PresetDB: cannot write " + OutsideText::NameForLog (target));
     return false;
@@ -489,49 +488,70 @@ void PresetDB::WriteFavoritesAndRecents()
         }
     }
 
-    // The file holds the text with its terminating zero byte, as an output stream's string form writes it.
-    juce::MemoryOutputStream bytes;
-    bytes.writeString (root.toString());
+    // Another process on this home may have changed the file since this one read it: it is read again under a lock
+    // between processes and this process's changes are merged into it, so neither loses the other's favourites.
     const auto file = FavoritesFile();
-    if (MayWriteFavoritesFile (file) && WriteWhole (file, bytes.getData(), bytes.getDataSize()))
+    std::unique_ptr<juce::XmlElement> written;
+    const auto result = FileLayer::WriteMerged (
+        file, MAX_FAVORITES_FILE_BYTES,
+        [this, &root, &written, &file] (const FileLayer::ReadResult& current, juce::MemoryBlock& out) {
+            std::unique_ptr<juce::XmlElement> theirs;
+            if (current.IsRead() && ! ParseFavorites (current.bytes, file, theirs))
+                return false;
+            written = FavoritesMerge::Merge (root, theirs.get(), syncedFavorites, syncedRecents, MAX_RECENTS);
+            // The file holds the text with its terminating zero byte, as an output stream's string form writes it.
+            juce::MemoryOutputStream bytes;
+            bytes.writeString (written->toString());
+            out = bytes.getMemoryBlock();
+            return true;
+        });
+    if (! result.Saved())
     {
-        favoritesFilePath = file.getFullPathName();
-        favoritesFileState = FavoritesFileState::read;
+        juce::Logger::writeToLog ("PresetDB: favourites and recents are not saved to " + OutsideText::NameForLog (file)
+                                  + " (" + result.cause + ")");
+        // Kept in memory, with the changes, for the next write; the musician hears of it once.
+        FileLayer::TellMusician (juce::translate ("Your favourites and recent presets"), file, result);
+        return;
     }
+    if (written == nullptr)
+        return;
+    // What another process changed shows here too; what this process wrote alone is what it holds already.
+    if (! written->isEquivalentTo (&root, false))
+        ApplyRecentsAndFavorites (written.get());
+    syncedFavorites = FavoritesMerge::Keys (written.get(), "Favorites");
+    syncedRecents = FavoritesMerge::Keys (written.get(), "RecentPresets");
 }
 
-bool PresetDB::MayWriteFavoritesFile (const juce::File& file)
+bool PresetDB::ParseFavorites (const juce::MemoryBlock& bytes, const juce::File& file,
+                               std::unique_ptr<juce::XmlElement>& stuff) const
 {
-    const auto path = file.getFullPathName();
-    const auto state = favoritesFilePath == path ? favoritesFileState : FavoritesFileState::notRead;
-    if (state == FavoritesFileState::read || PresetPaths::IsKnownAbsent (path))
+    // The text ends at the zero byte the writer puts after it. It is checked whole (UTF-8, nesting, counts) before
+    // it becomes a string and JUCE's parser sees it.
+    const auto* start = static_cast<const char*> (bytes.getData());
+    const auto* end = static_cast<const char*> (memchr (start, 0, bytes.getSize()));
+    const auto length = (size_t) ((end != nullptr ? end : start + bytes.getSize()) - start);
+    stuff.reset();
+    if (length == 0)
         return true;
-    if (state == FavoritesFileState::damaged)
+    juce::String problem;
+    if (! SettingsXmlCheck::IsSafe (start, length, "Stuff", problem, FavoritesLimits()))
     {
-        // Kept beside it, as the settings file is: it replaces an older damaged copy.
-        const auto kept = file.getSiblingFile (file.getFileName() + DAMAGED_SUFFIX);
-        if (std::rename (path.toRawUTF8(), kept.getFullPathName().toRawUTF8()) == 0)
-        {
-            juce::Logger::writeToLog ("PresetDB: damaged favourites file kept as " + OutsideText::NameForLog (kept));
-            favoritesFileState = FavoritesFileState::read;
-            return true;
-        }
-        juce::Logger::writeToLog ("PresetDB: favourites and recents are not saved: the damaged file "
-                                  + OutsideText::NameForLog (file) + " cannot be moved aside ("
-                                  + juce::String (std::strerror (errno)) + ")");
-        favoritesFileState = FavoritesFileState::unreadable;
+        juce::Logger::writeToLog ("PresetDB: favourites and recents are not read from "
+                                  + OutsideText::QuoteForLog (file.getFullPathName(), 256) + " (" + problem
+                                  + "); it is moved aside before the next save");
         return false;
     }
-    if (state == FavoritesFileState::notRead)
+    // The elements are read as JUCE's parser gives them: a value tree would take every item's tag into the
+    // process-wide name pool, at a cost that grows with the square of their number.
+    stuff = juce::parseXML (juce::String::fromUTF8 (start, (int) length));
+    if (stuff == nullptr)
     {
-        // A file that appeared where no read looked yet (a user preset folder just chosen): the next read takes it.
-        juce::Logger::writeToLog ("PresetDB: favourites and recents are not saved over "
-                                  + OutsideText::NameForLog (file) + ", which was not read yet");
-        favoritesFilePath = path;
-        favoritesFileState = FavoritesFileState::unreadable;
-        favoritesFileProblem = "not read yet";
+        juce::Logger::writeToLog ("PresetDB: favourites and recents are not read from "
+                                  + OutsideText::QuoteForLog (file.getFullPathName(), 256)
+                                  + " (not XML); it is moved aside before the next save");
+        return false;
     }
-    return false;
+    return true;
 }
 
 void PresetDB::LoadRecentsAndFavorites()
@@ -540,67 +560,48 @@ void PresetDB::LoadRecentsAndFavorites()
     const juce::ScopedLock sl (mLock);
     const auto file = FavoritesFile();
     const auto path = file.getFullPathName();
-    juce::MemoryBlock bytes;
-    juce::String problem;
     if (favoritesFilePath != path)
     {
         favoritesFilePath = path;
-        favoritesFileState = FavoritesFileState::notRead;
         favoritesFileProblem.clear();
     }
     if (PresetPaths::IsKnownAbsent (path))
     {
-        favoritesFileState = FavoritesFileState::read;
+        FileLayer::NoteRead (file, FileLayer::ReadState::absent);
         return;
     }
-    if (! BoundedFile::Read (file, MAX_FAVORITES_FILE_BYTES, bytes, problem))
+    const auto read = FileLayer::Read (file, MAX_FAVORITES_FILE_BYTES);
+    if (read.state == FileLayer::ReadState::absent)
+        return;
+    if (! read.IsRead())
     {
         // Permissions (a file left owned by another user), a folder on its way that cannot be searched, or no
         // regular file: the lists stay as they are, and the file stays as it is until a read succeeds.
         // Said once for each file and reason: every start and every scan reads the file again.
         struct stat info;
-        const auto seen = problem + (::stat (path.toRawUTF8(), &info) == 0
-                                         ? " " + juce::String ((juce::int64) info.st_dev) + ":"
-                                               + juce::String ((juce::int64) info.st_ino)
-                                         : juce::String());
-        if (favoritesFileState != FavoritesFileState::unreadable || favoritesFileProblem != seen)
+        const auto seen = read.cause + (::stat (path.toRawUTF8(), &info) == 0
+                                            ? " " + juce::String ((juce::int64) info.st_dev) + ":"
+                                                  + juce::String ((juce::int64) info.st_ino)
+                                            : juce::String());
+        if (favoritesFileProblem != seen)
             juce::Logger::writeToLog ("PresetDB: cannot read " + OutsideText::QuoteForLog (path, 256) + " ("
-                                      + problem + "); it is kept as it is, and favourites and recents are not "
+                                      + read.cause + "); it is kept as it is, and favourites and recents are not "
                                         "saved over it");
-        favoritesFileState = FavoritesFileState::unreadable;
         favoritesFileProblem = seen;
         return;
     }
-    favoritesFileState = FavoritesFileState::read;
     favoritesFileProblem.clear();
 
-    // The text ends at the zero byte the writer puts after it. It is checked whole (UTF-8, nesting, counts) before
-    // it becomes a string and JUCE's parser sees it.
-    const auto* start = static_cast<const char*> (bytes.getData());
-    const auto* end = static_cast<const char*> (memchr (start, 0, bytes.getSize()));
-    const auto length = (size_t) ((end != nullptr ? end : start + bytes.getSize()) - start);
-    // The elements are read as JUCE's parser gives them: a value tree would take every item's tag into the
-    // process-wide name pool, at a cost that grows with the square of their number.
     std::unique_ptr<juce::XmlElement> stuff;
-    if (length > 0 && ! SettingsXmlCheck::IsSafe (start, length, "Stuff", problem, FavoritesLimits()))
-    {
-        juce::Logger::writeToLog ("PresetDB: favourites and recents are not read from "
-                                  + OutsideText::QuoteForLog (path, 256) + " (" + problem
-                                  + "); it is moved aside before the next save");
-        favoritesFileState = FavoritesFileState::damaged;
-    }
-    else if (length > 0)
-    {
-        stuff = juce::parseXML (juce::String::fromUTF8 (start, (int) length));
-        if (stuff == nullptr)
-        {
-            juce::Logger::writeToLog ("PresetDB: favourites and recents are not read from "
-                                      + OutsideText::QuoteForLog (path, 256)
-                                      + " (not XML); it is moved aside before the next save");
-            favoritesFileState = FavoritesFileState::damaged;
-        }
-    }
+    if (! ParseFavorites (read.bytes, file, stuff))
+        FileLayer::NoteDamaged (file, "not a favourites file");
+    ApplyRecentsAndFavorites (stuff.get());
+}
 
+void PresetDB::ApplyRecentsAndFavorites (const juce::XmlElement* stuff)
+{
+    syncedFavorites = FavoritesMerge::Keys (stuff, "Favorites");
+    syncedRecents = FavoritesMerge::Keys (stuff, "RecentPresets");
     recents.clear();
     favorites.clear();
     heldFavorites.clear();

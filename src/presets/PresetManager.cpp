@@ -3,10 +3,10 @@
 #include "core/InstancePresetModel.h"
 #include "core/KXCore.h"
 #include "core/base/CheckedNumber.h"
+#include "core/base/FileLayer.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
 #include "core/base/PackedChildren.h"
-#include "core/base/TemporarySibling.h"
 #include "presets/PresetDB.h"
 #include "presets/PresetDropList.h"
 #include "presets/PresetFileReader.h"
@@ -362,10 +362,14 @@ bool PresetManager::WriteWhole (const juce::ValueTree& tree, const juce::File& t
     // next scan of the folder clears it once no save holds it.
     juce::MemoryOutputStream bytes;
     PackedChildren::WriteTree (tree, bytes);
-    TemporarySibling sibling (target, PRESET_FILE_MODE);
-    if (! sibling.IsOpen() || ! sibling.Write (bytes.getData(), bytes.getDataSize()) || ! sibling.Commit())
+    FileLayer::WriteOptions options;
+    options.newFileMode = PRESET_FILE_MODE;
+    const auto result = FileLayer::Write (target, bytes.getData(), bytes.getDataSize(), options);
+    if (! result.Saved())
     {
-        error = sibling.GetError() + " beside " + target.getFullPathName();
+        error = result.cause + (result.outcome == FileLayer::WriteOutcome::refused
+                                    ? ": " + target.getFullPathName() + " cannot be read, so it is kept as it is"
+                                    : " beside " + target.getFullPathName());
         return false;
     }
     return true;

@@ -3,6 +3,7 @@ plinkett_sources(
     presets/PresetCacheWriter.cpp
     presets/PresetDBEdits.cpp
     presets/PresetDBFiles.cpp
+    presets/FavoritesMerge.cpp
     presets/PresetDBImport.cpp
     presets/PresetFileReader.cpp
     presets/PresetPaths.cpp

@@ -1,6 +1,7 @@
 #include "store/Catalog.h"
 
 #include "core/base/BoundedFile.h"
+#include "core/base/FileLayer.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/CheckedNumber.h"
 #include "core/base/CheckedImage.h"
@@ -8,7 +9,6 @@
 #include "core/base/UtilityFunctions.h"
 #include "core/base/OutsideText.h"
 #include "core/base/TemporarySibling.h"
-#include "core/base/WholeFile.h"
 #include "core/loading/ModulePackage.h"
 #include "online/KXInternet.h"
 #include "prefs/KXPrefs.h"
@@ -310,14 +310,30 @@ void Catalog::ReadCatalog()
     const juce::File file (path);
     juce::ValueTree root;
     juce::String error;
-    juce::MemoryBlock bytes;
     // The cache is read bounded: a damaged file must not make the reader allocate or loop beyond its bytes, nor hold
     // up the start with more products than a store's catalog has.
-    const bool readable = file.existsAsFile() && BoundedFile::Read (file, MAX_CACHE_FILE_BYTES, bytes, error)
-                          && BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), root, error, MAX_CACHE_TREES)
-                          && root.isValid();
-    if (file.existsAsFile() && ! readable)
-        juce::Logger::writeToLog ("Catalog::ReadCatalog() - damaged cache file, starting empty: " + error);
+    auto read = FileLayer::Read (file, MAX_CACHE_FILE_BYTES);
+    const auto& bytes = read.bytes;
+    bool readable = false;
+    if (read.state == FileLayer::ReadState::unreadable)
+    {
+        // It holds the local install records too: kept as it is, and never written over while it cannot be read.
+        juce::Logger::writeToLog ("Catalog::ReadCatalog() - cannot read the cache file, starting empty and keeping it "
+                                  "as it is: " + read.cause);
+    }
+    else if (read.state != FileLayer::ReadState::absent)
+    {
+        error = read.cause;
+        readable = read.IsRead()
+                   && BoundedValueTreeReader::Read (bytes.getData(), bytes.getSize(), root, error, MAX_CACHE_TREES)
+                   && root.isValid();
+        if (! readable)
+        {
+            // Moved aside by the next write, never deleted.
+            FileLayer::NoteDamaged (file, error);
+            juce::Logger::writeToLog ("Catalog::ReadCatalog() - damaged cache file, starting empty: " + error);
+        }
+    }
     if (readable)
     {
         mSyncedHash = HashOf (bytes);
@@ -393,7 +409,7 @@ bool Catalog::WriteCatalog()
     const auto bytes = ToBytes();
     CreateFolder (file.getParentDirectory());
     // A catalog that did not change since it was read or written leaves the file as it is.
-    if (WholeFile::Write (file, bytes) == WholeFile::Outcome::failed)
+    if (! FileLayer::Write (file, bytes).Saved())
     {
         juce::Logger::writeToLog ("Catalog::Write() failed to write " + file.getFullPathName());
         return false;
@@ -819,6 +835,13 @@ bool Catalog::CheckPluginUpdate (juce::String& why)
     ModulePackage package;
     if (update.getSize() > 0 && package.Read (update.getFullPathName(), KXPrefs::TrustedModuleKey()))
         return true;
+    if (update.getSize() > 0 && ! package.readWhole)
+    {
+        // Not read, so not known to be bad: kept for a later start.
+        why = juce::translate ("The downloaded update could not be read.");
+        juce::Logger::writeToLog ("Catalog: module update " + update.getFullPathName() + " not installed now: " + why);
+        return false;
+    }
 
     why = update.getSize() == 0 ? juce::translate ("The downloaded update is empty.")
                                 : juce::translate ("The downloaded update is damaged or not signed by its maker.");

@@ -3,6 +3,7 @@
 #include "store/Catalog.h"
 
 #include "core/base/CheckedZip.h"
+#include "core/base/FileLayer.h"
 #include "core/base/MessageConstants.h"
 #include "core/base/OutsideText.h"
 #include "core/base/BoundedFile.h"
@@ -38,21 +39,31 @@ bool ReplaceWithCopy (const juce::File& source, const juce::File& target)
     if (! BoundedFile::IsRegular (source, notRegular))
         return false;
     juce::FileInputStream in (source);
-    TemporarySibling temp (target, NEW_FILE_MODE);
-    if (! in.openedOk() || ! temp.IsOpen())
+    if (! in.openedOk())
         return false;
-    juce::HeapBlock<char> buffer (COPY_BYTES);
-    for (;;)
-    {
-        const auto count = in.read (buffer.get(), COPY_BYTES);
-        if (count < 0)
-            return false;
-        if (count == 0)
-            break;
-        if (! temp.Write (buffer.get(), (size_t) count))
-            return false;
-    }
-    return ! in.getStatus().failed() && in.isExhausted() && temp.Commit();
+    FileLayer::WriteOptions options;
+    options.newFileMode = NEW_FILE_MODE;
+    return FileLayer::WriteStreamed (
+               target,
+               [&in] (TemporarySibling& temp, juce::String& error) {
+                   juce::HeapBlock<char> buffer (COPY_BYTES);
+                   for (;;)
+                   {
+                       const auto count = in.read (buffer.get(), COPY_BYTES);
+                       if (count < 0)
+                       {
+                           error = "cannot read the download";
+                           return false;
+                       }
+                       if (count == 0)
+                           break;
+                       if (! temp.Write (buffer.get(), (size_t) count))
+                           return false;
+                   }
+                   return ! in.getStatus().failed() && in.isExhausted();
+               },
+               options)
+        .Saved();
 }
 
 /** Deletes everything in `folder` but `keep`; false when something could not be deleted. */

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -243,4 +246,73 @@ TEST_F (FileLayerTest, AMergingWriterIsRefusedWithoutBeingAskedWhenTheFileCannot
     EXPECT_FALSE (asked);
     Chmod (file, 0644);
     EXPECT_EQ (file.loadFileAsString(), "the user's");
+}
+
+TEST_F (FileLayerTest, AMergeThatChangesNothingTouchesNeitherTheFileNorItsLock)
+{
+    ASSERT_TRUE (file.replaceWithText ("as it is"));
+    const auto written = file.getLastModificationTime();
+    bool asked = false;
+    const auto result = FileLayer::WriteMerged (file, 100, [&asked] (const FileLayer::ReadResult& current, juce::MemoryBlock& out) {
+        asked = true;
+        out = current.bytes;
+        return true;
+    });
+    EXPECT_TRUE (asked);
+    EXPECT_EQ (result.outcome, FileLayer::WriteOutcome::unchanged);
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"), juce::Array<juce::File> (file))
+        << "nothing was made beside it";
+    EXPECT_EQ (file.getLastModificationTime(), written);
+}
+
+TEST_F (FileLayerTest, AFileThatMustNotBeMoreOpenIsWrittenAgainEvenWhenItHoldsTheBytes)
+{
+    ASSERT_TRUE (file.replaceWithText ("secret"));
+    Chmod (file, 0644);
+    FileLayer::WriteOptions ownerOnly;
+    ownerOnly.newFileMode = 0600;
+    ownerOnly.keepTargetMode = false;
+    struct stat info {};
+    EXPECT_EQ (FileLayer::Write (file, "secret", 6, ownerOnly).outcome, FileLayer::WriteOutcome::written);
+    ASSERT_EQ (::stat (file.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 07777, 0600u);
+    EXPECT_EQ (FileLayer::Write (file, "secret", 6, ownerOnly).outcome, FileLayer::WriteOutcome::unchanged);
+    EXPECT_EQ (file.loadFileAsString(), "secret");
+}
+
+TEST_F (FileLayerTest, AChildForkedWhileAnotherThreadReadsCanStillWrite)
+{
+    // A host may fork at any moment; the layer's memory of paths must not be left locked in the child.
+    ASSERT_TRUE (file.replaceWithText ("first"));
+    std::atomic<bool> stop { false };
+    std::thread reader ([this, &stop] {
+        while (! stop)
+            FileLayer::Read (file, 100);
+    });
+    int stuck = 0;
+    for (int round = 0; round < 200 && stuck == 0; ++round)
+    {
+        const pid_t child = ::fork();
+        ASSERT_GE (child, 0);
+        if (child == 0)
+            std::_Exit (FileLayer::Write (file, "child", 5).Saved() ? 0 : 1);
+        int status = 0;
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        pid_t ended = 0;
+        while ((ended = ::waitpid (child, &status, WNOHANG)) == 0 && juce::Time::getMillisecondCounter() < deadline)
+            ::usleep (1000);
+        if (ended == 0)
+        {
+            ++stuck;
+            ::kill (child, SIGKILL);
+            ::waitpid (child, &status, 0);
+        }
+        else
+        {
+            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "round " << round;
+        }
+    }
+    stop = true;
+    reader.join();
+    EXPECT_EQ (stuck, 0) << "a child waited for a lock no thread of its own held";
 }

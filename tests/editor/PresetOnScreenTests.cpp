@@ -5,6 +5,7 @@
 #include "EditorOnScreenFixture.h"
 
 #include "controls/KXKnob.h"
+#include "core/base/FileLayer.h"
 #include "core/base/MessageConstants.h"
 #include "editor/Toolbar.h"
 #include "editor/ToolbarFactory.h"
@@ -434,4 +435,49 @@ TEST_F (PresetOnScreen, ColumnsScrollOneColumnPerNotchAndByTheirScrollbar)
     })) << view.getViewPositionX();
     EXPECT_NE (columns.GetColumn (last), nullptr);
     EXPECT_TRUE (columns.GetColumn (last)->isShowing());
+}
+
+TEST_F (PresetOnScreen, AFavouriteThatCannotBeSavedIsSaidInTheEditorOnce)
+{
+    MakePresetCategory (1);
+    OpenBrowser();
+    ClickAt (PresetRowCentre (0));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().mCurrentPresetRecord.name == "Preset 0" && ! Presets().bLoadingPreset; }));
+
+    // Something that is no file stands where the favourites go: it cannot be read, so nothing is written over it.
+    const auto favourites = ProductFolder().getChildFile ("Presets/Favorites-And-Recents.xml");
+    favourites.deleteFile();
+    const auto theUsers = favourites.getChildFile ("the user's");
+    ASSERT_TRUE (theUsers.create());
+
+    // The toolbar makes its star anew after each click: it is looked up for every click.
+    const auto clickStar = [&] (bool on) {
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return Bar().GetFavoriteButton() != nullptr && Bar().GetFavoriteButton()->isShowing(); }));
+        ASSERT_TRUE (mouse->Click (Bar().GetFavoriteButton()->getScreenBounds().getCentre()));
+        ASSERT_TRUE (PumpMessagesUntil ([&] { return Presets().IsFavorite() == on; }));
+    };
+    clickStar (true);
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return QuestionBox ("fileNotSaved") != nullptr; })) << "the musician is told";
+    const auto text = QuestionBox ("fileNotSaved")->GetMessageLabel().getText();
+    EXPECT_TRUE (text.contains (favourites.getFullPathName())) << text;
+    // Its one button, clicked with steps that wait until the framework has them.
+    juce::Component* ok = nullptr;
+    for (auto* button : QuestionBox ("fileNotSaved")->buttons)
+        if (button->isShowing() && button->getComponentID().getTrailingIntValue() == SafeMsgDialog::RESULT_OK)
+            ok = button;
+    ASSERT_NE (ok, nullptr);
+    ASSERT_TRUE (mouse->Click (ok->getScreenBounds().getCentre()));
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return QuestionBox ("fileNotSaved") == nullptr; }));
+
+    // More changes meet the same refusal: the musician has heard of it.
+    clickStar (false);
+    clickStar (true);
+    EXPECT_FALSE (FileLayer::HasNotice());
+    EXPECT_EQ (QuestionBox ("fileNotSaved"), nullptr);
+    EXPECT_TRUE (theUsers.existsAsFile());
+
+    // A refusal of another file, later, is said in the same editor.
+    FileLayer::QueueNoticeOnce ("another file", "Not saved", "Another file could not be saved.");
+    ASSERT_TRUE (PumpMessagesUntil ([&] { return QuestionBox ("fileNotSaved") != nullptr; }));
+    EXPECT_EQ (QuestionBox ("fileNotSaved")->GetMessageLabel().getText(), "Another file could not be saved.");
 }

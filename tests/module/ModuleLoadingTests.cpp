@@ -1,11 +1,13 @@
 #include "PackageFixture.h"
 #include "support/ModuleFiles.h"
+#include "support/OtherUser.h"
 #include "support/ThreadCount.h"
 
 #include "core/interface/KXHost.h"
 #include "core/interface/KXModule.h"
 #include "core/interface/KXResources.h"
 #include "core/KXCore.h"
+#include "core/base/FileLayer.h"
 #include "core/loading/ModulePackage.h"
 #include "core/PluginProcessor.h"
 #include "editor/GuiManager.h"
@@ -23,6 +25,9 @@
 #include <atomic>
 #include <set>
 #include <functional>
+#include <optional>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -580,4 +585,123 @@ TEST_F (ModuleLoading, EveryOtherFormOfTheSignedPackageIsRefusedAndDeleted)
         }
         instances.clear();
     }
+}
+
+namespace
+{
+/** While it lives, the process can open no more files (EMFILE), as a host that ran out of file handles. */
+class NoFileHandlesLeft
+{
+public:
+    NoFileHandlesLeft()
+    {
+        ::getrlimit (RLIMIT_NOFILE, &saved);
+        int highest = 0;
+        for (const auto& entry : juce::File ("/proc/self/fd").findChildFiles (juce::File::findFilesAndDirectories, false))
+            highest = std::max (highest, entry.getFileName().getIntValue());
+        rlimit lowered = saved;
+        lowered.rlim_cur = (rlim_t) highest + 1;
+        ::setrlimit (RLIMIT_NOFILE, &lowered);
+        for (int fd; (fd = ::open ("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+            held.push_back (fd);
+    }
+
+    ~NoFileHandlesLeft()
+    {
+        for (const int fd : held)
+            ::close (fd);
+        ::setrlimit (RLIMIT_NOFILE, &saved);
+    }
+
+private:
+    rlimit saved {};
+    std::vector<int> held;
+};
+} // namespace
+
+// A package the start could not open may be whole (its permissions changed, one start under sudo, a host out of
+// file handles) and is the only copy while offline: it is kept, with the file and the reason in the log and in a
+// notice for the musician. Only a package read whole and found wrong is deleted and fetched again.
+TEST_F (ModuleLoading, APackageThatCannotBeOpenedIsKeptAndSaidWithItsReason)
+{
+    if (! OtherUser::RunsAsRoot())
+        GTEST_SKIP() << "needs root to act as another user";
+    InstallBuiltPackage();
+    const auto target = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
+    const auto previous = target.getSiblingFile ("plugindatafile_previous");
+    juce::MemoryBlock original;
+    ASSERT_TRUE (target.loadFileAsData (original));
+    ASSERT_TRUE (target.copyFileTo (previous));
+    const auto path = target.getFullPathName().toStdString();
+
+    struct Case
+    {
+        const char* what;
+        int mode;
+        bool ownedByRoot;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "mode 000", 0, false, "Permission denied" },
+        { "owned by root, mode 0600 (a start under sudo)", 0600, true, "Permission denied" },
+        { "no file handle left", 0644, false, "Too many open files" },
+    };
+    std::set<std::string> saidCauses;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FileLayer::Forget (target);
+        ASSERT_TRUE (OtherUser::GiveHome (home));
+        if (c.ownedByRoot)
+        {
+            ASSERT_EQ (::chown (path.c_str(), 0, 0), 0);
+        }
+        ASSERT_EQ (::chmod (path.c_str(), (mode_t) c.mode), 0);
+        log.Clear();
+        {
+            OtherUser user;
+            ASSERT_TRUE (user.IsActing());
+            {
+                // A host out of file handles makes the instance: every open of its start fails.
+                std::optional<NoFileHandlesLeft> noHandles;
+                if (c.mode == 0644)
+                    noHandles.emplace();
+                instances.push_back (CreateInstance());
+            }
+            EXPECT_EQ (instances.back()->GetCore()->mModule, nullptr);
+            instances.clear();
+        }
+        ASSERT_EQ (::chmod (path.c_str(), 0644), 0);
+        EXPECT_GE (log.IndexOf ("Failed to load module. " + target.getFullPathName() + " is kept: it cannot be read ("
+                                + juce::String (c.reason) + ")."),
+                   0)
+            << log.Lines().joinIntoString ("\n");
+        EXPECT_LT (log.IndexOf ("Failed to load module. Deleting and attempting redownload."), 0);
+        juce::MemoryBlock kept;
+        ASSERT_TRUE (target.loadFileAsData (kept)) << "the package was deleted";
+        EXPECT_EQ (kept, original);
+        EXPECT_TRUE (previous.existsAsFile()) << "the earlier copy was deleted";
+        // Said once for each file and cause: the second start that meets "Permission denied" says nothing more.
+        // (A start out of file handles cannot read the settings either, and says so of them.)
+        juce::StringArray aboutPackage;
+        for (juce::String title, text; FileLayer::TakeNotice (title, text);)
+            if (text.contains (target.getFullPathName()))
+                aboutPackage.add (text);
+        if (saidCauses.insert (c.reason).second)
+        {
+            ASSERT_EQ (aboutPackage.size(), 1) << aboutPackage.joinIntoString ("\n");
+            EXPECT_TRUE (aboutPackage[0].contains (c.reason)) << aboutPackage[0];
+        }
+        else
+        {
+            EXPECT_TRUE (aboutPackage.isEmpty()) << aboutPackage.joinIntoString ("\n");
+        }
+    }
+
+    // Readable again, it loads and plays.
+    ASSERT_TRUE (OtherUser::GiveHome (home));
+    FileLayer::Forget (target);
+    instances.push_back (CreateInstance());
+    ASSERT_NE (instances.back()->GetCore()->mModule, nullptr);
+    EXPECT_GT (PeakOfOneBlock (*instances.back()->GetCore()), 0.0f);
 }

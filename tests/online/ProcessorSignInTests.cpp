@@ -64,8 +64,9 @@ TEST (SharedFileSavesUntilKilled, DISABLED_Child)
     const auto password = juce::SystemStats::getEnvironmentVariable ("PLINKETT_KILLED_SAVE_PASSWORD", {});
     ASSERT_NE (file, juce::File());
     const auto key = KXPrefs::GetMachineKey();
-    for (;;)
-        SharedLoginFile::Write (file, email, password, key);
+    // Two passwords in turn, so that every save changes the file (a save of the bytes it holds writes nothing).
+    for (int save = 0;; ++save)
+        SharedLoginFile::Write (file, email, password + (save % 2 == 0 ? "" : " again"), key);
 }
 
 mode_t FileMode (const juce::File& file)
@@ -148,7 +149,12 @@ TEST_F (ProcessorSignIn, KilledSavesOfTheSharedFileLeaveAWholeFileAndNothingTheN
     ASSERT_TRUE (youngForm.replaceWithText ("under way"));
     ASSERT_TRUE (olderForm.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::hours (1)));
 
-    // The next start clears what the killed saves left and signs in with the file they kept.
+    // The next start clears what the killed saves left and signs in with the file they kept, whichever of the
+    // child's two passwords it holds.
+    SharedLoginFile::Contents kept;
+    ASSERT_EQ (SharedLoginFile::Read (shared, key, kept), SharedLoginFile::ReadResult::ok);
+    ASSERT_TRUE (kept.password == store.password || kept.password == store.password + " again") << kept.password;
+    store.password = kept.password;
     processor.reset (createPluginFilter());
     WaitForPresetScan();
     EXPECT_TRUE (HiddenPartFiles (folder).isEmpty());

@@ -274,10 +274,14 @@ TEST_F (StorePages, ImagesLandInTheCacheAndACutShortOneDoesNotBlockTheNext)
         return true;
     });
 
+    const int from = received.messages.size();
     for (auto* id : { "cut", "large", "shouting", "missing", "photo", "anim" })
         client->DownloadImage (id);
     ASSERT_TRUE (PumpMessagesUntil ([this] { return store.Paths().contains ("/api/images/anim") && RecordIdle (client->imageRequest); }));
-    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "anim"));
+    ASSERT_TRUE (WaitForMessage (juce::String (CM_IMAGE_DOWNLOADED) + "anim", EVENT_DEADLINE_MS, from));
+    // The worker says it is done after it handed the last image over, on another broadcaster: a busy machine may
+    // deliver it after the image's own message.
+    EXPECT_TRUE (WaitForMessage (CW_DONE_DOING_SOMETHING, EVENT_DEADLINE_MS, from));
 
     juce::MemoryBlock stored;
     ASSERT_TRUE (ImageFile ("large").loadFileAsData (stored));
@@ -291,7 +295,6 @@ TEST_F (StorePages, ImagesLandInTheCacheAndACutShortOneDoesNotBlockTheNext)
         EXPECT_FALSE (ImageFile (id).exists()) << id;
         EXPECT_FALSE (received.messages.contains (juce::String (CM_IMAGE_DOWNLOADED) + id)) << id;
     }
-    EXPECT_TRUE (received.messages.contains (CW_DONE_DOING_SOMETHING));
     // Only the images themselves in the cache: no temporary files left behind.
     EXPECT_EQ (client->mCatalog.GetImagesFolder().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 3);
 }

@@ -579,9 +579,17 @@ TEST_F (SettingsFile, FailedSaveLogsOneLineNamingTheFile)
 
     CapturingLogger log;
     prefs->SaveAppProps();
-    EXPECT_EQ (log.Lines(),
-               juce::StringArray ("KXApplicationProperties: could not save the settings file "
-                                  + SettingsPath().getFullPathName()));
+    // One line of its own, and the line of the musician being told, once.
+    const auto failure = "KXApplicationProperties: could not save the settings file " + SettingsPath().getFullPathName();
+    ASSERT_EQ (log.Lines().size(), 2) << log.Lines().joinIntoString ("\n");
+    EXPECT_EQ (log.Lines()[0], failure);
+    EXPECT_TRUE (log.Lines()[1].startsWith ("FileLayer: told the musician: ") && log.Lines()[1].contains ("Your settings"))
+        << log.Lines()[1];
+    log.Clear();
+    prefs->mSettings.LastStandaloneTempo = 99.0f;
+    prefs->SaveAppProps();
+    for (const auto& line : log.Lines())
+        EXPECT_FALSE (line.startsWith ("FileLayer: told the musician: ")) << "the musician heard of it already";
     EXPECT_EQ (prefs->mSettings.KnobStyle, 6) << "the settings stay in memory";
 }
 

@@ -1,7 +1,10 @@
 #include "PresetFixture.h"
 
+#include "core/base/FileLayer.h"
 #include "core/base/MessageConstants.h"
+#include "prefs/KXPrefs.h"
 #include "support/CapturingLogger.h"
+#include "support/FullDisk.h"
 #include "support/OtherUser.h"
 
 #include <functional>
@@ -476,7 +479,7 @@ TEST_F (Favorites, WhatCannotBeReadForOneStartKeepsEveryFavouriteForTheNext)
                 // A change meanwhile is not saved over the file, and the file's state is said once.
                 db->SetFavorite (IdIn (*db, "Bank", "Pads", "Pad 1"), true);
                 EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("Pad 1"));
-                EXPECT_EQ (log.Count ("PresetDB: cannot read \"" + File().getFullPathName() + "\" (cannot open file); "
+                EXPECT_EQ (log.Count ("PresetDB: cannot read \"" + File().getFullPathName() + "\" (Permission denied); "
                                       "it is kept as it is, and favourites and recents are not saved over it"), 1)
                     << log.Lines().joinIntoString ("\n");
             }
@@ -513,7 +516,140 @@ TEST_F (Favorites, ADamagedFileIsMovedAsideBeforeTheNextSave)
     log.Clear();
     db->SetFavorite (pad1, true);
     EXPECT_EQ (kept.loadFileAsString(), damaged) << "the damaged file replaces the older copy, unchanged";
-    EXPECT_EQ (log.Count ("PresetDB: damaged favourites file kept as " + kept.getFullPathName()), 1);
+    EXPECT_EQ (log.Count ("FileLayer: damaged file kept as " + kept.getFullPathName()), 1);
     db->LoadRecentsAndFavorites();
     EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("Pad 1")) << "the new file holds the change";
+}
+
+//==============================================================================
+namespace
+{
+const char* const OTHER_HOME = "PLINKETT_FAVORITES_OTHER_HOME";
+const char* const OTHER_ADDS = "PLINKETT_FAVORITES_OTHER_ADDS";
+const char* const OTHER_REMOVES = "PLINKETT_FAVORITES_OTHER_REMOVES";
+const char* const OTHER_USES = "PLINKETT_FAVORITES_OTHER_USES";
+} // namespace
+
+/** The other process of a test: a start of the product on the parent test's home that marks and unmarks favourites
+    and uses a preset, then quits. */
+class FavoritesOtherProcess : public Favorites
+{
+protected:
+    void SetUp() override
+    {
+        Favorites::SetUp();
+        // The settings are made again on the parent's home, as a start there makes them.
+        KXPrefs::ReleaseInstance();
+        ownHome = home;
+        home = juce::File (juce::SystemStats::getEnvironmentVariable (OTHER_HOME, {}));
+        setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+        auto* prefs = KXPrefs::get();
+        prefs->mPresetExtension = "qz731preset";
+        prefs->mProductFolderName = "Plinkett 72Q";
+    }
+
+    void TearDown() override
+    {
+        // The parent's home is the parent's to remove.
+        home = ownHome;
+        Favorites::TearDown();
+    }
+
+    juce::File ownHome;
+};
+
+TEST_F (FavoritesOtherProcess, DISABLED_Run)
+{
+    Open();
+    const auto names = [] (const char* variable) {
+        return juce::StringArray::fromTokens (juce::SystemStats::getEnvironmentVariable (variable, {}), ",", {});
+    };
+    for (const auto& name : names (OTHER_ADDS))
+        db->SetFavorite (IdOf (*db, name), true);
+    for (const auto& name : names (OTHER_REMOVES))
+        db->SetFavorite (IdOf (*db, name), false);
+    for (const auto& name : names (OTHER_USES))
+        db->AddRecentPreset (IdOf (*db, name), false);
+    Close();
+}
+
+TEST_F (Favorites, TwoProcessesOnOneHomeKeepEachOthersChanges)
+{
+    // This process marks Pad 1 and Pad 10; while it runs, another one unmarks Pad 1, marks pad 2 and uses Pad 10.
+    Open();
+    db->SetFavorite (IdOf (*db, "Pad 1"), true);
+    db->SetFavorite (IdOf (*db, "Pad 10"), true);
+
+    const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    ::setenv (OTHER_HOME, home.getFullPathName().toRawUTF8(), 1);
+    ::setenv (OTHER_ADDS, "pad 2", 1);
+    ::setenv (OTHER_REMOVES, "Pad 1", 1);
+    ::setenv (OTHER_USES, "Pad 10", 1);
+    juce::ChildProcess other;
+    ASSERT_TRUE (other.start (juce::StringArray { self, "--gtest_filter=FavoritesOtherProcess.DISABLED_Run",
+                                                  "--gtest_also_run_disabled_tests" },
+                              0));
+    ASSERT_TRUE (other.waitForProcessToFinish (EVENT_DEADLINE_MS));
+    EXPECT_EQ (other.getExitCode(), 0u);
+
+    // This process's next change, and its quit, write what it holds merged into what the other left.
+    db->AddRecentPreset (IdOf (*db, "pad 2"), false);
+    EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("pad 2", "Pad 10")) << "the other's changes show here";
+    Close();
+
+    Open();
+    EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("pad 2", "Pad 10"));
+    juce::StringArray recent;
+    for (const auto& item : db->GetRecents())
+        recent.add (item.name);
+    EXPECT_EQ (recent, juce::StringArray ("pad 2", "Pad 10"));
+    Close();
+}
+
+// A favourite that cannot be saved (the file cannot be read, the disk is full) is said to the musician once, as a
+// notice the editor shows; it stays in memory and goes into the file at the next save that can be made.
+TEST_F (Favorites, AFavouriteThatCannotBeSavedIsSaidOnceAndSavedLater)
+{
+    Open();
+    db->SetFavorite (IdOf (*db, "Pad 1"), true);
+    juce::String title, text;
+    while (FileLayer::TakeNotice (title, text))
+        ;
+
+    {
+        FullDisk disk (UserFolder());
+        if (! disk.IsFull())
+            GTEST_SKIP() << "needs root to mount a small file system";
+        db->SetFavorite (IdOf (*db, "pad 2"), true);
+        db->SetFavorite (IdOf (*db, "Pad 10"), true);
+        ASSERT_TRUE (FileLayer::TakeNotice (title, text));
+        EXPECT_TRUE (text.contains (File().getFullPathName()) && text.contains ("the disk is full")) << text;
+        EXPECT_FALSE (FileLayer::TakeNotice (title, text)) << "said once: " << text;
+        disk.MakeRoom();
+        db->AddRecentPreset (IdOf (*db, "Pad 1"), false);
+    }
+    Close();
+    Open();
+    EXPECT_EQ (Names (db->GetFavorites()), juce::StringArray ("Pad 1", "pad 2", "Pad 10"));
+    Close();
+
+    if (! OtherUser::RunsAsRoot())
+        return;
+    const auto before = File().loadFileAsString();
+    ASSERT_TRUE (OtherUser::GiveHome (home));
+    ASSERT_EQ (::chmod (File().getFullPathName().toRawUTF8(), 0), 0);
+    {
+        OtherUser user;
+        ASSERT_TRUE (user.IsActing());
+        Open();
+        // The file cannot be read, so these are new to this start.
+        db->SetFavorite (IdOf (*db, "Pad 1"), true);
+        db->SetFavorite (IdOf (*db, "pad 2"), true);
+        ASSERT_TRUE (FileLayer::TakeNotice (title, text));
+        EXPECT_TRUE (text.contains (File().getFullPathName()) && text.contains ("cannot be read")) << text;
+        EXPECT_FALSE (FileLayer::TakeNotice (title, text)) << "said once: " << text;
+        Close();
+    }
+    ASSERT_EQ (::chmod (File().getFullPathName().toRawUTF8(), 0644), 0);
+    EXPECT_EQ (File().loadFileAsString(), before) << "never written over while it could not be read";
 }

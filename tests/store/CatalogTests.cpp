@@ -1,6 +1,7 @@
 #include "CatalogFixture.h"
 #include "PackageFixture.h"
 
+#include "core/base/FileLayer.h"
 #include "core/base/MessageConstants.h"
 #include "core/KXCore.h"
 #include "core/PluginProcessor.h"
@@ -11,10 +12,12 @@
 #include "online/TCatItem.h"
 #include "prefs/KXPrefs.h"
 #include "store/Catalog.h"
+#include "support/OtherUser.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
 
@@ -361,6 +364,51 @@ TEST_F (CatalogFolders, ADamagedCacheGivesAnEmptyCatalogAndALogLine)
     log.Clear();
     catalog->ReadCatalog();
     EXPECT_EQ (log.IndexOfPrefix ("Catalog::ReadCatalog() - damaged"), -1);
+}
+
+// The cache holds the local install records too: one that cannot be read for a start (its mode, its folder's) is
+// kept as it is, never taken for damaged and never written over at the quit; readable again, it is all there.
+TEST_F (CatalogFolders, AnUnreadableCacheIsKeptAndNotWrittenOver)
+{
+    if (! OtherUser::RunsAsRoot())
+        GTEST_SKIP() << "needs root to act as another user";
+    auto kept = Item ("5", "Kept");
+    catalog->UpdateItem (kept, false);
+    ASSERT_TRUE (catalog->WriteCatalog());
+    const juce::File file (Catalog::GetProductCatalogCacheFile (false));
+    juce::MemoryBlock before;
+    ASSERT_TRUE (file.loadFileAsData (before));
+
+    const juce::File places[] = { file, file.getParentDirectory() };
+    for (const auto& place : places)
+    {
+        SCOPED_TRACE (place.getFileName());
+        ASSERT_TRUE (OtherUser::GiveHome (home));
+        ASSERT_EQ (::chmod (place.getFullPathName().toRawUTF8(), place == file ? 0 : 0600), 0);
+        {
+            OtherUser user;
+            ASSERT_TRUE (user.IsActing());
+            Catalog start;
+            log.Clear();
+            start.ReadCatalog();
+            EXPECT_EQ (start.NumItems(), 0);
+            EXPECT_EQ (log.IndexOfPrefix ("Catalog::ReadCatalog() - damaged"), -1) << log.Lines().joinIntoString ("\n");
+            EXPECT_GE (log.IndexOfPrefix ("Catalog::ReadCatalog() - cannot read the cache file"), 0);
+            // The quit writes the catalog it holds: refused.
+            auto added = Item ("6", "New");
+            start.UpdateItem (added, false);
+            EXPECT_FALSE (start.WriteCatalog());
+        }
+        ASSERT_EQ (::chmod (place.getFullPathName().toRawUTF8(), place == file ? 0644 : 0755), 0);
+        juce::MemoryBlock after;
+        ASSERT_TRUE (file.loadFileAsData (after));
+        EXPECT_EQ (after, before);
+        FileLayer::Forget (file);
+    }
+
+    Catalog again;
+    again.ReadCatalog();
+    EXPECT_EQ (again.NumItems(), 1);
 }
 
 //==============================================================================

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -43,7 +44,14 @@ struct Registry
 Registry& TheRegistry()
 {
     // Never deleted: no destructor runs when a host unloads the library.
-    static Registry* const registry = new Registry();
+    static Registry* const registry = [] {
+        auto* made = new Registry();
+        // A process that forks (a host starting a helper) gives its child the lock free: it is taken around the
+        // fork, so no other thread can hold it at that moment and leave the child waiting for it for ever.
+        ::pthread_atfork ([] { TheRegistry().lock.lock(); }, [] { TheRegistry().lock.unlock(); },
+                          [] { TheRegistry().lock.unlock(); });
+        return made;
+    }();
     return *registry;
 }
 
@@ -102,17 +110,16 @@ WriteResult Refused (const juce::File& target, const juce::String& cause, int er
     return { WriteOutcome::refused, cause, errorNumber };
 }
 
-/** Holds an advisory lock on ".<name>.lock" beside a file while it lives; without a lock file (a folder that cannot
-    be written) it holds nothing, and the write that follows fails for the same reason. */
+/** Holds an advisory lock on the folder of a file while it lives: the writers of files that several processes
+    share take it, so no lock file is left in the musician's folders. A folder that cannot be opened holds nothing,
+    and the write that follows fails for the same reason. */
 class ProcessLock
 {
 public:
-    ProcessLock (const juce::File& target, mode_t mode)
+    explicit ProcessLock (const juce::File& target)
     {
-        const auto path = target.getSiblingFile ("." + target.getFileName() + ".lock").getFullPathName();
-        fd = ::open (path.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, mode);
-        if (fd < 0)
-            fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        const auto path = target.getParentDirectory().getFullPathName();
+        fd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return;
         while (::flock (fd, LOCK_EX) != 0)
@@ -277,7 +284,13 @@ WriteResult Write (const juce::File& target, const void* data, size_t numBytes, 
     if (const auto may = MayReplace (target); may.outcome != WriteOutcome::written)
         return may;
 
-    if (WholeFile::Holds (target, data, numBytes))
+    // A file that must not be more open than its own mode (one holding a secret, left more open by an older
+    // writer) is written again until it is not.
+    struct stat info {};
+    const bool modeAsAsked = options.keepTargetMode
+                             || (::stat (target.getFullPathName().toRawUTF8(), &info) == 0
+                                 && (info.st_mode & 07777 & ~options.newFileMode) == 0);
+    if (modeAsAsked && WholeFile::Holds (target, data, numBytes))
     {
         NoteWritten (target);
         return { WriteOutcome::unchanged, {}, 0 };
@@ -313,13 +326,21 @@ WriteResult WriteStreamed (const juce::File& target, const std::function<bool (T
 WriteResult WriteMerged (const juce::File& target, juce::int64 maxBytes, const Merge& merge,
                          const WriteOptions& options)
 {
-    const ProcessLock held (target, options.newFileMode);
+    // A merge that changes nothing of the file as it is leaves it untouched and takes no lock: a quit with no
+    // change of this process's writes nothing. Its answer stands under the lock while the file stays the same.
+    const auto before = Read (target, maxBytes);
+    juce::MemoryBlock merged;
+    const bool askedBefore = before.IsRead();
+    const bool goodBefore = askedBefore && merge (before, merged);
+    if (goodBefore && merged == before.bytes)
+        return { WriteOutcome::unchanged, {}, 0 };
+
+    const ProcessLock held (target);
 
     auto current = Read (target, maxBytes);
     if (current.state == ReadState::unreadable)
         return Refused (target, current.cause, current.errorNumber);
 
-    juce::MemoryBlock merged;
     const auto setAside = [&target, &current]() {
         juce::File keptAs;
         juce::String error;
@@ -330,7 +351,13 @@ WriteResult WriteMerged (const juce::File& target, juce::int64 maxBytes, const M
     };
     if (current.state == ReadState::damaged && ! setAside())
         return { WriteOutcome::refused, "the damaged file cannot be moved aside", 0 };
-    if (! merge (current, merged))
+    bool good = goodBefore;
+    if (! (askedBefore && current.IsRead() && current.bytes == before.bytes))
+    {
+        merged.reset();
+        good = merge (current, merged);
+    }
+    if (! good)
     {
         if (current.state != ReadState::read)
             return { WriteOutcome::failed, "nothing to write", 0 };

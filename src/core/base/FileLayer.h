@@ -129,9 +129,11 @@ WriteResult WriteStreamed (const juce::File& target, const std::function<bool (T
 using Merge = std::function<bool (const ReadResult& current, juce::MemoryBlock& merged)>;
 
 /** For a file several processes share (favourites and recents, global mappings): holds a lock between processes
-    (an advisory lock on the hidden sibling ".<name>.lock"), reads the file again, has `merge` make the bytes and
+    (an advisory lock on the file's folder), reads the file again, has `merge` make the bytes and
     writes them whole, then lets go. Refused, without calling `merge`, when the file cannot be read. Other threads
-    and processes that merge the same file wait for the lock. */
+    and processes that merge the same file wait for the lock. `merge` is first asked about the file as it is, without
+    the lock: when its bytes would stay the same, nothing is written and no lock taken; it is asked again under the
+    lock only when the file changed meanwhile. */
 WriteResult WriteMerged (const juce::File& target, juce::int64 maxBytes, const Merge& merge,
                          const WriteOptions& options = {});
 

@@ -1,6 +1,6 @@
 #include "core/loading/ModulePackage.h"
 
-#include "core/base/BoundedFile.h"
+#include "core/base/FileLayer.h"
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/loading/ModuleSignature.h"
 
@@ -31,7 +31,15 @@ bool ModulePackage::Read (const juce::String& path, const juce::String& trustedK
     juce::ValueTree tree;
     juce::String error;
     BoundedValueTreeReader::InPlaceBinaries binaries;
-    if (! BoundedFile::Read (file, MAX_FILE_BYTES, bytes, error) || bytes.isEmpty()
+    auto read = FileLayer::Read (file, MAX_FILE_BYTES);
+    readWhole = read.IsRead();
+    if (read.state == FileLayer::ReadState::unreadable)
+    {
+        // Not opened: nothing of it is known, so its caller keeps it (FileLayer remembers why).
+        return false;
+    }
+    bytes = std::move (read.bytes);
+    if (! readWhole || bytes.isEmpty()
         || ! BoundedValueTreeReader::ReadLeavingBinariesInPlace (bytes.getData(), bytes.getSize(), tree, binaries, error))
     {
         Note ("Unable to read file " + path);

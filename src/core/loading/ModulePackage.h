@@ -48,6 +48,8 @@ public:
     bool quiet = false;
 
     juce::File file;
+    /** True once the file was read whole: only such a package, when it fails its checks, is one to replace. */
+    bool readWhole = false;
     bool hasBuildNum = false;
     int buildNum = 0;
     /** The file's bytes, as read. */

@@ -1,0 +1,396 @@
+#include "core/base/FileLayer.h"
+#include "online/KXInternet.h"
+#include "online/SharedLoginFile.h"
+#include "prefs/KXPrefs.h"
+#include "presets/PresetDB.h"
+#include "presets/PresetManager.h"
+#include "store/Catalog.h"
+#include "support/CapturingLogger.h"
+#include "support/FullDisk.h"
+#include "support/InstanceFixture.h"
+#include "support/OtherUser.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <sys/stat.h>
+
+// Every file the product writes, under every way a musician's machine can keep it from being read or written: what
+// was the user's is never lost, the product starts and plays, and a change of the musician's that could not be
+// saved is said once.
+
+namespace
+{
+enum class Condition
+{
+    unreadable,        // the file's mode 000
+    notWritable,       // its folder's mode 0555: read, never replaced
+    folderUnsearchable, // its folder's mode 0600
+    fullDisk,          // not a byte free where it lies
+    changedByOther,    // another process writes it while this one runs
+    damaged            // bytes the product never wrote
+};
+
+const char* NameOf (Condition condition)
+{
+    switch (condition)
+    {
+        case Condition::unreadable: return "unreadable";
+        case Condition::notWritable: return "not writable";
+        case Condition::folderUnsearchable: return "folder unsearchable";
+        case Condition::fullDisk: return "full disk";
+        case Condition::changedByOther: return "changed by another process";
+        case Condition::damaged: return "damaged";
+    }
+    return "";
+}
+
+juce::MemoryBlock BytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+/** What the files below `folder` take, in KiB. */
+int FolderKiB (const juce::File& folder)
+{
+    juce::int64 bytes = 0;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        bytes += (file.getSize() + 4095) / 4096 * 4096;
+    return (int) (bytes / 1024);
+}
+
+bool Holds (const juce::File& file, const juce::String& text)
+{
+    const auto bytes = BytesOf (file);
+    const std::string haystack (static_cast<const char*> (bytes.getData()), bytes.getSize());
+    return haystack.find (text.toStdString()) != std::string::npos;
+}
+
+void WritePresetFile (const juce::File& file, const juce::String& name)
+{
+    juce::ValueTree preset ("main");
+    preset.setProperty ("preset_File_Version", 1, nullptr);
+    preset.setProperty ("presetName", name, nullptr);
+    preset.setProperty ("presetType", 1, nullptr);
+    preset.appendChild (juce::ValueTree ("pd"), nullptr);
+    file.getParentDirectory().createDirectory();
+    juce::FileOutputStream out (file);
+    out.setPosition (0);
+    out.truncate();
+    preset.writeToStream (out);
+}
+
+juce::String PresetId (const juce::String& name)
+{
+    auto* db = PresetManager::presetDB;
+    if (db == nullptr)
+        return {};
+    const int collection = db->GetCollectionIndex ("Bank");
+    const int category = db->GetCategoryIndex (collection, "Pads", false);
+    TPresetStruct preset;
+    db->GetPresetInfo (collection, category, db->GetPresetIndex (collection, category, name), preset);
+    return preset.id;
+}
+
+void SignIn (const juce::String& email)
+{
+    auto* internet = KXInternet::get();
+    {
+        const juce::ScopedLock sl (internet->mLock);
+        internet->mWebVars.username = email;
+        internet->mWebVars.password = "secret";
+    }
+    internet->WriteSharedLoginInfo();
+}
+
+juce::String SignedInAs (const juce::File& file)
+{
+    SharedLoginFile::Contents contents;
+    return SharedLoginFile::Read (file, KXPrefs::GetMachineKey(), contents) == SharedLoginFile::ReadResult::ok
+               ? contents.username
+               : juce::String();
+}
+
+void AddCatalogItem (const juce::String& id, const juce::String& name)
+{
+    TCatItem item;
+    item.productID = id;
+    item.name = name;
+    auto& catalog = KXInternet::get()->mCatalog;
+    catalog.UpdateItem (item, false);
+    catalog.WriteCatalog();
+}
+
+/** One file the product writes. */
+struct Row
+{
+    const char* name;
+    juce::File file;
+    /** The user's content, made through the product in a running instance. */
+    std::function<void()> seed;
+    /** The musician's change number `n` (1 or 2) through the running instance; the quit follows. */
+    std::function<void (int n)> change;
+    /** True when the file holds change number 2, read as the product reads it. */
+    std::function<bool (const juce::File&)> holdsChange;
+    /** The bytes another process leaves there while this one runs. */
+    std::function<juce::MemoryBlock()> otherVersion;
+    /** For a file that processes share: true when what the other process wrote is there too. */
+    std::function<bool (const juce::File&)> holdsOther;
+    /** A refusal is the musician's to hear (a cache's is not). */
+    bool musicians = true;
+    /** What the product itself mends (the settings folder is made owner-only, so searchable and writable, at each
+        start):
+        the change is saved there, and nothing needs saying. */
+    std::vector<Condition> mended = {};
+};
+} // namespace
+
+class UserFiles : public InstanceFixture
+{
+protected:
+    void SetUp() override
+    {
+        InstanceFixture::SetUp();
+        ASSERT_TRUE (InstallBuiltPackage());
+        for (auto name : { "Pad 1", "Pad 2", "Pad 3", "Pad 4" })
+            WritePresetFile (ProductFolder().getChildFile ("Presets/Bank/Pads").getChildFile (juce::String (name) + ".qz731preset"), name);
+    }
+
+    static int TakeNotices()
+    {
+        int count = 0;
+        juce::String title, text;
+        while (FileLayer::TakeNotice (title, text))
+            ++count;
+        return count;
+    }
+
+    std::vector<Row> Rows() const
+    {
+        const auto pads = ProductFolder().getChildFile ("Presets/Bank/Pads");
+        const auto signIn = MakerFolder().getChildFile ("Shared/init.data");
+        return {
+            { "settings", ProductFolder().getChildFile ("Settings/Plinkett 72Q.settings"),
+              [] { KXPrefs::get()->mSettings.LastStandaloneTempo = 101.0f; KXPrefs::get()->SaveAppProps(); },
+              [] (int n) { KXPrefs::get()->mSettings.LastStandaloneTempo = 130.0f + (float) n; KXPrefs::get()->SaveAppProps(); },
+              [] (const juce::File& f) { return Holds (f, "132"); },
+              [] { const juce::String text ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"LastStandaloneTempo\" val=\"77.0\"/>\n</PROPERTIES>\n");
+                   return juce::MemoryBlock (text.toRawUTF8(), text.getNumBytesAsUTF8()); },
+              {}, true, { Condition::folderUnsearchable, Condition::notWritable } },
+            { "favourites", ProductFolder().getChildFile ("Presets/Favorites-And-Recents.xml"),
+              [] { PresetManager::presetDB->SetFavorite (PresetId ("Pad 1"), true); },
+              [] (int n) { PresetManager::presetDB->SetFavorite (PresetId ("Pad " + juce::String (n + 1)), true); },
+              [] (const juce::File& f) { return Holds (f, "Pad 3"); },
+              [pads] {
+                  const auto text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<Stuff>\r\n  <Favorites>\r\n    <f0 id=\"other\" name=\"Pad 4\" category=\"Pads\" collection=\"Bank\" location=\""
+                                    + pads.getChildFile ("Pad 4.qz731preset").getFullPathName() + "\"/>\r\n  </Favorites>\r\n</Stuff>\r\n";
+                  juce::MemoryBlock bytes (text.toRawUTF8(), text.getNumBytesAsUTF8() + 1);
+                  return bytes;
+              },
+              [] (const juce::File& f) { return Holds (f, "Pad 4"); } },
+            { "sign-in file", signIn,
+              [] { SignIn ("seed@example.com"); },
+              [] (int n) { SignIn (juce::String (n) + "@example.com"); },
+              [] (const juce::File& f) { return SignedInAs (f) == "2@example.com"; },
+              [signIn] {
+                  const auto scratch = signIn.getSiblingFile ("scratch");
+                  SharedLoginFile::Write (scratch, "other@example.com", "x", KXPrefs::GetMachineKey());
+                  FileLayer::Forget (scratch);
+                  const auto bytes = BytesOf (scratch);
+                  scratch.deleteFile();
+                  return bytes;
+              },
+              {} },
+            { "catalog cache", ProductFolder().getChildFile ("Cache/Catalog.db"),
+              [] { AddCatalogItem ("5", "SeedItem"); },
+              [] (int n) { AddCatalogItem ("6" + juce::String (n), "Change" + juce::String (n)); },
+              [] (const juce::File& f) { return Holds (f, "Change2"); },
+              [this] { return BytesOf (ProductFolder().getChildFile ("Cache/Catalog.db")); },
+              {}, false },
+        };
+    }
+};
+
+TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
+{
+    if (! OtherUser::RunsAsRoot())
+        GTEST_SKIP() << "needs root to act as another user and to make a full disk";
+
+    const Condition conditions[] = { Condition::unreadable, Condition::notWritable, Condition::folderUnsearchable,
+                                     Condition::fullDisk, Condition::changedByOther, Condition::damaged };
+    const juce::MemoryBlock garbage ("not a file this product writes", 30);
+
+    for (const auto& row : Rows())
+        for (const auto condition : conditions)
+        {
+            SCOPED_TRACE (juce::String (row.name) + ", " + NameOf (condition));
+            const auto& file = row.file;
+            const auto folder = file.getParentDirectory();
+
+            // A session before this one left the user's content.
+            FileLayer::Forget (file);
+            file.deleteFile();
+            file.getSiblingFile (file.getFileName() + FileLayer::DAMAGED_SUFFIX).deleteFile();
+            ASSERT_NO_FATAL_FAILURE (StartInstance());
+            row.seed();
+            StopInstance();
+            ASSERT_TRUE (file.existsAsFile());
+            auto before = BytesOf (file);
+            if (condition == Condition::damaged)
+            {
+                ASSERT_TRUE (file.replaceWithData (garbage.getData(), garbage.getSize()));
+                before = garbage;
+            }
+
+            std::optional<FullDisk> disk;
+            if (condition == Condition::fullDisk)
+            {
+                disk.emplace (folder, FolderKiB (folder) + 512);
+                ASSERT_TRUE (disk->IsFull());
+            }
+            ASSERT_TRUE (OtherUser::GiveHome (home));
+            const auto pathText = file.getFullPathName(), folderText = folder.getFullPathName();
+            const char* path = pathText.toRawUTF8();
+            const char* folderPath = folderText.toRawUTF8();
+            if (condition == Condition::unreadable)
+            {
+                ASSERT_EQ (::chmod (path, 0), 0);
+            }
+            if (condition == Condition::notWritable)
+            {
+                ASSERT_EQ (::chmod (folderPath, 0555), 0);
+            }
+            if (condition == Condition::folderUnsearchable)
+            {
+                ASSERT_EQ (::chmod (folderPath, 0600), 0);
+            }
+
+            TakeNotices();
+            FileLayer::Forget (file);
+            int notices = 0;
+            {
+                OtherUser user;
+                ASSERT_TRUE (user.IsActing());
+                ASSERT_NO_FATAL_FAILURE (StartInstance());
+                ASSERT_NE (Core().mModule, nullptr) << "the product starts with its module";
+                if (condition == Condition::changedByOther)
+                {
+                    const auto other = row.otherVersion();
+                    ASSERT_TRUE (file.replaceWithData (other.getData(), other.getSize()));
+                }
+                row.change (1);
+                row.change (2);
+                EXPECT_GT (PeakOfNote (*processor), 0.0f) << "the product plays";
+                StopInstance();
+                notices = TakeNotices();
+            }
+
+            ::chmod (path, 0644);
+            ::chmod (folderPath, 0755);
+            disk.reset();
+
+            const auto among = [condition] (const std::vector<Condition>& list) {
+                return std::find (list.begin(), list.end(), condition) != list.end();
+            };
+            if (among (row.mended))
+            {
+                EXPECT_TRUE (row.holdsChange (file)) << "the product mended what kept it from the file";
+                EXPECT_EQ (notices, 0);
+                continue;
+            }
+            switch (condition)
+            {
+                case Condition::unreadable:
+                case Condition::folderUnsearchable:
+                case Condition::notWritable:
+                case Condition::fullDisk:
+                    EXPECT_EQ (BytesOf (file), before) << "the user's file stays as it was";
+                    EXPECT_EQ (notices, row.musicians ? 1 : 0) << "the refusal is said once";
+                    break;
+                case Condition::changedByOther:
+                    EXPECT_TRUE (row.holdsChange (file)) << "this process's change is saved";
+                    if (row.holdsOther)
+                    {
+                        EXPECT_TRUE (row.holdsOther (file)) << "the other process's change is kept";
+                    }
+                    EXPECT_EQ (notices, 0);
+                    break;
+                case Condition::damaged:
+                    EXPECT_EQ (BytesOf (file.getSiblingFile (file.getFileName() + FileLayer::DAMAGED_SUFFIX)), garbage)
+                        << "the damaged file is moved aside, never deleted";
+                    EXPECT_TRUE (row.holdsChange (file));
+                    EXPECT_EQ (notices, 0);
+                    break;
+            }
+        }
+}
+
+// The module package is read, never written by a start: one that cannot be read is kept and said once, and the
+// instrument starts without it; one that is only kept from being written loads and plays.
+TEST_F (UserFiles, TheModulePackageIsKeptWhenItCannotBeReadAndPlaysWhenItCan)
+{
+    if (! OtherUser::RunsAsRoot())
+        GTEST_SKIP() << "needs root to act as another user and to make a full disk";
+    const auto file = ProductFolder().getChildFile ("Plugin/plugindatafile");
+    const auto folder = file.getParentDirectory();
+    const auto before = BytesOf (file);
+    const Condition conditions[] = { Condition::unreadable, Condition::notWritable, Condition::folderUnsearchable,
+                                     Condition::fullDisk };
+    for (const auto condition : conditions)
+    {
+        SCOPED_TRACE (NameOf (condition));
+        std::optional<FullDisk> disk;
+        if (condition == Condition::fullDisk)
+        {
+            disk.emplace (folder, FolderKiB (folder) + 512);
+            ASSERT_TRUE (disk->IsFull());
+        }
+        ASSERT_TRUE (OtherUser::GiveHome (home));
+        const auto pathText = file.getFullPathName(), folderText = folder.getFullPathName();
+        const char* path = pathText.toRawUTF8();
+        const char* folderPath = folderText.toRawUTF8();
+        if (condition == Condition::unreadable)
+        {
+            ASSERT_EQ (::chmod (path, 0), 0);
+        }
+        if (condition == Condition::notWritable)
+        {
+            ASSERT_EQ (::chmod (folderPath, 0555), 0);
+        }
+        if (condition == Condition::folderUnsearchable)
+        {
+            ASSERT_EQ (::chmod (folderPath, 0600), 0);
+        }
+        TakeNotices();
+        FileLayer::Forget (file);
+        const bool readable = condition == Condition::notWritable || condition == Condition::fullDisk;
+        int notices = 0;
+        {
+            OtherUser user;
+            ASSERT_TRUE (user.IsActing());
+            ASSERT_NO_FATAL_FAILURE (StartInstance());
+            if (readable)
+            {
+                ASSERT_NE (Core().mModule, nullptr);
+                EXPECT_GT (PeakOfNote (*processor), 0.0f);
+            }
+            else
+            {
+                EXPECT_EQ (Core().mModule, nullptr);
+            }
+            StopInstance();
+            notices = TakeNotices();
+        }
+        ::chmod (path, 0644);
+        ::chmod (folderPath, 0755);
+        disk.reset();
+        EXPECT_EQ (BytesOf (file), before);
+        // The unsearchable folder meets the same cause for the same file as the mode 000 before it, which this
+        // process has said already: a refusal is said once, not at every start.
+        EXPECT_EQ (notices, condition == Condition::unreadable ? 1 : 0);
+    }
+}
