@@ -9,6 +9,7 @@
 #include "support/FullDisk.h"
 #include "support/InstanceFixture.h"
 #include "support/OtherUser.h"
+#include "support/PresetFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -68,20 +69,6 @@ bool Holds (const juce::File& file, const juce::String& text)
     const auto bytes = BytesOf (file);
     const std::string haystack (static_cast<const char*> (bytes.getData()), bytes.getSize());
     return haystack.find (text.toStdString()) != std::string::npos;
-}
-
-void WritePresetFile (const juce::File& file, const juce::String& name)
-{
-    juce::ValueTree preset ("main");
-    preset.setProperty ("preset_File_Version", 1, nullptr);
-    preset.setProperty ("presetName", name, nullptr);
-    preset.setProperty ("presetType", 1, nullptr);
-    preset.appendChild (juce::ValueTree ("pd"), nullptr);
-    file.getParentDirectory().createDirectory();
-    juce::FileOutputStream out (file);
-    out.setPosition (0);
-    out.truncate();
-    preset.writeToStream (out);
 }
 
 juce::String PresetId (const juce::String& name)
@@ -160,6 +147,35 @@ protected:
             WritePresetFile (ProductFolder().getChildFile ("Presets/Bank/Pads").getChildFile (juce::String (name) + ".qz731preset"), name);
     }
 
+    /** Puts `condition` on `file` or its folder and gives the home to the other user, for a start as that user; a
+        full disk is held in `disk`. */
+    void Impose (Condition condition, const juce::File& file, std::optional<FullDisk>& disk)
+    {
+        const auto folder = file.getParentDirectory();
+        if (condition == Condition::fullDisk)
+        {
+            disk.emplace (folder, FolderKiB (folder) + 512);
+            ASSERT_TRUE (disk->IsFull());
+        }
+        ASSERT_TRUE (OtherUser::GiveHome (home));
+        if (condition == Condition::unreadable)
+        {
+            ASSERT_EQ (::chmod (file.getFullPathName().toRawUTF8(), 0), 0);
+        }
+        if (condition == Condition::notWritable || condition == Condition::folderUnsearchable)
+        {
+            ASSERT_EQ (::chmod (folder.getFullPathName().toRawUTF8(), condition == Condition::notWritable ? 0555 : 0600), 0);
+        }
+    }
+
+    /** Takes off what Impose put on. */
+    static void Lift (const juce::File& file, std::optional<FullDisk>& disk)
+    {
+        ::chmod (file.getFullPathName().toRawUTF8(), 0644);
+        ::chmod (file.getParentDirectory().getFullPathName().toRawUTF8(), 0755);
+        disk.reset();
+    }
+
     static int TakeNotices()
     {
         int count = 0;
@@ -229,7 +245,6 @@ TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
         {
             SCOPED_TRACE (juce::String (row.name) + ", " + NameOf (condition));
             const auto& file = row.file;
-            const auto folder = file.getParentDirectory();
 
             // A session before this one left the user's content.
             FileLayer::Forget (file);
@@ -247,27 +262,7 @@ TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
             }
 
             std::optional<FullDisk> disk;
-            if (condition == Condition::fullDisk)
-            {
-                disk.emplace (folder, FolderKiB (folder) + 512);
-                ASSERT_TRUE (disk->IsFull());
-            }
-            ASSERT_TRUE (OtherUser::GiveHome (home));
-            const auto pathText = file.getFullPathName(), folderText = folder.getFullPathName();
-            const char* path = pathText.toRawUTF8();
-            const char* folderPath = folderText.toRawUTF8();
-            if (condition == Condition::unreadable)
-            {
-                ASSERT_EQ (::chmod (path, 0), 0);
-            }
-            if (condition == Condition::notWritable)
-            {
-                ASSERT_EQ (::chmod (folderPath, 0555), 0);
-            }
-            if (condition == Condition::folderUnsearchable)
-            {
-                ASSERT_EQ (::chmod (folderPath, 0600), 0);
-            }
+            ASSERT_NO_FATAL_FAILURE (Impose (condition, file, disk));
 
             TakeNotices();
             FileLayer::Forget (file);
@@ -289,9 +284,7 @@ TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
                 notices = TakeNotices();
             }
 
-            ::chmod (path, 0644);
-            ::chmod (folderPath, 0755);
-            disk.reset();
+            Lift (file, disk);
 
             const auto among = [condition] (const std::vector<Condition>& list) {
                 return std::find (list.begin(), list.end(), condition) != list.end();
@@ -336,7 +329,6 @@ TEST_F (UserFiles, TheModulePackageIsKeptWhenItCannotBeReadAndPlaysWhenItCan)
     if (! OtherUser::RunsAsRoot())
         GTEST_SKIP() << "needs root to act as another user and to make a full disk";
     const auto file = ProductFolder().getChildFile ("Plugin/plugindatafile");
-    const auto folder = file.getParentDirectory();
     const auto before = BytesOf (file);
     const Condition conditions[] = { Condition::unreadable, Condition::notWritable, Condition::folderUnsearchable,
                                      Condition::fullDisk };
@@ -344,27 +336,7 @@ TEST_F (UserFiles, TheModulePackageIsKeptWhenItCannotBeReadAndPlaysWhenItCan)
     {
         SCOPED_TRACE (NameOf (condition));
         std::optional<FullDisk> disk;
-        if (condition == Condition::fullDisk)
-        {
-            disk.emplace (folder, FolderKiB (folder) + 512);
-            ASSERT_TRUE (disk->IsFull());
-        }
-        ASSERT_TRUE (OtherUser::GiveHome (home));
-        const auto pathText = file.getFullPathName(), folderText = folder.getFullPathName();
-        const char* path = pathText.toRawUTF8();
-        const char* folderPath = folderText.toRawUTF8();
-        if (condition == Condition::unreadable)
-        {
-            ASSERT_EQ (::chmod (path, 0), 0);
-        }
-        if (condition == Condition::notWritable)
-        {
-            ASSERT_EQ (::chmod (folderPath, 0555), 0);
-        }
-        if (condition == Condition::folderUnsearchable)
-        {
-            ASSERT_EQ (::chmod (folderPath, 0600), 0);
-        }
+        ASSERT_NO_FATAL_FAILURE (Impose (condition, file, disk));
         TakeNotices();
         FileLayer::Forget (file);
         const bool readable = condition == Condition::notWritable || condition == Condition::fullDisk;
@@ -385,9 +357,7 @@ TEST_F (UserFiles, TheModulePackageIsKeptWhenItCannotBeReadAndPlaysWhenItCan)
             StopInstance();
             notices = TakeNotices();
         }
-        ::chmod (path, 0644);
-        ::chmod (folderPath, 0755);
-        disk.reset();
+        Lift (file, disk);
         EXPECT_EQ (BytesOf (file), before);
         // The unsearchable folder meets the same cause for the same file as the mode 000 before it, which this
         // process has said already: a refusal is said once, not at every start.

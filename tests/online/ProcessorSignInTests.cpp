@@ -4,6 +4,7 @@
 #include "core/PluginProcessor.h"
 #include "online/KXInternet.h"
 #include "online/SharedLoginFile.h"
+#include "support/KillOnExit.h"
 #include "support/TempHome.h"
 
 #include <cstdlib>
@@ -111,6 +112,7 @@ TEST_F (ProcessorSignIn, KilledSavesOfTheSharedFileLeaveAWholeFileAndNothingTheN
         ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=SharedFileSavesUntilKilled.DISABLED_Child",
                                                       "--gtest_also_run_disabled_tests" },
                                   0));
+        const KillOnExit killOnExit { child };
         for (int made = 0; made < 2 + kill % 3;)
         {
             pollfd ready { watch, POLLIN, 0 };

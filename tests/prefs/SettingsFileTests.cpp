@@ -8,6 +8,7 @@
 #include "core/base/WholeFile.h"
 #include "support/CapturingLogger.h"
 #include "support/FolderEntries.h"
+#include "support/KillOnExit.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -726,6 +727,7 @@ TEST_F (SettingsFile, KilledSavesLeaveNothingAStartDoesNotClear)
         ASSERT_TRUE (child.start (juce::StringArray { self, "--gtest_filter=SavesUntilKilled.DISABLED_Child",
                                                       "--gtest_also_run_disabled_tests" },
                                   0));
+        const KillOnExit killOnExit { child };
         // A few saves of the chosen kind run whole first, then the next temporary file it makes ends the child.
         const int chosen = kill % 3;
         for (int made = 0; made < 2 + kill % 2;)

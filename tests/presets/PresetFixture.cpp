@@ -1,5 +1,7 @@
 #include "PresetFixture.h"
 
+#include "support/PresetFiles.h"
+
 #include "prefs/KXPrefs.h"
 #include "presets/PresetManager.h"
 
@@ -70,18 +72,7 @@ juce::File PresetFolders::WriteUserPreset (const juce::String& category, const j
 juce::File PresetFolders::WritePreset (const juce::File& file, const juce::String& presetName, int presetType,
                                        const juce::String& keywords)
 {
-    juce::ValueTree preset ("main");
-    preset.setProperty ("preset_File_Version", 1, nullptr);
-    preset.setProperty ("presetName", presetName, nullptr);
-    preset.setProperty ("presetType", presetType, nullptr);
-    preset.setProperty ("optionalKeywords", keywords, nullptr);
-    preset.appendChild (juce::ValueTree ("pd"), nullptr);
-    file.getParentDirectory().createDirectory();
-    juce::FileOutputStream out (file);
-    out.setPosition (0);
-    out.truncate();
-    preset.writeToStream (out);
-    return file;
+    return WritePresetFile (file, presetName, presetType, keywords);
 }
 
 void PresetFolders::SetModifiedMs (const juce::File& file, juce::int64 ms)
