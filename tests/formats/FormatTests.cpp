@@ -449,15 +449,7 @@ namespace
 /** A mapping of `control` to `source` as a user who learnt it saved it (any channel, full range, no curve). */
 juce::ValueTree MappingTree (const juce::String& control, const juce::MidiMessage& source)
 {
-    juce::ValueTree mapping ("c_0");
-    mapping.setProperty ("controlName", control, nullptr);
-    mapping.setProperty ("controller_min", 0.0, nullptr);
-    mapping.setProperty ("controller_max", 1.0, nullptr);
-    mapping.setProperty ("controlType", 1, nullptr);
-    mapping.setProperty ("curve", 0.0, nullptr);
-    mapping.setProperty ("isGlobal", false, nullptr);
-    mapping.setProperty ("data", juce::MemoryBlock (source.getRawData(), (size_t) source.getRawDataSize()), nullptr);
-    return mapping;
+    return SavedMapping ("c_0", control, source, 0.0, 1.0, false);
 }
 
 /** The lowest and highest level of 10 ms windows of `samples` from `from` on. */

@@ -1,5 +1,6 @@
 #include "midi/LearnedControlsFixture.h"
 
+#include "support/ManyMappings.h"
 #include "support/OtherUser.h"
 
 #include <functional>
@@ -31,15 +32,7 @@ juce::MemoryBlock FileBytes()
 /** One global controller mapping as the file holds it. */
 juce::ValueTree MappingChild (const juce::String& control, const juce::MidiMessage& source, double min = 0.0)
 {
-    juce::ValueTree child ("c_0");
-    child.setProperty ("controlName", control, nullptr);
-    child.setProperty ("controller_min", min, nullptr);
-    child.setProperty ("controller_max", 1.0, nullptr);
-    child.setProperty ("controlType", 1, nullptr);
-    child.setProperty ("curve", 0.0, nullptr);
-    child.setProperty ("isGlobal", true, nullptr);
-    child.setProperty ("data", juce::MemoryBlock (source.getRawData(), (size_t) source.getRawDataSize()), nullptr);
-    return child;
+    return SavedMapping ("c_0", control, source, min, 1.0, true);
 }
 
 /** Every mapping of the file: control, source and minimum, in file order. */

@@ -10,6 +10,22 @@ constexpr int MANY_MAPPINGS_GAIN_CONTROLLER = 7;
 constexpr int SOURCES_PER_CONTROL = 127 * 16;
 constexpr double MANY_MAPPINGS_GAIN_MIN = 0.25, MANY_MAPPINGS_GAIN_MAX = 0.75;
 
+/** One learnt controller mapping as a state or the global mappings file holds it, as child `tag`: `control` on
+    `source`, over min..max of its range, with no curve. */
+inline juce::ValueTree SavedMapping (const juce::String& tag, const juce::String& control, const juce::MidiMessage& source,
+                                     double min, double max, bool global)
+{
+    juce::ValueTree child (tag);
+    child.setProperty ("controlName", control, nullptr);
+    child.setProperty ("controller_min", min, nullptr);
+    child.setProperty ("controller_max", max, nullptr);
+    child.setProperty ("controlType", 1, nullptr);
+    child.setProperty ("curve", 0.0, nullptr);
+    child.setProperty ("isGlobal", global, nullptr);
+    child.setProperty ("data", juce::MemoryBlock (source.getRawData(), (size_t) source.getRawDataSize()), nullptr);
+    return child;
+}
+
 /** A "mappings" tree of `count` learnt controller mappings as a state holds them: first the gain knob's (the
     preset's own), then every source of one of `controls` (names other than "gain") after another, every other one
     global. No mapping's bytes come twice for a control (past the controls' sources the controller value differs),
@@ -19,15 +35,9 @@ inline juce::ValueTree ManyMappings (const juce::StringArray& controls, int coun
     juce::ValueTree mappings ("mappings");
     const auto add = [&mappings] (const juce::String& control, const juce::MidiMessage& source, double min, double max,
                                   bool global) {
-        juce::ValueTree child ("c_" + juce::String (mappings.getNumChildren()));
-        child.setProperty ("controlName", control, nullptr);
-        child.setProperty ("controller_min", min, nullptr);
-        child.setProperty ("controller_max", max, nullptr);
-        child.setProperty ("controlType", 1, nullptr);
-        child.setProperty ("curve", 0.0, nullptr);
-        child.setProperty ("isGlobal", global, nullptr);
-        child.setProperty ("data", juce::MemoryBlock (source.getRawData(), (size_t) source.getRawDataSize()), nullptr);
-        mappings.appendChild (child, nullptr);
+        mappings.appendChild (SavedMapping ("c_" + juce::String (mappings.getNumChildren()), control, source, min, max,
+                                            global),
+                              nullptr);
     };
     add ("gain", juce::MidiMessage::controllerEvent (1, MANY_MAPPINGS_GAIN_CONTROLLER, 0), MANY_MAPPINGS_GAIN_MIN,
          MANY_MAPPINGS_GAIN_MAX, false);
