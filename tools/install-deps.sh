@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the instrument and the tests need. Safe to run repeatedly.
+# Installs the Debian packages the build, the instrument and every test need (a test that finds what it needs missing
+# skips, which fails the CI run). Safe to run repeatedly.
 set -euo pipefail
 
 packages=(
-    build-essential cmake ninja-build pkg-config ccache git
+    build-essential cmake ninja-build pkg-config ccache git patch
     juce-modules-source
     libflac-dev libvorbis-dev libogg-dev zlib1g-dev libjpeg-dev libpng-dev libcurl4-openssl-dev
     libasound2-dev libfreetype-dev libfontconfig1-dev
@@ -14,7 +15,7 @@ packages=(
     xvfb xauth x11-utils python3 fonts-liberation libgl1-mesa-dri libxtst-dev libxfixes-dev
     clang libclang-rt-14-dev
     synthv1-lv2
-    ardour
+    ardour gdb
 )
 
 missing=()

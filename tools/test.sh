@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything and runs every test. Usage: tools/test.sh [build-folder]
 # Builds and runs tests with as many jobs as the machine has cores (PLINKETT_JOBS sets another count).
+# Every test that did not run (skipped: no display, no root, a program missing) is listed with its reason; with
+# PLINKETT_FAIL_ON_SKIP=1 (the CI run) such a test fails the run, since tools/install-deps.sh installs what each test
+# needs. Disabled tests (the helper children other tests start in a process of their own) are not counted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,7 +22,21 @@ if [ -z "${DISPLAY:-}" ]; then
     sleep 1
 fi
 
-ctest --test-dir "$build" --output-on-failure --parallel "${PLINKETT_JOBS:-$(nproc)}" --timeout 600
+results="$(cd "$build" && pwd)/Testing/ctest-results.xml"
+rm -f "$results"
+ctest --test-dir "$build" --output-on-failure --parallel "${PLINKETT_JOBS:-$(nproc)}" --timeout 600 \
+    --output-junit "$results"
+
+# ctest counts a skipped test as passed.
+skipped=$(tools/skipped-tests.py "$results")
+if [ -n "$skipped" ]; then
+    echo "Tests that did not run:"
+    echo "$skipped"
+    if [ "${PLINKETT_FAIL_ON_SKIP:-0}" = 1 ]; then
+        echo "FAILED: every test must run here (tools/install-deps.sh installs what each one needs)"
+        exit 1
+    fi
+fi
 
 # A brief fuzz run of each reader of outside bytes (clang build of its own, in a folder beside this one).
 tools/run-fuzz.sh 20 "$build-fuzz" "$build/module/plugindatafile"
