@@ -16,7 +16,8 @@ cmake -B "$build" -S . -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLINKETT_BUI
 cmake --build "$build" --parallel "${PLINKETT_JOBS:-$(nproc)}" --target tests_presets tests_formats tests_midi \
     Plinkett72Q_VST3 Plinkett72Q_LV2 plinkett_juce_host plinkett_vst3_host
 
-reports="$PWD/$build/tsan-reports"
+# The folder may be given relative to the checkout or absolute.
+reports="$(cd "$build" && pwd)/tsan-reports"
 rm -rf "$reports" && mkdir -p "$reports"
 export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 history_size=4 log_path=$reports/report suppressions=$PWD/tools/tsan-suppressions.txt"
 status=0
