@@ -366,8 +366,9 @@ void BM_ShellLoaded (benchmark::State& state)
 
     std::vector<AutoParameter*> automated;
     for (int i = 0; i < container->GetNumKXComponents(); ++i)
-        if (auto control = container->GetKXComponentAt (i); control != nullptr && control->autoParameter != nullptr)
-            automated.push_back (control->autoParameter);
+        if (auto control = container->GetKXComponentAt (i);
+            control != nullptr && control->autoParameter.load() != nullptr)
+            automated.push_back (control->autoParameter.load());
 
     const auto loaded = LoadedBlock();
     core->mShownInEditor = true;

@@ -50,17 +50,19 @@ void MarkPresetModified (KXComponent& control)
 
 void BeginGesture (KXComponent& control)
 {
-    if (control.autoParameter == nullptr || control.gestureOpen)
+    auto* parameter = control.autoParameter.load();
+    if (parameter == nullptr || control.gestureOpen)
         return;
-    control.autoParameter->beginChangeGesture();
+    parameter->beginChangeGesture();
     control.gestureOpen = true;
 }
 
 void EndGesture (KXComponent& control)
 {
-    if (control.autoParameter == nullptr || ! control.gestureOpen)
+    auto* parameter = control.autoParameter.load();
+    if (parameter == nullptr || ! control.gestureOpen)
         return;
-    control.autoParameter->endChangeGesture();
+    parameter->endChangeGesture();
     control.gestureOpen = false;
 }
 

@@ -353,7 +353,7 @@ void AutoParameter::SetComponent (KXComponent* control)
         {
             // Saves while it is bound to nothing (a module exchange) still name the control the host's values are for.
             KeepControlUnits (*current);
-            auto* previous = current->autoParameter;
+            auto* previous = current->autoParameter.load();
             current->autoParameter = nullptr;
             if (previous != this && previous != nullptr && previous == current->ownParameter.get())
                 current->ownParameter.reset();
@@ -365,7 +365,7 @@ void AutoParameter::SetComponent (KXComponent* control)
 
     mIsButton = dynamic_cast<juce::Button*> (control->widget) != nullptr;
 
-    auto* previous = control->autoParameter;
+    auto* previous = control->autoParameter.load();
     control->autoParameter = this;
     control->autoParameterCreated = true;
     // The control's own parameter gives way to the one taking its place.

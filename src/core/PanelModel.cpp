@@ -230,10 +230,11 @@ void PanelModel::ApplyPostedValues (bool retellModule)
                 // A controller's value goes to the parameter untold: a host that hands a block's reports back to the
                 // instance would set a knob the controller keeps moving back to an older value. A radio member it
                 // switched on is told, though, now that it holds it: the host hears of the members it switched off.
-                if (auto* taken = target.get(); taken != nullptr && taken->autoParameter != nullptr
-                                                && taken->autoParameter->TakeMovedByController() && processor != nullptr
-                                                && taken->ChangingControlCanAdjustOtherControls())
-                    processor->OweHostReport (*taken->autoParameter);
+                auto* taken = target.get();
+                auto* parameter = taken != nullptr ? taken->autoParameter.load() : nullptr;
+                if (parameter != nullptr && parameter->TakeMovedByController() && processor != nullptr
+                    && taken->ChangingControlCanAdjustOtherControls())
+                    processor->OweHostReport (*parameter);
             }
     });
     mPostedValueTargets.clear();
@@ -319,7 +320,7 @@ void PanelModel::WriteSettledValues (juce::ValueTree& panel) const
     for (auto* component : components)
     {
         WriteSettledValue (*component, panel);
-        const auto* parameter = component->autoParameter;
+        const auto* parameter = component->autoParameter.load();
         if (parameter == nullptr || ! component->valueModel.IsSwitchedOffOnlyByOthers()
             || ! component->valueModel.HasPosted())
             continue;
@@ -329,7 +330,7 @@ void PanelModel::WriteSettledValues (juce::ValueTree& panel) const
     }
     for (const auto& [group, latest] : switchedOn)
         for (auto* component : components)
-            if (const auto* parameter = component->autoParameter;
+            if (const auto* parameter = component->autoParameter.load();
                 parameter != nullptr && parameter->RadioGroupOfControl() == group && component->name.isNotEmpty()
                 && component->valueModel.GetKind() == ControlValueModel::Kind::flag)
                 panel.setProperty (juce::Identifier (component->name), component == latest.second, nullptr);
@@ -421,7 +422,7 @@ void PanelModel::TakeMusiciansValue (KXComponent& control, const std::function<v
     auto* edited = target.get();
     if (edited == nullptr)
         return;
-    auto* parameter = edited->autoParameter;
+    auto* parameter = edited->autoParameter.load();
     if (parameter == nullptr)
         return;
     parameter->MarkEditedByMusician ((float) edited->GetComponentNormalizedValue(), editedAt);
@@ -591,7 +592,7 @@ void PanelModel::EngageAutomationParameters (KxpluginAudioProcessor* processor)
         if (position < mPlaceholderParameters.size())
         {
             auto* placeholder = mPlaceholderParameters.getUnchecked (position);
-            if (auto* own = component->autoParameter)
+            if (auto* own = component->autoParameter.load())
             {
                 placeholder->SetName (own->GetName());
                 placeholder->SetDisplayName (own->GetDisplayName(), false);

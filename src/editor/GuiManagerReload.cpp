@@ -46,7 +46,7 @@ ParametersByName DetachAutomationParameters (KXContainer& container)
     ParametersByName detached;
     for (int i = 0; i < container.GetNumKXComponents(); ++i)
         if (auto control = container.GetKXComponentAt (i))
-            if (auto* parameter = control->autoParameter; parameter != nullptr && parameter->IsPublished())
+            if (auto* parameter = control->autoParameter.load(); parameter != nullptr && parameter->IsPublished())
                 detached[control->name] = parameter;
 
     for (auto* parameter : container.mPlaceholderParameters)

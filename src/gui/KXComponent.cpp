@@ -304,8 +304,8 @@ void KXComponent::ApplyPostedValue (bool retellModule)
         // parameters follow the controls meanwhile (a restore's application) read this one before it took the
         // value. Left as that pass read it, the parameter would differ from what the host set and the control
         // holds, and the report of the control's next change would be judged needless and dropped.
-        if (autoParameter != nullptr)
-            autoParameter->StoreValue ((float) normalized);
+        if (auto* parameter = autoParameter.load())
+            parameter->StoreValue ((float) normalized);
     }
 }
 
@@ -485,38 +485,39 @@ void KXComponent::SetMPEInfo (const TMPEMapping* mapping)
 
 void KXComponent::NotifyHostOfParameterChange (bool withGesture)
 {
-    if (autoParameter == nullptr)
+    auto* parameter = autoParameter.load();
+    if (parameter == nullptr)
         return;
     ThreadRules::CheckComponentAccess ("KXComponent::NotifyHostOfParameterChange");
 
     const auto normalized = (float) GetComponentNormalizedValue();
-    if (normalized == autoParameter->getValue())
+    if (normalized == parameter->getValue())
         return;
     // The host's own thread may be inside a state call: while the message thread applies what other threads set,
     // it tells the host nothing itself.
     if (const auto reports = core != nullptr ? core->GetHostReports() : KXCore::HostReports::direct;
         reports != KXCore::HostReports::direct)
     {
-        autoParameter->StoreValue (normalized);
+        parameter->StoreValue (normalized);
         // A control that another one's value moved (a radio member switched off) is told at the next block; the
         // one taking its value holds the host's own, or a value a restore has since overtaken.
         auto* panel = core->GetPanel();
         auto* processor = core->GetProcessor();
         if (reports == KXCore::HostReports::atNextBlock && processor != nullptr
             && ! (panel != nullptr && panel->IsTakingPostedValue (*this)))
-            processor->OweHostReport (*autoParameter);
+            processor->OweHostReport (*parameter);
         return;
     }
 
     // A host state restore is not a user's gesture.
     const bool gesture = withGesture && ! (core != nullptr && core->IsRestoringState());
     if (gesture)
-        autoParameter->beginChangeGesture();
+        parameter->beginChangeGesture();
     // Stored, not set: `setValue` is the host's word, and numbers the value as the host's.
-    autoParameter->StoreValue (normalized);
-    autoParameter->sendValueChangedMessageToListeners (normalized);
+    parameter->StoreValue (normalized);
+    parameter->sendValueChangedMessageToListeners (normalized);
     if (gesture)
-        autoParameter->endChangeGesture();
+        parameter->endChangeGesture();
 }
 
 void KXComponent::ReportValueToHost()

@@ -259,8 +259,9 @@ public:
     bool hasDefault = false;
     double defaultValue = 0.0;
     juce::String defaultValueText;
-    /** The bound automation parameter, borrowed: the processor's placeholder, or `ownParameter`. */
-    AutoParameter* autoParameter = nullptr;
+    /** The bound automation parameter, borrowed: the processor's placeholder, or `ownParameter`. Bound and unbound
+        on the message thread (a module exchange among them) while a host's save on its own thread reads it. */
+    std::atomic<AutoParameter*> autoParameter { nullptr };
     /** A parameter (an `AutoParameter`) the control made for itself; it goes when a placeholder of the processor
         takes its place, or with the control. */
     std::unique_ptr<juce::AudioProcessorParameter> ownParameter;

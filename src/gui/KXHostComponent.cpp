@@ -52,8 +52,8 @@ void KXHostComponent::ModuleComponent_UpdateGUIValue (KXHandle h, double value, 
     WithComponent (owner, h, [value, reportToAutomation] (KXComponent& component) {
         // The parameter follows the module quietly: handing the value back through the parameter would echo it to
         // the module's own value callback.
-        if (! reportToAutomation && component.autoParameter != nullptr)
-            component.autoParameter->StoreValue ((float) component.GetComponentNormalizedValue (value));
+        if (auto* parameter = component.autoParameter.load(); ! reportToAutomation && parameter != nullptr)
+            parameter->StoreValue ((float) component.GetComponentNormalizedValue (value));
 
         component.valueSetByModule = true;
         component.thread_safe_SetComponentValue (value, true, false, false, false);

@@ -685,7 +685,7 @@ void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
         const double out = MappedOutput (*m->job, control.valueModel.Value());
         // The parameter only keeps the value: the control below tells the module and posts it to its widget once
         // (a radio member switched on is told to the host when its widget has taken it).
-        auto* parameter = control.autoParameter;
+        auto* parameter = control.autoParameter.load();
         // A control of a module being loaded in an exchange has not taken its parameter back yet: the move is
         // numbered on the parameter it will take, or the captured state would overtake it.
         if (parameter == nullptr || ! parameter->IsPublished())

@@ -63,7 +63,7 @@ TEST_F (Automation, PlaceholdersTakeTheControlsByAutomationIndex)
         EXPECT_EQ (NameAt (i), expected[i]) << "position " << i;
     EXPECT_EQ (NameAt (511), "Parameter 512");
     EXPECT_EQ (display.parameterInfoChanges, 1);
-    EXPECT_EQ (drive.autoParameter, &Parameter (4));
+    EXPECT_EQ (drive.autoParameter.load(), &Parameter (4));
     EXPECT_TRUE (Parameter (4).isMetaParameter());
     EXPECT_FALSE (Parameter (2).isMetaParameter());
     // The host reads the control's value, not the blank placeholder's.
@@ -110,7 +110,7 @@ TEST_F (Automation, APlaceholderTakesTheNamesOfTheControlsOwnParameterAndReplace
     Container().EngageAutomationParameters (processor.get());
 
     EXPECT_EQ (ownAlive, nullptr);
-    EXPECT_EQ (control.autoParameter, &Parameter (3));
+    EXPECT_EQ (control.autoParameter.load(), &Parameter (3));
     EXPECT_EQ (NameAt (3), "Filter (Filter Cutoff)");
     EXPECT_EQ (Parameter (3).getName (6), "Filter");
     EXPECT_EQ (Parameter (3).getName (0), "");
@@ -168,7 +168,7 @@ TEST_F (Automation, BlankAndBoundParametersAnswerTheHost)
     EXPECT_EQ (blank.GetDisplayName(), "");
     EXPECT_EQ (blank.getValue(), 0.0f);
     EXPECT_FALSE (blank.isMetaParameter());
-    EXPECT_EQ (stepped.autoParameter, nullptr);
+    EXPECT_EQ (stepped.autoParameter.load(), nullptr);
 }
 
 TEST_F (Automation, AButtonParameterSnapsToOffAndOn)

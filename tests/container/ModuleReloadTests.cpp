@@ -221,7 +221,7 @@ TEST_F (ModuleReload, HostAutomationMovesTheBoundKnobBeforeAndAfterAReload)
     // The old module's components have gone; only the new ones are registered.
     EXPECT_EQ (Container().GetNumKXComponents(), panelComponents);
     EXPECT_NE (Container().GetKXComponentByName ("gain")->id, firstHandle);
-    EXPECT_EQ (Container().GetKXComponentByName ("gain")->autoParameter, parameter);
+    EXPECT_EQ (Container().GetKXComponentByName ("gain")->autoParameter.load(), parameter);
 
     ExpectAutomationMovesTheGainKnob (0.75f);
     ExpectAutomationMovesTheGainKnob (0.125f);
@@ -490,9 +490,9 @@ TEST_F (PanelEditionReload, HostParametersFollowTheControlsByName)
         EXPECT_EQ (HostParameter (c.index).isMetaParameter(), c.bound != nullptr);
         EXPECT_EQ (HostParameter (c.index).getName (100), c.name);
     }
-    EXPECT_EQ (pan->autoParameter, &HostParameter (2));
-    ASSERT_NE (colour->autoParameter, nullptr) << "the renamed control keeps a parameter of its own";
-    EXPECT_FALSE (colour->autoParameter->IsPublished()) << "which the host never sees";
+    EXPECT_EQ (pan->autoParameter.load(), &HostParameter (2));
+    ASSERT_NE (colour->autoParameter.load(), nullptr) << "the renamed control keeps a parameter of its own";
+    EXPECT_FALSE (colour->autoParameter.load()->IsPublished()) << "which the host never sees";
     EXPECT_EQ (processor->getParameters().size(), KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS);
 
     // Host automation drives the controls the parameters are bound to, and nothing through the unbound one.

@@ -61,7 +61,7 @@ TEST_F (ButtonTest, ClickReportsPressAndReleaseInsideOneGesture)
     auto& button = MakeButton ("go", { 10, 10, 20, 20 });
     host->ModuleComponent_SetControllerID (button.id, 0);
     ParameterListener parameter;
-    button.autoParameter->addListener (&parameter);
+    button.autoParameter.load()->addListener (&parameter);
 
     Press (button, { 5, 5 });
     EXPECT_DOUBLE_EQ (button.GetComponentValue(), 1.0);
@@ -70,7 +70,7 @@ TEST_F (ButtonTest, ClickReportsPressAndReleaseInsideOneGesture)
     EXPECT_EQ (heard, (HeardLog { "go 1", "go 0" }));
     EXPECT_EQ (parameter.values, (std::vector<float> { 1.0f, 0.0f }));
     EXPECT_EQ (parameter.gestures, (std::vector<bool> { true, false }));
-    button.autoParameter->removeListener (&parameter);
+    button.autoParameter.load()->removeListener (&parameter);
 }
 
 TEST_F (ButtonTest, AReleaseAfterAutoRepeatEndedThePressStillClosesTheGesture)
@@ -79,7 +79,7 @@ TEST_F (ButtonTest, AReleaseAfterAutoRepeatEndedThePressStillClosesTheGesture)
     host->ModuleComponent_SetControllerID (button.id, 0);
     host->ModuleButton_SetAutoRepeat (button.id, true);
     ParameterListener parameter;
-    button.autoParameter->addListener (&parameter);
+    button.autoParameter.load()->addListener (&parameter);
 
     Press (button, { 5, 5 });
     button.clicked();                             // first repeat tick: ends the press, reports nothing
@@ -89,7 +89,7 @@ TEST_F (ButtonTest, AReleaseAfterAutoRepeatEndedThePressStillClosesTheGesture)
     EXPECT_EQ (heard, (HeardLog { "rep 1", "rep 0", "rep 1" }));
     EXPECT_DOUBLE_EQ (button.GetComponentValue(), 1.0);
     EXPECT_EQ (parameter.gestures, (std::vector<bool> { true, false }));
-    button.autoParameter->removeListener (&parameter);
+    button.autoParameter.load()->removeListener (&parameter);
 }
 
 TEST_F (ButtonTest, RightOrCtrlClickDoesNotPressTheButtonButOffersTheMenu)

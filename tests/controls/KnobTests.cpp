@@ -63,7 +63,7 @@ TEST_F (KnobTest, PressDragReleaseIsOneGestureOneUndoStepAndTurnsTheArt)
     host->ModuleKnob_SetKnobParams (knob.id, -135.0f, 135.0f);
     ASSERT_TRUE (GiveSkin (knob, "70", PointerSkin()));
     ParameterListener parameter;
-    knob.autoParameter->addListener (&parameter);
+    knob.autoParameter.load()->addListener (&parameter);
     Undo().clearUndoHistory();
 
     auto before = knob.createComponentSnapshot (knob.getLocalBounds(), false);
@@ -90,7 +90,7 @@ TEST_F (KnobTest, PressDragReleaseIsOneGestureOneUndoStepAndTurnsTheArt)
     EXPECT_DOUBLE_EQ (knob.getValue(), 0.0);
     EXPECT_EQ (heard, (HeardLog { "cutoff 0" }));
     EXPECT_FALSE (Undo().canUndo());
-    knob.autoParameter->removeListener (&parameter);
+    knob.autoParameter.load()->removeListener (&parameter);
 }
 
 TEST_F (KnobTest, StepsSnapWhatADragReaches)
@@ -191,20 +191,20 @@ TEST_F (KnobTest, TheHostDefaultIsTheOneTheModuleDeclaredInEitherOrder)
 {
     auto& created = MakeKnob (0.0, 4.0, 1.0);
     host->ModuleComponent_SetControllerID (created.id, 0);
-    ASSERT_NE (created.autoParameter, nullptr);
-    EXPECT_FLOAT_EQ (created.autoParameter->getDefaultValue(), 0.25f);
+    ASSERT_NE (created.autoParameter.load(), nullptr);
+    EXPECT_FLOAT_EQ (created.autoParameter.load()->getDefaultValue(), 0.25f);
     EXPECT_FALSE (created.hasDefault);
 
     auto& ranged = MakeKnob();
     host->ModuleComponent_SetControllerID (ranged.id, 1);
-    ASSERT_NE (ranged.autoParameter, nullptr);
+    ASSERT_NE (ranged.autoParameter.load(), nullptr);
     host->ModuleKnob_SetKnobRange (ranged.id, -10.0, 10.0, 5.0, false, 0);
-    EXPECT_FLOAT_EQ (ranged.autoParameter->getDefaultValue(), 0.75f);
+    EXPECT_FLOAT_EQ (ranged.autoParameter.load()->getDefaultValue(), 0.75f);
     EXPECT_TRUE (ranged.hasDefault);
 
     // A later range of the created knob moves its default with it.
     host->ModuleKnob_SetKnobRange (created.id, 0.0, 2.0, 1.5, false, 0);
-    EXPECT_FLOAT_EQ (created.autoParameter->getDefaultValue(), 0.75f);
+    EXPECT_FLOAT_EQ (created.autoParameter.load()->getDefaultValue(), 0.75f);
 }
 
 TEST_F (KnobTest, WheelIsIgnoredUnlessThePreferenceAllowsIt)

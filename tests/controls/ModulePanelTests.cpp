@@ -99,7 +99,7 @@ protected:
         std::atomic<bool> automated { false };
         seam = [&] {
             if (! automated.exchange (true))
-                std::thread ([parameter = member.autoParameter] { parameter->setValue (1.0f); }).join();
+                std::thread ([parameter = member.autoParameter.load()] { parameter->setValue (1.0f); }).join();
         };
         std::thread ([&] { processor->setStateInformation (state.getData(), (int) state.getSize()); }).join();
         const bool applied = PumpMessagesUntil ([&] { return automated.load(); });
@@ -241,9 +241,9 @@ TEST_F (ModulePanel, HostAutomationOfARadioMemberTellsTheMembersItSwitchesOffAtT
     auto* slow = Find<KXToggle> ("attack_slow");
     ASSERT_TRUE (fast != nullptr && medium != nullptr && slow != nullptr);
     for (auto* member : { fast, medium, slow })
-        ASSERT_TRUE (member->autoParameter != nullptr && member->autoParameter->getParameterIndex() >= 0)
+        ASSERT_TRUE (member->autoParameter.load() != nullptr && member->autoParameter.load()->getParameterIndex() >= 0)
             << "the host sees every member as a parameter";
-    const auto indexOf = [] (KXToggle* member) { return member->autoParameter->getParameterIndex(); };
+    const auto indexOf = [] (KXToggle* member) { return member->autoParameter.load()->getParameterIndex(); };
 
     HostLog host;
     processor->addListener (&host);
@@ -256,9 +256,9 @@ TEST_F (ModulePanel, HostAutomationOfARadioMemberTellsTheMembersItSwitchesOffAtT
     KXToggle* on = fast;
     for (auto* member : { slow, medium, fast, slow })
     {
-        std::thread ([parameter = member->autoParameter] { parameter->setValue (1.0f); }).join();
+        std::thread ([parameter = member->autoParameter.load()] { parameter->setValue (1.0f); }).join();
         ASSERT_TRUE (PumpMessagesUntil ([&] { return member->getToggleState() && ! on->getToggleState(); }));
-        EXPECT_EQ (on->autoParameter->getValue(), 0.0f) << "the member switched off holds its value";
+        EXPECT_EQ (on->autoParameter.load()->getValue(), 0.0f) << "the member switched off holds its value";
         EXPECT_EQ (host.Events ("value").size(), expected.size()) << "reported before the block";
         BlockOnAudioThread();
         expected.push_back ({ "value", indexOf (on), 0.0f, false });
@@ -293,8 +293,8 @@ TEST_F (ModulePanel, EveryMemberThatAutomationOrAControllerMovesIsToldToTheHostA
     for (auto* name : names)
         members.push_back (Find<KXToggle> (name));
     for (auto* member : members)
-        ASSERT_TRUE (member != nullptr && member->autoParameter != nullptr);
-    const auto indexOf = [] (KXToggle* member) { return member->autoParameter->getParameterIndex(); };
+        ASSERT_TRUE (member != nullptr && member->autoParameter.load() != nullptr);
+    const auto indexOf = [] (KXToggle* member) { return member->autoParameter.load()->getParameterIndex(); };
     ASSERT_TRUE (members[0]->getToggleState());
 
     constexpr int FIRST_CC = 21;
@@ -329,9 +329,9 @@ TEST_F (ModulePanel, EveryMemberThatAutomationOrAControllerMovesIsToldToTheHostA
         host.Clear();
         auto* member = members[step.on];
         if (step.source == Source::hostThread)
-            std::thread ([parameter = member->autoParameter] { parameter->setValue (1.0f); }).join();
+            std::thread ([parameter = member->autoParameter.load()] { parameter->setValue (1.0f); }).join();
         else if (step.source == Source::messageThread)
-            member->autoParameter->setValue (1.0f);
+            member->autoParameter.load()->setValue (1.0f);
         else
             std::thread ([&] {
                 juce::AudioBuffer<float> buffer (2, BLOCK);
@@ -350,7 +350,7 @@ TEST_F (ModulePanel, EveryMemberThatAutomationOrAControllerMovesIsToldToTheHostA
         EXPECT_EQ (host.Events ("value"), expected);
         EXPECT_TRUE (host.Events ("begin").empty()) << "no member was touched by the user";
         for (size_t i = 0; i < members.size(); ++i)
-            EXPECT_EQ (members[i]->autoParameter->getValue(), i == step.on ? 1.0f : 0.0f) << names[i];
+            EXPECT_EQ (members[i]->autoParameter.load()->getValue(), i == step.on ? 1.0f : 0.0f) << names[i];
         on = step.on;
     }
     processor->removeListener (&host);
@@ -364,7 +364,7 @@ TEST_F (ModulePanel, AMemberAutomatedWhileAHostThreadsRestoreIsAppliedIsToldWith
     auto* fast = Find<KXToggle> ("attack_fast");
     auto* slow = Find<KXToggle> ("attack_slow");
     ASSERT_TRUE (fast != nullptr && slow != nullptr);
-    ASSERT_TRUE (fast->autoParameter != nullptr && slow->autoParameter != nullptr);
+    ASSERT_TRUE (fast->autoParameter.load() != nullptr && slow->autoParameter.load() != nullptr);
     ASSERT_TRUE (fast->getToggleState());
 
     HostLog host;
@@ -380,9 +380,9 @@ TEST_F (ModulePanel, AMemberAutomatedWhileAHostThreadsRestoreIsAppliedIsToldWith
     const auto& parameters = processor->getParameters();
     for (const auto& [index, value] : heard)
         EXPECT_EQ (value, parameters[index]->getValue()) << parameters[index]->getName (100);
-    ASSERT_EQ (heard.count (fast->autoParameter->getParameterIndex()), 1u) << "not told the fast one went off";
-    EXPECT_EQ (fast->autoParameter->getValue(), 0.0f);
-    EXPECT_EQ (slow->autoParameter->getValue(), 1.0f);
+    ASSERT_EQ (heard.count (fast->autoParameter.load()->getParameterIndex()), 1u) << "not told the fast one went off";
+    EXPECT_EQ (fast->autoParameter.load()->getValue(), 0.0f);
+    EXPECT_EQ (slow->autoParameter.load()->getValue(), 1.0f);
     processor->removeListener (&host);
 }
 
@@ -400,18 +400,18 @@ TEST_F (ModulePanel, AMemberAutomatedAsARestoresParametersFollowTheControlsIsTol
     ASSERT_TRUE (RestoreAutomatingAt (KXCore::beforeParametersFollowControlsForTests, *slow));
     ASSERT_TRUE (PumpMessagesUntil ([&] { return slow->getToggleState() && ! fast->getToggleState(); }));
     BlockOnAudioThread();
-    EXPECT_EQ (slow->autoParameter->getValue(), 1.0f) << "the parameter gave the host's value up";
+    EXPECT_EQ (slow->autoParameter.load()->getValue(), 1.0f) << "the parameter gave the host's value up";
 
     HostLog host;
     processor->addListener (&host);
-    std::thread ([parameter = medium->autoParameter] { parameter->setValue (1.0f); }).join();
+    std::thread ([parameter = medium->autoParameter.load()] { parameter->setValue (1.0f); }).join();
     ASSERT_TRUE (PumpMessagesUntil ([&] { return medium->getToggleState() && ! slow->getToggleState(); }));
     BlockOnAudioThread();
     processor->removeListener (&host);
 
     const auto heard = host.LastValues();
-    ASSERT_EQ (heard.count (slow->autoParameter->getParameterIndex()), 1u) << "not told the slow one went off";
-    EXPECT_EQ (heard.at (slow->autoParameter->getParameterIndex()), 0.0f);
+    ASSERT_EQ (heard.count (slow->autoParameter.load()->getParameterIndex()), 1u) << "not told the slow one went off";
+    EXPECT_EQ (heard.at (slow->autoParameter.load()->getParameterIndex()), 0.0f);
 }
 
 // An automation lane stepping through the group faster than the message thread: the host switches a member back on
@@ -422,7 +422,7 @@ TEST_F (ModulePanel, AMemberTheHostSwitchesBackOnBeforeTheNextBlockIsNotToldOff)
     auto* slow = Find<KXToggle> ("attack_slow");
     ASSERT_TRUE (fast != nullptr && slow != nullptr && fast->getToggleState());
     const auto automate = [] (KXToggle* member) {
-        std::thread ([parameter = member->autoParameter] { parameter->setValue (1.0f); }).join();
+        std::thread ([parameter = member->autoParameter.load()] { parameter->setValue (1.0f); }).join();
     };
     HostLog host;
     processor->addListener (&host);
@@ -436,8 +436,9 @@ TEST_F (ModulePanel, AMemberTheHostSwitchesBackOnBeforeTheNextBlockIsNotToldOff)
     processor->removeListener (&host);
 
     EXPECT_EQ (host.Events ("value"),
-               (std::vector<HostLog::Event> { { "value", slow->autoParameter->getParameterIndex(), 0.0f, false } }));
-    EXPECT_EQ (fast->autoParameter->getValue(), 1.0f);
+               (std::vector<HostLog::Event> {
+                   { "value", slow->autoParameter.load()->getParameterIndex(), 0.0f, false } }));
+    EXPECT_EQ (fast->autoParameter.load()->getValue(), 1.0f);
 }
 
 // The host's "off" for the member that is on is refused, and that instance tells the host the member's value at its
@@ -452,7 +453,7 @@ TEST_F (ModulePanel, ARefusedOffIsToldByItsOwnInstanceAndLeavesTheOthersParamete
     const auto memberOf = [] (KxpluginAudioProcessor& instance, const char* name) {
         auto* container = instance.GetCore()->GetGuiManager()->GetContainer();
         auto* toggle = dynamic_cast<KXToggle*> (container->GetKXComponentByName (name).get());
-        return toggle != nullptr ? toggle->autoParameter : nullptr;
+        return toggle != nullptr ? toggle->autoParameter.load() : nullptr;
     };
     const auto blockOnAudioThread = [] (KxpluginAudioProcessor& instance) {
         std::thread ([&instance] {
@@ -502,7 +503,8 @@ TEST_F (ModulePanel, AMemberSwitchedOnJustBeforeASaveIsOnInItAndInTheInstanceMad
     Click (*Find<KXToggle> ("attack_medium"));
     ASSERT_TRUE (Find<KXToggle> ("attack_medium")->getToggleState());
     BlockOnAudioThread();
-    std::thread ([parameter = Find<KXToggle> ("attack_fast")->autoParameter] { parameter->setValue (1.0f); }).join();
+    auto* fast = Find<KXToggle> ("attack_fast")->autoParameter.load();
+    std::thread ([fast] { fast->setValue (1.0f); }).join();
     ASSERT_TRUE (Find<KXToggle> ("attack_medium")->getToggleState()) << "the message thread took the switch already";
 
     juce::MemoryBlock chunk;
@@ -529,7 +531,7 @@ TEST_F (ModulePanel, AMemberSwitchedOnJustBeforeASaveIsOnInItAndInTheInstanceMad
         ASSERT_NE (member, nullptr);
         const bool on = juce::String (name) == "attack_fast";
         EXPECT_EQ (member->getToggleState(), on) << name;
-        const auto told = heard.find (member->autoParameter->getParameterIndex());
+        const auto told = heard.find (member->autoParameter.load()->getParameterIndex());
         ASSERT_NE (told, heard.end()) << "the host never heard of " << name;
         EXPECT_EQ (told->second, on ? 1.0f : 0.0f) << name;
     }

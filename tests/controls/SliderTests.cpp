@@ -33,7 +33,7 @@ TEST_F (SliderTest, ADragIsOneUndoStepAndOneGestureWithTheFirstChangeMarked)
     host->ModuleComponent_SetControllerID (slider.id, 0);
     host->ModuleSlider_SetMouseDownRelativeDragMode (slider.id, true);
     ParameterListener parameter;
-    slider.autoParameter->addListener (&parameter);
+    slider.autoParameter.load()->addListener (&parameter);
     Undo().clearUndoHistory();
 
     Press (slider, { 100, 10 });
@@ -48,7 +48,7 @@ TEST_F (SliderTest, ADragIsOneUndoStepAndOneGestureWithTheFirstChangeMarked)
     EXPECT_EQ (Undo().getUndoDescription(), "Set Level");
     ASSERT_TRUE (Undo().undo());
     EXPECT_DOUBLE_EQ (slider.getValue(), 0.0);
-    slider.autoParameter->removeListener (&parameter);
+    slider.autoParameter.load()->removeListener (&parameter);
 }
 
 TEST_F (SliderTest, RightButtonNeitherPressesNorDragsButIsReported)

@@ -93,7 +93,7 @@ TEST_F (ControlsTest, PlainToggleFlipsAtThePressAndReportsAtTheRelease)
     auto* toggle = Get<KXToggle> (handle);
     toggle->setBounds (0, 0, 20, 20);
     ParameterListener parameter;
-    toggle->autoParameter->addListener (&parameter);
+    toggle->autoParameter.load()->addListener (&parameter);
 
     Press (*toggle, { 5, 5 });
     EXPECT_TRUE (toggle->getToggleState());
@@ -107,7 +107,7 @@ TEST_F (ControlsTest, PlainToggleFlipsAtThePressAndReportsAtTheRelease)
     ASSERT_TRUE (Undo().undo());
     EXPECT_FALSE (toggle->getToggleState());
     EXPECT_EQ (heard, (Heard { "mute 0" }));
-    toggle->autoParameter->removeListener (&parameter);
+    toggle->autoParameter.load()->removeListener (&parameter);
 }
 
 TEST_F (ControlsTest, AnOnToggleShowsItsOwnOverlayStateThenItsNormalOneThenTheOffOne)

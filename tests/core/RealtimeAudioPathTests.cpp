@@ -88,7 +88,7 @@ protected:
         processor->prepareToPlay (RATE, BLOCK);
         gain = Core().GetContainer()->GetKXComponentByName ("gain").get();
         ASSERT_NE (gain, nullptr);
-        ASSERT_NE (gain->autoParameter, nullptr);
+        ASSERT_NE (gain->autoParameter.load(), nullptr);
         ASSERT_NE (gain->moduleComponent, nullptr);
     }
 
@@ -129,8 +129,9 @@ protected:
         std::vector<AutoParameter*> parameters;
         auto* container = Core().GetContainer();
         for (int i = 0; i < container->GetNumKXComponents(); ++i)
-            if (auto control = container->GetKXComponentAt (i); control != nullptr && control->autoParameter != nullptr)
-                parameters.push_back (control->autoParameter);
+            if (auto control = container->GetKXComponentAt (i);
+                control != nullptr && control->autoParameter.load() != nullptr)
+                parameters.push_back (control->autoParameter.load());
         return parameters;
     }
 

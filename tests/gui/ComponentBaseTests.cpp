@@ -214,16 +214,16 @@ TEST_F (PanelTest, HostHearsAChangedValueOnceWithOrWithoutGesture)
     const auto handle = MakeKnob ("level");
     host->ModuleComponent_SetControllerID (handle, 3);
     auto* knob = Knob (handle);
-    ASSERT_NE (knob->autoParameter, nullptr);
+    ASSERT_NE (knob->autoParameter.load(), nullptr);
     HostListener hostSide;
-    knob->autoParameter->addListener (&hostSide);
+    knob->autoParameter.load()->addListener (&hostSide);
 
     knob->setValue (0.5, juce::dontSendNotification);
     knob->NotifyHostOfParameterChange (true);
     knob->NotifyHostOfParameterChange (true);
     EXPECT_EQ (hostSide.values, std::vector<float> { 0.5f });
     EXPECT_EQ (hostSide.gestures, (std::vector<bool> { true, false }));
-    EXPECT_EQ (knob->autoParameter->getValue(), 0.5f);
+    EXPECT_EQ (knob->autoParameter.load()->getValue(), 0.5f);
 
     knob->setValue (0.75, juce::dontSendNotification);
     knob->NotifyHostOfParameterChange (false);
@@ -231,7 +231,7 @@ TEST_F (PanelTest, HostHearsAChangedValueOnceWithOrWithoutGesture)
     EXPECT_EQ (hostSide.gestures.size(), 2u);
     EXPECT_EQ (Record (handle).timesHeard, 0) << "the parameter handed the value back to the control";
 
-    knob->autoParameter->removeListener (&hostSide);
+    knob->autoParameter.load()->removeListener (&hostSide);
 }
 
 TEST_F (PanelTest, SkinsFollowNamesAndThemesFallBackToTheFirstSkin)

@@ -49,7 +49,7 @@ TEST_F (PanelTest, AThousandValuesFromAThreadEndOnTheWidgetAndNeverReachTheModul
     host->ModuleComponent_SetControllerID (handle, 0);
     auto* knob = Knob (handle);
     HostListener hostSide;
-    knob->autoParameter->addListener (&hostSide);
+    knob->autoParameter.load()->addListener (&hostSide);
 
     std::atomic<bool> done { false };
     std::atomic<int> mostPending { 0 };
@@ -70,8 +70,8 @@ TEST_F (PanelTest, AThousandValuesFromAThreadEndOnTheWidgetAndNeverReachTheModul
     EXPECT_EQ (Record (handle).timesHeard, 0) << "the module heard its own value back";
     EXPECT_EQ (mostPending, 1) << "two value actions were pending for one knob";
     EXPECT_TRUE (hostSide.values.empty()) << "a value the module kept from the host reached it";
-    EXPECT_FLOAT_EQ (knob->autoParameter->getValue(), 1.0f);
-    knob->autoParameter->removeListener (&hostSide);
+    EXPECT_FLOAT_EQ (knob->autoParameter.load()->getValue(), 1.0f);
+    knob->autoParameter.load()->removeListener (&hostSide);
 }
 
 TEST_F (PanelTest, BadHandlesDoNothingFromAnyThread)
@@ -106,7 +106,7 @@ TEST_F (PanelTest, BadHandlesDoNothingFromAnyThread)
     EXPECT_TRUE (knob->isVisible());
     EXPECT_TRUE (knob->isEnabled());
     EXPECT_FLOAT_EQ (knob->getAlpha(), 1.0f);
-    EXPECT_EQ (knob->autoParameter, nullptr);
+    EXPECT_EQ (knob->autoParameter.load(), nullptr);
     EXPECT_TRUE (knob->allowUndo);
     EXPECT_EQ (Record (live).timesHeard, 0);
 
@@ -141,7 +141,7 @@ TEST_F (PanelTest, AModuleValueReachesTheHostOnlyWhenAskedAndChanged)
     host->ModuleComponent_SetControllerID (handle, 1);
     auto* knob = Knob (handle);
     HostListener hostSide;
-    knob->autoParameter->addListener (&hostSide);
+    knob->autoParameter.load()->addListener (&hostSide);
 
     host->ModuleComponent_UpdateGUIValue (handle, 5.0, true);
     host->ModuleComponent_UpdateGUIValue (handle, 5.0, true);
@@ -150,10 +150,10 @@ TEST_F (PanelTest, AModuleValueReachesTheHostOnlyWhenAskedAndChanged)
 
     host->ModuleComponent_UpdateGUIValue (handle, 2.0, false);
     EXPECT_EQ (hostSide.values.size(), 1u);
-    EXPECT_FLOAT_EQ (knob->autoParameter->getValue(), 0.2f);
+    EXPECT_FLOAT_EQ (knob->autoParameter.load()->getValue(), 0.2f);
     EXPECT_DOUBLE_EQ (knob->getValue(), 2.0);
     EXPECT_EQ (Record (handle).timesHeard, 0);
-    knob->autoParameter->removeListener (&hostSide);
+    knob->autoParameter.load()->removeListener (&hostSide);
 }
 
 TEST_F (PanelTest, TheFirstControllerIDMakesTheParameterLaterOnesOnlyMoveTheIndex)
@@ -161,14 +161,14 @@ TEST_F (PanelTest, TheFirstControllerIDMakesTheParameterLaterOnesOnlyMoveTheInde
     const auto handle = MakeKnob ("resonance", 0.0, 1.0, 0.0, "Resonance");
     host->ModuleComponent_SetControllerID (handle, 4);
     auto* knob = Knob (handle);
-    auto* parameter = knob->autoParameter;
+    auto* parameter = knob->autoParameter.load();
     ASSERT_NE (parameter, nullptr);
     EXPECT_EQ (knob->controllerID, 4);
     EXPECT_FALSE (parameter->isDiscrete());
     EXPECT_EQ (parameter->getName (100), "Resonance");
 
     host->ModuleComponent_SetControllerID (handle, 9);
-    EXPECT_EQ (knob->autoParameter, parameter);
+    EXPECT_EQ (knob->autoParameter.load(), parameter);
     EXPECT_EQ (knob->controllerID, 9);
 }
 

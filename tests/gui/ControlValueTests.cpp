@@ -30,7 +30,7 @@ protected:
             const auto handle = MakeKnob (name.c_str(), 0.0, 10.0);
             host->ModuleComponent_SetControllerID (handle, i);
             knobs.handles.push_back (handle);
-            knobs.parameters.push_back (Knob (handle)->autoParameter);
+            knobs.parameters.push_back (Knob (handle)->autoParameter.load());
         }
         return knobs;
     }

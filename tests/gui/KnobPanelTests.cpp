@@ -51,9 +51,9 @@ TEST_F (PanelTest, HostAutomationMovesTheKnobSilentlyAndTheModuleAtOnce)
     host->ModuleComponent_SetControllerID (handle, 0);
     auto* knob = Knob (handle);
     HostListener hostSide;
-    knob->autoParameter->addListener (&hostSide);
+    knob->autoParameter.load()->addListener (&hostSide);
 
-    std::thread ([knob] { knob->autoParameter->setValue (0.5f); }).join();
+    std::thread ([knob] { knob->autoParameter.load()->setValue (0.5f); }).join();
     EXPECT_EQ (Record (handle).timesHeard, 1);
     EXPECT_DOUBLE_EQ (Record (handle).lastHeard, 2.0);
     EXPECT_DOUBLE_EQ (knob->getValue(), 1.0);
@@ -62,5 +62,5 @@ TEST_F (PanelTest, HostAutomationMovesTheKnobSilentlyAndTheModuleAtOnce)
     EXPECT_DOUBLE_EQ (knob->getValue(), 2.0);
     EXPECT_EQ (Record (handle).timesHeard, 1);
     EXPECT_TRUE (hostSide.values.empty()) << "the host heard its own value back";
-    knob->autoParameter->removeListener (&hostSide);
+    knob->autoParameter.load()->removeListener (&hostSide);
 }

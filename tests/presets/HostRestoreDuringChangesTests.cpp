@@ -320,7 +320,7 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatAnExchangeWaitsForFindsTheContr
 {
     auto* gain = Control ("gain");
     ASSERT_NE (gain, nullptr);
-    auto* parameter = gain->autoParameter;
+    auto* parameter = gain->autoParameter.load();
     ASSERT_NE (parameter, nullptr);
     const auto handle = gain->id;
     const auto normalized = (float) gain->GetComponentNormalizedValue (3.0);
@@ -348,7 +348,7 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatAnExchangeWaitsForFindsTheContr
     ASSERT_TRUE (used);
     EXPECT_TRUE (bound) << "the parameter was unbound while a module call was under way";
     ASSERT_NE (Core().mModule.load(), nullptr);
-    EXPECT_EQ (Control ("gain")->autoParameter, parameter) << "the reload binds the parameter again";
+    EXPECT_EQ (Control ("gain")->autoParameter.load(), parameter) << "the reload binds the parameter again";
     Deliver();
 }
 
@@ -395,7 +395,7 @@ protected:
         restored = MakeState (3.2, 0.1, 21, "Restored");
         SetValue ("gain", 0.8);
         Deliver();
-        gain = Control ("gain")->autoParameter;
+        gain = Control ("gain")->autoParameter.load();
         ASSERT_NE (gain, nullptr);
     }
 
@@ -488,7 +488,7 @@ TEST_F (AutomationBesideARestore, AControllerMovedWhileTheRestoreGoesInDrivesIts
     processor->getStateInformation (mapped);
     SetValue ("sine", 0.0);
     Deliver();
-    auto* sine = Control ("sine")->autoParameter;
+    auto* sine = Control ("sine")->autoParameter.load();
     ASSERT_NE (sine, nullptr);
 
     // The sine toggle's restored value is told to the host as it loads; the host's audio thread plays a block then,
@@ -653,7 +653,7 @@ TEST_F (AutomationBesideARestore, AValueAutomatedAfterTheRestoreReturnedOutlives
 TEST_F (HostRestoreDuringChanges, ValuesSetAfterARestoreKeptForTheFirstLoadOutliveIt)
 {
     const auto kept = MakeState (3.2, 0.1, 21, "Kept");
-    const int gainIndex = Control ("gain")->autoParameter->getParameterIndex();
+    const int gainIndex = Control ("gain")->autoParameter.load()->getParameterIndex();
     ASSERT_GE (gainIndex, 0);
     const auto package = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
     const auto aside = home.getChildFile ("aside");
@@ -713,7 +713,7 @@ TEST_F (HostRestoreDuringChanges, AValueTheHostSetsDuringAModuleReloadStays)
 {
     SetValue ("gain", 0.8);
     Deliver();
-    auto* gain = Control ("gain")->autoParameter;
+    auto* gain = Control ("gain")->autoParameter.load();
     ASSERT_NE (gain, nullptr);
 
     // Pinned: a host's module call is under way as the exchange begins, and the value comes while the exchange waits
@@ -729,7 +729,7 @@ TEST_F (HostRestoreDuringChanges, AValueTheHostSetsDuringAModuleReloadStays)
         host.join();
         Deliver();
         EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6) << "a value while the exchange waited";
-        EXPECT_NEAR (Control ("gain")->autoParameter->getValue(), 0.5f, 1.0e-6);
+        EXPECT_NEAR (Control ("gain")->autoParameter.load()->getValue(), 0.5f, 1.0e-6);
     }
 
     // Values back to back while reloads run, wherever they land: the last one the host set is what stays.
@@ -763,8 +763,8 @@ TEST_F (HostRestoreDuringChanges, ASaveDuringAModuleReloadAnswersAtOnceWithTheHo
 {
     const auto before = MakeState (0.8, 0.3, 21, "Before");
     Deliver();
-    auto* gain = Control ("gain")->autoParameter;
-    auto* slow = Control ("attack_slow")->autoParameter;
+    auto* gain = Control ("gain")->autoParameter.load();
+    auto* slow = Control ("attack_slow")->autoParameter.load();
     ASSERT_NE (gain, nullptr);
     ASSERT_NE (slow, nullptr);
     ASSERT_TRUE ((bool) PanelOf (Read (before))["attack_fast"]);
@@ -814,7 +814,7 @@ TEST_F (HostRestoreDuringChanges, AControllerMoveWhileTheWidgetTakesAnOlderValue
     constexpr int CONTROLLER = 30;
     Mappings().ClearMappings (false);
     MapController (CONTROLLER, "gain");
-    auto* gain = Control ("gain")->autoParameter;
+    auto* gain = Control ("gain")->autoParameter.load();
     ASSERT_NE (gain, nullptr);
     const auto moveOnAudioThread = [this] (int value) {
         std::thread ([this, value] {

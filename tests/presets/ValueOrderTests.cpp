@@ -142,7 +142,7 @@ protected:
     AutoParameter* Parameter (const char* control)
     {
         auto* component = Control (control);
-        return component != nullptr ? component->autoParameter : nullptr;
+        return component != nullptr ? component->autoParameter.load() : nullptr;
     }
 
     /** A block on a thread of its own, as the host's audio thread runs one, with `midi` in it. */
