@@ -743,6 +743,9 @@ TEST_F (HostRestoreDuringChanges, AValueTheHostSetsDuringAModuleReloadStays)
             last = value;
         }
     });
+    // The reloads begin once the host sets values: on a busy machine the thread may start only after they ended.
+    while (last.load() == 0.0f)
+        std::this_thread::yield();
     for (int reload = 0; reload < 5; ++reload)
         Core().GetGuiManager()->ReloadPlugin (false);
     reloading = false;
