@@ -3,7 +3,6 @@
 #include "core/base/OwnFileRemoval.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,24 +151,27 @@ void TimeStampLogger::RotateFolder (const juce::File& folder, const juce::File& 
 }
 
 //==============================================================================
+LogFolderRotation::LogFolderRotation()
+    : juce::Thread ("Log Rotation")
+{
+}
+
 LogFolderRotation::~LogFolderRotation()
 {
-    Wait();
+    waitForThreadToExit (-1);
 }
 
 void LogFolderRotation::Start (const juce::File& folder, const juce::File& newLog)
 {
-    Wait();
-    worker = std::thread ([folder, newLog] {
-        pthread_setname_np (pthread_self(), "Log Rotation");
-        TimeStampLogger::RotateFolder (folder, newLog);
-    });
+    waitForThreadToExit (-1);
+    rotatedFolder = folder;
+    keptLog = newLog;
+    startThread();
 }
 
-void LogFolderRotation::Wait()
+void LogFolderRotation::run()
 {
-    if (worker.joinable())
-        worker.join();
+    TimeStampLogger::RotateFolder (rotatedFolder, keptLog);
 }
 
 //==============================================================================

@@ -3,7 +3,6 @@
 #include <juce_core/juce_core.h>
 
 #include <atomic>
-#include <thread>
 
 /** The usage log's writer: JUCE's file logger with every line time-stamped. Each line is appended in one write to the
     file opened in append mode, so lines of several threads, and the crash guard's lines written from a signal
@@ -61,21 +60,23 @@ private:
 };
 
 /** Rotates a log folder on a thread of its own, so that a start does not wait for the folder's listing, the files'
-    creation times and the deletions. One rotation at a time: a new one, and the destructor, wait for the last. */
-class LogFolderRotation
+    creation times and the deletions. One rotation at a time: a new one, and the destructor, wait for the last. The
+    thread is JUCE's, which needs no join once it has ended: a host that quits without releasing the plug-in (so the
+    preferences object never goes) leaves no ended thread behind that nobody joined. */
+class LogFolderRotation : private juce::Thread
 {
 public:
-    LogFolderRotation() = default;
-    ~LogFolderRotation();
+    LogFolderRotation();
+    ~LogFolderRotation() override;
 
     /** Runs `TimeStampLogger::RotateFolder (folder, newLog)` on the rotation's thread. */
     void Start (const juce::File& folder, const juce::File& newLog);
 
 private:
-    /** Returns when no rotation runs. */
-    void Wait();
+    void run() override;
 
-    std::thread worker;
+    /** Set before the thread starts and read by it only. */
+    juce::File rotatedFolder, keptLog;
 
     JUCE_DECLARE_NON_COPYABLE (LogFolderRotation)
 };
