@@ -3,7 +3,6 @@
 
 #include "presets/PresetDB.h"
 
-#include "core/base/BoundedValueTreeReader.h"
 #include "core/base/CheckedZip.h"
 #include "core/base/FileLayer.h"
 #include "core/base/OutsideText.h"
@@ -21,21 +20,6 @@ void Log (const juce::String& line)
 const char* TrueOrFalse (bool value)
 {
     return value ? "true" : "false";
-}
-
-/** Reads the user's preset at `target`, if one is there, for the file layer: one that cannot be read is then never
-    written over, and one that is no preset this product reads is moved aside before the pack's copy replaces it. */
-void LookAtUserPreset (const juce::File& target)
-{
-    const auto read = FileLayer::Read (target, PresetFileReader::MAX_FILE_BYTES);
-    if (! read.IsRead())
-        return;
-    juce::ValueTree tree;
-    juce::String error;
-    if (! BoundedValueTreeReader::Read (read.bytes.getData(), read.bytes.getSize(), tree, error,
-                                        BoundedValueTreeReader::MAX_NODES, "mappings")
-        || ! tree.isValid())
-        FileLayer::NoteDamaged (target, error.isNotEmpty() ? error : juce::String ("not a preset"));
 }
 
 /** The entry name's parts as written ("/" only), empty parts dropped: what the pack's layout is read from. */
@@ -242,7 +226,7 @@ bool PresetDB::ExtractUserPack (juce::ZipFile& zip, const juce::String& collecti
             allWritten = false;
             continue;
         }
-        LookAtUserPreset (target);
+        PresetFileReader::LookBeforeWritingOver (target);
         FileLayer::WriteResult result;
         if (! CheckedZip::WriteEntry (zip, i, target, destination, &budget, &result))
         {

@@ -5,6 +5,7 @@
 #include "online/SharedLoginFile.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
+#include "presets/PresetFileReader.h"
 #include "presets/PresetManager.h"
 #include "store/Catalog.h"
 #include "support/CapturingLogger.h"
@@ -526,6 +527,21 @@ TEST_F (UserFiles, DISABLED_EveryFileWithoutLocks)
         EXPECT_EQ (PartFiles (home), juce::StringArray()) << "nothing left after the next start";
         EXPECT_TRUE (row.holdsChange (file));
     }
+
+    // A preset the musician saves lands too.
+    ASSERT_NO_FATAL_FAILURE (StartInstance());
+    auto& presets = *processor->GetCore()->GetPresetManager();
+    TPresetStruct record;
+    record.collection = "User Presets";
+    record.category = "Mine";
+    record.name = record.displayName = "Saved";
+    record.location = presets.GetFilePathForSave (record.collection, record.category, record.name, false);
+    EXPECT_TRUE (presets.SavePreset (record, false));
+    StopInstance();
+    juce::ValueTree saved;
+    juce::String error;
+    EXPECT_TRUE (PresetFileReader::Read (juce::File (record.location), saved, error)) << error;
+    EXPECT_EQ (PartFiles (home), juce::StringArray());
 }
 
 TEST_F (UserFiles, EveryFileIsSavedWholeWhereLocksFail)

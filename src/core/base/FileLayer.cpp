@@ -152,8 +152,11 @@ public:
                 // write whole, but two processes may now write over each other's changes.
                 const auto cause = SystemText (errno);
                 Release();
-                juce::Logger::writeToLog ("FileLayer: no lock between processes in " + OutsideText::NameForLog (folder)
-                                          + " (" + cause + "); writing without one");
+                static std::atomic<bool> logged { false };
+                if (! logged.exchange (true))
+                    juce::Logger::writeToLog ("FileLayer: no lock between processes in "
+                                              + OutsideText::NameForLog (folder) + " (" + cause
+                                              + "); writing without one");
                 QueueNoticeOnce (NO_LOCKS_NOTICE, juce::translate ("Saving without file locks"),
                                  juce::translate ("The folder") + " " + folder + " "
                                      + juce::translate ("gives no file locks") + " (" + cause + "). "
