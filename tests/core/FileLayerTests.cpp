@@ -352,7 +352,7 @@ TEST_F (FileLayerTest, AMergingWriterNeverWaitsForAnotherProcessLongerThanItAsks
     // thread tries once and comes back busy at once; one that may wait gives up when its time is over; the last
     // write of an instance writes without the lock after its wait; and a busy writer's next try lands once the
     // lock is free.
-    ASSERT_TRUE (file.replaceWithText ("first\n"));
+    ASSERT_TRUE (file.replaceWithData ("first\n", 6));
     OtherProcessHoldsLock other (folder, 3000);
     ASSERT_TRUE (other.Holds());
 
