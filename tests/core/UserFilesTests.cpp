@@ -259,7 +259,9 @@ protected:
         record.controlID = processor->GetCore()->GetContainer()->GetKXComponentByName ("gain")->id;
         record.isGlobal = true;
         mappings.AddMapping (record);
-        EXPECT_TRUE (PumpMessagesUntil ([&mappings] { return ! mappings.isUpdatePending(); }));
+        // The update the message loop would run next, run now: its time is the message thread's.
+        mappings.handleUpdateNowIfNeeded();
+        EXPECT_FALSE (mappings.isUpdatePending());
     }
 
     static int TakeNotices()
