@@ -185,7 +185,8 @@ ControlMappingManager::~ControlMappingManager()
         numLearnSteps = 0;
     }
     RecordLearnt (learnt);
-    SaveGlobalMappings();
+    busyRetry.stopTimer();
+    WriteGlobalMappings (true);
     const juce::ScopedLock sl (mLock);
     spareMapping.reset();
     mappingList.Clear();
@@ -1347,6 +1348,11 @@ void ControlMappingManager::RecordGlobalEdit (const CorvaneMapping::MapData* bef
 
 void ControlMappingManager::SaveGlobalMappings()
 {
+    WriteGlobalMappings (false);
+}
+
+void ControlMappingManager::WriteGlobalMappings (bool last)
+{
     const juce::ScopedLock sl (globalFileLock);
     // Only the musician's changes reach the file: with none, nothing is read or written.
     if (globalEdits.IsEmpty())
@@ -1370,7 +1376,11 @@ void ControlMappingManager::SaveGlobalMappings()
     }
 
     // Read again under the lock between processes, as another instance may have changed it since; the layer never
-    // writes over it while it cannot be read.
+    // writes over it while it cannot be read, and never waits for another process on this thread but at the last
+    // write, and then for a bounded time.
+    FileLayer::WriteOptions options;
+    options.lockWaitMs = last ? FileLayer::LAST_WRITE_LOCK_WAIT_MS : 0;
+    options.writeUnlockedAfterWait = last;
     const auto result = FileLayer::WriteMerged (
         file, MAX_GLOBAL_FILE_BYTES, [this] (const FileLayer::ReadResult& current, juce::MemoryBlock& merged) {
             PackedChildren::Ptr present;
@@ -1386,10 +1396,17 @@ void ControlMappingManager::SaveGlobalMappings()
             }
             merged = globalEdits.Merge (present.get());
             return true;
-        });
+        },
+        options);
     if (result.Saved())
     {
         globalEdits.Clear();
+        return;
+    }
+    if (result.outcome == FileLayer::WriteOutcome::busy)
+    {
+        // Kept for the next try, and written once the other process lets go.
+        busyRetry.startTimer (FileLayer::BUSY_RETRY_MS);
         return;
     }
     // The changes stay for the next write; the musician hears of it once.

@@ -393,6 +393,26 @@ private:
         that file in this process. Never taken under mLock: its holder may read and write the file. */
     juce::CriticalSection globalFileLock;
     GlobalMappingEdits globalEdits;
+    /** Writes the global file's changes: on the message thread, never waiting for another process's lock (a busy
+        write is tried again by `busyRetry`); with `last`, the instance's last write, it waits a bounded time and
+        then writes without the lock. */
+    void WriteGlobalMappings (bool last);
+    /** Tries the global file again every FileLayer::BUSY_RETRY_MS while another process held its lock at the last
+        write. Message thread. */
+    class BusyRetry : public juce::Timer
+    {
+    public:
+        explicit BusyRetry (ControlMappingManager& ownerToUse) : owner (ownerToUse) {}
+        void timerCallback() override
+        {
+            stopTimer();
+            owner.WriteGlobalMappings (false);
+        }
+
+    private:
+        ControlMappingManager& owner;
+    };
+    BusyRetry busyRetry { *this };
     /** Records a change of a mapping made by the musician (learnt, edited, unlearnt, undone) for the global file. */
     void RecordGlobalEdit (const CorvaneMapping::MapData* before, const CorvaneMapping::MapData* after);
 

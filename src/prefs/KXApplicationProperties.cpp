@@ -9,12 +9,11 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
 const char* const ROOT_TAG = "PROPERTIES"; // root element of JUCE's XML properties form
-const char* const DAMAGED_SUFFIX = ".damaged";
-const char* const HELD_SUFFIX = ".unread"; // where a damaged file waits while JUCE's properties file is built
 
 constexpr mode_t OWNER_ONLY_FILE = S_IRUSR | S_IWUSR;
 constexpr mode_t OWNER_ONLY_FOLDER = S_IRWXU;
@@ -28,11 +27,11 @@ enum class FileState
     good
 };
 
-FileState Classify (const juce::File& file, juce::String& problem)
+FileState Classify (const juce::File& file, juce::String& problem, juce::MemoryBlock& bytes)
 {
     // Only a regular file is read, and only the XML form is ours: JUCE's binary form or any other root counts as
     // damaged. The bytes are checked before any JUCE parser sees them (a link to a device would read without end).
-    const auto read = FileLayer::Read (file, (juce::int64) SettingsXmlCheck::MAX_FILE_BYTES);
+    auto read = FileLayer::Read (file, (juce::int64) SettingsXmlCheck::MAX_FILE_BYTES);
     problem = read.cause;
     if (read.state == FileLayer::ReadState::absent)
         return FileState::missing;
@@ -40,11 +39,34 @@ FileState Classify (const juce::File& file, juce::String& problem)
         return FileState::unreadable;
     if (read.state == FileLayer::ReadState::damaged)
         return FileState::damaged;
-    const auto& bytes = read.bytes;
+    bytes.swapWith (read.bytes);
     if (bytes.isEmpty())
         return FileState::empty;
-    return SettingsXmlCheck::IsSafe (bytes.getData(), bytes.getSize(), ROOT_TAG, problem) ? FileState::good
-                                                                                          : FileState::damaged;
+    if (SettingsXmlCheck::IsSafe (bytes.getData(), bytes.getSize(), ROOT_TAG, problem))
+        return FileState::good;
+    // The file layer moves it aside before the first save over it.
+    FileLayer::NoteDamaged (file, problem);
+    return FileState::damaged;
+}
+
+/** The values of checked bytes of the XML form, as JUCE's own reader of that form takes them: a VALUE element's
+    "val", or its first child element as one line of XML. */
+void LoadValues (const juce::MemoryBlock& bytes, juce::StringPairArray& values)
+{
+    const auto doc = juce::parseXMLIfTagMatches (
+        juce::String::fromUTF8 (static_cast<const char*> (bytes.getData()), (int) bytes.getSize()), ROOT_TAG);
+    if (doc == nullptr)
+        return;
+    for (auto* element : doc->getChildWithTagNameIterator ("VALUE"))
+    {
+        const auto name = element->getStringAttribute ("name");
+        if (name.isEmpty())
+            continue;
+        values.set (name, element->getFirstChildElement() != nullptr
+                              ? element->getFirstChildElement()->toString (
+                                  juce::XmlElement::TextFormat().singleLine().withoutHeader())
+                              : element->getStringAttribute ("val"));
+    }
 }
 
 /** Sets an owner-only mode on the file or folder itself: a symbolic link in its place is left alone, so the
@@ -73,25 +95,31 @@ void RemoveStaleTemporaryFiles (const juce::File& file)
 }
 
 /** A properties file that keeps itself owner-only, logs a failed save and never writes over a file it could not
-    read: such a file is moved aside before the first save. JUCE writes the XML through a temporary sibling that is
-    renamed over the file, so a save either replaces the whole file or leaves the old one. */
+    read: its file goes through the file layer, which refuses to write over one it could not read and moves a
+    damaged one aside before the first save over it. JUCE's own reader and writer never see the file: it is read
+    and checked by the layer first, its values are loaded from those bytes, and every save is written whole by the
+    layer (temporary sibling, then rename). */
 class SettingsFile : public juce::PropertiesFile
 {
 public:
-    /** `fileIsReadable` is false for a damaged file that could not be moved out of the reader's way: then the
-        base gets no file at all (nothing can be saved over it anyway, as it cannot be moved aside). */
-    SettingsFile (const juce::File& file, const Options& options, bool fileIsDamaged, bool fileIsReadable)
-        : juce::PropertiesFile (fileIsReadable ? file : juce::File(), options),
+    /** `bytes` are the file's checked contents (empty for a file that is missing, empty, unreadable or damaged). */
+    SettingsFile (const juce::File& file, const Options& options, const juce::MemoryBlock& bytes, bool fileIsDamaged)
+        : juce::PropertiesFile (juce::File(), options),
           settingsFile (file),
-          damagedFileInPlace (fileIsDamaged),
+          damagedAtOpen (fileIsDamaged),
           saveDelayMs (options.millisecondsBeforeSaving)
     {
+        if (! bytes.isEmpty())
+        {
+            const juce::ScopedLock sl (getLock());
+            LoadValues (bytes, getAllProperties());
+        }
     }
 
     ~SettingsFile() override
     {
         // Do the base destructor's pending save here, so that it is secured and logged like any other.
-        if (needsToBeSaved() && MoveDamagedFileAside())
+        if (needsToBeSaved())
         {
             SaveIfNeeded();
             CheckSave();
@@ -104,7 +132,7 @@ public:
 
     void EndBurst()
     {
-        if (burstDepth > 0 && --burstDepth == 0 && needsToBeSaved() && MoveDamagedFileAside())
+        if (burstDepth > 0 && --burstDepth == 0 && needsToBeSaved())
         {
             SaveIfNeeded();
             CheckSave();
@@ -121,9 +149,6 @@ protected:
             return;
         }
 
-        if (! MoveDamagedFileAside())
-            return;
-
         if (saveDelayMs != 0)
         {
             // JUCE's own starts the timer (a positive delay), whose callback saves through SaveWhole below.
@@ -139,11 +164,8 @@ protected:
 private:
     void timerCallback() override
     {
-        if (MoveDamagedFileAside())
-        {
-            SaveIfNeeded();
-            CheckSave();
-        }
+        SaveIfNeeded();
+        CheckSave();
     }
 
     void SaveIfNeeded()
@@ -158,8 +180,7 @@ private:
     {
         // JUCE's timer is out of reach here: after a delayed save it fires on with nothing to save.
         const juce::ScopedLock sl (getLock());
-        // The settings file itself, also when the base was given none (one that could not be read): the file
-        // layer refuses to write over it.
+        // The base was given no file: the file layer refuses to write over one that could not be read.
         const auto file = settingsFile;
         if (file == juce::File() || file.isDirectory() || ! file.getParentDirectory().createDirectory())
         {
@@ -193,29 +214,6 @@ private:
         return true;
     }
 
-    /** False when a damaged file is still in place and could not be moved: then nothing may be written. */
-    bool MoveDamagedFileAside()
-    {
-        if (! damagedFileInPlace)
-            return true;
-
-        const auto& file = settingsFile;
-        const auto keep = file.getSiblingFile (file.getFileName() + DAMAGED_SUFFIX);
-        if (! file.exists() || file.replaceFileIn (keep))
-        {
-            damagedFileInPlace = false;
-            SetOwnerOnly (keep, false);
-            juce::Logger::writeToLog ("KXApplicationProperties: damaged settings file kept as " + keep.getFullPathName());
-            return true;
-        }
-
-        if (! moveFailureLogged)
-            juce::Logger::writeToLog ("KXApplicationProperties: could not move the damaged settings file aside, "
-                                      "not saving: " + file.getFullPathName());
-        moveFailureLogged = true;
-        return false;
-    }
-
     /** After a save: makes the file owner-only, or logs the failure (once per run of failures, since a save of
         many keys would otherwise log each of them). */
     void CheckSave()
@@ -224,6 +222,14 @@ private:
         if (! needsToBeSaved())
         {
             SetOwnerOnly (file, false);
+            if (const auto kept = file.getSiblingFile (file.getFileName() + FileLayer::DAMAGED_SUFFIX);
+                std::exchange (damagedAtOpen, false) && kept.exists())
+            {
+                // The layer moved it aside: it may hold the access token, so it is kept owner-only as well.
+                SetOwnerOnly (kept, false);
+                juce::Logger::writeToLog ("KXApplicationProperties: damaged settings file kept as "
+                                          + kept.getFullPathName());
+            }
             RemoveStaleTemporaryFiles (file);
             lastSaveFailed = false;
             return;
@@ -239,8 +245,7 @@ private:
     }
 
     const juce::File settingsFile;
-    bool damagedFileInPlace;
-    bool moveFailureLogged = false;
+    bool damagedAtOpen;
     bool lastSaveFailed = false;
     juce::String lastSaveError;
     FileLayer::WriteResult lastSave { FileLayer::WriteOutcome::written, {}, 0 };
@@ -321,13 +326,9 @@ juce::PropertiesFile* KXApplicationProperties::getUserSettings()
     TemporarySibling::ClearLeftovers (folder, "*");
     RemoveStaleTemporaryFiles (file);
 
-    // A save killed between moving a damaged file out of JUCE's reach and moving it back left it here.
-    const auto held = file.getSiblingFile (file.getFileName() + HELD_SUFFIX);
-    if (! file.exists() && held.existsAsFile())
-        held.moveFileTo (file);
-
     juce::String problem;
-    const auto state = Classify (file, problem);
+    juce::MemoryBlock bytes;
+    const auto state = Classify (file, problem, bytes);
     switch (state)
     {
         case FileState::missing:
@@ -350,15 +351,8 @@ juce::PropertiesFile* KXApplicationProperties::getUserSettings()
             break;
     }
 
-    // JUCE's properties file reads its file as it is built: a damaged one is out of the way meanwhile, so that
-    // no JUCE parser sees it. It goes back at once and stays in place until the first save moves it aside.
-    const bool damaged = state == FileState::damaged;
-    const bool isHeld = damaged && file.moveFileTo (held);
-    // An unreadable file is given to no JUCE reader or writer at all; the file layer refuses saves over it.
-    userSettings = std::make_unique<SettingsFile> (file, userOptions, damaged,
-                                                   state != FileState::unreadable && (! damaged || isHeld));
-    if (isHeld && ! held.moveFileTo (file))
-        juce::Logger::writeToLog ("KXApplicationProperties: could not move the damaged settings file back from "
-                                  + held.getFullPathName());
+    userSettings = std::make_unique<SettingsFile> (file, userOptions,
+                                                   state == FileState::good ? bytes : juce::MemoryBlock(),
+                                                   state == FileState::damaged);
     return userSettings.get();
 }

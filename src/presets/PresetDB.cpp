@@ -56,6 +56,7 @@ PresetDB::PresetDB()
       userPresetFolder (GetDefaultPresetFolder()),
       cacheWriter (std::make_unique<PresetCacheWriter> ([this] { WriteCollectionCaches(); }))
 {
+    busyRetry = std::make_unique<BusyRetry> (*this);
     // A process that ends with the database alive (a host that never deletes the plug-in) stops both threads as
     // the destructor would, before the static objects they use go.
     ThreadStops::StopAtExit (this, [this] {
@@ -68,6 +69,7 @@ PresetDB::PresetDB()
 
 PresetDB::~PresetDB()
 {
+    busyRetry.reset();
     ThreadStops::CancelAtExit (this);
     // The scanner uses this object until its last line, so it must have ended before any member goes. The cache
     // writer is asked to stop at the same time and ends while the scanner does.
@@ -109,7 +111,14 @@ void PresetDB::Detach (juce::ActionListener* listener)
     if (--database->userCount > 0)
         return;
 
-    database->Save (true, true);
+    database->Save (true, false);
+    {
+        // The last write waits a bounded time for another process's lock, then writes without it: nothing of the
+        // musician's is left unsaved, and nothing waits for ever.
+        const juce::ScopedLock sl (database->mLock);
+        database->busyRetry->stopTimer();
+        database->WriteFavoritesAndRecents (true);
+    }
     if (database->userCount == 0)
     {
         {

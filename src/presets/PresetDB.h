@@ -306,8 +306,23 @@ private:
         edit of the lists falls between the lists and the file. The file is read again under a lock between
         processes and this process's changes merged into it (FileLayer::WriteMerged): one that cannot be read stays
         as it is and nothing is written, a damaged one is moved aside first. A change that could not be saved stays
-        in memory for the next write and is told to the musician once. */
-    void WriteFavoritesAndRecents();
+        in memory for the next write and is told to the musician once. While another process holds the lock the
+        change waits in memory too, and `busyRetry` writes it once the lock is free; `last` (the last write before
+        the database goes) waits for the lock a bounded time, then writes without it. */
+    void WriteFavoritesAndRecents (bool last = false);
+    /** Writes the favourites file again every FileLayer::BUSY_RETRY_MS while another process held its lock at the
+        last write (WriteFavoritesAndRecents never waits for it but at the last write, and then for a bounded time).
+        Message thread. */
+    class BusyRetry : public juce::Timer
+    {
+    public:
+        explicit BusyRetry (PresetDB& ownerToUse) : owner (ownerToUse) {}
+        void timerCallback() override;
+
+    private:
+        PresetDB& owner;
+    };
+    std::unique_ptr<BusyRetry> busyRetry;
     /** Parses the favourites file's bytes into `stuff` (null for an empty file); false, with a log line, when they
         are not a favourites file. */
     bool ParseFavorites (const juce::MemoryBlock& bytes, const juce::File& file,

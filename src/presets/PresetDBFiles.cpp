@@ -426,7 +426,19 @@ bool PresetDB::ResolveForWriting (const juce::String& id, const juce::String& co
     return true;
 }
 
-void PresetDB::WriteFavoritesAndRecents()
+void PresetDB::BusyRetry::timerCallback()
+{
+    stopTimer();
+    {
+        const juce::ScopedLock sl (owner.mLock);
+        owner.WriteFavoritesAndRecents();
+    }
+    // What another process changed meanwhile shows in every list.
+    if (! isTimerRunning())
+        owner.sendActionMessage (PDB_UPDATE_EVERYTHING);
+}
+
+void PresetDB::WriteFavoritesAndRecents (bool last)
 {
     // Under the lock to the end of the write, so no edit of the lists and no read of the file falls in between.
     const juce::ScopedLock sl (mLock);
@@ -492,6 +504,9 @@ void PresetDB::WriteFavoritesAndRecents()
     // between processes and this process's changes are merged into it, so neither loses the other's favourites.
     const auto file = FavoritesFile();
     std::unique_ptr<juce::XmlElement> written;
+    FileLayer::WriteOptions options;
+    options.lockWaitMs = last ? FileLayer::LAST_WRITE_LOCK_WAIT_MS : 0;
+    options.writeUnlockedAfterWait = last;
     const auto result = FileLayer::WriteMerged (
         file, MAX_FAVORITES_FILE_BYTES,
         [this, &root, &written, &file] (const FileLayer::ReadResult& current, juce::MemoryBlock& out) {
@@ -504,7 +519,15 @@ void PresetDB::WriteFavoritesAndRecents()
             bytes.writeString (written->toString());
             out = bytes.getMemoryBlock();
             return true;
-        });
+        },
+        options);
+    if (result.outcome == FileLayer::WriteOutcome::busy)
+    {
+        // The changes stay in memory (against `syncedFavorites`) and go into the file once the lock is free.
+        if (busyRetry != nullptr)
+            busyRetry->startTimer (FileLayer::BUSY_RETRY_MS);
+        return;
+    }
     if (! result.Saved())
     {
         juce::Logger::writeToLog ("PresetDB: favourites and recents are not saved to " + OutsideText::NameForLog (file)

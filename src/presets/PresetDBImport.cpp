@@ -4,8 +4,10 @@
 #include "presets/PresetDB.h"
 
 #include "core/base/CheckedZip.h"
+#include "core/base/FileLayer.h"
 #include "core/base/OutsideText.h"
 #include "core/base/ThreadStops.h"
+#include "presets/PresetFileReader.h"
 #include "presets/PresetPaths.h"
 
 namespace
@@ -218,10 +220,21 @@ bool PresetDB::ExtractUserPack (juce::ZipFile& zip, const juce::String& collecti
             parts = juce::StringArray (folder, parts[parts.size() - 1]);
         }
         const auto target = CheckedZip::ChildOf (destination, parts);
-        if (target == juce::File() || ! CheckedZip::WriteEntry (zip, i, target, destination, &budget))
+        if (target == juce::File())
         {
             Log ("PresetDB::ImportCollection - cannot write " + CheckedZip::NameForLog (zip, i));
             allWritten = false;
+            continue;
+        }
+        PresetFileReader::LookBeforeWritingOver (target);
+        FileLayer::WriteResult result;
+        if (! CheckedZip::WriteEntry (zip, i, target, destination, &budget, &result))
+        {
+            Log ("PresetDB::ImportCollection - cannot write " + CheckedZip::NameForLog (zip, i) + " (" + result.cause
+                 + ")");
+            allWritten = false;
+            // The musician's own preset of that name stays; they hear of it once.
+            FileLayer::TellMusician (juce::translate ("A preset of the pack"), target, result);
         }
     }
     Log ("PresetDB::ImportCollection - Extracted to folder : " + OutsideText::NameForLog (destination));

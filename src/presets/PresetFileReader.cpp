@@ -2,6 +2,7 @@
 
 #include "core/base/BoundedValueTreeReader.h"
 #include "core/base/CheckedNumber.h"
+#include "core/base/FileLayer.h"
 #include "presets/PresetPaths.h"
 
 bool PresetFileReader::Read (const juce::File& file, juce::ValueTree& tree, juce::String& error)
@@ -14,6 +15,19 @@ bool PresetFileReader::Read (const juce::File& file, juce::ValueTree& tree, juce
     // A preset's mappings stay packed: thousands of them would otherwise cost a tree each.
     return BoundedValueTreeReader::ReadFile (file, tree, error, MAX_FILE_BYTES, BoundedValueTreeReader::MAX_NODES,
                                              "mappings");
+}
+
+void PresetFileReader::LookBeforeWritingOver (const juce::File& file)
+{
+    const auto read = FileLayer::Read (file, MAX_FILE_BYTES);
+    if (! read.IsRead())
+        return;
+    juce::ValueTree tree;
+    juce::String error;
+    if (! BoundedValueTreeReader::Read (read.bytes.getData(), read.bytes.getSize(), tree, error,
+                                        BoundedValueTreeReader::MAX_NODES, "mappings")
+        || ! tree.isValid())
+        FileLayer::NoteDamaged (file, error.isNotEmpty() ? error : juce::String ("not a preset"));
 }
 
 juce::String PresetFileReader::PresetNameOf (const juce::ValueTree& tree, const juce::File& file)

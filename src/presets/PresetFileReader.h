@@ -15,6 +15,10 @@ public:
         file; `tree` is then invalid. */
     static bool Read (const juce::File& file, juce::ValueTree& tree, juce::String& error);
 
+    /** Reads the preset at `file`, if one is there, through the file layer before it is written over: one that
+        cannot be read is then never replaced, and one that is no preset this product reads is moved aside first. */
+    static void LookBeforeWritingOver (const juce::File& file);
+
     /** The tree's "presetName", or the file name without extension when the tree has none or is invalid. */
     static juce::String PresetNameOf (const juce::ValueTree& tree, const juce::File& file);
 };

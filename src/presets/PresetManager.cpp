@@ -362,6 +362,7 @@ bool PresetManager::WriteWhole (const juce::ValueTree& tree, const juce::File& t
     // next scan of the folder clears it once no save holds it.
     juce::MemoryOutputStream bytes;
     PackedChildren::WriteTree (tree, bytes);
+    PresetFileReader::LookBeforeWritingOver (target);
     FileLayer::WriteOptions options;
     options.newFileMode = PRESET_FILE_MODE;
     const auto result = FileLayer::Write (target, bytes.getData(), bytes.getDataSize(), options);

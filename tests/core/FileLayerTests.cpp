@@ -1,6 +1,9 @@
 #include "core/base/FileLayer.h"
+#include "core/base/TemporarySibling.h"
 #include "support/CapturingLogger.h"
 #include "support/FullDisk.h"
+#include "support/HeldLock.h"
+#include "support/NoLocks.h"
 #include "support/OtherUser.h"
 #include "support/TempHome.h"
 
@@ -194,7 +197,10 @@ TEST_F (FileLayerTest, WritersInTwoProcessesMergeAndLoseNothing)
 {
     // Each process adds its own lines, one write each; the lock and the read under it keep every line of both.
     constexpr int LINES = 40;
-    const auto addLines = [this] (const char* who) {
+    // Each may wait for the other's lock, as a writer off the message thread may.
+    FileLayer::WriteOptions waiting;
+    waiting.lockWaitMs = EVENT_DEADLINE_MS;
+    const auto addLines = [this, &waiting] (const char* who) {
         for (int i = 0; i < LINES; ++i)
         {
             const auto line = juce::String (who) + juce::String (i);
@@ -202,7 +208,7 @@ TEST_F (FileLayerTest, WritersInTwoProcessesMergeAndLoseNothing)
                 out = current.bytes;
                 out.append ((line + "\n").toRawUTF8(), (size_t) line.length() + 1);
                 return true;
-            });
+            }, waiting);
             if (! result.Saved())
                 return false;
         }
@@ -315,4 +321,144 @@ TEST_F (FileLayerTest, AChildForkedWhileAnotherThreadReadsCanStillWrite)
     stop = true;
     reader.join();
     EXPECT_EQ (stuck, 0) << "a child waited for a lock no thread of its own held";
+}
+
+namespace
+{
+/** A merge that adds `line` to the lines the file holds. */
+FileLayer::Merge AddLine (const juce::String& line)
+{
+    return [line] (const FileLayer::ReadResult& current, juce::MemoryBlock& out) {
+        out = current.bytes;
+        out.append ((line + "\n").toRawUTF8(), (size_t) line.getNumBytesAsUTF8() + 1);
+        return true;
+    };
+}
+
+/** The hidden temporary siblings left in `folder` and below. */
+juce::StringArray PartFiles (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& found : folder.findChildFiles (juce::File::findFiles, true,
+                                                    "*.part", juce::File::FollowSymlinks::no))
+        names.add (found.getFullPathName());
+    return names;
+}
+} // namespace
+
+TEST_F (FileLayerTest, AMergingWriterNeverWaitsForAnotherProcessLongerThanItAsks)
+{
+    // Another instance holds the folder's lock for 3 s (saving a large file, or stuck). A writer on the message
+    // thread tries once and comes back busy at once; one that may wait gives up when its time is over; the last
+    // write of an instance writes without the lock after its wait; and a busy writer's next try lands once the
+    // lock is free.
+    ASSERT_TRUE (file.replaceWithData ("first\n", 6));
+    OtherProcessHoldsLock other (folder, 3000);
+    ASSERT_TRUE (other.Holds());
+
+    struct Case
+    {
+        const char* what;
+        int waitMs;
+        bool unlockedAfterWait;
+        FileLayer::WriteOutcome expected;
+        double maxMs;
+    };
+    const Case cases[] = {
+        { "the message thread's try", 0, false, FileLayer::WriteOutcome::busy, 100 },
+        { "a wait of its own", 300, false, FileLayer::WriteOutcome::busy, 300 + 1000 },
+        { "the last write", 300, true, FileLayer::WriteOutcome::written, 300 + 1000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        FileLayer::WriteOptions options;
+        options.lockWaitMs = c.waitMs;
+        options.writeUnlockedAfterWait = c.unlockedAfterWait;
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        const auto result = FileLayer::WriteMerged (file, 100, AddLine (c.what), options);
+        const auto took = juce::Time::getMillisecondCounterHiRes() - started;
+        EXPECT_EQ (result.outcome, c.expected);
+        EXPECT_FALSE (FileLayer::TellOnce (file, result)) << "nothing for the musician to hear";
+        EXPECT_GE (took, c.waitMs);
+        EXPECT_LT (took, c.maxMs);
+        EXPECT_TRUE (other.Holds()) << "the other process held the lock all the while";
+    }
+    EXPECT_EQ (file.loadFileAsString(), "first\nthe last write\n") << "a busy write touched nothing";
+
+    other.WaitForEnd();
+    EXPECT_EQ (FileLayer::WriteMerged (file, 100, AddLine ("once free")).outcome, FileLayer::WriteOutcome::written);
+    EXPECT_EQ (file.loadFileAsString(), "first\nthe last write\nonce free\n");
+    EXPECT_TRUE (PartFiles (folder).isEmpty());
+}
+
+// Run alone in a child whose lock calls all fail with ENOLCK (RunWithoutLocks).
+TEST_F (FileLayerTest, DISABLED_SavesWithoutLocks)
+{
+    ASSERT_TRUE (LocksFail()) << "the shim is not preloaded";
+    juce::String title, text;
+    while (FileLayer::TakeNotice (title, text))
+        ;
+
+    // Whole writes and merged writes land, each whole, and the musician hears once that nothing orders the
+    // writers of two instances.
+    EXPECT_EQ (FileLayer::Write (file, juce::MemoryBlock ("one\n", 4)).outcome, FileLayer::WriteOutcome::written);
+    for (const auto* line : { "two", "three" })
+        EXPECT_EQ (FileLayer::WriteMerged (file, 100, AddLine (line)).outcome, FileLayer::WriteOutcome::written);
+    EXPECT_EQ (file.loadFileAsString(), "one\ntwo\nthree\n");
+    ASSERT_TRUE (FileLayer::TakeNotice (title, text));
+    EXPECT_TRUE (text.contains (folder.getFullPathName()) && text.contains ("overwrite")) << text;
+    EXPECT_FALSE (FileLayer::TakeNotice (title, text)) << "said once: " << text;
+
+    // A write that fails removes the sibling it made, and the file stays as it was.
+    const auto cutShort = FileLayer::WriteStreamed (file, [] (TemporarySibling& sibling, juce::String& error) {
+        sibling.Write ("half", 4);
+        error = "cut short";
+        return false;
+    });
+    EXPECT_EQ (cutShort.outcome, FileLayer::WriteOutcome::failed);
+    EXPECT_EQ (file.loadFileAsString(), "one\ntwo\nthree\n");
+    EXPECT_EQ (PartFiles (folder), juce::StringArray()) << "no sibling is left behind";
+
+    // Leftovers that cannot be locked go by their writer's process and their age, never while a save may be
+    // under way.
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit (0);
+    ASSERT_GT (gone, 0);
+    ASSERT_EQ (::waitpid (gone, nullptr, 0), gone);
+    const auto nameBits = [] (pid_t writer) {
+        return juce::String::toHexString ((juce::int64) (((juce::uint64) (juce::uint32) writer << 32) | 0x5eedu));
+    };
+    struct Leftover
+    {
+        const char* what;
+        juce::String bits;
+        int idleSeconds;
+        bool cleared;
+    };
+    const Leftover leftovers[] = {
+        { "its writer ended a minute ago", nameBits (gone), 60, true },
+        { "its writer ended a moment ago", nameBits (gone), 1, false },
+        { "its writer runs", nameBits (::getppid()), 60, false },
+        { "this process's own save", nameBits (::getpid()), 60, false },
+        { "left an hour ago, its writer's id taken since", nameBits (::getppid()), 2 * 60 * 60, true },
+        { "a name without a writer's id, an hour old", "7a7b", 2 * 60 * 60, true },
+        { "a name without a writer's id, a minute old", "7a7c", 60, false },
+    };
+    for (const auto& leftover : leftovers)
+    {
+        SCOPED_TRACE (leftover.what);
+        const auto sibling = folder.getChildFile (".data.xml." + leftover.bits + ".part");
+        ASSERT_TRUE (sibling.replaceWithText ("half a file"));
+        ASSERT_TRUE (sibling.setLastModificationTime (juce::Time::getCurrentTime()
+                                                      - juce::RelativeTime::seconds (leftover.idleSeconds)));
+        TemporarySibling::ClearLeftovers (folder, "data.xml");
+        EXPECT_NE (sibling.exists(), leftover.cleared);
+    }
+}
+
+TEST_F (FileLayerTest, WhereLocksFailSavesLandWholeAndLeaveNothingBehind)
+{
+    RunWithoutLocks ("FileLayerTest.DISABLED_SavesWithoutLocks");
 }

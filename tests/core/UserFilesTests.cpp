@@ -1,15 +1,21 @@
 #include "core/base/FileLayer.h"
+#include "gui/KXContainer.h"
+#include "midi/ControlMappingManager.h"
 #include "online/KXInternet.h"
 #include "online/SharedLoginFile.h"
 #include "prefs/KXPrefs.h"
 #include "presets/PresetDB.h"
+#include "presets/PresetFileReader.h"
 #include "presets/PresetManager.h"
 #include "store/Catalog.h"
 #include "support/CapturingLogger.h"
 #include "support/FullDisk.h"
 #include "support/InstanceFixture.h"
+#include "support/HeldLock.h"
+#include "support/NoLocks.h"
 #include "support/OtherUser.h"
 #include "support/PresetFiles.h"
+#include "support/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +37,8 @@ enum class Condition
     folderUnsearchable, // its folder's mode 0600
     fullDisk,          // not a byte free where it lies
     changedByOther,    // another process writes it while this one runs
-    damaged            // bytes the product never wrote
+    damaged,           // bytes the product never wrote
+    lockHeldByOther    // another process holds the lock between processes on its folder for 3 s
 };
 
 const char* NameOf (Condition condition)
@@ -44,6 +51,7 @@ const char* NameOf (Condition condition)
         case Condition::fullDisk: return "full disk";
         case Condition::changedByOther: return "changed by another process";
         case Condition::damaged: return "damaged";
+        case Condition::lockHeldByOther: return "lock held by another process";
     }
     return "";
 }
@@ -112,6 +120,69 @@ void AddCatalogItem (const juce::String& id, const juce::String& name)
     catalog.WriteCatalog();
 }
 
+/** A preset file's bytes as the product writes them, named `name`. */
+juce::MemoryBlock PresetBytes (const juce::String& name)
+{
+    juce::ValueTree preset ("main");
+    preset.setProperty ("preset_File_Version", 1, nullptr);
+    preset.setProperty ("presetName", name, nullptr);
+    preset.setProperty ("presetType", 1, nullptr);
+    preset.appendChild (juce::ValueTree ("pd"), nullptr);
+    juce::MemoryOutputStream bytes;
+    preset.writeToStream (bytes);
+    return bytes.getMemoryBlock();
+}
+
+/** Imports a user pack, as a musician's drop does, holding the preset "Saw" named `name` in its category "Leads". */
+void ImportPack (const juce::String& name)
+{
+    const auto bytes = ZipWriter().Add ("Leads/Saw.qz731preset", PresetBytes (name)).Bytes();
+    juce::MemoryInputStream in (bytes, false);
+    juce::ZipFile zip (in);
+    PresetManager::presetDB->ImportCollection (zip, "Imported", false);
+}
+
+/** A global mappings file, as another instance leaves it, with one mapping of "gain" to `controller`. */
+juce::MemoryBlock MappingsBytes (int controller)
+{
+    juce::ValueTree mapping ("c_0");
+    const auto source = juce::MidiMessage::controllerEvent (1, controller, 0);
+    mapping.setProperty ("controlName", "gain", nullptr);
+    mapping.setProperty ("controller_min", 0.0, nullptr);
+    mapping.setProperty ("controller_max", 1.0, nullptr);
+    mapping.setProperty ("curve", 0.0, nullptr);
+    mapping.setProperty ("controlType", MAP_TYPE_MIDI, nullptr);
+    mapping.setProperty ("data", juce::var (source.getRawData(), (size_t) source.getRawDataSize()), nullptr);
+    mapping.setProperty ("isGlobal", true, nullptr);
+    juce::ValueTree mappings ("mappings");
+    mappings.appendChild (mapping, nullptr);
+    juce::MemoryOutputStream bytes;
+    mappings.writeToStream (bytes);
+    return bytes.getMemoryBlock();
+}
+
+/** True when the global mappings file holds a mapping from `controller`. */
+bool MapsController (const juce::File& file, int controller)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    const auto source = juce::MidiMessage::controllerEvent (1, controller, 0);
+    for (const auto& child : juce::ValueTree::readFromData (bytes.getData(), bytes.getSize()))
+        if (const auto* data = child["data"].getBinaryData();
+            data != nullptr && *data == juce::MemoryBlock (source.getRawData(), (size_t) source.getRawDataSize()))
+            return true;
+    return false;
+}
+
+/** The hidden temporary siblings below `folder`. */
+juce::StringArray PartFiles (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& found : folder.findChildFiles (juce::File::findFiles, true, "*.part", juce::File::FollowSymlinks::no))
+        names.add (found.getFullPathName());
+    return names;
+}
+
 /** One file the product writes. */
 struct Row
 {
@@ -176,6 +247,23 @@ protected:
         disk.reset();
     }
 
+    /** Learns `controller` for the panel's gain knob as a global mapping, as the musician does, and lets the
+        instance's update bring it into the global file. */
+    void Learn (int controller) const
+    {
+        auto& mappings = *processor->GetCore()->GetControlMappingManager();
+        CorvaneMapping::MapData record;
+        record.controlType = MAP_TYPE_MIDI;
+        record.message = std::make_unique<juce::MidiMessage> (juce::MidiMessage::controllerEvent (1, controller, 0));
+        record.controlName = "gain";
+        record.controlID = processor->GetCore()->GetContainer()->GetKXComponentByName ("gain")->id;
+        record.isGlobal = true;
+        mappings.AddMapping (record);
+        // The update the message loop would run next, run now: its time is the message thread's.
+        mappings.handleUpdateNowIfNeeded();
+        EXPECT_FALSE (mappings.isUpdatePending());
+    }
+
     static int TakeNotices()
     {
         int count = 0;
@@ -221,6 +309,19 @@ protected:
                   return bytes;
               },
               {} },
+            { "global mappings", ProductFolder().getChildFile ("Settings/controllers-new-plugins"),
+              [this] { Learn (100); },
+              [this] (int n) { Learn (100 + n); },
+              [] (const juce::File& f) { return MapsController (f, 102); },
+              [] { return MappingsBytes (50); },
+              [] (const juce::File& f) { return MapsController (f, 50); },
+              true, { Condition::folderUnsearchable, Condition::notWritable } },
+            { "preset of an imported pack", ProductFolder().getChildFile ("Presets/Imported/Leads/Saw.qz731preset"),
+              [] { ImportPack ("Seed"); },
+              [] (int n) { ImportPack ("Change" + juce::String (n)); },
+              [] (const juce::File& f) { return Holds (f, "Change2"); },
+              [] { return PresetBytes ("Other"); },
+              {} },
             { "catalog cache", ProductFolder().getChildFile ("Cache/Catalog.db"),
               [] { AddCatalogItem ("5", "SeedItem"); },
               [] (int n) { AddCatalogItem ("6" + juce::String (n), "Change" + juce::String (n)); },
@@ -237,7 +338,8 @@ TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
         GTEST_SKIP() << "needs root to act as another user and to make a full disk";
 
     const Condition conditions[] = { Condition::unreadable, Condition::notWritable, Condition::folderUnsearchable,
-                                     Condition::fullDisk, Condition::changedByOther, Condition::damaged };
+                                     Condition::fullDisk, Condition::changedByOther, Condition::damaged,
+                                     Condition::lockHeldByOther };
     const juce::MemoryBlock garbage ("not a file this product writes", 30);
 
     for (const auto& row : Rows())
@@ -277,8 +379,31 @@ TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
                     const auto other = row.otherVersion();
                     ASSERT_TRUE (file.replaceWithData (other.getData(), other.getSize()));
                 }
-                row.change (1);
-                row.change (2);
+                if (condition == Condition::lockHeldByOther)
+                {
+                    // No change waits for the other process on the message thread; each reaches the file once
+                    // the lock is free.
+                    OtherProcessHoldsLock other (file.getParentDirectory(), 3000);
+                    ASSERT_TRUE (other.Holds());
+                    for (const int n : { 1, 2 })
+                    {
+                        // What a change of its own started (an import's scan) is done first: only the wait for
+                        // the other process is measured.
+                        WaitForPresetScan();
+                        const auto started = juce::Time::getMillisecondCounterHiRes();
+                        row.change (n);
+                        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 100.0) << "change " << n;
+                    }
+                    EXPECT_TRUE (other.Holds()) << "the changes were made while the other process held the lock";
+                    other.WaitForEnd();
+                    EXPECT_TRUE (PumpMessagesUntil ([&row, &file] { return row.holdsChange (file); }))
+                        << "the change lands once the lock is free, before the instance ends";
+                }
+                else
+                {
+                    row.change (1);
+                    row.change (2);
+                }
                 EXPECT_GT (PeakOfNote (*processor), 0.0f) << "the product plays";
                 StopInstance();
                 notices = TakeNotices();
@@ -303,6 +428,10 @@ TEST_F (UserFiles, NothingOfTheUsersIsLostTheProductPlaysAndARefusalIsSaidOnce)
                 case Condition::fullDisk:
                     EXPECT_EQ (BytesOf (file), before) << "the user's file stays as it was";
                     EXPECT_EQ (notices, row.musicians ? 1 : 0) << "the refusal is said once";
+                    break;
+                case Condition::lockHeldByOther:
+                    EXPECT_TRUE (row.holdsChange (file));
+                    EXPECT_EQ (notices, 0);
                     break;
                 case Condition::changedByOther:
                     EXPECT_TRUE (row.holdsChange (file)) << "this process's change is saved";
@@ -363,4 +492,61 @@ TEST_F (UserFiles, TheModulePackageIsKeptWhenItCannotBeReadAndPlaysWhenItCan)
         // process has said already: a refusal is said once, not at every start.
         EXPECT_EQ (notices, condition == Condition::unreadable ? 1 : 0);
     }
+}
+
+// Run alone in a child whose lock calls all fail with ENOLCK, as on an NFS home without its lock daemon
+// (RunWithoutLocks): every file is saved whole, no temporary sibling is left by the saves, and the next start clears
+// the leftover of a save killed there, which it cannot lock.
+TEST_F (UserFiles, DISABLED_EveryFileWithoutLocks)
+{
+    ASSERT_TRUE (LocksFail()) << "the shim is not preloaded";
+    const pid_t gone = ::fork();
+    if (gone == 0)
+        ::_exit (0);
+    ASSERT_GT (gone, 0);
+    ASSERT_EQ (::waitpid (gone, nullptr, 0), gone);
+    for (const auto& row : Rows())
+    {
+        SCOPED_TRACE (row.name);
+        const auto& file = row.file;
+        ASSERT_NO_FATAL_FAILURE (StartInstance());
+        row.seed();
+        row.change (1);
+        row.change (2);
+        StopInstance();
+        EXPECT_TRUE (row.holdsChange (file)) << "saved whole";
+        EXPECT_EQ (PartFiles (home), juce::StringArray()) << "nothing left by the saves";
+        EXPECT_LE (TakeNotices(), 1) << "told at most once that nothing orders two instances' writes";
+
+        // A save killed there a minute ago, by a process that has ended.
+        const auto leftover = file.getSiblingFile (
+            "." + file.getFileName() + "."
+            + juce::String::toHexString ((juce::int64) (((juce::uint64) (juce::uint32) gone << 32) | 0x5eedu)) + ".part");
+        ASSERT_TRUE (leftover.replaceWithText ("half a file"));
+        ASSERT_TRUE (leftover.setLastModificationTime (juce::Time::getCurrentTime() - juce::RelativeTime::minutes (1)));
+        ASSERT_NO_FATAL_FAILURE (StartInstance());
+        StopInstance();
+        EXPECT_EQ (PartFiles (home), juce::StringArray()) << "nothing left after the next start";
+        EXPECT_TRUE (row.holdsChange (file));
+    }
+
+    // A preset the musician saves lands too.
+    ASSERT_NO_FATAL_FAILURE (StartInstance());
+    auto& presets = *processor->GetCore()->GetPresetManager();
+    TPresetStruct record;
+    record.collection = "User Presets";
+    record.category = "Mine";
+    record.name = record.displayName = "Saved";
+    record.location = presets.GetFilePathForSave (record.collection, record.category, record.name, false);
+    EXPECT_TRUE (presets.SavePreset (record, false));
+    StopInstance();
+    juce::ValueTree saved;
+    juce::String error;
+    EXPECT_TRUE (PresetFileReader::Read (juce::File (record.location), saved, error)) << error;
+    EXPECT_EQ (PartFiles (home), juce::StringArray());
+}
+
+TEST_F (UserFiles, EveryFileIsSavedWholeWhereLocksFail)
+{
+    RunWithoutLocks ("UserFiles.DISABLED_EveryFileWithoutLocks");
 }

@@ -1,5 +1,6 @@
 #include "core/base/CheckedZip.h"
 
+#include "core/base/FileLayer.h"
 #include "core/base/OutsideText.h"
 #include "core/base/TemporarySibling.h"
 
@@ -85,46 +86,86 @@ juce::File ChildOf (const juce::File& root, const juce::StringArray& parts)
 }
 
 bool WriteEntry (juce::ZipFile& zip, int index, const juce::File& destination, const juce::File& root,
-                 juce::int64* budget)
+                 juce::int64* budget, FileLayer::WriteResult* outcome)
 {
+    FileLayer::WriteResult result { FileLayer::WriteOutcome::failed, {}, 0 };
+    const auto done = [&result, outcome] (bool written) {
+        if (outcome != nullptr)
+            *outcome = result;
+        return written;
+    };
     const auto* entry = zip.getEntry (index);
     if (entry == nullptr || ! HasValidName (*entry) || entry->isSymbolicLink || entry->uncompressedSize < 0
         || ! destination.isAChildOf (root))
-        return false;
+    {
+        result.cause = "not an entry to unpack there";
+        return done (false);
+    }
     if (IsFolderEntry (*entry))
-        return destination.createDirectory().wasOk();
-    if (! destination.getParentDirectory().createDirectory().wasOk() || destination.isDirectory())
-        return false;
+    {
+        const auto made = destination.createDirectory();
+        result = { made.wasOk() ? FileLayer::WriteOutcome::written : FileLayer::WriteOutcome::failed,
+                   made.getErrorMessage(), 0 };
+        return done (made.wasOk());
+    }
+    if (const auto made = destination.getParentDirectory().createDirectory(); made.failed())
+    {
+        result.cause = "cannot make the folder (" + made.getErrorMessage() + ")";
+        return done (false);
+    }
+    if (destination.isDirectory())
+    {
+        result.cause = "a folder is in the way";
+        return done (false);
+    }
 
     std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (index));
     if (in == nullptr)
-        return false;
-    // A hidden, held sibling: an unpacking killed midway leaves nothing that reads as one of the archive's files,
-    // and the next start clears it.
-    TemporarySibling temp (destination, NEW_FILE_MODE);
-    if (! temp.IsOpen())
-        return false;
-    // Counted while unpacking: a header that understates the size stops the copy at the first byte past it, and a
-    // cut-short or corrupt entry reads fewer bytes than its header promises.
+    {
+        result.cause = "the entry cannot be read";
+        return done (false);
+    }
+    // Through the file layer, as every file the musician keeps: one that cannot be read is never replaced, a
+    // damaged one is moved aside, and the bytes go to a hidden sibling renamed over it whole, which a failed write
+    // removes and the next start's sweep clears after a killed one.
     const auto declared = entry->uncompressedSize;
     const auto allowed = budget != nullptr ? juce::jmin (declared, *budget) : declared;
-    juce::HeapBlock<char> buffer (COPY_BYTES);
     juce::int64 unpacked = 0;
-    for (;;)
-    {
-        const auto count = in->read (buffer.get(), COPY_BYTES);
-        if (count <= 0)
-            break;
-        unpacked += count;
-        if (unpacked > allowed || ! temp.Write (buffer.get(), (size_t) count))
-            return false;
-    }
+    FileLayer::WriteOptions options;
+    options.newFileMode = NEW_FILE_MODE;
+    // An archive holds many files; each is renamed whole without a flush of its own.
+    options.flush = false;
+    result = FileLayer::WriteStreamed (
+        destination,
+        [&] (TemporarySibling& temp, juce::String& error) {
+            // Counted while unpacking: a header that understates the size stops the copy at the first byte past
+            // it, and a cut-short or corrupt entry reads fewer bytes than its header promises.
+            juce::HeapBlock<char> buffer (COPY_BYTES);
+            for (;;)
+            {
+                const auto count = in->read (buffer.get(), COPY_BYTES);
+                if (count <= 0)
+                    break;
+                unpacked += count;
+                if (unpacked > allowed)
+                {
+                    error = "the entry unpacks to more than it declares";
+                    return false;
+                }
+                if (! temp.Write (buffer.get(), (size_t) count))
+                    return false;
+            }
+            if (unpacked != declared || ! in->isExhausted())
+            {
+                error = "the entry unpacks to less than it declares";
+                return false;
+            }
+            return true;
+        },
+        options);
     if (budget != nullptr)
         *budget -= unpacked;
-    if (unpacked != declared || ! in->isExhausted())
-        return false;
-    // An archive holds many files; each is renamed whole without a flush of its own.
-    return temp.Commit (false);
+    return done (result.Saved());
 }
 
 bool ExtractAll (juce::ZipFile& zip, const juce::File& root, bool backslashSeparates, juce::StringArray& skipped,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/FileLayer.h"
+
 #include <juce_core/juce_core.h>
 
 /** Reading archives that come from outside (dropped packs, downloads) without letting an entry name choose where
@@ -34,14 +36,16 @@ juce::StringArray SafeParts (const juce::ZipFile::ZipEntry& entry, bool backslas
 /** `root` followed by `parts`, or an invalid File when the result would not lie strictly inside `root`. */
 juce::File ChildOf (const juce::File& root, const juce::StringArray& parts);
 
-/** Writes entry `index` to `destination`, which must lie strictly inside `root`: folders are created, the bytes go to
-    a temporary file beside it, which then replaces any file there. A folder entry (name ending in "/") only creates
-    its folder. The bytes are counted as they are unpacked: an entry that unpacks to more than its header declares,
-    or to more than `budget` bytes (when given; what it unpacked is taken off it), fails as soon as it does. False
-    (and nothing left behind) when the destination is outside `root`, the entry is a symbolic link or cannot be read,
-    unpacks to another size than declared, or the bytes cannot be written whole. */
+/** Writes entry `index` to `destination`, which must lie strictly inside `root`: folders are created, and the bytes
+    go through the file layer (FileLayer::WriteStreamed): a file there that cannot be read is never replaced, one
+    whose last read found it damaged is moved aside, and the rest is replaced whole. A folder entry (name ending in
+    "/") only creates its folder. The bytes are counted as they are unpacked: an entry that unpacks to more than its
+    header declares, or to more than `budget` bytes (when given; what it unpacked is taken off it), fails as soon as
+    it does. False (and nothing left behind) when the destination is outside `root`, the entry is a symbolic link or
+    cannot be read, unpacks to another size than declared, or the bytes cannot be written whole; `outcome`, when
+    given, receives how the write ended and why. */
 bool WriteEntry (juce::ZipFile& zip, int index, const juce::File& destination, const juce::File& root,
-                 juce::int64* budget = nullptr);
+                 juce::int64* budget = nullptr, FileLayer::WriteResult* outcome = nullptr);
 
 /** Every entry below `root` at its own checked relative path, in archive order. Skipped entries (see SafeParts) are
     named in `skipped` (as NameForLog gives them); the first entry that cannot be written ends the extraction with

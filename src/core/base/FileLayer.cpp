@@ -110,37 +110,85 @@ WriteResult Refused (const juce::File& target, const juce::String& cause, int er
     return { WriteOutcome::refused, cause, errorNumber };
 }
 
+/** The musician hears once in the process that saves go on without locks between processes. */
+const char* const NO_LOCKS_NOTICE = "file layer: no locks";
+
+/** How often a lock held by another process is tried again while a writer may wait for it. */
+constexpr int LOCK_POLL_MS = 10;
+
 /** Holds an advisory lock on the folder of a file while it lives: the writers of files that several processes
-    share take it, so no lock file is left in the musician's folders. A folder that cannot be opened holds nothing,
-    and the write that follows fails for the same reason. */
+    share take it, so no lock file is left in the musician's folders. The lock is only ever tried without blocking
+    (again every LOCK_POLL_MS until `waitMs` has passed), so no thread waits on another process for longer than it
+    asked. A folder that cannot be opened holds nothing, and the write that follows fails for the same reason. */
 class ProcessLock
 {
 public:
-    explicit ProcessLock (const juce::File& target)
+    enum class State
     {
-        const auto path = target.getParentDirectory().getFullPathName();
-        fd = ::open (path.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        held,       ///< this object holds it
+        busy,       ///< another process (or another open of this one) held it for the whole wait
+        unavailable ///< the file system gives no locks, or the folder cannot be opened: nothing orders the writers
+    };
+
+    ProcessLock (const juce::File& target, int waitMs)
+    {
+        const auto folder = target.getParentDirectory().getFullPathName();
+        fd = ::open (folder.toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return;
-        while (::flock (fd, LOCK_EX) != 0)
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + juce::jmax (0, waitMs);
+        for (;;)
         {
-            if (errno != EINTR)
+            if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
             {
-                ::close (fd);
-                fd = -1;
+                state = State::held;
                 return;
             }
+            if (errno == EINTR)
+                continue;
+            if (errno != EWOULDBLOCK)
+            {
+                // ENOLCK (an NFS home without its lock daemon), EOPNOTSUPP or the like: the rename still makes each
+                // write whole, but two processes may now write over each other's changes.
+                const auto cause = SystemText (errno);
+                Release();
+                static std::atomic<bool> logged { false };
+                if (! logged.exchange (true))
+                    juce::Logger::writeToLog ("FileLayer: no lock between processes in "
+                                              + OutsideText::NameForLog (folder) + " (" + cause
+                                              + "); writing without one");
+                QueueNoticeOnce (NO_LOCKS_NOTICE, juce::translate ("Saving without file locks"),
+                                 juce::translate ("The folder") + " " + folder + " "
+                                     + juce::translate ("gives no file locks") + " (" + cause + "). "
+                                     + juce::translate ("Your changes are saved, but when two instances of the plug-in "
+                                                        "save your favourites or MIDI mappings at the same moment, "
+                                                        "one may overwrite the other's changes."));
+                return;
+            }
+            if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            {
+                state = State::busy;
+                Release();
+                return;
+            }
+            ::usleep (LOCK_POLL_MS * 1000);
         }
     }
 
-    ~ProcessLock()
+    ~ProcessLock() { Release(); }
+
+    State GetState() const { return state; }
+
+private:
+    void Release()
     {
         if (fd >= 0)
             ::close (fd); // closing drops the lock
+        fd = -1;
     }
 
-private:
     int fd = -1;
+    State state = State::unavailable;
 
     JUCE_DECLARE_NON_COPYABLE (ProcessLock)
 };
@@ -335,7 +383,15 @@ WriteResult WriteMerged (const juce::File& target, juce::int64 maxBytes, const M
     if (goodBefore && merged == before.bytes)
         return { WriteOutcome::unchanged, {}, 0 };
 
-    const ProcessLock held (target);
+    ProcessLock held (target, options.lockWaitMs);
+    if (held.GetState() == ProcessLock::State::busy)
+    {
+        if (! options.writeUnlockedAfterWait)
+            return { WriteOutcome::busy, "another process is writing it", EWOULDBLOCK };
+        juce::Logger::writeToLog ("FileLayer: the lock on " + OutsideText::NameForLog (target.getParentDirectory())
+                                  + " stayed held for " + juce::String (options.lockWaitMs)
+                                  + " ms; writing the last change without it");
+    }
 
     auto current = Read (target, maxBytes);
     if (current.state == ReadState::unreadable)
@@ -374,7 +430,7 @@ WriteResult WriteMerged (const juce::File& target, juce::int64 maxBytes, const M
 //==============================================================================
 bool TellOnce (const juce::File& file, const WriteResult& result)
 {
-    if (result.Saved())
+    if (result.Saved() || result.outcome == WriteOutcome::busy)
         return false;
     auto& registry = TheRegistry();
     const std::lock_guard<std::mutex> held (registry.lock);

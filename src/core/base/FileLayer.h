@@ -82,7 +82,9 @@ enum class WriteOutcome
     written,   ///< the file now holds the bytes, replaced whole
     unchanged, ///< it held them already; nothing was touched
     refused,   ///< not attempted: the file is there but could not be read, so writing would lose what it holds
-    failed     ///< attempted and failed (a full disk, a folder that cannot be written); the old file stays
+    failed,    ///< attempted and failed (a full disk, a folder that cannot be written); the old file stays
+    busy       ///< not attempted yet: another process holds the shared file's lock (WriteMerged); nothing was
+               ///< touched, and the writer tries again later
 };
 
 struct WriteResult
@@ -104,7 +106,21 @@ struct WriteOptions
     bool keepTargetMode = true;
     /** False for a writer of many files (an archive unpacked) that a system crash makes the user repeat anyway. */
     bool flush = true;
+    /** How long WriteMerged waits for another process that holds the lock on the file's folder: 0 tries it once.
+        The lock is tried without blocking, so the wait never runs past this; then the write comes back busy. */
+    int lockWaitMs = 0;
+    /** For the last write of an instance, which has no later chance: when the lock stays held past `lockWaitMs` (a
+        stuck process), the file is read, merged and written without it. The rename still replaces it whole; only a
+        write of the other process in the same moment could then go over this one. */
+    bool writeUnlockedAfterWait = false;
 };
+
+/** How long an instance's last merged write waits for another process's lock before it writes without it: past a
+    save of a large file, never for ever. */
+constexpr int LAST_WRITE_LOCK_WAIT_MS = 5000;
+
+/** How often a writer that came back busy tries again. */
+constexpr int BUSY_RETRY_MS = 200;
 
 /** Replaces `target` by the bytes, whole, unless it holds them already. Refused when the last read of `target` in
     this process was unreadable, or when it was never read and exists but cannot be opened for reading. A damaged
@@ -130,17 +146,22 @@ using Merge = std::function<bool (const ReadResult& current, juce::MemoryBlock& 
 
 /** For a file several processes share (favourites and recents, global mappings): holds a lock between processes
     (an advisory lock on the file's folder), reads the file again, has `merge` make the bytes and
-    writes them whole, then lets go. Refused, without calling `merge`, when the file cannot be read. Other threads
-    and processes that merge the same file wait for the lock. `merge` is first asked about the file as it is, without
-    the lock: when its bytes would stay the same, nothing is written and no lock taken; it is asked again under the
-    lock only when the file changed meanwhile. */
+    writes them whole, then lets go. Refused, without calling `merge`, when the file cannot be read. The lock is
+    never waited for longer than `options.lockWaitMs` (another thread of this process holds it as another process
+    would): busy, with nothing touched, when it stays held, so a message thread never waits for another process;
+    the caller keeps its changes and tries again (BUSY_RETRY_MS). Where the file system gives no locks (ENOLCK: an
+    NFS home without its lock daemon, some FUSE file systems) it writes without one, and the musician is told once
+    that two instances may then write over each other's changes. `merge` is first asked about the file as it is,
+    without the lock: when its bytes would stay the same, nothing is written and no lock taken; it is asked again
+    under the lock only when the file changed meanwhile. */
 WriteResult WriteMerged (const juce::File& target, juce::int64 maxBytes, const Merge& merge,
                          const WriteOptions& options = {});
 
 //==============================================================================
 /** True the first time in this process that a refused or failed write of `file` with this outcome's cause is to be
     said to the musician, false after: a change that could not be saved is said once, not at every retry. A later
-    success of the same file lets a new refusal be said again. */
+    success of the same file lets a new refusal be said again. Always false for busy, which is no refusal: the
+    change is written once the lock is free. */
 bool TellOnce (const juce::File& file, const WriteResult& result);
 
 /** The text that tells the musician that `what` ("Your favourites") could not be saved to `file`, and why. */

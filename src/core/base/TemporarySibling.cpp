@@ -9,6 +9,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <limits>
+#include <signal.h>
+#include <ctime>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,12 +21,41 @@ namespace
 /** A name that is taken (another save's sibling, or anything else) is not touched: another one is tried. */
 constexpr int NAME_ATTEMPTS = 8;
 
-/** Random bits for a sibling's name. Saves run on several threads at once, and JUCE's shared generator is not safe
-    to share between threads: each thread has its own, seeded apart. */
+/** The bits of a sibling's name: its writer's process id above 32 random bits. Saves run on several threads at
+    once, and JUCE's shared generator is not safe to share between threads: each thread has its own, seeded apart.
+    The process id lets a start that cannot lock a leftover (a file system without locks) tell whether its writer
+    still runs. */
 juce::int64 NameBits()
 {
     thread_local juce::Random random;
-    return random.nextInt64();
+    return (juce::int64) (((juce::uint64) (juce::uint32) ::getpid() << 32) | (juce::uint32) random.nextInt());
+}
+
+/** The writer's process id in the bits of a sibling's name; 0 when they hold none. */
+pid_t WriterOf (const juce::String& nameBits)
+{
+    const auto bits = (juce::uint64) nameBits.getHexValue64();
+    const auto pid = bits >> 32;
+    return pid > 0 && pid <= (juce::uint64) std::numeric_limits<pid_t>::max() ? (pid_t) pid : 0;
+}
+
+/** Where leftovers cannot be locked, one whose writer no longer runs here goes once it has been left alone this
+    long: a process on another machine that shares the home has an id that means nothing here, and a save under way
+    never pauses that long. */
+constexpr juce::int64 QUIET_SECONDS = 30;
+/** Any leftover that cannot be locked goes once it has been left alone this long, its writer's id shown running
+    or not: that id may have been given to another process since. */
+constexpr juce::int64 STALE_SECONDS = 60 * 60;
+
+/** Whether a leftover that cannot be locked (no locks on this file system) is no save under way: by its writer's
+    process and by the time since it was last written. */
+bool IsAbandoned (const struct stat& info, const juce::String& nameBits)
+{
+    const auto idle = (juce::int64) ::time (nullptr) - (juce::int64) info.st_mtime;
+    if (idle >= STALE_SECONDS)
+        return true;
+    const auto writer = WriterOf (nameBits);
+    return idle >= QUIET_SECONDS && writer != 0 && writer != ::getpid() && ::kill (writer, 0) != 0 && errno == ESRCH;
 }
 
 /** The hex part of a sibling's name, as `juce::String::toHexString` writes 64 bits: lower-case digits, no leading
@@ -66,10 +98,16 @@ TemporarySibling::TemporarySibling (const juce::File& targetFile, mode_t newFile
             return;
         }
         // A start clearing leftovers may have taken the new file for one before the lock was held: then it is
-        // gone from the folder, and another name is tried.
+        // gone from the folder, and another name is tried. Where the file system gives no locks (ENOLCK) the save
+        // goes on without one: the rename still makes it whole, and a start tells its file from a leftover by its
+        // writer's process (IsAbandoned).
+        int locked = -1;
+        do
+            locked = ::flock (made, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
         struct stat madeInfo, named;
-        if (::flock (made, LOCK_EX) != 0 || ::fstat (made, &madeInfo) != 0 || madeInfo.st_nlink == 0
-            || ::stat (path.toRawUTF8(), &named) != 0 || named.st_ino != madeInfo.st_ino)
+        if (::fstat (made, &madeInfo) != 0 || madeInfo.st_nlink == 0 || ::stat (path.toRawUTF8(), &named) != 0
+            || named.st_ino != madeInfo.st_ino || named.st_dev != madeInfo.st_dev)
         {
             ::close (made);
             error = "the temporary file was taken away";
@@ -198,9 +236,18 @@ int ClearLeftoversIn (int folderFd, const juce::String& folderPath, const juce::
         if (leftover < 0)
             continue;
         struct stat info;
-        // Held: a save under way. Not held: its process ended before the rename.
-        if (::fstat (leftover, &info) == 0 && S_ISREG (info.st_mode) && ::flock (leftover, LOCK_EX | LOCK_NB) == 0
-            && ::unlinkat (folderFd, name, 0) == 0)
+        // Held: a save under way. Not held: its process ended before the rename. Where nothing can be locked, its
+        // writer's process and its age tell.
+        bool abandoned = false;
+        if (::fstat (leftover, &info) == 0 && S_ISREG (info.st_mode))
+        {
+            if (::flock (leftover, LOCK_EX | LOCK_NB) == 0)
+                abandoned = true;
+            else if (errno != EWOULDBLOCK && errno != EINTR)
+                abandoned = IsAbandoned (info, nameText.dropLastCharacters ((int) suffixLength)
+                                                   .fromLastOccurrenceOf (".", false, false));
+        }
+        if (abandoned && ::unlinkat (folderFd, name, 0) == 0)
         {
             ++cleared;
             juce::Logger::writeToLog ("Removed the leftover of an interrupted save: "

@@ -9,7 +9,9 @@
     target's own when it exists), so the bytes are never readable by more users than the final file's are. While it
     is open it is held under an advisory lock (flock), which the kernel drops when its process ends in any way, kill
     -9 included: a later start tells the leftover of a killed save, which nobody holds, from a save of another
-    process under way, and clears only the first (`ClearLeftovers`). One thread uses one object. */
+    process under way, and clears only the first (`ClearLeftovers`). Where the file system gives no locks (ENOLCK)
+    the save goes on without one; its name carries its writer's process id, by which (and by its age) a start tells
+    a leftover then. A sibling whose save fails is removed. One thread uses one object. */
 class TemporarySibling
 {
 public:
@@ -40,13 +42,15 @@ public:
     /** The suffix of every sibling's name. */
     static constexpr const char* SUFFIX = ".part";
 
-    /** Deletes the leftovers of killed saves among `folder`'s own entries: regular files that no save holds, named
-        exactly as a sibling is (".", the target's name, ".", the hex part the names are drawn with, ".part") for a
-        target whose name matches `targets` (wildcards, ";" between them, case counts); with `levelsBelow` above 0,
-        in its sub-folders too, that many levels down, each folder once (links to folders are not followed).
-        Nothing else is touched: a name that merely looks like one ("x.part", ".x.0123.part") is some other
-        program's. Callers sweep only folders the product owns and reaches without a link. Returns how many went;
-        each is logged, as is a folder that cannot be read (a missing `folder` is not). */
+    /** Deletes the leftovers of killed saves among `folder`'s own entries: regular files that no save holds (where
+        they cannot be locked: whose writer's process no longer runs here and that were left alone for half a
+        minute, or any left alone for an hour), named exactly as a sibling is (".", the target's name, ".", the hex
+        part the names are drawn with, ".part") for a target whose name matches `targets` (wildcards, ";" between
+        them, case counts); with `levelsBelow` above 0, in its sub-folders too, that many levels down, each folder
+        once (links to folders are not followed). Nothing else is touched: a name that merely looks like one
+        ("x.part", ".x.0123.part") is some other program's. Callers sweep only folders the product owns and reaches
+        without a link. Returns how many went; each is logged, as is a folder that cannot be read (a missing
+        `folder` is not). */
     static int ClearLeftovers (const juce::File& folder, const juce::String& targets, int levelsBelow = 0);
 
     /** True when `name` is one that a sibling of a target matching `targets` (as for ClearLeftovers) is given. */
