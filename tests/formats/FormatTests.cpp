@@ -2052,13 +2052,13 @@ TEST_P (EachFormat, StartsPlaysAndDrawsBesideFilesThatAreNoRegularFiles)
 namespace
 {
 /** The factory presets the build made, as the current category lists them (the browser's names), the first a bright
-    lead an octave up, the second a sine bass. */
+    lead, the second a sine bass an octave down. */
 const juce::StringArray FACTORY_PROGRAMS { "Bright Lead", "Deep Sine Bass", "Warm Pad" };
 /** The note the programs play (220 Hz), and what each of the first two programs makes of it. */
 constexpr int PROGRAM_NOTE = 57;
 double ProgramPitch (int program)
 {
-    return program == 0 ? 440.0 : 220.0;
+    return program == 0 ? 220.0 : 110.0;
 }
 
 /** Whether `blocks` blocks of `out` from `fromBlock` sound at the pitch of `program`. */
