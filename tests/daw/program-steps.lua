@@ -1,8 +1,8 @@
 -- Run by ardour7-lua (Ardour's headless Lua session tool). One MIDI track with the instrument (FMT: VST3 or LV2), as a
 -- musician uses programs: the programs Ardour offers for the instrument are printed ("preset <name> <found>", VST3);
 -- a MIDI region is recorded from Ardour's virtual keyboard with a chord, then at about 2.5 s a program change to
--- program 0 (a bright lead an octave up) and a second chord (the instance is deactivated meanwhile, so it hears none
--- of it); a live program change to program 1 (a sine bass) from the keyboard comes before each pass. The session is
+-- program 0 (a bright lead) and a second chord (the instance is deactivated meanwhile, so it hears none of it);
+-- program 1 (a sine bass an octave down) is chosen before each pass. The session is
 -- played in real time, recorded on an audio track, and exported EXPORTS times (Ardour renders faster than real
 -- time). Prints "TPC <sample>" (the program change's place on the timeline), "REC region ..." and "DONE".
 -- Env: FMT, SESSDIR, VST3ID, LV2URI, EXPORTS.
@@ -57,8 +57,14 @@ local function locate0 ()
   Session:request_locate (0, false, ARDOUR.LocateTransportDisposition.MustStop, TRS); sleep (0.5)
 end
 local function stop () Session:request_stop (false, false, TRS); sleep (1) end
--- A live program change from the keyboard, heard by the instance.
+-- Program 1 before each pass: for the LV2, a live program change from the keyboard; for the VST3, the preset chosen
+-- from Ardour's list of the instrument's programs (Ardour 7.3 hands a VST3 every MIDI program change as program 0:
+-- it reads the number from a third byte that the message does not have).
 local function live_program (program)
+  if FMT ~= "LV2" then
+    print ("load_preset", plug:load_preset (plug:preset_by_label ("Deep Sine Bass"))); sleep (1.5)
+    return
+  end
   tr:to_track ():monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, NG); sleep (0.3)
   send ({ 0xC0, program }); sleep (1.5)
   tr:to_track ():monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorDisk, NG); sleep (0.3)
@@ -94,7 +100,7 @@ local rpos, rstart = reg:position ():samples (), reg:start ():samples ()
 Session:save_state ("", false, false, false, false, false)
 
 -- 2) The program change's place on the timeline, from the recorded file.
-local f = io.popen ("ls -t '" .. SD .. "/interchange/programs/midifiles/'*.mid | head -1")
+local f = io.popen ("ls -t '" .. SD .. "/interchange/'*/midifiles/*.mid | head -1")
 local mid = f:read ("*l"); f:close ()
 local f2 = io.popen ("python3 '" .. os.getenv ("HERE") .. "/smf-events.py' '" .. mid .. "'")
 local events = f2:read ("*a"); f2:close ()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """When the sound changed after the program change, in each render of one program-steps.lua run.
 usage: program-switch.py OUTPUT SESSDIR -> one line per render: 'NAME before ZC switch MS' (MS 'none' when it did not)
-Program 1 (a sine bass) crosses zero fewer than 250 times a second, program 0 (a bright lead an octave up) more than
+Program 1 (a sine bass an octave down) crosses zero fewer than 250 times a second, program 0 (a bright lead) more than
 400. before: the rate 1400-1050 ms before the program change (program 1, from the live program change, must play);
 switch: the start of the first 20 ms window after the program change above 300 from which no window up to 1400 ms
 after it falls below 250."""
