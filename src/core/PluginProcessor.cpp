@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -40,6 +41,10 @@ constexpr int STATE_THREAD_WAIT_MS = 5000;
 /** How long a render that is not real time waits for the message thread to take up a program change. */
 constexpr int RENDER_PROGRAM_CHANGE_WAIT_MS = 2000;
 
+/** A program change was handed over on this thread since its last block: the host's, just before the block, or one
+    in the block's MIDI. The message thread may have taken it up at its tick already, its load still under way. */
+thread_local bool programChangeHandedOver = false;
+
 /** A render that is not real time (an export) has no deadline to miss: a waiting program change is served on the
     message thread, by the instance's update as its next tick would serve it, before the block plays on. Waits at most
     `timeoutMs` for the message thread to take it up, and as long again for the load (the message thread may itself
@@ -49,7 +54,7 @@ constexpr int RENDER_PROGRAM_CHANGE_WAIT_MS = 2000;
     holds none of the instance's locks. */
 bool ServeProgramChangeForRender (KXCore& core, int timeoutMs)
 {
-    if (! core.mProgramChangePending.load (std::memory_order_acquire) || core.GetView() == nullptr)
+    if (core.GetView() == nullptr)
         return false;
     auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
     if (messageManager == nullptr || ThreadRules::IsMessageThread()
@@ -57,7 +62,8 @@ bool ServeProgramChangeForRender (KXCore& core, int timeoutMs)
         return false;
 
     // Whoever claims the job first decides: the message thread serves it, or this thread gives up on it, after
-    // which the job touches nothing of the instance (which may be gone by then).
+    // which the job touches nothing of the instance (which may be gone by then). The message thread runs it after
+    // what it is doing: a load its tick took up before is done by then.
     struct Job
     {
         std::atomic<bool> claimed { false };
@@ -561,6 +567,7 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         mBlockMidi.clear();
         AppendInOrder (mBlockMidi, midi);
         HandleLearnedControls (mBlockMidi);
+        programChangeHandedOver = false;
         // The host's buffer of an instrument holds no input to pass on.
         buffer.clear();
         return;
@@ -597,7 +604,7 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     // A render that is not real time plays the preset of a program change from the change's own block on, in every
     // render however fast the host runs it: the message thread serves the change first. The host lock is let go
     // meanwhile, as the message thread may need it; the module may have gone by the time it is taken again.
-    if (isNonRealtime() && core->mProgramChangePending.load (std::memory_order_acquire))
+    if (std::exchange (programChangeHandedOver, false) && isNonRealtime())
     {
         {
             const juce::ScopedUnlock unlocked (host->lock);
@@ -656,7 +663,10 @@ bool KxpluginAudioProcessor::TakeLearnedEvent (KXCore& core, const juce::MidiMes
         return true;
 
     if (event.numBytes > 1 && (bytes[0] & 0xf0) == 0xc0)
+    {
         core.OnProgramChange (bytes[1]);
+        programChangeHandedOver = true;
+    }
     return false;
 }
 
@@ -821,7 +831,10 @@ void KxpluginAudioProcessor::setCurrentProgram (int index)
     if (index < 0)
         return;
     if (auto* core = mCore.get())
+    {
         core->OnProgramChange (index);
+        programChangeHandedOver = true;
+    }
 }
 
 const juce::String KxpluginAudioProcessor::getProgramName (int index)
