@@ -56,6 +56,22 @@ TEST_F (EditorEvents, ProgramChangesLoadByTheirPositionInTheCurrentCategory)
     EXPECT_EQ (ShownBoxId(), "programChangeSwitchDirty");
 }
 
+TEST_F (EditorEvents, AProgramChangeServedBeforeTheLastLoadWasCompletedStillLoads)
+{
+    // A render serves program changes one block after another: the next may come before the message that completes
+    // the last load (clears its modified mark) is delivered.
+    MakePresetCategory (3);
+    KXPrefs::get()->mSettings.bAskToSave = false;
+    for (const int program : { 1, 2, 0 })
+    {
+        Gui().OnProgramChange (program, false);
+        EXPECT_EQ (Presets().mCurrentPreset, program);
+    }
+    DeliverChangeMessages();
+    EXPECT_FALSE (Presets().bLoadingPreset);
+    EXPECT_FALSE (core->mPresetModified);
+}
+
 TEST_F (EditorEvents, ADeferredProgramChangeIsFoundWithoutAPostedMessage)
 {
     MakePresetCategory (3);
