@@ -25,10 +25,23 @@ make_ardour_home "$home" "$vst3" "$lv2" "$package" || exit 1
 cp -R "$presets" "$home/.config/BriselAudio/Plinkett 72Q/Factory Presets"
 
 exports=3
-HOME="$home" TMPDIR="$work/tmp" FMT="$format" SESSDIR="$work/session" HERE="$here" EXPORTS=$exports \
-    VST3ID=ABCDEF019182FAEB4272736C50373251 LV2URI=https://briselaudio.com/plugins/qz731k \
-    timeout 280 "$lua" "$here/program-steps.lua" > "$work/out.txt" 2>&1
-status=$?
+# Ardour 7.3's export corrupts its own heap now and then: glibc aborts in the export graph's teardown, in the next
+# export's set-up or at the session's save or close (the chunks found bad are the export's own objects), and so it
+# does with Ardour's own synth as the instrument and none of this project's code loaded. A run that Ardour aborts
+# (SIGABRT, SIGSEGV) is run again from the start, at most four times in all; each attempt is listed.
+for attempt in 1 2 3 4; do
+    rm -rf "$work/session" "$work/tmp"/*
+    HOME="$home" TMPDIR="$work/tmp" FMT="$format" SESSDIR="$work/session" HERE="$here" EXPORTS=$exports \
+        VST3ID=ABCDEF019182FAEB4272736C50373251 LV2URI=https://briselaudio.com/plugins/qz731k \
+        timeout 160 "$lua" "$here/program-steps.lua" > "$work/out.txt" 2>&1
+    status=$?
+    if [ $status -eq 134 ] || [ $status -eq 139 ]; then
+        echo "attempt $attempt: Ardour aborted (status $status): $(grep -m1 -E 'corrupt|invalid|free\(\)|munmap' \
+            "$work/out.txt")"
+        continue
+    fi
+    break
+done
 grep -E '^(preset|TPC|REC|export|DONE)' "$work/out.txt"
 if [ $status -ne 0 ] || ! grep -q '^DONE' "$work/out.txt"; then
     tail -n 30 "$work/out.txt"

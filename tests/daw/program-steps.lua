@@ -139,5 +139,9 @@ for i = 1, EXPORTS do
   print ("export", i, e:run_export (), string.format ("%.2f s", now () - te))
 end
 Session:save_state ("", false, false, false, false, false)
+-- Ardour frees the session's objects when it closes: the script's references go first, or the Lua state's end
+-- destroys tracks whose session is gone.
+tracks, tr, rt, proc, plug, src, reg, t = nil, nil, nil, nil, nil, nil, nil, nil
+collectgarbage ()
 close_session ()
 print ("DONE")
