@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace
@@ -37,6 +38,56 @@ constexpr double MAX_TRANSPORT_DRIFT = 30.0;
 constexpr int MODULE_FILTER_PORTS = 8;
 /** How long a host thread waits for the message thread to take work before it does the work itself. */
 constexpr int STATE_THREAD_WAIT_MS = 5000;
+/** How long a render that is not real time waits for the message thread to take up a program change. */
+constexpr int RENDER_PROGRAM_CHANGE_WAIT_MS = 2000;
+
+/** A program change was handed over on this thread since its last block: the host's, just before the block, or one
+    in the block's MIDI. The message thread may have taken it up at its tick already, its load still under way. */
+thread_local bool programChangeHandedOver = false;
+
+/** A render that is not real time (an export) has no deadline to miss: a waiting program change is served on the
+    message thread, by the instance's update as its next tick would serve it, before the block plays on. Waits at most
+    `timeoutMs` for the message thread to take it up, and as long again for the load (the message thread may itself
+    be waiting for this thread, or for a lock the host holds around the block): a change it does not take up in time
+    is served at its next tick, as in real time, and so it is when the render runs on the message thread or under its
+    lock (a preset load is no part of an audio block). True when the change was served. The render thread; the caller
+    holds none of the instance's locks. */
+bool ServeProgramChangeForRender (KXCore& core, int timeoutMs)
+{
+    if (core.GetView() == nullptr)
+        return false;
+    auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+    if (messageManager == nullptr || ThreadRules::IsMessageThread()
+        || messageManager->currentThreadHasLockedMessageManager())
+        return false;
+
+    // Whoever claims the job first decides: the message thread serves it, or this thread gives up on it, after
+    // which the job touches nothing of the instance (which may be gone by then). The message thread runs it after
+    // what it is doing: a load its tick took up before is done by then.
+    struct Job
+    {
+        std::atomic<bool> claimed { false };
+        juce::WaitableEvent done;
+    };
+    auto job = std::make_shared<Job>();
+    const bool posted = juce::MessageManager::callAsync ([job, &core] {
+        if (job->claimed.exchange (true))
+            return;
+        if (auto* view = core.GetView())
+            view->HandleStateUpdate();
+        job->done.signal();
+    });
+    if (posted && job->done.wait (timeoutMs))
+        return true;
+    if (! job->claimed.exchange (true))
+    {
+        juce::Logger::writeToLog ("A program change in a render was left to the message thread's next tick.");
+        return false;
+    }
+    // Taken up meanwhile: the load is under way on the message thread, and may go on after the block if it waits.
+    return job->done.wait (timeoutMs);
+}
+
 /** MIDI bytes reserved for a block's buffers, so that a block's MIDI does not allocate on the audio thread: a dense
     block of a few thousand short events (nine bytes each with their header). */
 constexpr int MIDI_BYTES_RESERVED = 32768;
@@ -516,6 +567,7 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         mBlockMidi.clear();
         AppendInOrder (mBlockMidi, midi);
         HandleLearnedControls (mBlockMidi);
+        programChangeHandedOver = false;
         // The host's buffer of an instrument holds no input to pass on.
         buffer.clear();
         return;
@@ -548,6 +600,23 @@ void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     mPendingMidi.DrainInto (mBlockMidi, 0);
     AppendInOrder (mBlockMidi, midi);
     HandleLearnedControls (mBlockMidi);
+
+    // A render that is not real time plays the preset of a program change from the change's own block on, in every
+    // render however fast the host runs it: the message thread serves the change first. The host lock is let go
+    // meanwhile, as the message thread may need it; the module may have gone by the time it is taken again.
+    if (std::exchange (programChangeHandedOver, false) && isNonRealtime())
+    {
+        {
+            const juce::ScopedUnlock unlocked (host->lock);
+            ServeProgramChangeForRender (*core, RENDER_PROGRAM_CHANGE_WAIT_MS);
+        }
+        if (host->isLoading != 0 || core->mModule == nullptr)
+        {
+            core->mCurrentBuffer = nullptr;
+            buffer.clear();
+            return;
+        }
+    }
 
     {
         const juce::ScopedLock processorLock (mProcessorLock);
@@ -594,7 +663,10 @@ bool KxpluginAudioProcessor::TakeLearnedEvent (KXCore& core, const juce::MidiMes
         return true;
 
     if (event.numBytes > 1 && (bytes[0] & 0xf0) == 0xc0)
+    {
         core.OnProgramChange (bytes[1]);
+        programChangeHandedOver = true;
+    }
     return false;
 }
 
@@ -751,7 +823,19 @@ int KxpluginAudioProcessor::getCurrentProgram()
     return presets != nullptr ? juce::jmax (0, presets->mCurrentPreset.load()) : 0;
 }
 
-void KxpluginAudioProcessor::setCurrentProgram (int) {}
+// A host's program change (VST3's program-change parameter, which Ardour drives from MIDI program changes; an LV2
+// host's program preset) is a program change like one in the block's MIDI: stored for the message thread, which
+// loads the preset at that position of the current category. Any thread: lock-free, allocates nothing.
+void KxpluginAudioProcessor::setCurrentProgram (int index)
+{
+    if (index < 0)
+        return;
+    if (auto* core = mCore.get())
+    {
+        core->OnProgramChange (index);
+        programChangeHandedOver = true;
+    }
+}
 
 const juce::String KxpluginAudioProcessor::getProgramName (int index)
 {

@@ -1,6 +1,8 @@
 // The preset manager's category lists: rebuilt from the database under the collection, type and search filters.
 
 #include "presets/PresetManager.h"
+#include "core/KXCore.h"
+#include "core/PluginProcessor.h"
 
 #include "core/base/MessageConstants.h"
 #include "presets/PresetDB.h"
@@ -329,6 +331,11 @@ void PresetManager::PublishPrograms()
         const juce::SpinLock::ScopedLockType sl (programsLock);
         std::swap (publishedPrograms, previous);
     }
+    // A host that lists the programs hears of a new list.
+    if (mCore != nullptr && mCore->GetProcessor() != nullptr
+        && (previous == nullptr || previous->names != GetPrograms()->names))
+        mCore->GetProcessor()->updateHostDisplay (
+            juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
     // The old copy goes here, outside the lock, unless a reader still holds it.
 }
 
@@ -343,7 +350,7 @@ int PresetManager::NumPresetsInCurrentCategory() const
 bool PresetManager::LoadPreset (int index, std::uint64_t capturedAt)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (bLoadingPreset)
+    if (IsApplyingPreset())
         return false;
     if (mInstance != nullptr && mInstance->AskToSaveBeforeLoad (index))
         return false;

@@ -263,6 +263,9 @@ private:
     void actionListenerCallback (const juce::String& message) override;
     /** Completion of a deferred load, after the load's own messages were delivered. */
     void handleAsyncUpdate() override;
+    /** True while a preset is being applied. A load only waiting for its completion is completed here first: a load
+        that comes before that message (program changes served block after block in a render) goes ahead. */
+    bool IsApplyingPreset();
 
     /** Deletes the user files of a category in the collection range and hides entries of factory presets. */
     void DeleteCategory (const juce::String& name);

@@ -204,11 +204,25 @@ protected:
         return samples.size() > from ? (float) std::sqrt (sum / (double) (samples.size() - from)) : 0.0f;
     }
 
-    /** One of the instrument's own automation parameters: neither the wrappers' bypass nor one of the hidden
-        parameters that carry MIDI controllers in VST3 (not automatable). */
+    /** The factory presets the build made, where the plug-in looks for them. */
+    void InstallFactoryPresets()
+    {
+        const juce::File built (PLINKETT_FACTORY_PRESET_PATH);
+        ASSERT_TRUE (built.isDirectory());
+        ASSERT_TRUE (built.copyDirectoryTo (ProductFolder().getChildFile ("Factory Presets")));
+    }
+
+    /** The VST3 wrapper's program-change parameter, which a host sends its program changes to. */
+    static bool IsProgramParameter (juce::AudioProcessorParameter& parameter)
+    {
+        return parameter.getName (100) == "Program";
+    }
+
+    /** One of the instrument's own automation parameters: neither the wrappers' bypass, nor VST3's program-change
+        parameter, nor one of the hidden parameters that carry MIDI controllers in VST3 (not automatable). */
     static bool IsAutomationParameter (juce::AudioProcessorParameter& parameter)
     {
-        return parameter.getName (100) != "Bypass" && parameter.isAutomatable();
+        return parameter.getName (100) != "Bypass" && ! IsProgramParameter (parameter) && parameter.isAutomatable();
     }
 
     /** The gain control's host parameter: the first one the instrument has. */
@@ -251,13 +265,16 @@ TEST_P (EachFormat, LoadsDescribesItselfAndIsSilentWithoutModule)
     EXPECT_EQ (plugin->getName(), "Plinkett 72Q");
     EXPECT_TRUE (plugin->acceptsMidi());
     // The format wrappers add their own bypass control beside the instrument's automation parameters, and VST3 a
-    // parameter per MIDI controller of each channel, pitch bend and channel pressure among them.
-    int automationParameters = 0, controllerParameters = 0;
+    // parameter per MIDI controller of each channel, pitch bend and channel pressure among them, and the program
+    // parameter a host sends its program changes to.
+    int automationParameters = 0, controllerParameters = 0, programParameters = 0;
     juce::StringArray ids;
     for (auto* parameter : plugin->getParameters())
     {
         if (IsAutomationParameter (*parameter))
             ++automationParameters;
+        else if (IsProgramParameter (*parameter))
+            ++programParameters;
         else if (parameter->getName (100) != "Bypass")
             ++controllerParameters;
         if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
@@ -265,6 +282,7 @@ TEST_P (EachFormat, LoadsDescribesItselfAndIsSilentWithoutModule)
     }
     EXPECT_EQ (automationParameters, NUM_PARAMETERS);
     EXPECT_EQ (controllerParameters, GetParam() == Format::vst3 ? 16 * 130 : 0);
+    EXPECT_EQ (programParameters, GetParam() == Format::vst3 ? 1 : 0);
     if (GetParam() == Format::lv2)
         EXPECT_EQ (ids.size(), plugin->getParameters().size()) << "parameters must be told apart by the host";
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
@@ -2029,6 +2047,130 @@ TEST_P (EachFormat, StartsPlaysAndDrawsBesideFilesThatAreNoRegularFiles)
         EXPECT_TRUE (::stat (home.getChildFile (pipe).getFullPathName().toRawUTF8(), &info) == 0 && S_ISFIFO (info.st_mode))
             << pipe << " is left as it was";
     }
+}
+
+namespace
+{
+/** The factory presets the build made, as the current category lists them (the browser's names), the first a bright
+    lead, the second a sine bass an octave down. */
+const juce::StringArray FACTORY_PROGRAMS { "Bright Lead", "Deep Sine Bass", "Warm Pad" };
+/** The note the programs play (220 Hz), and what each of the first two programs makes of it. */
+constexpr int PROGRAM_NOTE = 57;
+double ProgramPitch (int program)
+{
+    return program == 0 ? 220.0 : 110.0;
+}
+
+/** Whether `blocks` blocks of `out` from `fromBlock` sound at the pitch of `program`. */
+bool SoundsLikeProgram (const std::vector<float>& out, int fromBlock, int blocks, int program)
+{
+    if (out.size() < (size_t) ((fromBlock + blocks) * BLOCK_SIZE))
+        return false;
+    const double pitch = EstimatePitch (out.data() + fromBlock * BLOCK_SIZE, blocks * BLOCK_SIZE, SAMPLE_RATE);
+    return std::abs (pitch - ProgramPitch (program)) < ProgramPitch (program) * 0.03;
+}
+
+/** Renders `blocks` blocks of PROGRAM_NOTE from its first block, in which a program change `program` comes as each
+    format's host sends it (none when negative): VST3 through its program-change parameter, with the block; LV2 in the
+    block's MIDI. Then the note is let go and fades. Returns the note's blocks, both channels summed. */
+std::vector<float> RenderProgramChange (juce::AudioPluginInstance& plugin, bool isVst3, int program, int blocks)
+{
+    std::vector<float> out;
+    juce::AudioBuffer<float> buffer (2, BLOCK_SIZE);
+    const int fadeBlocks = (int) (0.6 * SAMPLE_RATE) / BLOCK_SIZE;
+    for (int block = 0; block < blocks + fadeBlocks; ++block)
+    {
+        juce::MidiBuffer midi;
+        if (block == 0)
+        {
+            if (program >= 0 && isVst3)
+                plugin.setCurrentProgram (program);
+            else if (program >= 0)
+                midi.addEvent (juce::MidiMessage::programChange (1, program), 0);
+            midi.addEvent (juce::MidiMessage::noteOn (1, PROGRAM_NOTE, 0.8f), 0);
+        }
+        if (block == blocks)
+            midi.addEvent (juce::MidiMessage::noteOff (1, PROGRAM_NOTE), 0);
+        buffer.clear();
+        plugin.processBlock (buffer, midi);
+        if (block < blocks)
+            for (int i = 0; i < BLOCK_SIZE; ++i)
+                out.push_back (buffer.getSample (0, i) + buffer.getSample (1, i));
+    }
+    return out;
+}
+} // namespace
+
+/** The factory presets are found after the instance has started: a JUCE VST3 host is told of the program list then
+    and lists the current category's presets by their names, with a program-change parameter; a program change
+    through that parameter loads the preset at that position. */
+TEST_F (FormatHost, AJuceVst3HostListsTheCurrentCategorysPresetsAndChangesProgramThroughItsParameter)
+{
+    InstallPackage();
+    InstallFactoryPresets();
+    auto plugin = Load (Format::vst3);
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+
+    ASSERT_TRUE (PumpUntil ([&] { return plugin->getNumPrograms() == FACTORY_PROGRAMS.size(); }))
+        << plugin->getNumPrograms() << " programs";
+    juce::StringArray names;
+    for (int i = 0; i < plugin->getNumPrograms(); ++i)
+        names.add (plugin->getProgramName (i));
+    EXPECT_EQ (names, FACTORY_PROGRAMS);
+    int programParameters = 0;
+    for (auto* parameter : plugin->getParameters())
+        if (IsProgramParameter (*parameter))
+            ++programParameters;
+    EXPECT_EQ (programParameters, 1);
+
+    for (const int program : { 1, 0, 1 })
+    {
+        SCOPED_TRACE (program);
+        plugin->setCurrentProgram (program);
+        EXPECT_TRUE (PumpUntil ([&] {
+            return SoundsLikeProgram (RenderProgramChange (*plugin, true, -1, 6), 2, 4, program);
+        })) << "the program's preset plays";
+    }
+    plugin->releaseResources();
+}
+
+/** A render that is not real time (an export: VST3's offline mode, LV2's free-wheeling) changes sound at each
+    program change's own block, in every render, however fast the host renders: the host's render thread here runs
+    as fast as it can while this (the host's message) thread only dispatches its messages. */
+TEST_P (EachFormat, ARenderNotInRealTimeChangesSoundAtEachProgramChangesOwnBlock)
+{
+    InstallPackage();
+    InstallFactoryPresets();
+    auto plugin = Load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    const bool isVst3 = GetParam() == Format::vst3;
+
+    // Played in real time first, until the presets are found and program 1 plays.
+    if (isVst3)
+        ASSERT_TRUE (PumpUntil ([&] { return plugin->getNumPrograms() == FACTORY_PROGRAMS.size(); }));
+    ASSERT_TRUE (PumpUntil ([&] { return SoundsLikeProgram (RenderProgramChange (*plugin, isVst3, 1, 6), 2, 4, 1); },
+                            20000));
+
+    plugin->setNonRealtime (true);
+    const int programs[] = { 0, 1, 0, 1, 0, 1, 0, 1 };
+    std::vector<std::vector<float>> renders;
+    std::atomic<bool> done { false };
+    std::thread renderThread ([&] {
+        for (const int program : programs)
+            renders.push_back (RenderProgramChange (*plugin, isVst3, program, 4));
+        done = true;
+    });
+    const bool rendered = PumpUntil ([&] { return done.load(); }, 60000);
+    renderThread.join();
+    ASSERT_TRUE (rendered);
+    for (size_t i = 0; i < renders.size(); ++i)
+        EXPECT_TRUE (SoundsLikeProgram (renders[i], 0, 4, programs[i]))
+            << "program change " << i << " to program " << programs[i] << ": its block plays at "
+            << EstimatePitch (renders[i].data(), BLOCK_SIZE * 4, SAMPLE_RATE) << " Hz";
+    plugin->setNonRealtime (false);
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, EachFormat, ::testing::Values (Format::vst3, Format::lv2), FormatName);
