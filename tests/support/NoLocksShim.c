@@ -42,18 +42,24 @@ static int PassOn (const char* name, int fd, int command, void* argument)
     return real (fd, command, argument);
 }
 
+/* fcntl and fcntl64 take one optional argument, a pointer or an int, which fits a pointer on the platforms built. */
+static int RefuseLocksOrPassOn (const char* name, int fd, int command, void* argument)
+{
+    if (IsLockCommand (command))
+    {
+        errno = ENOLCK;
+        return -1;
+    }
+    return PassOn (name, fd, command, argument);
+}
+
 int fcntl (int fd, int command, ...)
 {
     va_list arguments;
     va_start (arguments, command);
     void* argument = va_arg (arguments, void*);
     va_end (arguments);
-    if (IsLockCommand (command))
-    {
-        errno = ENOLCK;
-        return -1;
-    }
-    return PassOn ("fcntl", fd, command, argument);
+    return RefuseLocksOrPassOn ("fcntl", fd, command, argument);
 }
 
 int fcntl64 (int fd, int command, ...)
@@ -62,10 +68,5 @@ int fcntl64 (int fd, int command, ...)
     va_start (arguments, command);
     void* argument = va_arg (arguments, void*);
     va_end (arguments);
-    if (IsLockCommand (command))
-    {
-        errno = ENOLCK;
-        return -1;
-    }
-    return PassOn ("fcntl64", fd, command, argument);
+    return RefuseLocksOrPassOn ("fcntl64", fd, command, argument);
 }
