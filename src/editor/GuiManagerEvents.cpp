@@ -188,7 +188,13 @@ void GuiManager::OnProgramChange (int program, bool defer, std::uint64_t capture
         return;
     }
     if (index >= 0)
+    {
+        // A render serves program changes block after block, sooner than the last load's completion message may
+        // come: a program change is a later word than that load, so the load is completed first, not the change
+        // refused.
+        mPresetManager->CompletePendingLoad();
         mPresetManager->LoadPreset (index, capturedAt);
+    }
 }
 
 void GuiManager::OnNewPresetClicked (bool skipQuestion)

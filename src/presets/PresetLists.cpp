@@ -350,7 +350,7 @@ int PresetManager::NumPresetsInCurrentCategory() const
 bool PresetManager::LoadPreset (int index, std::uint64_t capturedAt)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (IsApplyingPreset())
+    if (bLoadingPreset)
         return false;
     if (mInstance != nullptr && mInstance->AskToSaveBeforeLoad (index))
         return false;

@@ -258,17 +258,17 @@ void PresetManager::handleAsyncUpdate()
     bLoadCompletionPending = false;
 }
 
-bool PresetManager::IsApplyingPreset()
+void PresetManager::CompletePendingLoad()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     if (bLoadCompletionPending)
         handleUpdateNowIfNeeded();
-    return bLoadingPreset;
 }
 
 bool PresetManager::LoadPreset (const juce::String& path, bool deferCompletion, std::uint64_t capturedAt)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    if (IsApplyingPreset())
+    if (bLoadingPreset)
         return false;
     Log ("Loading preset file " + OutsideText::NameForLog (path));
 
@@ -288,7 +288,7 @@ bool PresetManager::LoadReadPreset (const juce::String& path, juce::ValueTree& t
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const WholesaleChange wholesale (Model());
-    if (IsApplyingPreset() || ! LoadPreset (tree, deferCompletion, capturedAt))
+    if (bLoadingPreset || ! LoadPreset (tree, deferCompletion, capturedAt))
         return false;
 
     mCurrentPresetRecord.location = path;

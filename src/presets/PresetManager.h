@@ -161,6 +161,9 @@ public:
         Asks first when the preset is modified and the settings say so. True when a file was applied. `capturedAt` as
         for a tree. */
     bool LoadPreset (int index, std::uint64_t capturedAt = 0);
+    /** Completes a deferred load that only waits for its completion message, so a later word (a program change) is
+        not refused for it. Message thread. */
+    void CompletePendingLoad();
     /** Loads the next (+1) or previous (-1) preset of the current category, wrapping round; from no current preset
         the first. */
     void GoToNextPreset (int step);
@@ -263,9 +266,6 @@ private:
     void actionListenerCallback (const juce::String& message) override;
     /** Completion of a deferred load, after the load's own messages were delivered. */
     void handleAsyncUpdate() override;
-    /** True while a preset is being applied. A load only waiting for its completion is completed here first: a load
-        that comes before that message (program changes served block after block in a render) goes ahead. */
-    bool IsApplyingPreset();
 
     /** Deletes the user files of a category in the collection range and hides entries of factory presets. */
     void DeleteCategory (const juce::String& name);
