@@ -331,11 +331,12 @@ void PresetManager::PublishPrograms()
         const juce::SpinLock::ScopedLockType sl (programsLock);
         std::swap (publishedPrograms, previous);
     }
-    // A host that lists the programs hears of a new list.
-    if (mCore != nullptr && mCore->GetProcessor() != nullptr
+    // A VST3 host lists the programs and hears of a new list. Only there: an LV2 host has no list to change, and its
+    // instances are made on the host's thread while this, the plug-in's own message thread, would walk the listeners.
+    auto* processor = mCore != nullptr ? mCore->GetProcessor() : nullptr;
+    if (processor != nullptr && processor->wrapperType == juce::AudioProcessor::wrapperType_VST3
         && (previous == nullptr || previous->names != GetPrograms()->names))
-        mCore->GetProcessor()->updateHostDisplay (
-            juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
+        processor->updateHostDisplay (juce::AudioProcessorListener::ChangeDetails().withProgramChanged (true));
     // The old copy goes here, outside the lock, unless a reader still holds it.
 }
 
