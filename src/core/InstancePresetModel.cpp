@@ -164,6 +164,10 @@ void InstancePresetModel::SupersedePostedValues()
         panel->SupersedePostedValues();
 }
 
+void InstancePresetModel::NoteWholesaleWord (std::uint64_t point) { core.NoteWholesaleWord (point); }
+void InstancePresetModel::SetReportsStandAt (std::uint64_t point) { core.SetReportsStandAt (point); }
+std::uint64_t InstancePresetModel::GetReportsStandAt() const { return core.GetReportsStandAt(); }
+
 void InstancePresetModel::BeginWholesaleChange() { core.BeginWholesaleChange(); }
 void InstancePresetModel::EndWholesaleChange() { core.EndWholesaleChange(); }
 void InstancePresetModel::RecordChanged() { core.NoteStateEdited(); }

@@ -51,6 +51,13 @@ public:
         host state being applied keeps the rule of its own (it may keep them), and nothing is dropped then. */
     void SupersedePostedValues();
 
+    /** The preset chosen (in the browser, by a program change, New Preset) took its place at `point` in the one
+        order: a program change captured before it and served after it gives way. */
+    void NoteWholesaleWord (std::uint64_t point);
+    /** While the change applies its own values, the instance's reports of them stand at `point` (0: as made). */
+    void SetReportsStandAt (std::uint64_t point);
+    std::uint64_t GetReportsStandAt() const;
+
     void ClearUndoHistory();
     /** The next undo-history change is the load's, not an edit. */
     void SetIgnoreNextUndoChange (bool ignore);

@@ -554,7 +554,7 @@ void PanelModel::EngageAutomationParameters (KxpluginAudioProcessor* processor)
             return;
         for (int i = 0; i < KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS; ++i)
         {
-            auto* parameter = new AutoParameter (i, &processor->ReportsOwedOffHandOvers());
+            auto* parameter = new AutoParameter (i, &processor->ReportCounts());
             mPlaceholderParameters.add (parameter);
             processor->addParameter (parameter);
         }
