@@ -402,7 +402,13 @@ bool PanelModel::ApplyValuesSetSince (std::uint64_t point)
         if (float value = 0.0f; parameter != nullptr && parameter->ValueSetSince (point, value))
             if (auto* control = parameter->GetComponent())
             {
+                const juce::WeakReference<KXComponent> target (control);
                 ApplyHostValue (*control, value);
+                // A value the control refuses (a radio member's "off") is told back as the control holds it.
+                if (auto* given = target.get(); given != nullptr && value < 0.5f
+                                                && given->valueModel.IsSwitchedOffOnlyByOthers()
+                                                && given->GetComponentNormalizedValue() >= 0.5)
+                    parameter->OweReportFromMessageThread();
                 any = true;
             }
     return any;

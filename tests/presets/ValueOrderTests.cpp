@@ -278,19 +278,17 @@ protected:
             }
             case Source::radioOff:
             {
-                // The member that is on as the instance holds it now.
+                // The member that is on as the host's parameters hold it now (the controls may be away).
                 refusedMember = -1;
                 for (int i = 0; i < 3 && refusedMember < 0; ++i)
-                    if (auto* control = Control (MEMBERS[i]); control != nullptr && control->valueModel.Value() >= 0.5)
+                    if (processor->getParameters()[radioIndexBase + i]->getValue() >= 0.5f)
                         refusedMember = i;
                 if (refusedMember < 0)
                 {
                     ADD_FAILURE() << "no member is on";
                     break;
                 }
-                auto* member = Parameter (MEMBERS[refusedMember]);
-                if (member == nullptr)
-                    member = dynamic_cast<AutoParameter*> (processor->getParameters()[radioIndexBase + refusedMember]);
+                auto* member = processor->getParameters()[radioIndexBase + refusedMember];
                 hostSets (member, 0.0f);
                 Block ({}, [member] { member->setValue (0.0f); });
                 break;
@@ -366,11 +364,14 @@ protected:
         {
             const int gainIndex = Parameter ("gain")->getParameterIndex();
             if (source != Source::controller || std::abs (gain - SourceGain (source)) > 1.0e-6)
+            {
                 EXPECT_NEAR (GAIN_RANGE * echo->Reads (gainIndex), gain, 1.0e-4) << "what the echoing host reads";
+            }
             if (source == Source::radioOff && refusedMember >= 0)
-                EXPECT_EQ (echo->Reads (Parameter (MEMBERS[refusedMember])->getParameterIndex()) >= 0.5f,
-                           refusedMember == member)
+            {
+                EXPECT_EQ (echo->Reads (radioIndexBase + refusedMember) >= 0.5f, refusedMember == member)
                     << "what the echoing host reads of the member refused";
+            }
         }
         ExpectFour (gain, member);
     }
