@@ -158,6 +158,25 @@ void InstancePresetModel::ApplyValuesSetSince (std::uint64_t point)
         panel->SyncParametersToControls();
 }
 
+void InstancePresetModel::TellHostWhatControlsHold()
+{
+    auto* panel = core.GetPanel();
+    if (panel == nullptr || core.GetHostReports() != KXCore::HostReports::direct)
+        return;
+    for (auto* parameter : panel->mPlaceholderParameters)
+        if (auto* control = parameter != nullptr ? parameter->GetComponent() : nullptr;
+            control != nullptr && ! control->valueModel.HasPosted())
+        {
+            auto value = (float) control->GetComponentNormalizedValue();
+            if (parameter->IsButton())
+                value = value >= 0.5f ? 1.0f : 0.0f;
+            if (value == parameter->getValue())
+                continue;
+            parameter->StoreValue (value);
+            parameter->TellHost (value, AutoParameter::MarkNow());
+        }
+}
+
 void InstancePresetModel::SupersedePostedValues()
 {
     if (auto* panel = core.GetPanel(); panel != nullptr && ! core.IsRestoringState())

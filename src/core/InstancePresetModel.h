@@ -47,6 +47,9 @@ public:
     static std::uint64_t ValueOrderNow();
     /** The values set after `point` go to their controls again, over what a load gave them. */
     void ApplyValuesSetSince (std::uint64_t point);
+    /** Tells the host the value of every control whose parameter holds another one (a value dropped before it
+        reached its control). Message thread, outside any host call. */
+    void TellHostWhatControlsHold();
     /** Drops the values posted to the controls and not yet shown: a preset load asked for after them is newer. A
         host state being applied keeps the rule of its own (it may keep them), and nothing is dropped then. */
     void SupersedePostedValues();

@@ -356,6 +356,8 @@ void PresetManager::ClearPreset()
         KXCore::AtChangePhase (KXCore::ChangePhase::applied);
         reportsStandAt.End();
         model->ApplyValuesSetSince (clearedAt);
+        // A value dropped before it reached its control left its parameter holding it.
+        model->TellHostWhatControlsHold();
     }
     mCurrentPreset = -1;
     mCurrentPresetRecord = TPresetStruct();
