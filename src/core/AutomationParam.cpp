@@ -16,10 +16,10 @@ std::atomic<std::uint64_t> valueOrder { 0 };
 std::atomic<std::uint64_t> latestCapture { 0 };
 } // namespace
 
-AutoParameter::AutoParameter (int automationIndex, std::atomic<std::uint32_t>* reportsOwedOffHandOvers)
+AutoParameter::AutoParameter (int automationIndex, HostReportCounts* counts)
     : juce::AudioProcessorParameterWithID (juce::ParameterID ("param" + juce::String (automationIndex), 1), {}),
       mAutomationIndex (automationIndex),
-      mReportsOwedOffHandOvers (reportsOwedOffHandOvers),
+      mCounts (counts),
       mUnnamedName ("Parameter " + juce::String (automationIndex + 1))
 {
 }
@@ -36,19 +36,34 @@ bool AutoParameter::WithControl (const std::function<void (KXComponent&)>& actio
 
 void AutoParameter::setValue (float newValue)
 {
-    // Numbered before anything else: a value equal to what the parameter holds is the host's word all the same, and
-    // a wholesale change that captured the instance before it (a restore applied later, a reload) must give way to it.
-    const auto setAt = MarkNow();
     if (mIsButton)
         newValue = newValue >= 0.5f ? 1.0f : 0.0f;   // not-a-number compares false and gives 0
+    // Numbered before anything else: a value equal to what the parameter holds is the host's word all the same, and
+    // a wholesale change that captured the instance before it (a restore applied later, a reload) must give way to it.
+    bool handedBack = false;
+    const auto setAt = NumberHostValue (newValue, handedBack);
+
+    // The host hands back a report of the instance's that a newer value has superseded since (a host that takes the
+    // instance's reports as its own values, as JUCE's VST3 hosting does): not the host's word. A host that took the
+    // older value as its own is told the newer one, as every host reads it.
+    if (handedBack && (setAt < LatestWordAt() || SupersededSince (setAt, newValue)))
+    {
+        if (newValue != mValue.load())
+            OweReportFromMessageThread();
+        return;
+    }
 
     // A radio member is switched off only by switching another one on: the host's "off" changes nothing, and the
-    // host is told the member's value again at the next block, so that its view does not keep the refused value.
+    // host is told the member's value again: at the next block, and from the message thread, so that its view does
+    // not keep the refused value whichever of the two it reads.
     if (newValue < 0.5f && BoundToRadioMember())
     {
         MarkHostReportOwed();
-        if (mReportsOwedOffHandOvers != nullptr)
-            mReportsOwedOffHandOvers->fetch_add (1, std::memory_order_release);
+        if (mCounts != nullptr)
+            mCounts->owedToBlocks.fetch_add (1, std::memory_order_release);
+        // A member that is off already is nothing new to the host.
+        if (newValue != mValue.load())
+            OweReportFromMessageThread();
         return;
     }
     mHostValue.store (newValue, std::memory_order_relaxed);
@@ -102,6 +117,87 @@ bool AutoParameter::ControlHasValueToTake() const
     bool waiting = false;
     WithControl ([&waiting] (KXComponent& control) { waiting = control.valueModel.HasPosted(); });
     return waiting;
+}
+
+std::uint64_t AutoParameter::NumberHostValue (float value, bool& handedBack) noexcept
+{
+    // Only the value that comes first after the report can be the report handed back: another one is the host's own
+    // word, which ends the wait.
+    if (mToldMayComeBack.exchange (false, std::memory_order_acq_rel) && value == mToldValue.load()
+        && (mCounts == nullptr
+            || mCounts->blocks.load (std::memory_order_acquire) <= mToldInBlock.load() + BLOCKS_TO_HAND_BACK))
+    {
+        handedBack = true;
+        return mToldAt.load();
+    }
+    return MarkNow();
+}
+
+std::uint64_t AutoParameter::LatestWordAt() const
+{
+    std::uint64_t word = 0;
+    WithControl ([&word] (KXComponent& control) {
+        if (control.core != nullptr)
+            word = control.core->LatestWholesaleWord();
+    });
+    return std::max ({ word, mHostSetAt.load (std::memory_order_acquire),
+                       mMovedByControllerAt.load (std::memory_order_acquire), mEditedAt.load (std::memory_order_acquire) });
+}
+
+bool AutoParameter::SupersededSince (std::uint64_t point, float value) const
+{
+    if (float newer = 0.0f; ValueSetSince (point, newer))
+        return true;
+    const int group = RadioGroupOfControl();
+    auto* container = mContainer.load();
+    if (value < 0.5f || group <= 0 || container == nullptr)
+        return false;
+    // The panel's parameters are made once and never change.
+    for (auto* member : container->mPlaceholderParameters)
+        if (member != nullptr && member != this && member->RadioGroupOfControl() == group
+            && member->mContainer.load() == container && member->SwitchedOnSince (point) > 0)
+            return true;
+    return false;
+}
+
+void AutoParameter::TellHost (float value, std::uint64_t standsAt)
+{
+    // Recorded before the host can hand it back.
+    mToldMayComeBack.store (false, std::memory_order_release);
+    mToldValue.store (value);
+    mToldAt.store (standsAt);
+    mToldInBlock.store (mCounts != nullptr ? mCounts->blocks.load (std::memory_order_acquire) : 0);
+    mToldMayComeBack.store (true, std::memory_order_release);
+    sendValueChangedMessageToListeners (value);
+}
+
+void AutoParameter::OweReportFromMessageThread()
+{
+    mReportOwedToMessageThread.store (true, std::memory_order_release);
+    if (mCounts != nullptr)
+        mCounts->owedToMessageThread.fetch_add (1, std::memory_order_release);
+}
+
+void AutoParameter::TellReportOwedToMessageThread()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    if (! mReportOwedToMessageThread.exchange (false, std::memory_order_acq_rel))
+        return;
+    struct
+    {
+        bool overtaken = false;
+        double normalized = 0.0;
+    } read;
+    read.normalized = mValue;
+    WithControl ([&read] (KXComponent& control) {
+        read.overtaken = control.valueModel.HasPosted();
+        read.normalized = control.valueModel.Normalized();
+    });
+    if (read.overtaken)
+        return;
+    const auto value = ForHost (read.normalized);
+    mValue = value;
+    TellHost (value, MarkNow());
 }
 
 std::uint64_t AutoParameter::MarkNow() noexcept
@@ -255,7 +351,7 @@ void AutoParameter::DeliverOwedHostReport()
     if (mMovedByControllerAt.load (std::memory_order_acquire) > mHostSetAt.load (std::memory_order_acquire)
         && mValue == ForHost (mControllerValue.load (std::memory_order_relaxed)) && ! BoundToRadioMember())
         return;
-    sendValueChangedMessageToListeners (mValue);
+    TellHost (mValue, MarkNow());
 }
 
 float AutoParameter::getDefaultValue() const

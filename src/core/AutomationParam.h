@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ControlValueModel.h"
+#include "core/HostReportCounts.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,10 +24,9 @@ class PanelModel;
 class AutoParameter : public juce::AudioProcessorParameterWithID
 {
 public:
-    /** `reportsOwedOffHandOvers` is the count, of the instance that publishes the parameter, of the reports its
-        parameters owe themselves (see `MarkHostReportOwed`), which outlives the parameter; null for a control's own
-        parameter, which no host sees. */
-    explicit AutoParameter (int automationIndex, std::atomic<std::uint32_t>* reportsOwedOffHandOvers = nullptr);
+    /** `counts` are those of the instance that publishes the parameter; null for a control's own parameter, which no
+        host sees. */
+    explicit AutoParameter (int automationIndex, HostReportCounts* counts = nullptr);
     ~AutoParameter() override = default;
 
     //==============================================================================
@@ -113,6 +113,23 @@ public:
         report is dropped for it. Audio thread; allocates nothing. */
     void DeliverOwedHostReport();
 
+    /** Tells the host `value`, which the instance holds, as the value that stands at `standsAt` in the one order
+        (`MarkNow`): when the host hands it back in the blocks that follow (JUCE's VST3 hosting hands back every
+        report made on the message thread as an input change of its next block), the value takes that place, not the
+        place of its arrival, so a value set after the report stays the last word. Without a gesture. Any thread. */
+    void TellHost (float value, std::uint64_t standsAt);
+
+    /** The host is owed this parameter's value as the instance's own report from the message thread (VST3:
+        `performEdit`), the channel every host reads, beside any report a block makes: its value was refused, or it
+        handed back a report that a newer value had superseded. Any thread, the audio thread too: marks and counts
+        only. */
+    void OweReportFromMessageThread();
+
+    /** When a report is owed to the message thread, tells the host the control's settled value, unless a value
+        posted to the control waits (it is newer, and is told or owed in its turn). Message thread, outside any call
+        of the host's. */
+    void TellReportOwedToMessageThread();
+
     /** A point in the one order of the values hosts and learnt controllers set: a value set after the call is
         numbered later than the point, one set before it earlier. Every such value takes its number first, before
         any check. Process-wide, so any two points compare. Any thread; lock-free. */
@@ -132,6 +149,11 @@ public:
     /** When the value set after `point` (see `ValueSetSince`) switches its control on, where it stands in the order
         of the values set (`MarkNow`); else 0. Any thread. */
     std::uint64_t SwitchedOnSince (std::uint64_t point) const noexcept;
+
+    /** Whether `value`, standing at `point` in the one order, is no longer the last word: a value was set on the
+        parameter since, or `value` switches a radio member on and another member of its group was switched on since.
+        Any thread, the audio thread too. */
+    bool SupersededSince (std::uint64_t point, float value) const;
 
     /** The radio group of the control bound now or last (0 for none), and that control's name. Any thread. */
     int RadioGroupOfControl() const noexcept { return mRadioGroup.load (std::memory_order_relaxed); }
@@ -153,6 +175,12 @@ private:
     /** Whether a value posted to the bound control waits for it. Any thread. */
     bool ControlHasValueToTake() const;
 
+    /** The number of a host's value `value` in the one order: where the instance's report of it stood when it is
+        that report handed back (`handedBack` set), else `MarkNow`. */
+    std::uint64_t NumberHostValue (float value, bool& handedBack) noexcept;
+    /** The latest place any value set on the parameter, or a wholesale word of the bound control's instance, took. */
+    std::uint64_t LatestWordAt() const;
+
     /** Numbers the value numbered `number` again, after the latest capture, when one came since (see `CaptureNow`)
         and no newer value of the same source has taken its place. */
     static void OrderAfterCaptures (std::atomic<std::uint64_t>& setAt, std::uint64_t number) noexcept;
@@ -166,9 +194,8 @@ private:
     bool WithControl (const std::function<void (KXComponent&)>& action) const;
 
     const int mAutomationIndex;
-    /** The instance's count of the reports owed outside any hand-over of the message thread's (a radio member's
-        refused "off"): a block of that instance that sees it move delivers them; other instances never look. */
-    std::atomic<std::uint32_t>* const mReportsOwedOffHandOvers;
+    /** The instance's counts (see `HostReportCounts`); other instances never look at them. */
+    HostReportCounts* const mCounts;
     /** "Parameter " and the index from 1: the name of a parameter without one, made once (the host asks for every
         parameter's name at each start). */
     const juce::String mUnnamedName;
@@ -176,6 +203,15 @@ private:
     std::atomic<bool> mIsButton { false };
     std::atomic<bool> mHostReportOwed { false };
     std::atomic<bool> mMovedByController { false };
+    std::atomic<bool> mReportOwedToMessageThread { false };
+    /** The last value told to the host, where it stood in the order and the block count then; whether the host
+        may still hand it back. */
+    std::atomic<float> mToldValue { 0.0f };
+    std::atomic<std::uint64_t> mToldAt { 0 };
+    std::atomic<std::uint64_t> mToldInBlock { 0 };
+    std::atomic<bool> mToldMayComeBack { false };
+    /** The blocks after a report in which the host's value equal to it is that report handed back. */
+    static constexpr std::uint64_t BLOCKS_TO_HAND_BACK = 3;
     /** The last value the host set and when (`MarkNow`'s order; 0 for never): written before the mark. */
     std::atomic<float> mHostValue { 0.0f };
     std::atomic<std::uint64_t> mHostSetAt { 0 };

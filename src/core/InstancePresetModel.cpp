@@ -158,11 +158,34 @@ void InstancePresetModel::ApplyValuesSetSince (std::uint64_t point)
         panel->SyncParametersToControls();
 }
 
+void InstancePresetModel::TellHostWhatControlsHold()
+{
+    auto* panel = core.GetPanel();
+    if (panel == nullptr || core.GetHostReports() != KXCore::HostReports::direct)
+        return;
+    for (auto* parameter : panel->mPlaceholderParameters)
+        if (auto* control = parameter != nullptr ? parameter->GetComponent() : nullptr;
+            control != nullptr && ! control->valueModel.HasPosted())
+        {
+            auto value = (float) control->GetComponentNormalizedValue();
+            if (parameter->IsButton())
+                value = value >= 0.5f ? 1.0f : 0.0f;
+            if (value == parameter->getValue())
+                continue;
+            parameter->StoreValue (value);
+            parameter->TellHost (value, AutoParameter::MarkNow());
+        }
+}
+
 void InstancePresetModel::SupersedePostedValues()
 {
     if (auto* panel = core.GetPanel(); panel != nullptr && ! core.IsRestoringState())
         panel->SupersedePostedValues();
 }
+
+void InstancePresetModel::NoteWholesaleWord (std::uint64_t point) { core.NoteWholesaleWord (point); }
+void InstancePresetModel::SetReportsStandAt (std::uint64_t point) { core.SetReportsStandAt (point); }
+std::uint64_t InstancePresetModel::GetReportsStandAt() const { return core.GetReportsStandAt(); }
 
 void InstancePresetModel::BeginWholesaleChange() { core.BeginWholesaleChange(); }
 void InstancePresetModel::EndWholesaleChange() { core.EndWholesaleChange(); }

@@ -47,9 +47,19 @@ public:
     static std::uint64_t ValueOrderNow();
     /** The values set after `point` go to their controls again, over what a load gave them. */
     void ApplyValuesSetSince (std::uint64_t point);
+    /** Tells the host the value of every control whose parameter holds another one (a value dropped before it
+        reached its control). Message thread, outside any host call. */
+    void TellHostWhatControlsHold();
     /** Drops the values posted to the controls and not yet shown: a preset load asked for after them is newer. A
         host state being applied keeps the rule of its own (it may keep them), and nothing is dropped then. */
     void SupersedePostedValues();
+
+    /** The preset chosen (in the browser, by a program change, New Preset) took its place at `point` in the one
+        order: a program change captured before it and served after it gives way. */
+    void NoteWholesaleWord (std::uint64_t point);
+    /** While the change applies its own values, the instance's reports of them stand at `point` (0: as made). */
+    void SetReportsStandAt (std::uint64_t point);
+    std::uint64_t GetReportsStandAt() const;
 
     void ClearUndoHistory();
     /** The next undo-history change is the load's, not an edit. */

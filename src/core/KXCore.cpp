@@ -51,6 +51,8 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
         if (mProgramChangePending.load (std::memory_order_acquire)
             || mMidiActivityPending.load (std::memory_order_acquire))
             TriggerStateUpdate();
+        if (mProcessor != nullptr)
+            mProcessor->TellReportsOwedToMessageThread();
     };
 
     mStatePublisher.startTimer (StatePublisher::INTERVAL_MS);

@@ -441,6 +441,24 @@ public:
     HostReports GetHostReports() const { return mHostReports; }
     void SetHostReports (HostReports reports) { mHostReports = reports; }
 
+    /** Where the reports the message thread makes now stand in the one order of values (`AutoParameter::MarkNow`):
+        while a wholesale change applies its own values, its capture point (a report of one that a value set since has
+        superseded is not made); 0 otherwise, where a report stands as it is made. Message thread. */
+    std::uint64_t GetReportsStandAt() const { return mReportsStandAt; }
+    void SetReportsStandAt (std::uint64_t point) { mReportsStandAt = point; }
+
+    /** A wholesale change that gives the instance its sound (a preset chosen in the browser or by a program change,
+        New Preset, a host restore) took its place at `point` in the one order. Any thread; lock-free. */
+    void NoteWholesaleWord (std::uint64_t point) noexcept
+    {
+        auto latest = mWholesaleWordAt.load();
+        while (latest < point && ! mWholesaleWordAt.compare_exchange_weak (latest, point))
+        {
+        }
+    }
+    /** The latest place such a change took, 0 for none. Any thread. */
+    std::uint64_t LatestWholesaleWord() const noexcept { return mWholesaleWordAt.load(); }
+
     //==============================================================================
     /** The loaded module: written on the message thread by the module's load and unload, read by every thread
         (the audio thread at each block, under the host lock for the module's calls). Threads other than the one
@@ -632,6 +650,8 @@ private:
 
     std::atomic<bool> mRestoringState { false };
     HostReports mHostReports = HostReports::direct;
+    std::uint64_t mReportsStandAt = 0;
+    std::atomic<std::uint64_t> mWholesaleWordAt { 0 };
     KxpluginAudioProcessor* mProcessor;
     StateUpdater mStateUpdater { *this };
     KXInstanceView* mView = nullptr;

@@ -403,7 +403,13 @@ bool PanelModel::ApplyValuesSetSince (std::uint64_t point)
         if (float value = 0.0f; parameter != nullptr && parameter->ValueSetSince (point, value))
             if (auto* control = parameter->GetComponent())
             {
+                const juce::WeakReference<KXComponent> target (control);
                 ApplyHostValue (*control, value);
+                // A value the control refuses (a radio member's "off") is told back as the control holds it.
+                if (auto* given = target.get(); given != nullptr && value < 0.5f
+                                                && given->valueModel.IsSwitchedOffOnlyByOthers()
+                                                && given->GetComponentNormalizedValue() >= 0.5)
+                    parameter->OweReportFromMessageThread();
                 any = true;
             }
     return any;
@@ -555,7 +561,7 @@ void PanelModel::EngageAutomationParameters (KxpluginAudioProcessor* processor)
             return;
         for (int i = 0; i < KxpluginAudioProcessor::NUM_PLACEHOLDER_PARAMETERS; ++i)
         {
-            auto* parameter = new AutoParameter (i, &processor->ReportsOwedOffHandOvers());
+            auto* parameter = new AutoParameter (i, &processor->ReportCounts());
             mPlaceholderParameters.add (parameter);
             processor->addParameter (parameter);
         }

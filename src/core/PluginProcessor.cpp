@@ -398,7 +398,7 @@ void KxpluginAudioProcessor::AddPlaceholderParameters()
 
     for (int i = 0; i < NUM_PLACEHOLDER_PARAMETERS; ++i)
     {
-        auto* parameter = new AutoParameter (i, &mReportsOwedOffHandOvers);
+        auto* parameter = new AutoParameter (i, &mHostReportCounts);
         container->mPlaceholderParameters.add (parameter);
         addParameter (parameter);
     }
@@ -547,6 +547,7 @@ void KxpluginAudioProcessor::UpdateTransport (KXCore& core, KXHost& host, int nu
 void KxpluginAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const ThreadRules::ScopedAudioBlock audioBlock;
+    mHostReportCounts.blocks.fetch_add (1, std::memory_order_acq_rel);
     // Before the host lock: a report takes JUCE's parameter listener locks, which the message thread holds while
     // it calls the host, and the host may call back into the instance from there.
     DeliverOwedHostReports();
@@ -966,7 +967,10 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
         core->DiscardPendingRestore();
         // The restore takes its place in the order of values as it is asked for: a value given while it is applied
         // (from a host's thread, a block) is newer and stays.
-        ApplyRestoredState (tree, true, false, AutoParameter::CaptureNow());
+        const auto restoredAt = AutoParameter::CaptureNow();
+        // The host's word from here: a program change captured before it and not served yet gives way to it.
+        core->NoteWholesaleWord (restoredAt);
+        ApplyRestoredState (tree, true, false, restoredAt);
         return;
     }
 
@@ -974,6 +978,7 @@ void KxpluginAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // them; the widgets and the rest of the state follow on the message thread. The host hears of every
     // parameter that moved.
     const auto before = ParameterValues();
+    core->NoteWholesaleWord (AutoParameter::MarkNow());
     core->RestoreOnCallingThread (tree);
     for (auto* parameter : getParameters())
         if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
@@ -1014,7 +1019,7 @@ void KxpluginAudioProcessor::PublishOwedHostReports()
 void KxpluginAudioProcessor::DeliverOwedHostReports()
 {
     const auto published = mHostReportsPublished.load (std::memory_order_acquire);
-    const auto owedElsewhere = mReportsOwedOffHandOvers.load (std::memory_order_acquire);
+    const auto owedElsewhere = mHostReportCounts.owedToBlocks.load (std::memory_order_acquire);
     if (published == mHostReportsDelivered && owedElsewhere == mReportsOwedElsewhereDelivered)
         return;
     mReportsOwedElsewhereDelivered = owedElsewhere;
@@ -1026,6 +1031,20 @@ void KxpluginAudioProcessor::DeliverOwedHostReports()
         return;
     mHostReportsDelivered = published;
     mValuesChanged.Sent (published);
+}
+
+void KxpluginAudioProcessor::TellReportsOwedToMessageThread()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    const auto owed = mHostReportCounts.owedToMessageThread.load (std::memory_order_acquire);
+    if (owed == mReportsOwedToMessageThreadTold)
+        return;
+    if (auto* core = mCore.get(); core != nullptr && core->GetHostReports() != KXCore::HostReports::direct)
+        return;
+    mReportsOwedToMessageThreadTold = owed;
+    for (auto* parameter : getParameters())
+        if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
+            bound->TellReportOwedToMessageThread();
 }
 
 std::vector<float> KxpluginAudioProcessor::ParameterValues() const
@@ -1043,7 +1062,12 @@ void KxpluginAudioProcessor::TellHostOfMovedParameters (const std::vector<float>
     const auto& parameters = getParameters();
     for (int i = 0; i < parameters.size() && i < (int) before.size(); ++i)
         if (const auto value = parameters[i]->getValue(); value != before[(size_t) i])
-            parameters[i]->sendValueChangedMessageToListeners (value);
+        {
+            if (auto* bound = dynamic_cast<AutoParameter*> (parameters[i]))
+                bound->TellHost (value, AutoParameter::MarkNow());
+            else
+                parameters[i]->sendValueChangedMessageToListeners (value);
+        }
 }
 
 void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tellHost, bool keepValuesSetSince,
@@ -1084,7 +1108,12 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     auto* presets = core->GetPresetManager();
     if (presets != nullptr)
         presets->mLoadingHostState = hostRestoring;
+    // The tree's values stand where the restore took its place: one a value set since has superseded is not told.
+    const auto reportsStoodAt = core->GetReportsStandAt();
+    if (reportsStoodAt == 0)
+        core->SetReportsStandAt (hostValuesSince);
     core->LoadPluginState (tree, hostValuesSince);
+    core->SetReportsStandAt (reportsStoodAt);
     if (presets != nullptr)
         presets->mLoadingHostState = false;
     core->SetRestoringState (false);

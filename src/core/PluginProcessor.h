@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BrickwallFilter.h"
+#include "core/HostReportCounts.h"
 #include "core/KXMidiMessageListener.h"
 #include "core/PendingMidiQueue.h"
 #include "core/Vst3ValuesChanged.h"
@@ -141,9 +142,20 @@ public:
         the values that moved the controls are applied. */
     void PublishOwedHostReports();
 
-    /** The count of the reports this instance's parameters owe themselves, which its blocks watch (see
+    /** What this instance counts for its parameters' reports, which its blocks and its message thread watch (see
         `AutoParameter`). */
-    std::atomic<std::uint32_t>& ReportsOwedOffHandOvers() { return mReportsOwedOffHandOvers; }
+    HostReportCounts& ReportCounts() { return mHostReportCounts; }
+
+    /** Tells the host, from the message thread, the values its parameters owe it there (a radio member's refused
+        "off", a report handed back after a newer value): the channel of the instance's own reports, which every host
+        reads. Message thread, from its tick, outside any call of the host's; while the message thread applies values
+        that came from elsewhere, they wait for the next tick. */
+    void TellReportsOwedToMessageThread();
+    /** Whether reports owed to the message thread wait for its tick. Message thread. */
+    bool OwesReportsToMessageThread() const
+    {
+        return mHostReportCounts.owedToMessageThread.load (std::memory_order_acquire) != mReportsOwedToMessageThreadTold;
+    }
 
     static constexpr int MAX_OVERSAMPLING = 4;
 
@@ -179,10 +191,12 @@ private:
         only). */
     std::atomic<std::uint64_t> mHostReportsPublished { 0 };
     std::uint64_t mHostReportsDelivered = 0;
-    /** Counts the reports this instance's parameters owe themselves; the count the last delivery saw (audio thread
-        only). */
-    std::atomic<std::uint32_t> mReportsOwedOffHandOvers { 0 };
+    /** Counts the reports this instance's parameters owe themselves, and its blocks; the count of the reports owed
+        to blocks that the last delivery saw (audio thread only), and of those owed to the message thread that it
+        told last (message thread only). */
+    HostReportCounts mHostReportCounts;
     std::uint32_t mReportsOwedElsewhereDelivered = 0;
+    std::uint32_t mReportsOwedToMessageThreadTold = 0;
     /** A VST3 host is told that values changed once the owed reports have gone out. */
     Vst3ValuesChanged mValuesChanged;
     void setIComponentHandler (Steinberg::FUnknown* handler) override { mValuesChanged.SetHandler (handler); }

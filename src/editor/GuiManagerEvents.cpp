@@ -176,6 +176,13 @@ void GuiManager::OnProgramChange (int program, bool defer, std::uint64_t capture
     auto* prefs = KXPrefs::get();
     if (! prefs->mSettings.bProgramChangesChangePresets || mPresetManager == nullptr)
         return;
+    // A sound chosen after the change took its place (a preset the musician clicked in the browser, New Preset, a
+    // host restore) is the later word: the change, served only now, gives way to it.
+    if (capturedAt != 0 && capturedAt < mCore->LatestWholesaleWord())
+    {
+        juce::Logger::writeToLog ("Program change " + juce::String (program) + " not loaded: a sound was chosen after it.");
+        return;
+    }
     const int count = mPresetManager->NumPresetsInCurrentCategory();
     if (count < 1)
         return;

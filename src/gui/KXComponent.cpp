@@ -509,13 +509,22 @@ void KXComponent::NotifyHostOfParameterChange (bool withGesture)
         return;
     }
 
+    // A wholesale change's own value that a value set since its capture has superseded is not told: it is given
+    // over this one right after, and a host that took the older one as its own would keep it, or hand it back.
+    const auto standsAt = core != nullptr ? core->GetReportsStandAt() : 0;
+    if (standsAt != 0 && parameter->SupersededSince (standsAt, normalized))
+    {
+        parameter->StoreValue (normalized);
+        return;
+    }
+
     // A host state restore is not a user's gesture.
     const bool gesture = withGesture && ! (core != nullptr && core->IsRestoringState());
     if (gesture)
         parameter->beginChangeGesture();
     // Stored, not set: `setValue` is the host's word, and numbers the value as the host's.
     parameter->StoreValue (normalized);
-    parameter->sendValueChangedMessageToListeners (normalized);
+    parameter->TellHost (normalized, standsAt != 0 ? standsAt : AutoParameter::MarkNow());
     if (gesture)
         parameter->endChangeGesture();
 }

@@ -99,6 +99,29 @@ struct WholesaleChange
     InstancePresetModel* model;
     JUCE_DECLARE_NON_COPYABLE (WholesaleChange)
 };
+
+/** While it lives (or until `End`), the instance's reports stand at `point`, unless an outer change set a point. */
+struct ReportsStandAt
+{
+    ReportsStandAt (InstancePresetModel* m, std::uint64_t point) : model (m)
+    {
+        if (model != nullptr && model->GetReportsStandAt() == 0)
+        {
+            model->SetReportsStandAt (point);
+            owner = true;
+        }
+    }
+    ~ReportsStandAt() { End(); }
+    void End() const
+    {
+        if (owner && model != nullptr)
+            model->SetReportsStandAt (0);
+        owner = false;
+    }
+    InstancePresetModel* model;
+    mutable bool owner = false;
+    JUCE_DECLARE_NON_COPYABLE (ReportsStandAt)
+};
 } // namespace
 
 void PresetManager::SavePreset (juce::ValueTree& tree, TPresetStruct& preset, bool clearModified, bool allMappings)
@@ -167,6 +190,9 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion, std
     if (model != nullptr)
         model->SupersedePostedValues();
     KXCore::AtChangePhase (KXCore::ChangePhase::captured);
+    // The preset's values stand where the load took its place; one that a value set since has superseded is not
+    // told to the host. A load inside another change (a restore) keeps that change's place.
+    const ReportsStandAt reportsStandAt (model, loadBegan);
     if (model != nullptr)
     {
         model->DeleteCables();
@@ -214,6 +240,7 @@ bool PresetManager::LoadPreset (juce::ValueTree& tree, bool deferCompletion, std
         {
             model->LoadMappings (tree.getChildWithName ("mappings"));
             KXCore::AtChangePhase (KXCore::ChangePhase::applied);
+            reportsStandAt.End();
             model->ApplyValuesSetSince (loadBegan);
         }
     }
@@ -288,7 +315,14 @@ bool PresetManager::LoadReadPreset (const juce::String& path, juce::ValueTree& t
 {
     JUCE_ASSERT_MESSAGE_THREAD
     const WholesaleChange wholesale (Model());
-    if (bLoadingPreset || ! LoadPreset (tree, deferCompletion, capturedAt))
+    if (bLoadingPreset)
+        return false;
+    // The preset chosen is the musician's or the host's word from here: a program change captured before and not
+    // served yet gives way to it.
+    const auto chosenAt = capturedAt != 0 ? capturedAt : InstancePresetModel::ValueOrderNow();
+    if (auto* model = Model())
+        model->NoteWholesaleWord (chosenAt);
+    if (! LoadPreset (tree, deferCompletion, chosenAt))
         return false;
 
     mCurrentPresetRecord.location = path;
@@ -309,13 +343,28 @@ void PresetManager::ClearPreset()
     JUCE_ASSERT_MESSAGE_THREAD
     auto* model = Model();
     const WholesaleChange wholesale (model);
+    // As a preset load: the defaults take their place in the order of values now, the values posted before give
+    // way to them, and those set since are given again over them.
+    const auto clearedAt = InstancePresetModel::ValueOrderNow();
     if (model != nullptr)
     {
+        model->NoteWholesaleWord (clearedAt);
+        model->SupersedePostedValues();
+    }
+    KXCore::AtChangePhase (KXCore::ChangePhase::captured);
+    if (model != nullptr)
+    {
+        const ReportsStandAt reportsStandAt (model, clearedAt);
         model->LoadDefaultPanel();
         model->ResetMPE();
         model->ClearPresetMappings();
         model->DeleteCables();
         model->ClearUndoHistory();
+        KXCore::AtChangePhase (KXCore::ChangePhase::applied);
+        reportsStandAt.End();
+        model->ApplyValuesSetSince (clearedAt);
+        // A value dropped before it reached its control left its parameter holding it.
+        model->TellHostWhatControlsHold();
     }
     mCurrentPreset = -1;
     mCurrentPresetRecord = TPresetStruct();

@@ -1882,6 +1882,165 @@ TEST_F (FormatHost, AJuceVst3HostReadsEveryRadioMemberAsTheInstanceHoldsItAfterA
     plugin->releaseResources();
 }
 
+/** The host's audio thread as a counter of blocks: block n runs `atBlock (n)` on the audio thread just before it,
+    for what the host hands the plug-in with that block (a MIDI event, an automation point). */
+class CountedBlocks
+{
+public:
+    CountedBlocks (juce::AudioPluginInstance& plugin, std::function<void (int, juce::MidiBuffer&)> atBlock)
+        : audio ([this, &plugin, at = std::move (atBlock)] {
+              juce::MidiBuffer midi;
+              at (blocks.load(), midi);
+              buffer.clear();
+              plugin.processBlock (buffer, midi);
+              ++blocks;
+          })
+    {
+    }
+
+    int Count() const { return blocks.load(); }
+
+private:
+    juce::AudioBuffer<float> buffer { 2, BLOCK_SIZE };
+    std::atomic<int> blocks { 0 };
+    HostAudioThread audio; // last: it runs until it goes, before the rest
+};
+
+/** A MIDI program change in a block, then the host's gain value 1, 2, 5 or 10 blocks later: before and after the
+    plug-in's message thread loads the preset. The host's value is the last word: the host reads it, the instance's
+    state holds it (VST3), and it stays so while the host hands back what the plug-in reports (JUCE's VST3 hosting
+    hands back every report made on the plug-in's message thread with its next block). Without a host value the
+    preset's gain stands. */
+TEST_P (EachFormat, AHostValueAfterAProgramChangeIsTheLastWordWheneverTheLoadComes)
+{
+    InstallPackage();
+    ASSERT_TRUE (juce::File (PLINKETT_FACTORY_PRESET_PATH)
+                     .copyDirectoryTo (ProductFolder().getChildFile ("Factory Presets")));
+    auto plugin = Load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+    auto* gain = GainParameter (*plugin);
+    ASSERT_NE (gain, nullptr);
+    const bool isVst3 = GetParam() == Format::vst3;
+    const auto savedGain = [&] {
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        return (double) PluginTree (state).getChildWithName ("pt").getChildWithName ("pd").getProperty ("gain", -1.0);
+    };
+
+    // The gain the preset gives, with no host value after it: the control case, and the start of every case.
+    std::atomic<int> programAt { -1 }, hostAt { -1 };
+    std::atomic<float> hostValue { 0.0f };
+    auto blocks = std::make_unique<CountedBlocks> (*plugin, [&] (int block, juce::MidiBuffer& midi) {
+        if (block == programAt.load())
+            midi.addEvent (juce::MidiMessage::programChange (1, 0), 0);
+        if (block == hostAt.load())
+            gain->setValue (hostValue.load());
+    });
+    const auto settle = [&] {
+        // Long enough for the load, the reports and what the host hands back.
+        const int from = blocks->Count();
+        EXPECT_TRUE (PumpUntil ([&] { return blocks->Count() > from + 40; }));
+    };
+    programAt = blocks->Count() + 2;
+    settle();
+    const float presetGain = gain->getValue();
+    ASSERT_GT (std::abs (presetGain - 0.25f), 1.0e-3f) << "the program change loaded no preset";
+    if (isVst3)
+        EXPECT_NEAR (savedGain(), 4.0 * presetGain, 1.0e-4);
+
+    const float values[] = { 0.5f, 0.625f, 0.75f, 0.875f };
+    const int later[] = { 1, 2, 5, 10 };
+    for (size_t i = 0; i < std::size (later); ++i)
+    {
+        SCOPED_TRACE ("the host's value " + juce::String (later[i]) + " blocks after the program change");
+        hostValue = values[i];
+        const int start = blocks->Count() + 2;
+        hostAt = start + later[i];
+        programAt = start;
+        settle();
+        EXPECT_EQ (gain->getValue(), values[i]) << "what the host reads";
+        if (isVst3)
+            EXPECT_NEAR (savedGain(), 4.0 * values[i], 1.0e-4) << "the instance's state";
+    }
+
+    // The control case again: the preset's gain over the host's last value.
+    programAt = blocks->Count() + 2;
+    settle();
+    EXPECT_EQ (gain->getValue(), presetGain) << "the program change after the host's value";
+    blocks.reset();
+    plugin->releaseResources();
+}
+
+/** The host switches the attack member that is on off: the group keeps one member on and refuses it. The host then
+    reads that member on, as the instance holds and plays it, whichever way it reads the plug-in's reports (JUCE's VST3
+    hosting takes only those made on the plug-in's message thread into its own values). Switching another member on
+    moves the group as before. */
+TEST_P (EachFormat, TheHostReadsTheRadioMemberOnWhoseOffWasRefused)
+{
+    InstallPackage();
+    auto plugin = Load (GetParam());
+    ASSERT_NE (plugin, nullptr);
+    Prepare (*plugin);
+    PlayNote (*plugin, -1, 1);
+    const auto members = ParametersNamed (*plugin, ATTACK_NAMES);
+    ASSERT_EQ (members.size(), 3u);
+    const bool isVst3 = GetParam() == Format::vst3;
+    std::atomic<int> offAt { -1 }, onAt { -1 };
+    std::atomic<size_t> target { 0 };
+    auto blocks = std::make_unique<CountedBlocks> (*plugin, [&] (int block, juce::MidiBuffer&) {
+        if (block == offAt.load())
+            members[target.load()]->setValue (0.0f);
+        if (block == onAt.load())
+            members[target.load()]->setValue (1.0f);
+    });
+    const auto hostReads = [&] (size_t on) {
+        for (size_t i = 0; i < members.size(); ++i)
+            if (members[i]->getValue() != (i == on ? 1.0f : 0.0f))
+                return false;
+        return true;
+    };
+    const auto savedOn = [&] (size_t on) {
+        if (! isVst3)
+            return true;
+        juce::MemoryBlock state;
+        plugin->getStateInformation (state);
+        const auto panel = PluginTree (state).getChildWithName ("pt").getChildWithName ("pd");
+        const char* const controls[] = { "attack_fast", "attack_medium", "attack_slow" };
+        for (size_t i = 0; i < members.size(); ++i)
+            if ((bool) panel[controls[i]] != (i == on))
+                return false;
+        return true;
+    };
+
+    struct Step
+    {
+        bool on;
+        size_t member;
+        size_t heldOn;
+    };
+    // The module starts with "fast" on.
+    const Step steps[] = { { false, 0, 0 }, { true, 2, 2 }, { false, 2, 2 }, { false, 2, 2 }, { true, 1, 1 }, { false, 1, 1 } };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (ATTACK_NAMES[(int) step.member] + (step.on ? " on" : " off"));
+        target = step.member;
+        (step.on ? onAt : offAt) = blocks->Count() + 2;
+        const int from = blocks->Count();
+        EXPECT_TRUE (PumpUntil ([&] { return blocks->Count() > from + 4 && hostReads (step.heldOn); }))
+            << members[0]->getValue() << " " << members[1]->getValue() << " " << members[2]->getValue();
+        // And keeps reading so once what the host hands back has come round.
+        const int settled = blocks->Count();
+        EXPECT_TRUE (PumpUntil ([&] { return blocks->Count() > settled + 20; }));
+        EXPECT_TRUE (hostReads (step.heldOn))
+            << members[0]->getValue() << " " << members[1]->getValue() << " " << members[2]->getValue();
+        EXPECT_TRUE (savedOn (step.heldOn)) << "the instance's state";
+    }
+    blocks.reset();
+    plugin->releaseResources();
+}
+
 /** With the plug-in's editor open the host's thread is the instance's message thread (its run loop serves the
     editor), so a value the host sets on the edit controller reaches the control at once, inside the host's own
     parameter call. Whatever switches a radio member on there (the host's automation, a click in the editor, a learnt

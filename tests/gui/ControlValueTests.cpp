@@ -42,10 +42,17 @@ TEST_F (ControlValueTest, HostAutomationOffTheMessageThreadAllocatesNothingAndTh
     for (auto* parameter : knobs.parameters)
         ASSERT_NE (parameter, nullptr);
 
+    // Each knob's value as the instance reported it: the host hands it back in its first block, where it takes the
+    // report's place in the order.
+    for (auto* parameter : knobs.parameters)
+        parameter->TellHost (0.0f, AutoParameter::MarkNow());
+
     constexpr int BLOCKS = 200;
     long allocations = -1;
     std::thread audio ([&] {
         const ScopedAllocationCount count;
+        for (auto* parameter : knobs.parameters)
+            parameter->setValue (0.0f);
         for (int block = 1; block <= BLOCKS; ++block)
             for (auto* parameter : knobs.parameters)
                 parameter->setValue ((float) block / (float) BLOCKS * 0.5f);

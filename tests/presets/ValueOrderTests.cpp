@@ -1,7 +1,8 @@
 // Every value, whatever gives it, and every wholesale change of the instance take their places in one order, and the
 // last word by that order is what the control shows, what the host reads, what a save holds on any thread and what
-// the module plays. One table over changes x sources x moments: each cell gives one value at one moment of one change
-// and checks the four.
+// the module plays. One table over changes x sources x moments x hosts: each cell gives one value at one moment of one
+// change and checks the four, with a host that only reads and with one that hands back every report the instance
+// makes on its message thread.
 
 #include "HostStateHelpers.h"
 #include "PresetInstanceFixture.h"
@@ -19,6 +20,7 @@
 
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -31,6 +33,7 @@ constexpr double GAIN_RANGE = 4.0;   // the gain runs from 0 to 4
 constexpr double BASE_GAIN = 1.0;    // where every cell starts
 constexpr double CHANGE_GAIN = 0.8;  // what a restore, a preset or an undo gives the gain
 constexpr double SOURCE_GAIN = 3.0;  // what the host or the musician gives it
+constexpr double CLICK_GAIN = 0.5;   // what the preset the musician clicks gives the gain
 constexpr int CONTROLLER = 30;
 constexpr int CONTROLLER_VALUE = 96;
 const char* const MEMBERS[] = { "attack_fast", "attack_medium", "attack_slow" };
@@ -41,6 +44,7 @@ enum class Source
     hostThread,   ///< the host sets the gain on a thread of its own
     block,        ///< the host hands the gain to the audio thread with a block
     radio,        ///< the host switches a radio member on with a block
+    radioOff,     ///< the host switches the radio member that is on off with a block, which the group refuses
     controller,   ///< a learnt controller moves the gain inside a block
     edit          ///< the musician turns the knob
 };
@@ -62,6 +66,7 @@ const char* Name (Source s)
         case Source::hostThread: return "host value on a host thread";
         case Source::block: return "host value with a block";
         case Source::radio: return "radio member";
+        case Source::radioOff: return "refused radio off";
         case Source::controller: return "learnt controller";
         case Source::edit: return "musician's edit";
     }
@@ -81,6 +86,83 @@ const char* Name (Moment m)
     }
     return "";
 }
+
+/** A host that takes every report the instance makes on its message thread (VST3: `performEdit`) as a value of its
+    own and hands it back as an input change of its next block, as JUCE's VST3 hosting does; it reads its own values.
+    Reports made off the message thread (a block's output changes) reach only its edit controller, as there. A value
+    the host sets itself takes the place of a report waiting to be handed back. */
+class EchoingHost : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit EchoingHost (juce::AudioProcessor& p) : processor (p)
+    {
+        ReadAll();
+        for (auto* parameter : processor.getParameters())
+            parameter->addListener (this);
+    }
+    ~EchoingHost() override
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->removeListener (this);
+    }
+
+    /** Reads every value from the instance, as the host does after it restored a state. */
+    void ReadAll()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        values.clear();
+        for (auto* parameter : processor.getParameters())
+            values.push_back ({ parameter->getValue(), false });
+    }
+
+    /** The host's own value, which it hands to the instance itself. */
+    void Sets (int index, float value)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        values[(size_t) index] = { value, false };
+    }
+
+    /** At the start of a block, on the audio thread: every report waiting goes back as an input change, which the
+        wrapper passes on when it differs from the parameter's value. */
+    void HandBack()
+    {
+        std::vector<std::pair<int, float>> back;
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            for (size_t i = 0; i < values.size(); ++i)
+                if (values[i].second)
+                {
+                    values[i].second = false;
+                    back.emplace_back ((int) i, values[i].first);
+                }
+        }
+        for (const auto& [index, value] : back)
+            if (auto* parameter = processor.getParameters()[index]; parameter->getValue() != value)
+                parameter->setValueNotifyingHost (value);
+    }
+
+    float Reads (int index) const
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return values[(size_t) index].first;
+    }
+
+private:
+    void parameterValueChanged (int index, float value) override
+    {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+            return;
+        const std::lock_guard<std::mutex> lock (mutex);
+        if (juce::isPositiveAndBelow (index, (int) values.size()))
+            values[(size_t) index] = { value, true };
+    }
+    void parameterGestureChanged (int, bool) override {}
+
+    juce::AudioProcessor& processor;
+    mutable std::mutex mutex;
+    /** Per parameter: the value the host holds, and whether it is a report to hand back. */
+    std::vector<std::pair<float, bool>> values;
+};
 
 std::optional<KXCore::ChangePhase> PhaseOf (Moment m)
 {
@@ -108,6 +190,7 @@ protected:
 
     void TearDown() override
     {
+        echo.reset();
         KXCore::atChangePhaseForTests = nullptr;
         HostStateTest::TearDown();
     }
@@ -125,6 +208,13 @@ protected:
         auto record = NewRecord ("Order", "Word");
         ASSERT_TRUE (Presets().SavePreset (record, true));
         presetFile = record.location;
+        Deliver();
+        SetValue ("gain", CLICK_GAIN);
+        SetValue (MEMBERS[BASE_MEMBER], 1.0);
+        Deliver();
+        auto click = NewRecord ("Clicked", "Click");
+        ASSERT_TRUE (Presets().SavePreset (click, true));
+        clickedFile = click.location;
         Deliver();
     }
 
@@ -145,10 +235,13 @@ protected:
         return component != nullptr ? component->autoParameter.load() : nullptr;
     }
 
-    /** A block on a thread of its own, as the host's audio thread runs one, with `midi` in it. */
+    /** A block on a thread of its own, as the host's audio thread runs one, with `midi` in it. An echoing host hands
+        back the reports first. */
     void Block (juce::MidiBuffer midi = {}, std::function<void()> beforeBlock = {})
     {
         std::thread ([&] {
+            if (echo)
+                echo->HandBack();
             if (beforeBlock)
                 beforeBlock();
             juce::AudioBuffer<float> buffer (2, 512);
@@ -162,18 +255,42 @@ protected:
     {
         const int gainIndex = 0;
         auto* gain = processor->getParameters()[gainIndex];
+        const auto hostSets = [this] (juce::AudioProcessorParameter* parameter, float value) {
+            if (echo)
+                echo->Sets (parameter->getParameterIndex(), value);
+        };
         switch (source)
         {
             case Source::hostThread:
+                hostSets (gain, (float) (SOURCE_GAIN / GAIN_RANGE));
                 std::thread ([gain] { gain->setValue ((float) (SOURCE_GAIN / GAIN_RANGE)); }).join();
                 break;
             case Source::block:
+                hostSets (gain, (float) (SOURCE_GAIN / GAIN_RANGE));
                 Block ({}, [gain] { gain->setValue ((float) (SOURCE_GAIN / GAIN_RANGE)); });
                 break;
             case Source::radio:
             {
                 auto* member = radioParameter;
+                hostSets (member, 1.0f);
                 Block ({}, [member] { member->setValue (1.0f); });
+                break;
+            }
+            case Source::radioOff:
+            {
+                // The member that is on as the host's parameters hold it now (the controls may be away).
+                refusedMember = -1;
+                for (int i = 0; i < 3 && refusedMember < 0; ++i)
+                    if (processor->getParameters()[radioIndexBase + i]->getValue() >= 0.5f)
+                        refusedMember = i;
+                if (refusedMember < 0)
+                {
+                    ADD_FAILURE() << "no member is on";
+                    break;
+                }
+                auto* member = processor->getParameters()[radioIndexBase + refusedMember];
+                hostSets (member, 0.0f);
+                Block ({}, [member] { member->setValue (0.0f); });
                 break;
             }
             case Source::controller:
@@ -225,6 +342,40 @@ protected:
         return state.gain;
     }
 
+    /** An echoing host hands back what the instance reported, and is told on the message thread what it owes. */
+    void SettleWithTheHost()
+    {
+        if (! echo)
+            return;
+        for (int round = 0; round < 2; ++round)
+        {
+            Block();
+            EXPECT_TRUE (PumpMessagesUntil ([this] { return ! processor->OwesReportsToMessageThread(); }));
+            Settle();
+        }
+    }
+
+    /** The four agree on the gain and on the member that is on, and both are what the order says. An echoing host
+        reads the gain so too unless a learnt controller moved it last (its own moves are not told), and it reads the
+        member whose "off" was refused as the instance holds it. */
+    void ExpectFour (double gain, int member, Source source)
+    {
+        if (echo)
+        {
+            const int gainIndex = Parameter ("gain")->getParameterIndex();
+            if (source != Source::controller || std::abs (gain - SourceGain (source)) > 1.0e-6)
+            {
+                EXPECT_NEAR (GAIN_RANGE * echo->Reads (gainIndex), gain, 1.0e-4) << "what the echoing host reads";
+            }
+            if (source == Source::radioOff && refusedMember >= 0)
+            {
+                EXPECT_EQ (echo->Reads (radioIndexBase + refusedMember) >= 0.5f, refusedMember == member)
+                    << "what the echoing host reads of the member refused";
+            }
+        }
+        ExpectFour (gain, member);
+    }
+
     /** The four agree on the gain and on the member that is on, and both are what the order says. */
     void ExpectFour (double gain, int member)
     {
@@ -266,8 +417,12 @@ protected:
     }
 
     juce::MemoryBlock word;
-    juce::String presetFile;
+    juce::String presetFile, clickedFile;
     AutoParameter* radioParameter = nullptr;
+    /** The automation index of the first member, as the host addresses it before the module has loaded. */
+    int radioIndexBase = 0;
+    int refusedMember = -1;
+    std::optional<EchoingHost> echo;
 };
 
 /** One row of the table: a wholesale change, what it gives the gain and the radio group (none when it leaves them),
@@ -287,6 +442,9 @@ struct Change
     /** Whether the change's phases are the ones after its `between` moment: a restore kept until the first load is
         applied to the placeholders first, and its place in the load is what the phase moments mean. */
     bool phasesFollowBetween = false;
+    /** Whether a value given `between` comes before the change's word (a program change that the musician's click
+        on another preset follows there). */
+    bool betweenPrecedesWord = false;
 };
 } // namespace
 
@@ -294,13 +452,19 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
 {
     const auto package = ProductFolder().getChildFile ("Plugin").getChildFile ("plugindatafile");
     const auto aside = home.getChildFile ("aside");
+    // A host reads every value again after it restored a state.
     const auto restoreOnHostThread = [this] {
         std::thread ([this] { processor->setStateInformation (word.getData(), (int) word.getSize()); }).join();
+        if (echo)
+            echo->ReadAll();
     };
     const auto download = [&] {
         ASSERT_TRUE (aside.moveFileTo (package));
         KXInternet::get()->mCatalog.sendActionMessage (CATALOG_PLUGIN_DOWNLOADED);
         ASSERT_TRUE (PumpMessagesUntil ([&] { return Core().mModule.load() != nullptr && ! Core().mKeptPluginState.isValid(); }));
+        // The host reads the parameters again once the instance says their information changed.
+        if (echo)
+            echo->ReadAll();
     };
     const auto undoable = [this] {
         auto& undo = Core().GetUndoManager();
@@ -331,7 +495,11 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
     };
     const std::vector<Change> changes = {
         { "a host restore on the message thread", CHANGE_GAIN, CHANGE_MEMBER, { M::before, M::captured, M::applied, M::after }, {},
-          [this] (auto&) { processor->setStateInformation (word.getData(), (int) word.getSize()); } },
+          [this] (auto&) {
+              processor->setStateInformation (word.getData(), (int) word.getSize());
+              if (echo)
+                  echo->ReadAll();
+          } },
         { "a host restore applied later", CHANGE_GAIN, CHANGE_MEMBER, { M::before, M::between, M::applied, M::after }, {},
           [&] (auto& between) {
               restoreOnHostThread();
@@ -389,6 +557,26 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
               between();
               ASSERT_TRUE (PumpMessagesUntil ([this] { return Presets().mCurrentPresetRecord.name == "Word"; }));
           } },
+        { "a program change served after the musician's click on another preset", CLICK_GAIN, BASE_MEMBER,
+          { M::before, M::between, M::after },
+          [this] {
+              Presets().SetCategory ("Order");
+              ASSERT_EQ (Presets().NumPresetsInCurrentCategory(), 1);
+          },
+          [this] (auto& between) {
+              juce::MidiBuffer midi;
+              midi.addEvent (juce::MidiMessage::programChange (1, 0), 0);
+              Block (midi);
+              between();
+              // Within the same editor tick: the click comes before the message thread serves the change.
+              EXPECT_TRUE (Presets().LoadPreset (clickedFile, true));
+              EXPECT_TRUE (PumpMessagesUntil ([this] { return ! Core().mProgramChangePending.load(); }));
+              Deliver();
+              EXPECT_EQ (Presets().mCurrentPresetRecord.name, "Click");
+          },
+          false, false, true },
+        { "a new preset", BASE_GAIN, BASE_MEMBER, { M::before, M::captured, M::applied, M::after }, {},
+          [this] (auto&) { Core().GetGuiManager()->OnNewPresetClicked (true); } },
         { "an undo", CHANGE_GAIN, std::nullopt, { M::before, M::after }, undoable,
           [this] (auto&) { EXPECT_TRUE (Core().GetUndoManager().undo()); } },
         { "a redo", BASE_GAIN, std::nullopt, { M::before, M::after },
@@ -403,8 +591,11 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
               processor->prepareToPlay (48000.0, 512);
           } },
     };
-    const Source sources[] = { Source::hostThread, Source::block, Source::radio, Source::controller, Source::edit };
+    const Source sources[] = { Source::hostThread, Source::block,      Source::radio,
+                               Source::radioOff,   Source::controller, Source::edit };
+    radioIndexBase = Parameter (MEMBERS[0])->getParameterIndex();
 
+    for (const bool echoing : { false, true })
     for (const auto& change : changes)
         for (const auto source : sources)
             for (const auto moment : change.moments)
@@ -414,12 +605,17 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 const bool messageThreadPhase = PhaseOf (moment).has_value();
                 if (source == Source::edit && messageThreadPhase)
                     continue;
+                // Before the first load no member is on to be switched off.
                 if (change.freshInstance && (source == Source::edit || source == Source::controller)
                     && (moment == M::before || moment == M::between || ! change.member))
                     continue;
-                SCOPED_TRACE (juce::String (change.name) + " x " + Name (source) + " x " + Name (moment));
+                if (change.freshInstance && source == Source::radioOff && (moment == M::before || moment == M::between))
+                    continue;
+                SCOPED_TRACE (juce::String (change.name) + " x " + Name (source) + " x " + Name (moment)
+                              + (echoing ? " x a host that hands back every report" : ""));
 
                 // A first load starts from an instance without its module; the module's defaults are the baseline.
+                echo.reset();
                 if (change.freshInstance)
                 {
                     change.ready();
@@ -437,6 +633,8 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                     if (change.ready)
                         change.ready();
                 }
+                if (echoing)
+                    echo.emplace (*processor);
 
                 bool given = moment != M::captured && moment != M::exchanging && moment != M::applied;
                 const auto armPhase = [&] {
@@ -457,19 +655,20 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 if (moment == M::after)
                     Give (source);
                 Settle();
+                SettleWithTheHost();
                 ASSERT_TRUE (given) << "the change never reached the moment";
                 radioParameter = Parameter (MEMBERS[SOURCE_MEMBER]);
 
                 // The last word by the order: the source's value unless the change came after it and gives its own.
-                // The module's defaults (a first load) are the baseline's values.
-                const bool sourceLast = moment != M::before;
-                const bool onGain = source != Source::radio;
+                // The module's defaults (a first load) are the baseline's values. A refused "off" changes nothing.
+                const bool sourceLast = moment != M::before && ! (moment == M::between && change.betweenPrecedesWord);
+                const bool onGain = source != Source::radio && source != Source::radioOff;
                 double gain = change.gain.value_or (BASE_GAIN);
                 int member = change.member.value_or (BASE_MEMBER);
                 if (onGain && (sourceLast || ! change.gain))
                     gain = SourceGain (source);
-                if (! onGain && (sourceLast || ! change.member))
+                if (source == Source::radio && (sourceLast || ! change.member))
                     member = SOURCE_MEMBER;
-                ExpectFour (gain, member);
+                ExpectFour (gain, member, source);
             }
 }
