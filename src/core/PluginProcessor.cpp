@@ -1001,6 +1001,10 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
     if (presets != nullptr)
         presets->mLoadingHostState = hostRestoring;
     core->LoadPluginState (tree, hostValuesSince);
+    // The sources learnt since, which the mappings just loaded took out, are learnt again, as the values set since
+    // are given again below.
+    if (auto* mappings = core->GetControlMappings(); mappings != nullptr && hostValuesSince != 0)
+        mappings->GiveLearntSince (hostValuesSince);
     if (presets != nullptr)
         presets->mLoadingHostState = false;
     core->SetRestoringState (false);

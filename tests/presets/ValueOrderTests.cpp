@@ -17,6 +17,8 @@
 #include "store/Catalog.h"
 #include "support/HostThreadSave.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -33,6 +35,7 @@ constexpr double CHANGE_GAIN = 0.8;  // what a restore, a preset or an undo give
 constexpr double SOURCE_GAIN = 3.0;  // what the host or the musician gives it
 constexpr int CONTROLLER = 30;
 constexpr int CONTROLLER_VALUE = 96;
+constexpr int LEARNT_CONTROLLER = 31;   // what the musician learns for the gain
 const char* const MEMBERS[] = { "attack_fast", "attack_medium", "attack_slow" };
 constexpr int BASE_MEMBER = 0, CHANGE_MEMBER = 1, SOURCE_MEMBER = 2;
 
@@ -42,7 +45,8 @@ enum class Source
     block,        ///< the host hands the gain to the audio thread with a block
     radio,        ///< the host switches a radio member on with a block
     controller,   ///< a learnt controller moves the gain inside a block
-    edit          ///< the musician turns the knob
+    edit,         ///< the musician turns the knob
+    learn         ///< learning armed on the gain (its menu's "MIDI Learn"), a new controller moved inside a block
 };
 
 enum class Moment
@@ -64,6 +68,7 @@ const char* Name (Source s)
         case Source::radio: return "radio member";
         case Source::controller: return "learnt controller";
         case Source::edit: return "musician's edit";
+        case Source::learn: return "controller learnt";
     }
     return "";
 }
@@ -132,11 +137,37 @@ protected:
     void Baseline()
     {
         processor->prepareToPlay (48000.0, 512);
-        if (Mappings().NumMappings() == 0)
+        // A controller learnt in the cell before gave the gain another source.
+        Mappings().SetLearnMode (false);
+        if (GainSource() != CONTROLLER)
+        {
+            Mappings().ClearMappings (false);
             MapController (CONTROLLER, "gain");
+        }
         SetValue ("gain", BASE_GAIN);
         SetValue (MEMBERS[BASE_MEMBER], 1.0);
         Settle();
+    }
+
+    /** The controller number of the gain's newest mapping, as its menu shows it; -1 for none. */
+    int GainSource()
+    {
+        CorvaneMapping mapping (&Core());
+        auto* gain = Control ("gain");
+        if (gain == nullptr || ! Mappings().FindNewestMappingOf (gain->id, mapping) || mapping.data.message == nullptr
+            || ! mapping.data.message->isController())
+            return -1;
+        return mapping.data.message->getControllerNumber();
+    }
+
+    /** Learning armed on the gain for one source, as its menu's "MIDI Learn" arms it. */
+    void ArmLearn()
+    {
+        if (auto* gain = Control ("gain"); gain != nullptr && ! Mappings().IsLearning())
+        {
+            Mappings().SetLearnMode (true);
+            EXPECT_TRUE (Mappings().SetLearnControl (gain, true));
+        }
     }
 
     AutoParameter* Parameter (const char* control)
@@ -189,12 +220,22 @@ protected:
                 else
                     ADD_FAILURE() << "the gain has no slider";
                 break;
+            case Source::learn:
+            {
+                // Armed before the change where the change takes the knob away; after it, here.
+                ArmLearn();
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, LEARNT_CONTROLLER, CONTROLLER_VALUE), 0);
+                Block (midi);
+                break;
+            }
         }
     }
 
     static double SourceGain (Source source)
     {
-        return source == Source::controller ? GAIN_RANGE * CONTROLLER_VALUE / 127.0 : SOURCE_GAIN;
+        return source == Source::controller || source == Source::learn ? GAIN_RANGE * CONTROLLER_VALUE / 127.0
+                                                                       : SOURCE_GAIN;
     }
 
     /** Waits until no value waits for a widget and the messages are delivered. */
@@ -403,7 +444,8 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
               processor->prepareToPlay (48000.0, 512);
           } },
     };
-    const Source sources[] = { Source::hostThread, Source::block, Source::radio, Source::controller, Source::edit };
+    const Source sources[] = { Source::hostThread, Source::block, Source::radio, Source::controller, Source::edit,
+                               Source::learn };
 
     for (const auto& change : changes)
         for (const auto source : sources)
@@ -414,7 +456,8 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 const bool messageThreadPhase = PhaseOf (moment).has_value();
                 if (source == Source::edit && messageThreadPhase)
                     continue;
-                if (change.freshInstance && (source == Source::edit || source == Source::controller)
+                if (change.freshInstance
+                    && (source == Source::edit || source == Source::controller || source == Source::learn)
                     && (moment == M::before || moment == M::between || ! change.member))
                     continue;
                 SCOPED_TRACE (juce::String (change.name) + " x " + Name (source) + " x " + Name (moment));
@@ -445,6 +488,8 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 };
                 if (! change.phasesFollowBetween)
                     armPhase();
+                if (source == Source::learn && moment != M::after)
+                    ArmLearn();
                 if (moment == M::before)
                     Give (source);
                 change.run ([&] {
@@ -471,5 +516,10 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 if (! onGain && (sourceLast || ! change.member))
                     member = SOURCE_MEMBER;
                 ExpectFour (gain, member);
+                // A controller learnt after the change began is the gain's source, on the knob there is now, as its
+                // menu shows it.
+                if (source == Source::learn && sourceLast)
+                    EXPECT_EQ (GainSource(), LEARNT_CONTROLLER) << "the learnt mapping";
             }
 }
+
