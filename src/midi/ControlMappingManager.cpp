@@ -768,14 +768,21 @@ void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
         if (parameter == nullptr || ! parameter->IsPublished())
             if (auto* kept = m->job->kept; kept != nullptr && kept->GetComponent() == nullptr)
                 parameter = kept;
+        // The move is registered in the order before it touches the parameter, the module or the control: a host's
+        // value set meanwhile on another thread either sees it or lands after all of it.
         if (parameter != nullptr)
         {
-            parameter->StoreValue ((float) out);
             parameter->MarkMovedByController ((float) out, m->movedAt);
+            parameter->StoreValue ((float) out);
         }
         control.thread_safe_SetComponentNormalizedValue (out, true, true, true);
         if (parameter != nullptr)
+        {
             parameter->ControllerMoveDelivered (m->movedAt);
+            // A host's value set on another thread meanwhile, and numbered after this move, is the last word.
+            if (parameter == control.autoParameter)
+                parameter->SettleAfterControllerMove();
+        }
     });
     if (move.reached)
         return;

@@ -523,3 +523,63 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
             }
 }
 
+TEST_F (ValueOrder, TwoHandsOnOneKnobEndOnTheLaterWordEveryTime)
+{
+    // The host sets the gain on the message thread while a learnt controller moves it on the audio thread, the two
+    // a few microseconds apart either way: the control, the host, both saves and the module end on the later of the
+    // two by the order, every time.
+    constexpr int TRIES = 1000;
+    Baseline();
+    auto* gain = Parameter ("gain");
+    ASSERT_NE (gain, nullptr);
+    int splits = 0;
+    for (int attempt = 0; attempt < TRIES && splits < 5; ++attempt)
+    {
+        const int controllerValue = 1 + attempt % 126;
+        const float hostValue = (float) ((attempt % 61) + 0.5) / 127.0f;
+        const auto before = AutoParameter::MarkNow();
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, CONTROLLER, controllerValue), 0);
+        std::atomic<int> ready { 0 };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            ++ready;
+            while (ready.load() < 2)
+            {
+            }
+            processor->processBlock (buffer, midi);
+        });
+        ++ready;
+        while (ready.load() < 2)
+        {
+        }
+        // The host's value lands anywhere from before the block's mapping pass to after it.
+        for (volatile int spin = 0; spin < (attempt % 40) * 50; spin = spin + 1)
+        {
+        }
+        gain->setValue (hostValue);
+        audio.join();
+        Core().GetContainer()->ApplyPostedValues();
+        Deliver();
+
+        float latest = 0.0f;
+        ASSERT_TRUE (gain->ValueSetSince (before, latest));
+        const double word = GAIN_RANGE * latest;
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        const double knob = Control ("gain")->GetComponentValue(), host = GAIN_RANGE * gain->getValue(),
+                     save = PanelOf (Read (chunk))["gain"], hostThreadSave = PanelOf (SaveOnAHostThread (*processor))["gain"],
+                     module = ModuleGain();
+        const bool agree = std::abs (knob - word) < 1.0e-4 && std::abs (host - word) < 1.0e-4
+                           && std::abs (save - word) < 1.0e-4 && std::abs (hostThreadSave - word) < 1.0e-4
+                           && std::abs (module - word) < 1.0e-4;
+        if (! agree)
+        {
+            ++splits;
+            ADD_FAILURE() << "try " << attempt << ": the later word " << word << ", the knob " << knob << ", the host "
+                          << host << ", the saves " << save << " and " << hostThreadSave << ", the module " << module;
+        }
+    }
+    EXPECT_EQ (splits, 0);
+}
