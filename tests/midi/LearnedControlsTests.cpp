@@ -270,6 +270,7 @@ TEST_F (LearnedControls, LearningAndApplyingADenseBlockOnTheAudioThreadAllocateN
 TEST_F (LearnedControls, MappedControllersPlayWithoutTheLockAndMappingsToMissingControlsCostNoHeapCall)
 {
     // A surface learnt globally: one fader mapped to the gain and to 64 controls this module lacks.
+    processor->prepareToPlay (48000.0, 128);
     Map ("gain", Controller (20, 0));
     for (int i = 0; i < 64; ++i)
     {

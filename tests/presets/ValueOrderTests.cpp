@@ -519,7 +519,9 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 // A controller learnt after the change began is the gain's source, on the knob there is now, as its
                 // menu shows it.
                 if (source == Source::learn && sourceLast)
+                {
                     EXPECT_EQ (GainSource(), LEARNT_CONTROLLER) << "the learnt mapping";
+                }
             }
 }
 
