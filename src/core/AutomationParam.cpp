@@ -14,6 +14,8 @@ namespace
 std::atomic<std::uint64_t> valueOrder { 0 };
 /** The latest of those capture points. */
 std::atomic<std::uint64_t> latestCapture { 0 };
+/** How often a value is given again for later ones arriving meanwhile before the last is left to its own thread. */
+constexpr int MAX_LATER_WORDS = 8;
 } // namespace
 
 AutoParameter::AutoParameter (int automationIndex, HostReportCounts* counts)
@@ -97,12 +99,45 @@ void AutoParameter::setValue (float newValue)
         if (auto control = container->GetKXComponent (handle))
             container->ApplyHostValue (*control, newValue);
         OrderAfterCaptures (mHostSetAt, setAt);
+        GiveLaterWordAfter (mHostSetAt);
         return;
     }
     WithControl ([newValue] (KXComponent& control) {
         control.thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
     });
     OrderAfterCaptures (mHostSetAt, setAt);
+    GiveLaterWordAfter (mHostSetAt);
+}
+
+void AutoParameter::GiveLaterWordAfter (const std::atomic<std::uint64_t>& given)
+{
+    // Each source registers its number and value before it touches the control or the module, so a later one that
+    // this check misses touches them after this value did: its own effects then come last.
+    auto told = given.load (std::memory_order_acquire);
+    for (int round = 0; round < MAX_LATER_WORDS; ++round)
+    {
+        float value = 0.0f;
+        std::uint64_t at = 0;
+        if (! LatestSetSince (told, value, at))
+            return;
+        told = at;
+        mValue = ForHost (value);
+        if (ThreadRules::IsMessageThread())
+        {
+            auto* container = mContainer.load();
+            const auto handle = mControlHandle.load();
+            if (container == nullptr || handle == 0)
+                return;
+            if (auto control = container->GetKXComponent (handle))
+                container->ApplyHostValue (*control, value);
+        }
+        else if (! WithControl ([value] (KXComponent& control) {
+                     control.thread_safe_SetComponentNormalizedValue (value, true, true, false);
+                 }))
+        {
+            return;
+        }
+    }
 }
 
 bool AutoParameter::BoundToRadioMember() const

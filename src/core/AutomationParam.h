@@ -89,6 +89,9 @@ public:
     }
     /** The controller's move numbered `movedAt` has reached the control (see `CaptureNow`). Any thread. */
     void ControllerMoveDelivered (std::uint64_t movedAt) noexcept { OrderAfterCaptures (mMovedByControllerAt, movedAt); }
+    /** After a learnt controller's move reached the control, the module and the parameter: see `GiveLaterWordAfter`.
+        Any thread, the audio thread too; allocates nothing. */
+    void SettleAfterControllerMove() { GiveLaterWordAfter (mMovedByControllerAt); }
     /** Whether a controller moved the control since the last call. Message thread. */
     bool TakeMovedByController() { return mMovedByController.exchange (false, std::memory_order_acquire); }
 
@@ -180,6 +183,12 @@ private:
     std::uint64_t NumberHostValue (float value, bool& handedBack) noexcept;
     /** The latest place any value set on the parameter, or a wholesale word of the bound control's instance, took. */
     std::uint64_t LatestWordAt() const;
+    /** Two hands on one control: a value of one source (numbered in `given`) reached the control, the module and the
+        parameter while another source, on another thread, set one numbered later; the later one's effects may have
+        landed first and been overwritten by this one's. So the later value is given again from here, until what was
+        given last is the latest by the order: the control, the module, the parameter and the saves end on the same
+        word whichever thread comes last. Nothing when no later value was set. Any thread; allocates nothing. */
+    void GiveLaterWordAfter (const std::atomic<std::uint64_t>& given);
 
     /** Numbers the value numbered `number` again, after the latest capture, when one came since (see `CaptureNow`)
         and no newer value of the same source has taken its place. */

@@ -734,6 +734,8 @@ void KXCore::ApplyKeptPluginState()
     else
     {
         LoadPluginState (kept);
+        if (mMidi.mappings != nullptr && since != 0)
+            mMidi.mappings->GiveLearntSince (since);
         if (mPanel != nullptr)
         {
             mPanel->ApplyValuesSetSince (since);

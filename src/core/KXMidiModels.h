@@ -75,6 +75,15 @@ public:
 
     /** The source of the control's newest mapping as its menu item names it ("CC 7 (1)"); empty when it has none. */
     virtual juce::String DescribeNewestMappingOf (juce::int64 controlId) const = 0;
+
+    /** After a wholesale change replaced the mappings with what it captured at `point` (AutoParameter::CaptureNow): the
+        sources learnt after that point, which the change dropped, are learnt again for their controls as the panel is
+        now, as the values set since are given again. Not the audio thread. */
+    virtual void GiveLearntSince (std::uint64_t point) { juce::ignoreUnused (point); }
+
+    /** Points every mapping and the learn target at the control of its name on the panel as it is now (a module
+        exchange brought new controls); one whose control is gone keeps its handle. Message thread. */
+    virtual void RebindToPanel() {}
 };
 
 /** What the panel's controls ask of the instance's MPE assignments; the MIDI folder's `MPEManager` implements it. */

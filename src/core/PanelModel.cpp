@@ -13,6 +13,7 @@
 #include <map>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 namespace
 {
@@ -61,6 +62,7 @@ void PanelModel::PublishRegistry()
     for (auto* component : mComponents)
         next->push_back ({ component->id, component });
     mPublishedRegistry.store (next.get());
+    NoteBindingChanged();
     if (mOwnedRegistry != nullptr)
         mRetiredRegistries.push_back (std::move (mOwnedRegistry));
     mOwnedRegistry = std::move (next);
@@ -447,6 +449,33 @@ AutoParameter* PanelModel::ParameterOfControlNamed (const juce::String& name) co
     return nullptr;
 }
 
+void PanelModel::ResolveNames (const std::vector<juce::String>& names,
+                               const std::function<void (size_t, juce::int64, AutoParameter*)>& resolve) const
+{
+    std::unordered_map<juce::String, std::pair<juce::int64, AutoParameter*>> found;
+    found.reserve (names.size());
+    for (const auto& name : names)
+        found.emplace (name, std::pair<juce::int64, AutoParameter*> { 0, nullptr });
+    {
+        // The first registered control of a name, as HandleOfName finds it.
+        const CallOut callOut (*this);
+        if (const auto* registry = mPublishedRegistry.load())
+            for (const auto& entry : *registry)
+                if (auto place = found.find (entry.component->name); place != found.end() && place->second.first == 0)
+                    place->second.first = entry.handle;
+    }
+    for (auto* parameter : mPlaceholderParameters)
+        if (parameter != nullptr)
+            if (const auto name = parameter->NameOfControl(); name.isNotEmpty())
+                if (auto place = found.find (name); place != found.end() && place->second.second == nullptr)
+                    place->second.second = parameter;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        const auto& answer = found[names[i]];
+        resolve (i, answer.first, answer.second);
+    }
+}
+
 //==============================================================================
 void PanelModel::LoadFromPresetTree (const juce::ValueTree& tree)
 {
@@ -613,6 +642,7 @@ void PanelModel::EngageAutomationParameters (KxpluginAudioProcessor* processor)
         ++position;
         previousIndex = index;
     }
+    NoteBindingChanged();
 
     processor->updateHostDisplay();
 }

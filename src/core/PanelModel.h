@@ -136,9 +136,24 @@ public:
     void TakeMusiciansValue (KXComponent& control, const std::function<void()>& apply);
 
     /** The placeholder parameter bound, or bound last, to the control named `name`; null for none. The mapping of a
-        learnt controller whose control is being exchanged numbers its move there. Any thread, the audio thread
-        too: the parameters are made once and never change; allocates nothing. */
+        learnt controller whose control is being exchanged numbers its move there. Any thread: the parameters are
+        made once and never change; allocates nothing, but compares every parameter's name under its lock, so the
+        audio thread asks only where a change of the panel left no answer made beforehand (see `Version`). */
     AutoParameter* ParameterOfControlNamed (const juce::String& name) const;
+
+    /** Counts every change of what a name finds on the panel: a component entering or leaving the registry or taking
+        another handle, and the parameters' binding to controls. An answer worked out by name (a learnt mapping's
+        target) holds while this stays the same. Any thread; lock-free. */
+    std::uint64_t Version() const noexcept { return mVersion.load (std::memory_order_acquire); }
+    /** The parameters were bound to controls afresh (a load, an exchange): answers by name are worked out again. */
+    void NoteBindingChanged() noexcept { mVersion.fetch_add (1, std::memory_order_acq_rel); }
+
+    /** Where the controls named in `names` are, all at once: for each, the handle of the first registered control of
+        that name (0 for none) and the parameter bound last to a control of that name (see ParameterOfControlNamed),
+        as `resolve (index, handle, parameter)`. One pass over the registry and one over the parameters, whatever
+        the number of names. Not the audio thread: it allocates. */
+    void ResolveNames (const std::vector<juce::String>& names,
+                       const std::function<void (size_t, juce::int64, AutoParameter*)>& resolve) const;
 
     //==============================================================================
     /** Restores every control that saves to presets from `tree`, a control the tree lacks from the default state
@@ -260,6 +275,9 @@ private:
     /** The published copy and the copies published before it that a look-up may still read; under `mLock`. */
     std::unique_ptr<const PublishedRegistry> mOwnedRegistry;
     std::vector<std::unique_ptr<const PublishedRegistry>> mRetiredRegistries;
+
+    /** See `Version`; starts above 0, which answers worked out never hold. */
+    std::atomic<std::uint64_t> mVersion { 1 };
 
     /** Host state restores on other threads made so far (see `ReadSettledValues`). */
     std::atomic<std::uint32_t> mRestoreGeneration { 0 };

@@ -1114,6 +1114,10 @@ void KxpluginAudioProcessor::ApplyRestoredState (juce::ValueTree& tree, bool tel
         core->SetReportsStandAt (hostValuesSince);
     core->LoadPluginState (tree, hostValuesSince);
     core->SetReportsStandAt (reportsStoodAt);
+    // The sources learnt since, which the mappings just loaded took out, are learnt again, as the values set since
+    // are given again below.
+    if (auto* mappings = core->GetControlMappings(); mappings != nullptr && hostValuesSince != 0)
+        mappings->GiveLearntSince (hostValuesSince);
     if (presets != nullptr)
         presets->mLoadingHostState = false;
     core->SetRestoringState (false);

@@ -260,6 +260,7 @@ void GuiManager::ExchangeModule()
     if (loaded)
     {
         RebindAutomationParameters (*container, detached);
+        container->NoteBindingChanged();
         // As a host restore: the controls take the values without reporting gestures, then the values set since the
         // capture, and the parameters follow.
         if (processor != nullptr)
@@ -270,6 +271,8 @@ void GuiManager::ExchangeModule()
         {
             mCore->SetRestoringState (true);
             mCore->LoadPluginState (captured);
+            if (auto* mappings = mCore->GetControlMappings())
+                mappings->GiveLearntSince (capturedAt);
             container->ApplyValuesSetSince (capturedAt);
             container->SyncParametersToControls();
             mCore->SetRestoringState (false);
@@ -305,6 +308,9 @@ void GuiManager::ExchangeModule()
     if (loaded)
     {
         container->SetActiveTheme (theme);
+        // A mapping learnt while the module was away, and the control armed for learning, name the old controls.
+        if (auto* mappings = mCore->GetControlMappings())
+            mappings->RebindToPanel();
         RebindMPEAssignments (*mCore, *container);
         // An update that was waiting is installed now; the item says whether anything else waits.
         if (mToolbar != nullptr)

@@ -186,6 +186,16 @@ ControlMappingManager::MappingList ControlMappingManager::ReplaceMappings (Keep 
         auto order = std::move (kept);
         order.insert (order.end(), added.size(), ADDED);
         previous = SwapInAside (order, std::move (added));
+
+        // A learnt mapping the change takes out is kept for GiveLearntSince: learnt after the change captured the
+        // mappings, it is given again once the change is applied.
+        learntAndReplaced.clear();
+        for (const auto& mapping : previous)
+            if (mapping != nullptr && mapping->learntAt != 0)
+            {
+                learntAndReplaced.push_back (std::make_unique<CorvaneMapping> (*mapping));
+                learntAndReplaced.back()->learntAt = mapping->learntAt;
+            }
     }
     skipped.clear();
     PrepareForLearning();
@@ -225,6 +235,9 @@ void ControlMappingManager::AddMapping (const CorvaneMapping::MapData& record)
         const juce::ScopedLock sl (mLock);
         mappingList.Append (std::move (mapping));
         listChanged = true;
+        // Played under the lock until the update makes the routes again: a list built one mapping at a time is not
+        // copied whole at every step.
+        listVersion.fetch_add (1, std::memory_order_acq_rel);
     }
     PrepareForLearning();
     triggerAsyncUpdate();
@@ -250,14 +263,18 @@ bool ControlMappingManager::StoreNewest (const CorvaneMapping::MapData& record, 
             const juce::ScopedLock sl (mLock);
             std::swap (mapping.data, copy);
             if (forgetControllerValue)
-                mapping.lastCCValue = -1;
+                mapping.live->lastCCValue.store (-1);
             mapping.RefreshSourceKey();
             mappingList.RefreshKeysAt (i);
             // A new source or control shows in the badges; any change shows in the table.
             if (! copy.HasSameSourceAndControl (mapping.data))
                 listChanged = true;
             recordsChanged = true;
+            listVersion.fetch_add (1, std::memory_order_acq_rel);
         }
+        if (mapping.data.controlName != copy.controlName)
+            mapping.live->resolvedFor.store (0);
+        PublishRoutes();
         // The record now holds what it held before the edit.
         RecordGlobalEdit (&copy, &mapping.data);
         return true;
@@ -286,7 +303,10 @@ ControlMappingManager::MappingList ControlMappingManager::SwapInAside (const std
         const juce::ScopedLock sl (mLock);
         mappingList.SwapIn (plan);
         listChanged = true;
+        listVersion.fetch_add (1, std::memory_order_acq_rel);
     }
+    // The caller reads the list aside, so the routes are made of the list just swapped in.
+    PublishRoutes();
     return plan.TakeLeftOut();
 }
 

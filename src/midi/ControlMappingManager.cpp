@@ -16,6 +16,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -167,6 +168,7 @@ ControlMappingManager::ControlMappingManager (KXCore* core) : saveCache (std::ma
     sourceKindNames = MappingTypeNames();
     sourceKindNames.remove (0);
     PrepareForLearning();
+    PublishRoutes();
     flagTimer.startTimer (FLAG_TICK_MS);
 }
 
@@ -187,9 +189,16 @@ ControlMappingManager::~ControlMappingManager()
     RecordLearnt (learnt);
     busyRetry.stopTimer();
     WriteGlobalMappings (true);
-    const juce::ScopedLock sl (mLock);
-    spareMapping.reset();
-    mappingList.Clear();
+    {
+        const juce::ScopedLock sl (mLock);
+        spareMapping.reset();
+        mappingList.Clear();
+    }
+    // No audio thread plays the routes any more.
+    const std::lock_guard<std::mutex> routes (routesLock);
+    publishedRoutes.store (nullptr);
+    retiredRoutes.clear();
+    ownedRoutes.reset();
 }
 
 bool ControlMappingManager::IsLearnable (const KXComponent* control)
@@ -258,6 +267,7 @@ void ControlMappingManager::SetLearnMode (bool on)
         learnTargetID = 0;
         learnOneShot = false;
         hasWaitingSource = false;
+        UpdatePlaysRoutes();
     }
     PublishLearnState();
     if (on && overlay.badgesStale)
@@ -291,6 +301,7 @@ bool ControlMappingManager::SetLearnControl (KXComponent* control, bool oneShot)
         learnTargetName = control->name;
         learnTargetID = control->id;
         hasWaitingSource = false;
+        UpdatePlaysRoutes();
     }
     PublishLearnState();
     if (overlay.badgesStale)
@@ -320,6 +331,16 @@ bool ControlMappingManager::OnMIDIMessage (const juce::MidiMessage& message)
     if (! MappingSources::MakeSourceMessage (message.getRawData(), message.getRawDataSize(), message.getTimeStamp(),
                                              false, source))
         return false;
+
+    // While nothing is learnt, the published routes are played without a lock; they answer for the list of their
+    // version only, so a list a learn or an edit changed since is played under the lock until they are made again.
+    if (playsRoutes.load (std::memory_order_acquire))
+    {
+        const RoutesReader reader (*this);
+        if (const auto* routes = publishedRoutes.load();
+            routes != nullptr && routes->listVersion == listVersion.load (std::memory_order_acquire))
+            return ApplyRoutes (*routes, source);
+    }
 
     MappedValues mapped;
     bool consumed = false, waitingConsumed = false, handled = false;
@@ -392,6 +413,7 @@ bool ControlMappingManager::HandleSource (const juce::MidiMessage& source, Mappe
         // Another thread reads the list without the lock: it is changed once the reading ends, not under it.
         waitingSource = source;
         hasWaitingSource = true;
+        UpdatePlaysRoutes();
         return true;
     }
     bool endedOneShot = false;
@@ -407,6 +429,7 @@ void ControlMappingManager::LearnWaitingSource (MappedValues& out)
     if (! hasWaitingSource || readersAside > 0)
         return;
     hasWaitingSource = false;
+    UpdatePlaysRoutes();
     HandleSource (waitingSource, out);
 }
 
@@ -434,6 +457,7 @@ void ControlMappingManager::LearnWaitingSource()
             if (! hasWaitingSource)
                 return;
             hasWaitingSource = false;
+            UpdatePlaysRoutes();
             source = waitingSource;
             learning = learnMode;
             targetName = learnTargetName;
@@ -456,6 +480,7 @@ void ControlMappingManager::LearnWaitingSource()
                 mapping->data.controlID = targetId;
                 mapping->data.isGlobal = NewMappingsAreGlobal();
                 mapping->SetMessage (&source);
+                mapping->learntAt = AutoParameter::MarkNow();
                 learnt = mapping.get();
                 MappingList added;
                 added.push_back (std::move (mapping));
@@ -532,10 +557,13 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
         learnt->data.max = 1.0;
         learnt->data.curve = 0.0;
         learnt->data.isGlobal = NewMappingsAreGlobal();
-        learnt->lastCCValue = -1;
+        learnt->live->lastCCValue.store (-1);
+        // Numbered in the one order, so that a wholesale change that captured the mappings before it gives it again.
+        learnt->learntAt = AutoParameter::MarkNow();
         learnt->RefreshSourceKey();
         mappingList.RefreshKeysAt (mappingList.size() - 1);
         listChanged = true;
+        listVersion.fetch_add (1, std::memory_order_acq_rel);
         QueueLearnStep (ControllerMappingUndo::MAPPING_UNDO_ADD, *learnt);
         learnedControlToRepaint = learnTargetID;
         RaiseUpdate();
@@ -551,14 +579,133 @@ bool ControlMappingManager::LearnMIDIMessage (const juce::MidiMessage& message, 
     return true;
 }
 
-bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message, MappedValues& out, size_t from)
+void ControlMappingManager::Locate (CorvaneMapping::Live& live, const juce::String& controlName, KXContainer& container,
+                                    juce::int64& handle, AutoParameter*& kept)
+{
+    // Worked out when the mappings or the panel changed; only a panel changed since (a module loading, a control
+    // made) leaves it to be worked out here, once per mapping and change, never per message.
+    const auto version = container.Version();
+    if (live.resolvedFor.load (std::memory_order_acquire) != version)
+    {
+        live.handle.store (container.HandleOfName (controlName));
+        live.kept.store (container.ParameterOfControlNamed (controlName));
+        live.resolvedFor.store (version, std::memory_order_release);
+    }
+    handle = live.handle.load();
+    kept = live.kept.load();
+}
+
+bool ControlMappingManager::Decide (const juce::MidiMessage& message, CorvaneMapping::Live& live,
+                                    const juce::String& controlName, double min, double max, double curve,
+                                    KXContainer* container, MappedValue& out, bool& consumed)
 {
     using namespace MappingSources;
+    if (IsNote (message))
+        consumed = true;
+    if (container == nullptr)
+        return false;
+
+    juce::int64 handle = 0;
+    AutoParameter* kept = nullptr;
+    Locate (live, controlName, *container, handle, kept);
+
+    // The control by the handle its name found, while the name still matches. One captured pointer keeps the callable
+    // free of allocation.
+    struct Find
+    {
+        CorvaneMapping::Live* live;
+        const juce::String* name;
+        juce::int64 found;
+    } find { &live, &controlName, 0 };
+    if (handle != 0)
+        container->WithKXComponent (handle, [f = &find] (KXComponent& control) {
+            if (! SameName (control.name, *f->name))
+                return;
+            f->found = control.id;
+            if (f->live->ruleCheckedFor.load (std::memory_order_relaxed) != control.id)
+            {
+                f->live->takesToggleRule.store (IsToggleRule (control), std::memory_order_relaxed);
+                f->live->ruleCheckedFor.store (control.id, std::memory_order_relaxed);
+            }
+        });
+    // A control being exchanged is found nowhere: its move still counts, kept on the parameter it had. A control the
+    // panel lacks has neither, and its mapping does nothing.
+    if (find.found == 0 && kept == nullptr)
+        return false;
+
+    // A control being exchanged takes the rule its control took last.
+    const bool toggleRule = live.takesToggleRule.load (std::memory_order_relaxed);
+    bool apply = true;
+    out.flip = false;
+    out.value = 0.0;
+    if (IsController (message))
+    {
+        const int d = ThirdByte (message);
+        if (toggleRule)
+        {
+            apply = d >= TOGGLE_THRESHOLD && live.lastCCValue.load (std::memory_order_relaxed) < TOGGLE_THRESHOLD;
+            out.flip = true;
+        }
+        else
+        {
+            out.value = d / MIDI_DATA_MAX;
+        }
+        live.lastCCValue.store (d, std::memory_order_relaxed);
+    }
+    else if (IsNote (message))
+    {
+        if (IsNoteOn (message))
+        {
+            out.flip = toggleRule;
+            out.value = 1.0;
+        }
+        else
+        {
+            apply = ! toggleRule;
+        }
+    }
+    else if (IsPressure (message))
+    {
+        out.value = SecondByte (message) / MIDI_DATA_MAX;
+    }
+    // Machine control, start, continue and stop drive the value 0.
+
+    if (! apply)
+        return false;
+    out.controlId = find.found;
+    out.controlName = controlName;
+    out.kept = kept;
+    out.min = min;
+    out.max = max;
+    out.curve = curve;
+    return true;
+}
+
+bool ControlMappingManager::ApplyRoutes (const Routes& routes, const juce::MidiMessage& source)
+{
+    auto* container = Container();
+    bool consumed = false;
+    const int key = MappingSources::SourceKey (source);
+    // The keys lie side by side: a route is looked at only when its key matches, and the key is the source.
+    for (size_t index = 0; index < routes.keys.size(); ++index)
+    {
+        if (routes.keys[index] != key)
+            continue;
+        const auto& route = routes.routes[index];
+        MappedValue decided;
+        if (Decide (source, *route.live, route.controlName, route.min, route.max, route.curve, container, decided,
+                    consumed))
+            ApplyMappedValue (decided);
+    }
+    return consumed;
+}
+
+bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message, MappedValues& out, size_t from)
+{
     auto* container = Container();
 
     bool consumed = false;
-    const bool isNote = IsNote (message);
-    const int key = SourceKey (message);
+    const int key = MappingSources::SourceKey (message);
     // The keys lie side by side: a mapping is looked at only when its key matches.
     const size_t size = mappingList.size();
     for (size_t index = from; index < size; ++index)
@@ -568,11 +715,7 @@ bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message
         auto* mapping = mappingList[index].get();
         if (! mapping->HasMapping (message))
             continue;
-        if (isNote)
-            consumed = true;
-        if (container == nullptr)
-            continue;
-        if (out.count == out.values.size())
+        if (container != nullptr && out.count == out.values.size())
         {
             // The values found so far are done after the lock is let go; this mapping and the rest follow.
             out.more = true;
@@ -581,76 +724,10 @@ bool ControlMappingManager::CollectMIDIMessage (const juce::MidiMessage& message
             out.restAt = mapping;
             return consumed;
         }
-
-        // The control by its handle while the name still matches, so a handle left from an earlier panel falls
-        // back to the look-up by name. One captured pointer keeps the callable free of allocation.
-        struct Find
-        {
-            CorvaneMapping* mapping;
-            juce::int64 found;
-        } find { mapping, 0 };
-        const auto check = [&find] (KXComponent& control) {
-            if (! SameName (control.name, find.mapping->data.controlName))
-                return;
-            find.found = control.id;
-            if (find.mapping->ruleCheckedFor != control.id)
-            {
-                find.mapping->takesToggleRule = IsToggleRule (control);
-                find.mapping->ruleCheckedFor = control.id;
-            }
-        };
-        if (mapping->data.controlID != 0)
-            container->WithKXComponent (mapping->data.controlID, check);
-        if (find.found == 0)
-            if (const auto handle = container->HandleOfName (mapping->data.controlName); handle != 0)
-                container->WithKXComponent (handle, check);
-        // A control being exchanged is found nowhere: its move still counts, kept on the parameter it had.
-        if (find.found == 0 && container->ParameterOfControlNamed (mapping->data.controlName) == nullptr)
-            continue;
-
-        const bool toggleRule = mapping->takesToggleRule;
-        MappedValue decided;
-        bool apply = true;
-        if (IsController (message))
-        {
-            const int d = ThirdByte (message);
-            if (toggleRule)
-            {
-                apply = d >= TOGGLE_THRESHOLD && mapping->lastCCValue < TOGGLE_THRESHOLD;
-                decided.flip = true;
-            }
-            else
-            {
-                decided.value = d / MIDI_DATA_MAX;
-            }
-            mapping->lastCCValue = d;
-        }
-        else if (IsNote (message))
-        {
-            if (IsNoteOn (message))
-            {
-                decided.flip = toggleRule;
-                decided.value = 1.0;
-            }
-            else
-            {
-                apply = ! toggleRule;
-            }
-        }
-        else if (IsPressure (message))
-        {
-            decided.value = SecondByte (message) / MIDI_DATA_MAX;
-        }
-        // Machine control, start, continue and stop drive the value 0.
-
-        if (! apply)
-            continue;
-        decided.controlId = find.found;
-        decided.controlName = mapping->data.controlName;
-        decided.min = mapping->data.min;
-        decided.max = mapping->data.max;
-        decided.curve = mapping->data.curve;
-        out.values[out.count++] = decided;
+        const auto& data = mapping->data;
+        if (Decide (message, *mapping->live, data.controlName, data.min, data.max, data.curve, container,
+                    out.values[out.count], consumed))
+            ++out.count;
     }
     return consumed;
 }
@@ -690,23 +767,29 @@ void ControlMappingManager::ApplyMappedValue (const MappedValue& mapped)
         // A control of a module being loaded in an exchange has not taken its parameter back yet: the move is
         // numbered on the parameter it will take, or the captured state would overtake it.
         if (parameter == nullptr || ! parameter->IsPublished())
-            if (auto* kept = m->container->ParameterOfControlNamed (control.name);
-                kept != nullptr && kept->GetComponent() == nullptr)
+            if (auto* kept = m->job->kept; kept != nullptr && kept->GetComponent() == nullptr)
                 parameter = kept;
+        // The move is registered in the order before it touches the parameter, the module or the control: a host's
+        // value set meanwhile on another thread either sees it or lands after all of it.
         if (parameter != nullptr)
         {
-            parameter->StoreValue ((float) out);
             parameter->MarkMovedByController ((float) out, m->movedAt);
+            parameter->StoreValue ((float) out);
         }
         control.thread_safe_SetComponentNormalizedValue (out, true, true, true);
         if (parameter != nullptr)
+        {
             parameter->ControllerMoveDelivered (m->movedAt);
+            // A host's value set on another thread meanwhile, and numbered after this move, is the last word.
+            if (parameter == control.autoParameter)
+                parameter->SettleAfterControllerMove();
+        }
     });
     if (move.reached)
         return;
     // The control is being exchanged (a module reload or update): the move is kept, numbered, on the parameter the
     // control had, and the new control takes it over the state captured for the exchange.
-    if (auto* parameter = container->ParameterOfControlNamed (mapped.controlName))
+    if (auto* parameter = mapped.kept)
     {
         const auto out = (float) MappedOutput (mapped, parameter->getValue());
         parameter->StoreValue (out);
@@ -722,6 +805,7 @@ void ControlMappingManager::EndOneShotLearn()
     learnTargetID = 0;
     learnOneShot = false;
     learnModeEndedHere = true;
+    UpdatePlaysRoutes();
 }
 
 void ControlMappingManager::QueueLearnStep (int kind, const CorvaneMapping& subject)
@@ -841,6 +925,157 @@ void ControlMappingManager::ServeRaisedFlags()
         cancelPendingUpdate();
         handleAsyncUpdate();
     }
+    // A panel that changed (a module loaded or exchanged, a control made) has the routes' targets worked out here,
+    // not by the audio thread.
+    const std::lock_guard<std::mutex> routes (routesLock);
+    if (ownedRoutes != nullptr)
+        ResolveRoutes (*ownedRoutes);
+    ReclaimRoutes();
+}
+
+void ControlMappingManager::PublishRoutes()
+{
+    // The list is read aside: no other thread changes it meanwhile, so the version read is the one of what is read.
+    const ReadAside aside (*this);
+    auto routes = std::make_unique<Routes>();
+    routes->listVersion = listVersion.load (std::memory_order_acquire);
+    routes->keys.reserve (mappingList.size());
+    routes->routes.reserve (mappingList.size());
+    routes->lives.reserve (mappingList.size());
+    for (size_t i = 0; i < mappingList.size(); ++i)
+    {
+        const auto& mapping = *mappingList[i];
+        // Only sources MIDI can match are played.
+        if (mapping.sourceKey < 0)
+            continue;
+        routes->keys.push_back (mapping.sourceKey);
+        routes->routes.push_back ({ mapping.data.controlName, mapping.data.min, mapping.data.max, mapping.data.curve,
+                                    mapping.live.get() });
+        routes->lives.push_back (mapping.live);
+    }
+
+    const std::lock_guard<std::mutex> lock (routesLock);
+    routesResolvedFor = 0;
+    ResolveRoutes (*routes);
+    // Counted readers read the pointer after counting: once none is counted, every later one reads these routes.
+    publishedRoutes.store (routes.get());
+    if (ownedRoutes != nullptr)
+        retiredRoutes.push_back (std::move (ownedRoutes));
+    ownedRoutes = std::move (routes);
+    ReclaimRoutes();
+}
+
+void ControlMappingManager::ResolveRoutes (const Routes& routes)
+{
+    auto* container = Container();
+    if (container == nullptr)
+        return;
+    const auto version = container->Version();
+    if (version == routesResolvedFor)
+        return;
+    // Every name once, whatever the number of its mappings: one pass over the panel and one over the parameters.
+    std::vector<juce::String> names;
+    std::vector<size_t> nameOf (routes.routes.size());
+    {
+        std::unordered_map<juce::String, size_t> indexOf;
+        for (size_t i = 0; i < routes.routes.size(); ++i)
+        {
+            const auto [place, added] = indexOf.try_emplace (routes.routes[i].controlName, names.size());
+            if (added)
+                names.push_back (routes.routes[i].controlName);
+            nameOf[i] = place->second;
+        }
+    }
+    std::vector<std::pair<juce::int64, AutoParameter*>> found (names.size());
+    container->ResolveNames (names, [&found] (size_t index, juce::int64 handle, AutoParameter* parameter) {
+        found[index] = { handle, parameter };
+    });
+    for (size_t i = 0; i < routes.routes.size(); ++i)
+    {
+        auto& live = *routes.routes[i].live;
+        live.handle.store (found[nameOf[i]].first);
+        live.kept.store (found[nameOf[i]].second);
+        live.resolvedFor.store (version, std::memory_order_release);
+    }
+    routesResolvedFor = version;
+}
+
+void ControlMappingManager::ReclaimRoutes()
+{
+    if (! retiredRoutes.empty() && routesReaders.load() == 0)
+        retiredRoutes.clear();
+}
+
+void ControlMappingManager::GiveLearntSince (std::uint64_t point)
+{
+    // The sources learnt after the point that the change took out, in the order they were learnt; one that is in the
+    // list again (the change brought it, or it was learnt after the change) is not learnt twice.
+    MappingList learnt;
+    {
+        const juce::ScopedLock edit (editLock);
+        for (auto& mapping : learntAndReplaced)
+            if (mapping->learntAt > point)
+                learnt.push_back (std::move (mapping));
+        learntAndReplaced.clear();
+    }
+    if (learnt.empty())
+        return;
+    std::stable_sort (learnt.begin(), learnt.end(),
+                      [] (const auto& a, const auto& b) { return a->learntAt < b->learntAt; });
+
+    MappingList replaced;
+    for (auto& mapping : learnt)
+    {
+        const ReadAside aside (*this);
+        // As a learn: the control's first mapping gives way to the learnt source, which comes last, for the control of
+        // its name on the panel as it is now.
+        const int existing = mappingList.FirstOf (mapping->data.controlName);
+        if (existing >= 0 && mappingList[(size_t) existing]->data.HasSameSourceAndControl (mapping->data))
+            continue;
+        if (const auto handle = HandleOfControlNamed (mapping->data.controlName); handle != 0)
+            mapping->data.controlID = handle;
+        auto copy = std::make_unique<CorvaneMapping> (*mapping);
+        copy->learntAt = mapping->learntAt;
+        MappingList added;
+        added.push_back (std::move (copy));
+        auto order = AllBut (mappingList.size(), existing >= 0 ? (size_t) existing : ADDED);
+        order.push_back (ADDED);
+        auto left = SwapInAside (order, std::move (added));
+        std::move (left.begin(), left.end(), std::back_inserter (replaced));
+    }
+    PrepareForLearning();
+    triggerAsyncUpdate();
+}
+
+void ControlMappingManager::RebindToPanel()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    std::vector<std::pair<size_t, juce::int64>> moved;
+    {
+        const ReadAside aside (*this);
+        for (size_t i = 0; i < mappingList.size(); ++i)
+        {
+            const auto& data = mappingList[i]->data;
+            if (const auto handle = HandleOfControlNamed (data.controlName); handle != 0 && handle != data.controlID)
+                moved.emplace_back (i, handle);
+        }
+        juce::String targetName;
+        {
+            const juce::ScopedLock sl (mLock);
+            targetName = learnTargetName;
+        }
+        const auto target = targetName.isNotEmpty() ? HandleOfControlNamed (targetName) : 0;
+        // Only handles change, under the lock: no record is made or freed.
+        const juce::ScopedLock sl (mLock);
+        for (const auto& [index, handle] : moved)
+            mappingList[index]->data.controlID = handle;
+        if (target != 0 && learnTargetName == targetName)
+            learnTargetID = target;
+        if (! moved.empty())
+            recordsChanged = true;
+    }
+    if (! moved.empty())
+        triggerAsyncUpdate();
 }
 
 void ControlMappingManager::handleAsyncUpdate()
@@ -866,6 +1101,14 @@ void ControlMappingManager::handleAsyncUpdate()
         changed = std::exchange (listChanged, false);
         recordChanged = std::exchange (recordsChanged, false);
     }
+    // A list a learn changed on the audio thread is played under the lock until its routes are made again.
+    bool routesStale = false;
+    {
+        const std::lock_guard<std::mutex> routes (routesLock);
+        routesStale = ownedRoutes == nullptr || ownedRoutes->listVersion != listVersion.load();
+    }
+    if (routesStale)
+        PublishRoutes();
     // What was learnt is the musician's change, for the global file too.
     RecordLearnt (learnt);
     PublishLearnState();

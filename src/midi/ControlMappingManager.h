@@ -16,6 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -25,9 +26,11 @@ class KXComponent;
 class KXContainer;
 
 /** MIDI learn: the instance's learned controller mappings, the learn state, their undo steps, and their saving in
-    "mappings" trees and the global mappings file. The lock guards the mapping list and the learn fields; the audio
-    thread takes it for each admitted MIDI event, never allocates under it and posts no message (it raises a flag
-    that a message-thread tick serves). Edits run on the message thread and keep file, undo and table work
+    "mappings" trees and the global mappings file. The lock guards the mapping list and the learn fields. While
+    nothing is learnt, the audio thread takes no lock: it plays a published list of routes (each mapping's source,
+    range and where its control is, worked out when the mappings or the panel change), made off to the side by the
+    thread that changed the mappings and swapped in. While learning, it takes the lock for each admitted MIDI
+    event, never allocates under it and posts no message (it raises a flag that a message-thread tick serves). Edits run on the message thread and keep file, undo and table work
     outside the lock. A changed list (a restore, a preset, the global file, a learnt or unlearnt key or control, a
     source learnt while another thread read the list, a sort) is built off to the side and swapped in at once, and
     saves, key presses, the badges and the level bars read the list aside: the audio thread never waits for any of
@@ -99,6 +102,9 @@ public:
     bool FindNewestMappingOf (juce::int64 controlId, CorvaneMapping& out) const;
 
     juce::String DescribeNewestMappingOf (juce::int64 controlId) const override;
+
+    void GiveLearntSince (std::uint64_t point) override;
+    void RebindToPanel() override;
 
     /** Runs the update a learn on the audio thread asked for by raising its flag. Message thread, at each tick of
         the flag timer (every FLAG_TICK_MS). */
@@ -276,6 +282,9 @@ private:
     {
         juce::int64 controlId = 0;
         juce::String controlName;
+        /** The parameter bound last to a control of the name (see Locate): a move of a control being exchanged is
+            numbered there. */
+        AutoParameter* kept = nullptr;
         /** 0..1 before the curve; unused for a flip. */
         double value = 0.0;
         /** The toggle rule: the control's settled value flipped, read when the value is done. */
@@ -284,6 +293,17 @@ private:
     };
     /** The control's value, normalised, that `job` gives it when it stands at `current`. Any thread. */
     static double MappedOutput (const MappedValue& job, double current);
+    /** The control of a mapping's name, and the parameter bound last to a control of that name, for the panel as it
+        is: the answers worked out when the mappings or the panel changed, or, when the panel changed since, worked
+        out here once for the mapping's next messages. Any thread; allocates nothing. */
+    static void Locate (CorvaneMapping::Live& live, const juce::String& controlName, KXContainer& container,
+                        juce::int64& handle, AutoParameter*& kept);
+    /** What one mapping does for `message`: false when it does nothing (its control is nowhere, or the toggle rule
+        leaves it); a matched note sets `consumed` even so. Updates the mapping's controller state. Any thread;
+        allocates nothing. */
+    static bool Decide (const juce::MidiMessage& message, CorvaneMapping::Live& live, const juce::String& controlName,
+                        double min, double max, double curve, KXContainer* container, MappedValue& out,
+                        bool& consumed);
     static constexpr size_t MAX_MAPPED_VALUES = 16;
     struct MappedValues
     {
@@ -426,6 +446,61 @@ private:
     void RecordTableStep (const juce::String& name, const CorvaneMapping::MapData& oldRecord,
                           const CorvaneMapping::MapData& newRecord);
     juce::Component* MakeValueCell (const CorvaneMapping::MapData& data, int kind, juce::Component* existing);
+
+    /** One mapping as the audio thread plays it without the lock. */
+    struct Route
+    {
+        juce::String controlName;
+        double min = 0.0, max = 1.0, curve = 0.0;
+        CorvaneMapping::Live* live = nullptr;
+    };
+    /** The mappings that MIDI can drive, in list order, as of `listVersion`: the source keys side by side, each
+        route beside. Never changed once published but for the atomics of the mappings' live states, which it shares. */
+    struct Routes
+    {
+        std::uint64_t listVersion = 0;
+        std::vector<int> keys;
+        std::vector<Route> routes;
+        std::vector<std::shared_ptr<CorvaneMapping::Live>> lives;
+    };
+    /** Plays `source` through the published routes: no lock, no allocation. Audio thread. */
+    bool ApplyRoutes (const Routes& routes, const juce::MidiMessage& source);
+    /** Makes the routes of the list as it is, with every target worked out, and publishes them; the routes before
+        are freed once no reader holds them. Not the audio thread; reads the list aside. */
+    void PublishRoutes();
+    /** Works the targets of `routes` out again when the panel changed since they were. Not the audio thread. */
+    void ResolveRoutes (const Routes& routes);
+    /** Frees the routes no reader holds any more. Caller holds routesLock. */
+    void ReclaimRoutes();
+    /** Counts a reader of the published routes from before it reads the pointer until it is done with them. */
+    class RoutesReader
+    {
+    public:
+        explicit RoutesReader (ControlMappingManager& m) : manager (m) { manager.routesReaders.fetch_add (1); }
+        ~RoutesReader() { manager.routesReaders.fetch_sub (1); }
+
+    private:
+        ControlMappingManager& manager;
+        JUCE_DECLARE_NON_COPYABLE (RoutesReader)
+    };
+    /** Counts the changes of the list and of its records, under mLock: routes of another count are not played. */
+    std::atomic<std::uint64_t> listVersion { 1 };
+    /** Whether the audio thread may play the routes: learning is off and no learnt source waits. Written under mLock. */
+    std::atomic<bool> playsRoutes { true };
+    void UpdatePlaysRoutes() { playsRoutes.store (! learnMode && ! hasWaitingSource, std::memory_order_release); }
+    std::atomic<const Routes*> publishedRoutes { nullptr };
+    std::atomic<int> routesReaders { 0 };
+    /** Guards the routes below; never taken by the audio thread. Lock order: editLock -> routesLock; mLock is never
+        taken under it. */
+    std::mutex routesLock;
+    std::unique_ptr<Routes> ownedRoutes;
+    std::vector<std::unique_ptr<Routes>> retiredRoutes;
+    /** The panel version the owned routes were worked out for. Under routesLock. */
+    std::uint64_t routesResolvedFor = 0;
+
+    /** Mappings a wholesale change of the list took out that were learnt (`CorvaneMapping::learntAt`), kept for
+        GiveLearntSince. Under editLock. */
+    MappingList learntAndReplaced;
 
     /** The mappings, owned, with their source and name keys side by side, so that the audio thread's pass for a
         message and a learn's search for the target's first mapping each read one array; room is never given back

@@ -5,8 +5,10 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_data_structures/juce_data_structures.h>
 
+#include <atomic>
 #include <memory>
 
+class AutoParameter;
 class KXCore;
 
 /** Source kinds of a controller mapping; stored as an integer in saved trees. */
@@ -86,16 +88,35 @@ public:
         positive when after, 0 when equal. */
     int CompareAgainst (const CorvaneMapping& other) const;
 
+    /** What the audio thread keeps of a mapping between messages, and where the mapping's control is: shared by the
+        mapping and by every published list of routes that holds it (see ControlMappingManager), so that a list made
+        afresh goes on with the controller state its mappings had. Atomics only: the message thread resolves the
+        target while the audio thread reads it. */
+    struct Live
+    {
+        std::atomic<int> lastCCValue { -1 };
+        /** The control found under the mapping's name, 0 when the panel has none, and the parameter bound last to a
+            control of that name (a module exchange has it unbound), both as the panel stood at version
+            `resolvedFor` (PanelModel::Version); 0 for never resolved. Written before `resolvedFor`. */
+        std::atomic<juce::int64> handle { 0 };
+        std::atomic<AutoParameter*> kept { nullptr };
+        std::atomic<std::uint64_t> resolvedFor { 0 };
+        /** The handle of the control last driven, and whether that control takes the toggle rule: the audio thread
+            looks at a control's kind once, not for every message. Handles are never reused. */
+        std::atomic<juce::int64> ruleCheckedFor { 0 };
+        std::atomic<bool> takesToggleRule { false };
+    };
+
     KXCore* core;
     MapData data;
-    int lastCCValue = -1;
+    /** Made with the mapping, never on the audio thread; a copy of a mapping has a state of its own. */
+    std::shared_ptr<Live> live = std::make_shared<Live>();
+    /** Where the mapping stands in the one order of the values set (AutoParameter::MarkNow) when it was learnt; 0
+        for a mapping read or edited. */
+    std::uint64_t learntAt = 0;
     /** The source's key (`MappingSources::SourceKey`), so that the audio thread passes over mappings of other
         sources with one comparison; -1 for mappings that match no MIDI. */
     int sourceKey = -1;
-    /** The handle of the control last driven, and whether that control takes the toggle rule: the audio thread
-        looks at a control's kind once, not for every message. Handles are never reused. */
-    juce::int64 ruleCheckedFor = 0;
-    bool takesToggleRule = false;
 
 private:
     JUCE_LEAK_DETECTOR (CorvaneMapping)

@@ -3,6 +3,8 @@
 #include "controls/KXToggle.h"
 #include "support/AllocationCounter.h"
 
+#include <atomic>
+
 TEST_F (LearnedControls, AMappedControllerMovesItsKnobFromTheAudioThreadAndStillReachesTheModule)
 {
     Map ("gain", Controller (7, 0, 3));
@@ -263,6 +265,54 @@ TEST_F (LearnedControls, LearningAndApplyingADenseBlockOnTheAudioThreadAllocateN
 
     ASSERT_TRUE (undo.undo());
     EXPECT_EQ (Mappings().NumMappings(), 128) << "only the learnt mapping goes";
+}
+
+TEST_F (LearnedControls, MappedControllersPlayWithoutTheLockAndMappingsToMissingControlsCostNoHeapCall)
+{
+    // A surface learnt globally: one fader mapped to the gain and to 64 controls this module lacks.
+    processor->prepareToPlay (48000.0, 128);
+    Map ("gain", Controller (20, 0));
+    for (int i = 0; i < 64; ++i)
+    {
+        CorvaneMapping::MapData record;
+        record.controlType = MAP_TYPE_MIDI;
+        record.message = std::make_unique<juce::MidiMessage> (Controller (20, 0));
+        record.controlName = "surface strip " + juce::String (i + 1);
+        Mappings().AddMapping (record);
+    }
+    ASSERT_EQ (Mappings().NumMappings(), 65);
+    // The manager's update after the edits, as the message loop runs it before the host's next block.
+    EXPECT_TRUE (PumpPendingMessages());
+
+    juce::MidiBuffer fader;
+    for (int i = 0; i < 16; ++i)
+        fader.addEvent (Controller (20, 8 * i + 7), i);
+
+    // The lock is held here all the while, as an edit of the mappings or a save holds it: the audio thread plays the
+    // published mappings without waiting for it.
+    std::atomic<bool> done { false };
+    long heapCalls = -1;
+    std::thread audio;
+    {
+        const juce::ScopedLock held (Mappings().mLock);
+        audio = std::thread ([&] {
+            juce::MidiBuffer block;
+            block.ensureSize (4096);
+            block.addEvents (fader, 0, -1, 0);
+            const ScopedAllocationCount count;
+            processor->HandleLearnedControls (block);
+            heapCalls = count.Count();
+            done = true;
+        });
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (! done && juce::Time::getMillisecondCounter() < deadline)
+            std::this_thread::yield();
+        EXPECT_TRUE (done.load()) << "the audio thread waited for the mappings' lock";
+    }
+    audio.join();
+    EXPECT_EQ (heapCalls, 0);
+    EXPECT_FLOAT_EQ (processor->getParameters()[0]->getValue(), 127.0f / 127.0f);
+    EXPECT_TRUE (PumpMessagesUntil ([&] { return std::abs (Control ("gain")->GetComponentNormalizedValue() - 1.0) < 1.0e-6; }));
 }
 
 TEST_F (LearnedControls, TheLearnOverlayFollowsTheMappingsAndPaintsWhileTheLockIsHeld)

@@ -18,6 +18,8 @@
 #include "store/Catalog.h"
 #include "support/HostThreadSave.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -36,6 +38,7 @@ constexpr double SOURCE_GAIN = 3.0;  // what the host or the musician gives it
 constexpr double CLICK_GAIN = 0.5;   // what the preset the musician clicks gives the gain
 constexpr int CONTROLLER = 30;
 constexpr int CONTROLLER_VALUE = 96;
+constexpr int LEARNT_CONTROLLER = 31;   // what the musician learns for the gain
 const char* const MEMBERS[] = { "attack_fast", "attack_medium", "attack_slow" };
 constexpr int BASE_MEMBER = 0, CHANGE_MEMBER = 1, SOURCE_MEMBER = 2;
 
@@ -46,7 +49,8 @@ enum class Source
     radio,        ///< the host switches a radio member on with a block
     radioOff,     ///< the host switches the radio member that is on off with a block, which the group refuses
     controller,   ///< a learnt controller moves the gain inside a block
-    edit          ///< the musician turns the knob
+    edit,         ///< the musician turns the knob
+    learn         ///< learning armed on the gain (its menu's "MIDI Learn"), a new controller moved inside a block
 };
 
 enum class Moment
@@ -69,6 +73,7 @@ const char* Name (Source s)
         case Source::radioOff: return "refused radio off";
         case Source::controller: return "learnt controller";
         case Source::edit: return "musician's edit";
+        case Source::learn: return "controller learnt";
     }
     return "";
 }
@@ -222,11 +227,37 @@ protected:
     void Baseline()
     {
         processor->prepareToPlay (48000.0, 512);
-        if (Mappings().NumMappings() == 0)
+        // A controller learnt in the cell before gave the gain another source.
+        Mappings().SetLearnMode (false);
+        if (GainSource() != CONTROLLER)
+        {
+            Mappings().ClearMappings (false);
             MapController (CONTROLLER, "gain");
+        }
         SetValue ("gain", BASE_GAIN);
         SetValue (MEMBERS[BASE_MEMBER], 1.0);
         Settle();
+    }
+
+    /** The controller number of the gain's newest mapping, as its menu shows it; -1 for none. */
+    int GainSource()
+    {
+        CorvaneMapping mapping (&Core());
+        auto* gain = Control ("gain");
+        if (gain == nullptr || ! Mappings().FindNewestMappingOf (gain->id, mapping) || mapping.data.message == nullptr
+            || ! mapping.data.message->isController())
+            return -1;
+        return mapping.data.message->getControllerNumber();
+    }
+
+    /** Learning armed on the gain for one source, as its menu's "MIDI Learn" arms it. */
+    void ArmLearn()
+    {
+        if (auto* gain = Control ("gain"); gain != nullptr && ! Mappings().IsLearning())
+        {
+            Mappings().SetLearnMode (true);
+            EXPECT_TRUE (Mappings().SetLearnControl (gain, true));
+        }
     }
 
     AutoParameter* Parameter (const char* control)
@@ -306,12 +337,22 @@ protected:
                 else
                     ADD_FAILURE() << "the gain has no slider";
                 break;
+            case Source::learn:
+            {
+                // Armed before the change where the change takes the knob away; after it, here.
+                ArmLearn();
+                juce::MidiBuffer midi;
+                midi.addEvent (juce::MidiMessage::controllerEvent (1, LEARNT_CONTROLLER, CONTROLLER_VALUE), 0);
+                Block (midi);
+                break;
+            }
         }
     }
 
     static double SourceGain (Source source)
     {
-        return source == Source::controller ? GAIN_RANGE * CONTROLLER_VALUE / 127.0 : SOURCE_GAIN;
+        return source == Source::controller || source == Source::learn ? GAIN_RANGE * CONTROLLER_VALUE / 127.0
+                                                                       : SOURCE_GAIN;
     }
 
     /** Waits until no value waits for a widget and the messages are delivered. */
@@ -363,7 +404,8 @@ protected:
         if (echo)
         {
             const int gainIndex = Parameter ("gain")->getParameterIndex();
-            if (source != Source::controller || std::abs (gain - SourceGain (source)) > 1.0e-6)
+            if ((source != Source::controller && source != Source::learn)
+                || std::abs (gain - SourceGain (source)) > 1.0e-6)
             {
                 EXPECT_NEAR (GAIN_RANGE * echo->Reads (gainIndex), gain, 1.0e-4) << "what the echoing host reads";
             }
@@ -592,7 +634,8 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
           } },
     };
     const Source sources[] = { Source::hostThread, Source::block,      Source::radio,
-                               Source::radioOff,   Source::controller, Source::edit };
+                               Source::radioOff,   Source::controller, Source::edit,
+                               Source::learn };
     radioIndexBase = Parameter (MEMBERS[0])->getParameterIndex();
 
     for (const bool echoing : { false, true })
@@ -606,7 +649,8 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 if (source == Source::edit && messageThreadPhase)
                     continue;
                 // Before the first load no member is on to be switched off.
-                if (change.freshInstance && (source == Source::edit || source == Source::controller)
+                if (change.freshInstance
+                    && (source == Source::edit || source == Source::controller || source == Source::learn)
                     && (moment == M::before || moment == M::between || ! change.member))
                     continue;
                 if (change.freshInstance && source == Source::radioOff && (moment == M::before || moment == M::between))
@@ -643,6 +687,8 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 };
                 if (! change.phasesFollowBetween)
                     armPhase();
+                if (source == Source::learn && moment != M::after)
+                    ArmLearn();
                 if (moment == M::before)
                     Give (source);
                 change.run ([&] {
@@ -670,5 +716,72 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 if (source == Source::radio && (sourceLast || ! change.member))
                     member = SOURCE_MEMBER;
                 ExpectFour (gain, member, source);
+                // A controller learnt after the change began is the gain's source, on the knob there is now, as its
+                // menu shows it.
+                if (source == Source::learn && sourceLast)
+                {
+                    EXPECT_EQ (GainSource(), LEARNT_CONTROLLER) << "the learnt mapping";
+                }
             }
+}
+
+TEST_F (ValueOrder, TwoHandsOnOneKnobEndOnTheLaterWordEveryTime)
+{
+    // The host sets the gain on the message thread while a learnt controller moves it on the audio thread, the two
+    // a few microseconds apart either way: the control, the host, both saves and the module end on the later of the
+    // two by the order, every time.
+    constexpr int TRIES = 1000;
+    Baseline();
+    auto* gain = Parameter ("gain");
+    ASSERT_NE (gain, nullptr);
+    int splits = 0;
+    for (int attempt = 0; attempt < TRIES && splits < 5; ++attempt)
+    {
+        const int controllerValue = 1 + attempt % 126;
+        const float hostValue = (float) ((attempt % 61) + 0.5) / 127.0f;
+        const auto before = AutoParameter::MarkNow();
+
+        juce::MidiBuffer midi;
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, CONTROLLER, controllerValue), 0);
+        std::atomic<int> ready { 0 };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            ++ready;
+            while (ready.load() < 2)
+            {
+            }
+            processor->processBlock (buffer, midi);
+        });
+        ++ready;
+        while (ready.load() < 2)
+        {
+        }
+        // The host's value lands anywhere from before the block's mapping pass to after it.
+        for (volatile int spin = 0; spin < (attempt % 40) * 50; spin = spin + 1)
+        {
+        }
+        gain->setValue (hostValue);
+        audio.join();
+        Core().GetContainer()->ApplyPostedValues();
+        Deliver();
+
+        float latest = 0.0f;
+        ASSERT_TRUE (gain->ValueSetSince (before, latest));
+        const double word = GAIN_RANGE * latest;
+        juce::MemoryBlock chunk;
+        processor->getStateInformation (chunk);
+        const double knob = Control ("gain")->GetComponentValue(), host = GAIN_RANGE * gain->getValue(),
+                     save = PanelOf (Read (chunk))["gain"], hostThreadSave = PanelOf (SaveOnAHostThread (*processor))["gain"],
+                     module = ModuleGain();
+        const bool agree = std::abs (knob - word) < 1.0e-4 && std::abs (host - word) < 1.0e-4
+                           && std::abs (save - word) < 1.0e-4 && std::abs (hostThreadSave - word) < 1.0e-4
+                           && std::abs (module - word) < 1.0e-4;
+        if (! agree)
+        {
+            ++splits;
+            ADD_FAILURE() << "try " << attempt << ": the later word " << word << ", the knob " << knob << ", the host "
+                          << host << ", the saves " << save << " and " << hostThreadSave << ", the module " << module;
+        }
+    }
+    EXPECT_EQ (splits, 0);
 }
