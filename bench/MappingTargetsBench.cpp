@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -87,12 +88,11 @@ std::unique_ptr<KxpluginAudioProcessor> processor;
 
 /** Least CPU time per block of each benchmark over its repetitions. */
 std::map<std::string, double> nanosecondsPerBlock;
-/** Over every run: heap calls on the audio thread, and the most mutex locks a block took beyond the block with no
-    mappings and the same events. */
+/** Over every run: heap calls on the audio thread. */
 long heapCalls = 0;
-std::map<int, double> locksPerBlockWithout;
-/** By whether the mappings' controls are there. */
-double mostAddedLocksPerBlock[2] = { 0.0, 0.0 };
+/** Fewest mutex locks a block of each configuration took, over all its runs: a lock the mappings took for each
+    event would be in every block, while one the shell takes now and then (a first use, a periodic task) is not. */
+std::map<std::string, long> locksPerBlock;
 
 /** `count` mappings of the fader: to the panel's learnable controls in turn, or to controls the module lacks. */
 bool MapFader (int count, bool present)
@@ -138,6 +138,12 @@ juce::MidiBuffer FaderMoves (int events)
     return midi;
 }
 
+std::string RunName (int count, bool present, int events)
+{
+    return "BM_MappedBlock/mappings:" + std::to_string (count) + "/present:" + std::to_string (present ? 1 : 0)
+           + "/events:" + std::to_string (events);
+}
+
 void BM_MappedBlock (benchmark::State& state)
 {
     const int count = (int) state.range (0), events = (int) state.range (2);
@@ -150,7 +156,7 @@ void BM_MappedBlock (benchmark::State& state)
     processor->prepareToPlay (RATE, BLOCK);
     const auto moves = FaderMoves (events);
 
-    long locks = 0;
+    long fewestLocks = std::numeric_limits<long>::max();
     std::thread audio ([&] {
         juce::AudioBuffer<float> buffer (2, BLOCK);
         juce::MidiBuffer midi;
@@ -164,11 +170,12 @@ void BM_MappedBlock (benchmark::State& state)
         {
             midi.data.clearQuick();
             midi.data.addArray (moves.data);
+            const auto locksBefore = locksCounted;
             processor->processBlock (buffer, midi);
+            fewestLocks = std::min (fewestLocks, locksCounted - locksBefore);
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
         countingLocks = false;
-        locks = locksCounted;
         locksCounted = 0;
         const auto calls = count.Count();
         heapCalls += calls;
@@ -176,13 +183,10 @@ void BM_MappedBlock (benchmark::State& state)
     });
     audio.join();
 
-    const double locksPerBlock = state.iterations() > 0 ? (double) locks / (double) state.iterations() : 0.0;
-    state.counters["locksPerBlock"] = locksPerBlock;
-    if (count == 0)
-        locksPerBlockWithout[events] = locksPerBlock;
-    else if (const auto without = locksPerBlockWithout.find (events); without != locksPerBlockWithout.end())
-        mostAddedLocksPerBlock[present ? 1 : 0] = std::max (mostAddedLocksPerBlock[present ? 1 : 0],
-                                                             locksPerBlock - without->second);
+    state.counters["fewestLocks"] = (double) fewestLocks;
+    const auto [entry, added] = locksPerBlock.try_emplace (RunName (count, present, events), fewestLocks);
+    if (! added)
+        entry->second = std::min (entry->second, fewestLocks);
     // The deferred values the blocks posted are taken, as the message thread's tick takes them.
     processor->GetCore()->GetContainer()->ApplyPostedValues();
 }
@@ -199,12 +203,6 @@ void MappedBlockArguments (benchmark::internal::Benchmark* b)
     }
 }
 BENCHMARK (BM_MappedBlock)->Apply (MappedBlockArguments);
-
-std::string RunName (int count, bool present, int events)
-{
-    return "BM_MappedBlock/mappings:" + std::to_string (count) + "/present:" + std::to_string (present ? 1 : 0)
-           + "/events:" + std::to_string (events);
-}
 
 class LeastTimeReporter : public benchmark::ConsoleReporter
 {
@@ -232,7 +230,7 @@ int main (int argc, char** argv)
     if (! InitialiseBenchmark (argc, argv, check))
         return 1;
 
-    bool loaded = false, met = true;
+    bool loaded = false, met = true, lockAdded = false;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         home = std::make_unique<BenchHome>();
@@ -263,9 +261,23 @@ int main (int argc, char** argv)
                         met = false;
                 }
         }
-        std::printf ("heap calls on the audio thread: %ld; most mutex locks a block took beyond the block without "
-                     "mappings: %.2f with missing controls, %.2f with present ones\n", heapCalls,
-                     mostAddedLocksPerBlock[0], mostAddedLocksPerBlock[1]);
+        // The most mutex locks a block took beyond the block with no mappings and the same events, by whether the
+        // mappings' controls are there.
+        long mostAddedLocks[2] = { 0, 0 };
+        for (const int events : { 1, 16 })
+        {
+            const auto none = locksPerBlock.find (RunName (0, false, events));
+            for (const int count : { 8, 64 })
+                for (const bool present : { false, true })
+                    if (const auto run = locksPerBlock.find (RunName (count, present, events));
+                        none != locksPerBlock.end() && run != locksPerBlock.end())
+                        mostAddedLocks[present ? 1 : 0] = std::max (mostAddedLocks[present ? 1 : 0],
+                                                                    run->second - none->second);
+        }
+        std::printf ("heap calls on the audio thread: %ld; most mutex locks every block took beyond the block "
+                     "without mappings: %ld with missing controls, %ld with present ones\n", heapCalls,
+                     mostAddedLocks[0], mostAddedLocks[1]);
+        lockAdded = mostAddedLocks[0] > 0;
 
         processor.reset();
         home.reset();
@@ -273,5 +285,5 @@ int main (int argc, char** argv)
     benchmark::Shutdown();
     if (! loaded)
         std::printf ("the module did not load\n");
-    return ! loaded || heapCalls != 0 || mostAddedLocksPerBlock[0] > 0.0 || (check && ! met) ? 1 : 0;
+    return ! loaded || heapCalls != 0 || lockAdded || (check && ! met) ? 1 : 0;
 }

@@ -686,11 +686,22 @@ bool ControlMappingManager::ApplyRoutes (const Routes& routes, const juce::MidiM
     auto* container = Container();
     bool consumed = false;
     const int key = MappingSources::SourceKey (source);
+    // Where the panel has not changed since the routes' targets were worked out, a route without its control is
+    // passed over with one more look; else the route finds its control for the panel as it is now.
+    const bool presenceKnown = container != nullptr
+                               && routes.presentFor.load (std::memory_order_acquire) == container->Version();
     // The keys lie side by side: a route is looked at only when its key matches, and the key is the source.
     for (size_t index = 0; index < routes.keys.size(); ++index)
     {
         if (routes.keys[index] != key)
             continue;
+        if (presenceKnown && ! routes.present[index].load (std::memory_order_relaxed))
+        {
+            // A note mapped to a missing control is still the mapping's, as when its control is there.
+            if (MappingSources::IsNote (source))
+                consumed = true;
+            continue;
+        }
         const auto& route = routes.routes[index];
         MappedValue decided;
         if (Decide (source, *route.live, route.controlName, route.min, route.max, route.curve, container, decided,
@@ -953,6 +964,7 @@ void ControlMappingManager::PublishRoutes()
                                     mapping.live.get() });
         routes->lives.push_back (mapping.live);
     }
+    routes->present = std::make_unique<std::atomic<bool>[]> (routes->routes.size());
 
     const std::lock_guard<std::mutex> lock (routesLock);
     routesResolvedFor = 0;
@@ -965,7 +977,7 @@ void ControlMappingManager::PublishRoutes()
     ReclaimRoutes();
 }
 
-void ControlMappingManager::ResolveRoutes (const Routes& routes)
+void ControlMappingManager::ResolveRoutes (Routes& routes)
 {
     auto* container = Container();
     if (container == nullptr)
@@ -997,6 +1009,12 @@ void ControlMappingManager::ResolveRoutes (const Routes& routes)
         live.kept.store (found[nameOf[i]].second);
         live.resolvedFor.store (version, std::memory_order_release);
     }
+    // A reader that still sees the older version's mark reads a presence of this panel, newer than its own view.
+    routes.presentFor.store (0, std::memory_order_release);
+    for (size_t i = 0; i < routes.routes.size(); ++i)
+        routes.present[i].store (found[nameOf[i]].first != 0 || found[nameOf[i]].second != nullptr,
+                                 std::memory_order_relaxed);
+    routes.presentFor.store (version, std::memory_order_release);
     routesResolvedFor = version;
 }
 

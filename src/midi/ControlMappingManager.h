@@ -462,6 +462,10 @@ private:
         std::vector<int> keys;
         std::vector<Route> routes;
         std::vector<std::shared_ptr<CorvaneMapping::Live>> lives;
+        /** Beside each route, whether the panel of version `presentFor` has its control (or a parameter keeps its
+            move): a route to a control the panel lacks is passed over like one of another source. */
+        std::unique_ptr<std::atomic<bool>[]> present;
+        std::atomic<std::uint64_t> presentFor { 0 };
     };
     /** Plays `source` through the published routes: no lock, no allocation. Audio thread. */
     bool ApplyRoutes (const Routes& routes, const juce::MidiMessage& source);
@@ -469,7 +473,7 @@ private:
         are freed once no reader holds them. Not the audio thread; reads the list aside. */
     void PublishRoutes();
     /** Works the targets of `routes` out again when the panel changed since they were. Not the audio thread. */
-    void ResolveRoutes (const Routes& routes);
+    void ResolveRoutes (Routes& routes);
     /** Frees the routes no reader holds any more. Caller holds routesLock. */
     void ReclaimRoutes();
     /** Counts a reader of the published routes from before it reads the pointer until it is done with them. */
