@@ -559,6 +559,10 @@ bool KXCore::ApplyPendingRestore()
         mProcessor->ApplyRestoredState (tree, ! keepLiveValues, keepLiveValues, keepLiveValues ? 0 : returnedAt);
     else
         LoadPluginState (tree);
+    // The live values kept include the sources learnt after the restore returned, which the tree's mappings just
+    // took out: they are learnt again.
+    if (keepLiveValues && mMidi.mappings != nullptr)
+        mMidi.mappings->GiveLearntSince (returnedAt);
     if (loadsLiveValues)
         mPanel->mLoadsTakeSettledValues = false;
     return true;

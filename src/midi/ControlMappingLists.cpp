@@ -183,6 +183,28 @@ ControlMappingManager::MappingList ControlMappingManager::ReplaceMappings (Keep 
             std::move (read.begin(), read.end(), std::back_inserter (added));
         }
 
+        // A read mapping that is one learnt here and taken out now (a reload's captured state brings back what
+        // was learnt before it) stays learnt when it was: a change captured before that learn still gives it again.
+        std::vector<std::pair<size_t, const CorvaneMapping*>> learntOut;
+        for (size_t i = 0, k = 0; i < mappingList.size(); ++i)
+        {
+            if (k < kept.size() && kept[k] == i)
+            {
+                ++k;
+                continue;
+            }
+            if (mappingList[i]->learntAt != 0)
+                learntOut.emplace_back (SourceAndControlHash (mappingList[i]->data), mappingList[i].get());
+        }
+        if (! learntOut.empty())
+            for (auto& mapping : added)
+            {
+                const auto hash = SourceAndControlHash (mapping->data);
+                for (const auto& [outHash, out] : learntOut)
+                    if (mapping->learntAt == 0 && outHash == hash && out->data.HasSameSourceAndControl (mapping->data))
+                        mapping->learntAt = out->learntAt;
+            }
+
         auto order = std::move (kept);
         order.insert (order.end(), added.size(), ADDED);
         previous = SwapInAside (order, std::move (added));
