@@ -22,7 +22,7 @@ rm -rf "$reports" && mkdir -p "$reports"
 export TSAN_OPTIONS="halt_on_error=0 second_deadlock_stack=1 history_size=4 log_path=$reports/report suppressions=$PWD/tools/tsan-suppressions.txt"
 status=0
 ctest --test-dir "$build" -j "${PLINKETT_JOBS:-$(nproc)}" --timeout 900 --output-on-failure \
-    -R "HostState|HostRestore|HostSave|AutomationBesideARestore|PackagedModuleState|Vst3StateChunk|Vst3Handler|FormatHost|EachFormat|LearnedControls|MappingPersistence|KeyedMapping" \
+    -R "HostState|HostRestore|HostSave|AutomationBesideARestore|PackagedModuleState|Vst3StateChunk|Vst3Handler|FormatHost|EachFormat|LearnedControls|MappingPersistence|KeyedMapping|ValueOrder" \
     || status=1
 if compgen -G "$reports/report*" >/dev/null; then
     echo "ThreadSanitizer reported:"; cat "$reports"/report*; status=1
