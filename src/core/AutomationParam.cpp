@@ -213,11 +213,8 @@ void AutoParameter::OweReportFromMessageThread()
         mCounts->owedToMessageThread.fetch_add (1, std::memory_order_release);
 }
 
-void AutoParameter::TellReportOwedToMessageThread()
+bool AutoParameter::ReadValueToTell (double& normalized) const
 {
-    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
-    if (! mReportOwedToMessageThread.exchange (false, std::memory_order_acq_rel))
-        return;
     struct
     {
         bool overtaken = false;
@@ -228,9 +225,19 @@ void AutoParameter::TellReportOwedToMessageThread()
         read.overtaken = control.valueModel.HasPosted();
         read.normalized = control.valueModel.Normalized();
     });
-    if (read.overtaken)
+    normalized = read.normalized;
+    return ! read.overtaken;
+}
+
+void AutoParameter::TellReportOwedToMessageThread()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    if (! mReportOwedToMessageThread.exchange (false, std::memory_order_acq_rel))
         return;
-    const auto value = ForHost (read.normalized);
+    double normalized = 0.0;
+    if (! ReadValueToTell (normalized))
+        return;
+    const auto value = ForHost (normalized);
     mValue = value;
     TellHost (value, MarkNow());
 }
@@ -367,19 +374,10 @@ void AutoParameter::DeliverOwedHostReport()
     if (! mHostReportOwed.exchange (false))
         return;
     // The instance's value now, not the one stored when the report was owed: a restore may have come between.
-    struct
-    {
-        bool overtaken = false;
-        double normalized = 0.0;
-    } read;
-    read.normalized = mValue;
-    WithControl ([&read] (KXComponent& control) {
-        read.overtaken = control.valueModel.HasPosted();
-        read.normalized = control.valueModel.Normalized();
-    });
-    if (read.overtaken)
+    double normalized = 0.0;
+    if (! ReadValueToTell (normalized))
         return;
-    mValue = ForHost (read.normalized);
+    mValue = ForHost (normalized);
     // A value a learnt controller gave the control last is not told, as its own moves are not: a host that hands a
     // report back (JUCE's VST3 hosting does as it saves) would set the knob, later, to this older position over the
     // controller's newer ones. A radio member it switched is told all the same.

@@ -177,6 +177,9 @@ private:
     bool BoundToRadioMember() const;
     /** Whether a value posted to the bound control waits for it. Any thread. */
     bool ControlHasValueToTake() const;
+    /** The bound control's value now (the parameter's without a control), for a report owed to the host; false when
+        a value posted to the control overtakes it, whose own report follows. */
+    bool ReadValueToTell (double& normalized) const;
 
     /** The number of a host's value `value` in the one order: where the instance's report of it stood when it is
         that report handed back (`handedBack` set), else `MarkNow`. */

@@ -54,18 +54,13 @@ void ModuleProperties::LoadProperties()
         return;
 
     juce::ValueTree loaded;
-    juce::String error;
     // Through the file layer: one that cannot be read is never written over, a damaged one is moved aside.
-    const auto read = FileLayer::Read (file, MAX_FILE_BYTES);
-    if (read.IsRead() && BoundedValueTreeReader::Read (read.bytes.getData(), read.bytes.getSize(), loaded, error)
-        && loaded.isValid())
+    if (FileLayer::ReadTree (file, MAX_FILE_BYTES, loaded, BoundedValueTreeReader::MAX_NODES).IsRead())
     {
         tree = loaded;
     }
     else
     {
-        if (read.IsRead())
-            FileLayer::NoteDamaged (file, error);
         juce::Logger::writeToLog ("Invalid plugin_properties file.  Resetting.");
         tree = juce::ValueTree (TREE_TYPE);
     }

@@ -1680,24 +1680,15 @@ void ControlMappingManager::LoadGlobalMappings()
     if (file == juce::File() || ! file.getParentDirectory().createDirectory() || ! RemembersGlobalMappings())
         return;
 
-    const auto read = FileLayer::Read (file, MAX_GLOBAL_FILE_BYTES);
+    // A damaged file is moved aside by the next write, never written over.
+    juce::ValueTree tree;
+    const auto read = FileLayer::ReadTree (file, MAX_GLOBAL_FILE_BYTES, tree, BoundedValueTreeReader::MAX_NODES,
+                                           "mappings");
     if (! read.IsRead())
     {
         if (read.state != FileLayer::ReadState::absent)
             juce::Logger::writeToLog ("ControlMappingManager::LoadGlobalMappings: " + file.getFullPathName()
                                       + " is not read (" + read.cause + ")");
-        return;
-    }
-    juce::ValueTree tree;
-    juce::String error;
-    if (! BoundedValueTreeReader::Read (read.bytes.getData(), read.bytes.getSize(), tree, error,
-                                        BoundedValueTreeReader::MAX_NODES, "mappings")
-        || ! tree.isValid())
-    {
-        // Moved aside by the next write, never written over.
-        FileLayer::NoteDamaged (file, error);
-        juce::Logger::writeToLog ("ControlMappingManager::LoadGlobalMappings: " + file.getFullPathName()
-                                  + " is not read (" + error + ")");
         return;
     }
     Load (tree, false);

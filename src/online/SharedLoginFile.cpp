@@ -82,18 +82,11 @@ void SharedLoginFile::ClearLeftovers (const juce::File& file)
 
 SharedLoginFile::ReadResult SharedLoginFile::Read (const juce::File& file, const juce::String& key, Contents& out)
 {
+    // Through the file layer, so that a file this process cannot read is never written over by the next sign-in,
+    // and a damaged one is moved aside by it.
     juce::ValueTree tree;
-    juce::String error;
-    // Through the file layer, so that a file this process cannot read is never written over by the next sign-in.
-    const auto read = FileLayer::Read (file, MAX_FILE_BYTES);
-    if (! read.IsRead())
+    if (! FileLayer::ReadTree (file, MAX_FILE_BYTES, tree, BoundedValueTreeReader::MAX_NODES).IsRead())
         return ReadResult::unreadable;
-    if (! BoundedValueTreeReader::Read (read.bytes.getData(), read.bytes.getSize(), tree, error) || ! tree.isValid())
-    {
-        // Moved aside by the next sign-in's write, never written over.
-        FileLayer::NoteDamaged (file, error);
-        return ReadResult::unreadable;
-    }
 
     if (! tree.hasProperty (EMAIL_PROPERTY))
         return ReadResult::noEmail;

@@ -19,15 +19,9 @@ bool PresetFileReader::Read (const juce::File& file, juce::ValueTree& tree, juce
 
 void PresetFileReader::LookBeforeWritingOver (const juce::File& file)
 {
-    const auto read = FileLayer::Read (file, MAX_FILE_BYTES);
-    if (! read.IsRead())
-        return;
+    // Bytes that are no preset are remembered as damaged, so the save moves them aside.
     juce::ValueTree tree;
-    juce::String error;
-    if (! BoundedValueTreeReader::Read (read.bytes.getData(), read.bytes.getSize(), tree, error,
-                                        BoundedValueTreeReader::MAX_NODES, "mappings")
-        || ! tree.isValid())
-        FileLayer::NoteDamaged (file, error.isNotEmpty() ? error : juce::String ("not a preset"));
+    FileLayer::ReadTree (file, MAX_FILE_BYTES, tree, BoundedValueTreeReader::MAX_NODES, "mappings");
 }
 
 juce::String PresetFileReader::PresetNameOf (const juce::ValueTree& tree, const juce::File& file)

@@ -1,6 +1,7 @@
 #include "core/base/FileLayer.h"
 
 #include "core/base/BoundedFile.h"
+#include "core/base/BoundedValueTreeReader.h"
 #include "core/base/OutsideText.h"
 #include "core/base/TemporarySibling.h"
 #include "core/base/WholeFile.h"
@@ -216,6 +217,27 @@ ReadResult Read (const juce::File& file, juce::int64 maxBytes)
     if (result.state == ReadState::unreadable || result.state == ReadState::damaged)
         result.cause = result.errorNumber != 0 ? SystemText (result.errorNumber) : error;
     Remember (file, result.state, result.cause);
+    return result;
+}
+
+ReadResult ReadTree (const juce::File& file, juce::int64 maxBytes, juce::ValueTree& tree, size_t maxTrees,
+                     std::string_view packChildrenOf)
+{
+    auto result = Read (file, maxBytes);
+    if (! result.IsRead())
+        return result;
+    juce::ValueTree parsed;
+    juce::String error;
+    if (! BoundedValueTreeReader::Read (result.bytes.getData(), result.bytes.getSize(), parsed, error, maxTrees,
+                                        packChildrenOf)
+        || ! parsed.isValid())
+    {
+        result.state = ReadState::damaged;
+        result.cause = error.isNotEmpty() ? error : juce::String ("no tree in the file");
+        NoteDamaged (file, result.cause);
+        return result;
+    }
+    tree = parsed;
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <functional>
+#include <string_view>
 #include <sys/types.h>
 
 class TemporarySibling;
@@ -45,6 +46,13 @@ struct ReadResult
 /** Reads `file` whole when it is a regular file of at most `maxBytes` (BoundedFile), and remembers the ending. A
     file larger than the cap is damaged. */
 ReadResult Read (const juce::File& file, juce::int64 maxBytes);
+
+/** Reads `file` as Read does and parses its bytes as a bounded tree (BoundedValueTreeReader: at most `maxTrees`
+    trees, the children of trees named `packChildrenOf` left packed). Bytes that do not parse to a tree end damaged,
+    with the parser's words as the cause, and are remembered so (NoteDamaged): the next write moves the file aside.
+    `tree` is set only when the result is read. */
+ReadResult ReadTree (const juce::File& file, juce::int64 maxBytes, juce::ValueTree& tree, size_t maxTrees,
+                     std::string_view packChildrenOf = {});
 
 /** Looks whether `file` can be opened for reading without reading it, for a reader that opens it itself (a ZIP
     archive, a stream), and remembers the ending as Read does (`bytes` stays empty). */
