@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# usage: ardour-programs.sh FORMAT VST3_BUNDLE LV2_BUNDLE PACKAGE FACTORY_PRESETS
+# usage: ardour-programs.sh FORMAT VST3_BUNDLE LV2_BUNDLE PACKAGE FACTORY_PRESETS [EXPORTS]
 # Runs program-steps.lua in Ardour's headless Lua session tool in a fresh home (the module package and the factory
 # presets installed, the bundles linked where Ardour looks, Ardour's own VST3 scan made) and checks what a musician
 # meets: Ardour offers the current category's presets as programs (VST3); a live program change from Ardour's
 # keyboard loads program 1 (a sine bass) before each pass; the region's program change to program 0 (a bright lead an
-# octave up) changes the sound in the real-time pass, and in every export within one block of its place. Exit 77
-# (skipped) without Ardour.
+# octave up) changes the sound in the real-time pass, and in every export (EXPORTS of them, default 3) within one
+# block of its place. Exit 77 (skipped) without Ardour.
 set -uo pipefail
 format=$1 vst3=$2 lv2=$3 package=$4 presets=$5
 here=$(dirname "$(readlink -f "$0")")
@@ -24,7 +24,7 @@ source "$here/ardour-home.sh"
 make_ardour_home "$home" "$vst3" "$lv2" "$package" || exit 1
 cp -R "$presets" "$home/.config/BriselAudio/Plinkett 72Q/Factory Presets"
 
-exports=3
+exports=${6:-3}
 # Ardour 7.3's export corrupts its own heap now and then: glibc aborts in the export graph's teardown, in the next
 # export's set-up or at the session's save or close (the chunks found bad are the export's own objects), and so it
 # does with Ardour's own synth as the instrument and none of this project's code loaded. A run that Ardour aborts
