@@ -23,6 +23,23 @@ void ReportProgramStateToHost (KXComponent& toggle)
     else
         toggle.thread_safe_notifyhostofparameterchange();
 }
+
+/** After `member` switched on: every other member of its group is off in its settled value too. JUCE switches off
+    the members whose widgets are on; a host's restore on its own thread writes the settled values before the widgets
+    follow, so until the message thread applies it a member may be on there while its widget is off. Left on, the
+    group would hold two members on, and the restore's application, which loads the settled values, would keep the
+    older one. The widget being off already, nothing else of it changes. */
+void SettleOtherMembersOff (KXToggle& member)
+{
+    auto* parent = member.getParentComponent();
+    if (parent == nullptr)
+        return;
+    for (auto* child : parent->getChildren())
+        if (auto* other = dynamic_cast<KXToggle*> (child); other != nullptr && other != &member
+            && other->getRadioGroupId() == member.getRadioGroupId() && ! other->getToggleState()
+            && other->valueModel.Value() >= 0.5)
+            other->valueModel.SetValue (0.0);
+}
 } // namespace
 
 KXToggle::KXToggle (KXCore* c, int radioGroupId)
@@ -189,6 +206,8 @@ void KXToggle::mouseDown (const juce::MouseEvent& e)
 
 void KXToggle::clicked()
 {
+    if (IsRadio() && getToggleState())
+        SettleOtherMembersOff (*this);
     if (! isEnabled())
         return;
 

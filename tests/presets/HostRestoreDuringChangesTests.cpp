@@ -113,6 +113,41 @@ protected:
 
     /** Whether a module call from another thread would be refused now: the module is being exchanged. */
     bool ModuleExchanging() { return KXCore::ModuleUse (Core()).get() == nullptr; }
+
+    /** Reloads the module while a host's module call is under way on a thread of its own: the call has begun before
+        the reload does, so the exchange waits for it, and `duringTheExchange` runs on that thread once the exchange
+        has begun. */
+    void ReloadDuringAHostsModuleCall (const std::function<void()>& duringTheExchange)
+    {
+        std::atomic<bool> holding { false }, reloadReturned { false };
+        std::thread host ([&] {
+            const KXCore::ModuleUse use (Core());
+            const bool used = use.get() != nullptr;
+            holding = true;
+            if (! used)
+            {
+                ADD_FAILURE() << "the host's module call was refused before the reload";
+                return;
+            }
+            // The exchange cannot end while this call lasts: a reload that returned has exchanged nothing.
+            while (! ModuleExchanging())
+            {
+                if (reloadReturned)
+                {
+                    ADD_FAILURE() << "the reload exchanged no module";
+                    return;
+                }
+                std::this_thread::yield();
+            }
+            duringTheExchange();
+        });
+        // On a busy machine the host's thread may start only after a reload begun at once has ended.
+        while (! holding)
+            std::this_thread::yield();
+        Core().GetGuiManager()->ReloadPlugin (false);
+        reloadReturned = true;
+        host.join();
+    }
 };
 } // namespace
 
@@ -140,14 +175,7 @@ TEST_F (HostRestoreDuringChanges, ARestoreDuringAModuleReloadIsTheStateAfterIt)
         juce::ValueTree savedAfter;
         if (c.insideTheExchange)
         {
-            std::thread host ([&] {
-                const KXCore::ModuleUse use (Core());
-                while (! ModuleExchanging())
-                    std::this_thread::yield();
-                savedAfter = RestoringHostThread (*processor, restored).Join();
-            });
-            Core().GetGuiManager()->ReloadPlugin (false);
-            host.join();
+            ReloadDuringAHostsModuleCall ([&] { savedAfter = RestoringHostThread (*processor, restored).Join(); });
         }
         else
         {
@@ -326,26 +354,14 @@ TEST_F (HostRestoreDuringChanges, AModuleCallThatAnExchangeWaitsForFindsTheContr
     const auto normalized = (float) gain->GetComponentNormalizedValue (3.0);
     ASSERT_NE (parameter->getValue(), normalized);
 
-    bool bound = false, used = false;
-    std::atomic<bool> holding { false };
-    std::thread host ([&] {
-        const KXCore::ModuleUse use (Core());
-        used = use.get() != nullptr;
-        holding = true;
-        if (! used)
-            return;
-        while (! ModuleExchanging())
-            std::this_thread::yield();
+    // The exchange begins only once the host's call is under way, as when a restore is already inside the module.
+    bool bound = false;
+    ReloadDuringAHostsModuleCall ([&] {
         // As the module pushes a value from inside its state call: the parameter follows quietly.
         Core().GetHost()->ModuleComponent_UpdateGUIValue (handle, 3.0, false);
         bound = parameter->getValue() == normalized;
     });
-    // The exchange begins only once the host's call is under way, as when a restore is already inside the module.
-    while (! holding)
-        std::this_thread::yield();
-    Core().GetGuiManager()->ReloadPlugin (false);
-    host.join();
-    ASSERT_TRUE (used);
+    ASSERT_FALSE (HasFailure());
     EXPECT_TRUE (bound) << "the parameter was unbound while a module call was under way";
     ASSERT_NE (Core().mModule.load(), nullptr);
     EXPECT_EQ (Control ("gain")->autoParameter.load(), parameter) << "the reload binds the parameter again";
@@ -589,14 +605,7 @@ TEST_F (AutomationBesideARestore, AValueAutomatedAfterTheRestoreReturnedOutlives
           [this] {
               // Pinned: a host's module call is under way as the exchange begins, and the restore comes while the
               // exchange waits for it.
-              std::thread host ([this] {
-                  const KXCore::ModuleUse use (Core());
-                  while (! ModuleExchanging())
-                      std::this_thread::yield();
-                  RestoringHostThread (*processor, restored).Join();
-              });
-              Core().GetGuiManager()->ReloadPlugin (false);
-              host.join();
+              ReloadDuringAHostsModuleCall ([this] { RestoringHostThread (*processor, restored).Join(); });
           } },
         { "a preset load before the restore is applied",
           [this, &files] {
@@ -719,14 +728,7 @@ TEST_F (HostRestoreDuringChanges, AValueTheHostSetsDuringAModuleReloadStays)
     // Pinned: a host's module call is under way as the exchange begins, and the value comes while the exchange waits
     // for that call to end.
     {
-        std::thread host ([&] {
-            const KXCore::ModuleUse use (Core());
-            while (! ModuleExchanging())
-                std::this_thread::yield();
-            gain->setValue (0.5f);
-        });
-        Core().GetGuiManager()->ReloadPlugin (false);
-        host.join();
+        ReloadDuringAHostsModuleCall ([gain] { gain->setValue (0.5f); });
         Deliver();
         EXPECT_NEAR (Control ("gain")->GetComponentValue(), 2.0, 1.0e-6) << "a value while the exchange waited";
         EXPECT_NEAR (Control ("gain")->autoParameter.load()->getValue(), 0.5f, 1.0e-6);
@@ -773,16 +775,11 @@ TEST_F (HostRestoreDuringChanges, ASaveDuringAModuleReloadAnswersAtOnceWithTheHo
     ASSERT_TRUE ((bool) PanelOf (Read (before))["attack_fast"]);
 
     juce::MemoryBlock chunk;
-    std::thread host ([&] {
-        const KXCore::ModuleUse use (Core());
-        while (! ModuleExchanging())
-            std::this_thread::yield();
+    ReloadDuringAHostsModuleCall ([&] {
         gain->setValue (0.5f);
         slow->setValue (1.0f);
         processor->getStateInformation (chunk);
     });
-    Core().GetGuiManager()->ReloadPlugin (false);
-    host.join();
     Deliver();
 
     // One whole state: the one from before the reload, with the host's gain (half of 0 to 4), and the radio member

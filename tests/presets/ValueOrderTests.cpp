@@ -9,6 +9,7 @@
 
 #include "core/AutomationParam.h"
 #include "core/base/MessageConstants.h"
+#include "core/DeferredQueue.h"
 #include "core/interface/ModuleComponent.h"
 #include "core/loading/ModulePackage.h"
 #include "core/loading/ModuleSignature.h"
@@ -57,6 +58,7 @@ enum class Moment
 {
     before,       ///< given just before the change is asked for, not yet shown
     between,      ///< after the change took its place and before the message thread comes to it
+    shownBetween, ///< the same, and the deferred queue's tick shows the value before the change is applied
     captured,     ///< the change has taken its place and nothing of it is applied
     exchanging,   ///< the module is away
     applied,      ///< the change is applied, the values set since not yet
@@ -84,6 +86,7 @@ const char* Name (Moment m)
     {
         case Moment::before: return "before";
         case Moment::between: return "between";
+        case Moment::shownBetween: return "between, shown";
         case Moment::captured: return "captured";
         case Moment::exchanging: return "exchanging";
         case Moment::applied: return "applied";
@@ -542,21 +545,23 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
               if (echo)
                   echo->ReadAll();
           } },
-        { "a host restore applied later", CHANGE_GAIN, CHANGE_MEMBER, { M::before, M::between, M::applied, M::after }, {},
+        { "a host restore applied later", CHANGE_GAIN, CHANGE_MEMBER,
+          { M::before, M::between, M::shownBetween, M::applied, M::after }, {},
           [&] (auto& between) {
               restoreOnHostThread();
               between();
               Deliver();
           } },
         { "a host restore applied whole after a module reload met it", CHANGE_GAIN, CHANGE_MEMBER,
-          { M::before, M::between, M::after }, {},
+          { M::before, M::between, M::shownBetween, M::after }, {},
           [&] (auto& between) {
               restoreOnHostThread();
               between();
               Core().GetGuiManager()->ReloadPlugin (false);
               Deliver();
           } },
-        { "a host restore kept until the first load", CHANGE_GAIN, CHANGE_MEMBER, { M::before, M::between, M::applied, M::after },
+        { "a host restore kept until the first load", CHANGE_GAIN, CHANGE_MEMBER,
+          { M::before, M::between, M::shownBetween, M::applied, M::after },
           [&] {
               packageBack();
               ASSERT_TRUE (package.moveFileTo (aside));
@@ -586,7 +591,8 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
           true },
         { "a preset load from the browser", CHANGE_GAIN, CHANGE_MEMBER, { M::before, M::captured, M::applied, M::after }, {},
           [this] (auto&) { EXPECT_TRUE (Presets().LoadPreset (presetFile, true)); } },
-        { "a program change at its block", CHANGE_GAIN, CHANGE_MEMBER, { M::before, M::between, M::captured, M::applied, M::after },
+        { "a program change at its block", CHANGE_GAIN, CHANGE_MEMBER,
+          { M::before, M::between, M::shownBetween, M::captured, M::applied, M::after },
           [this] {
               Presets().SetCategory ("Order");
               ASSERT_EQ (Presets().NumPresetsInCurrentCategory(), 1);
@@ -651,9 +657,10 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 // Before the first load no member is on to be switched off.
                 if (change.freshInstance
                     && (source == Source::edit || source == Source::controller || source == Source::learn)
-                    && (moment == M::before || moment == M::between || ! change.member))
+                    && (moment == M::before || moment == M::between || moment == M::shownBetween || ! change.member))
                     continue;
-                if (change.freshInstance && source == Source::radioOff && (moment == M::before || moment == M::between))
+                if (change.freshInstance && source == Source::radioOff
+                    && (moment == M::before || moment == M::between || moment == M::shownBetween))
                     continue;
                 SCOPED_TRACE (juce::String (change.name) + " x " + Name (source) + " x " + Name (moment)
                               + (echoing ? " x a host that hands back every report" : ""));
@@ -692,8 +699,10 @@ TEST_F (ValueOrder, EveryValueAndEveryWholesaleChangeTakeTheirPlaceInOneOrder)
                 if (moment == M::before)
                     Give (source);
                 change.run ([&] {
-                    if (moment == M::between)
+                    if (moment == M::between || moment == M::shownBetween)
                         Give (source);
+                    if (moment == M::shownBetween)
+                        Core().GetDeferredQueue()->timerCallback();
                     if (change.phasesFollowBetween)
                         armPhase();
                 });
