@@ -18,6 +18,7 @@
 #include "prefs/KXPrefs.h"
 
 #include "BenchHome.h"
+#include "LeastTimeReporter.h"
 #include "support/AllocationCounter.h"
 #include "SynthVoice.h"
 
@@ -493,26 +494,6 @@ void BM_RestoreStorm (benchmark::State& state)
 }
 BENCHMARK (BM_RestoreStorm)->ArgName ("restores")->DenseRange (0, 1)->UseRealTime();
 
-/** The console report, plus the least CPU time per block of each benchmark over its repetitions, for the ratio
-    table. CPU time and the fastest repetition keep other load on the machine from tilting it; run with
-    --benchmark_repetitions=N --benchmark_enable_random_interleaving=true to measure both sides side by side. */
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-        for (const auto& run : runs)
-        {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            const auto time = run.GetAdjustedCPUTime();
-            const auto [entry, added] = nanosecondsPerBlock.try_emplace (run.run_name.str(), time);
-            if (! added)
-                entry->second = std::min (entry->second, time);
-        }
-    }
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -527,7 +508,7 @@ int main (int argc, char** argv)
         home = std::make_unique<BenchHome>();
         processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
 
-        RatioReporter reporter;
+        LeastTimeReporter reporter (nanosecondsPerBlock);
         benchmark::RunSpecifiedBenchmarks (&reporter);
 
         std::printf ("\nshell / direct, CPU time per block:\n");

@@ -19,6 +19,7 @@
 
 #include "BenchArguments.h"
 #include "BenchHome.h"
+#include "LeastTimeReporter.h"
 #include "support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>
@@ -204,23 +205,6 @@ void MappedBlockArguments (benchmark::internal::Benchmark* b)
 }
 BENCHMARK (BM_MappedBlock)->Apply (MappedBlockArguments);
 
-class LeastTimeReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns (const std::vector<Run>& runs) override
-    {
-        ConsoleReporter::ReportRuns (runs);
-        for (const auto& run : runs)
-        {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration)
-                continue;
-            const auto time = run.GetAdjustedCPUTime();
-            const auto [entry, added] = nanosecondsPerBlock.try_emplace (run.run_name.str(), time);
-            if (! added)
-                entry->second = std::min (entry->second, time);
-        }
-    }
-};
 } // namespace
 
 int main (int argc, char** argv)
@@ -237,7 +221,7 @@ int main (int argc, char** argv)
         processor.reset (static_cast<KxpluginAudioProcessor*> (createPluginFilter()));
         loaded = processor != nullptr && processor->GetCore()->mModule != nullptr;
 
-        LeastTimeReporter reporter;
+        LeastTimeReporter reporter (nanosecondsPerBlock);
         benchmark::RunSpecifiedBenchmarks (&reporter);
 
         std::printf ("\nCPU time per %d-sample block, against the block without mappings (goal for missing controls: "
