@@ -18,6 +18,7 @@
 
 #include "BenchArguments.h"
 #include "BenchHome.h"
+#include "LearnableControls.h"
 #include "MessageLoop.h"
 #include "Preemption.h"
 
@@ -57,11 +58,7 @@ bool MapManyControllers()
     auto* core = processor->GetCore();
     auto* container = core->GetGuiManager()->GetContainer();
     auto* mappings = core->GetControlMappingManager();
-    juce::Array<KXComponent*> controls;
-    for (int i = 0; i < container->GetNumKXComponents(); ++i)
-        if (auto control = container->GetKXComponentAt (i))
-            if (control->isValueControl && control->controllerID >= 0)
-                controls.add (control.get());
+    const auto controls = LearnableControls (*container);
     if (controls.isEmpty())
         return false;
     mappings->ClearMappings (false);
