@@ -287,6 +287,9 @@ public:
         waiting. Message thread. */
     bool ApplyPendingRestore();
 
+    /** Test seam: called on the restoring thread when a restore has written its values, before it leaves its state
+        for the message thread. */
+    static std::function<void()> whileRestoreWritesForTests;
     /** Test seam: called when `ApplyPendingRestore` has read the live values it keeps, before it applies them. */
     static std::function<void()> afterLiveValuesReadForTests;
     /** Test seam: called when a restore's application has applied the values posted so far, just before the

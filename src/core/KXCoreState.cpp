@@ -112,6 +112,7 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
     Log ("GuiManager::SavePluginStateToValueTree() Enter");
     // Values set from here on may be missing from the state built below.
     const auto builtAt = AutoParameter::CaptureNow();
+    const auto restoresBefore = mRestoreSequence.load();
 
     if (mModule == nullptr)
     {
@@ -138,7 +139,7 @@ void KXCore::SavePluginState (juce::ValueTree& tree)
     published.setProperty ("bDirty", mPresetModified.load(), nullptr);
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
-        if (! mPendingRestore.isValid())
+        if (! mPendingRestore.isValid() && (restoresBefore & 1) == 0 && mRestoreSequence.load() == restoresBefore)
         {
             mPublishedState = published;
             mPublishedAt = builtAt;
@@ -225,11 +226,16 @@ void KXCore::PublishPluginState()
         if (mPendingRestore.isValid())
             return;
     }
+    // Nor while a restore on another thread writes its values: the state would be the restore's values in the record
+    // and the rest of the state before it. The restore publishes its own when it has written them.
+    const auto restoresBefore = mRestoreSequence.load();
+    if ((restoresBefore & 1) != 0)
+        return;
     const auto builtAt = AutoParameter::CaptureNow();
     juce::ValueTree tree ("savedState");
     BuildPluginState (tree);
     const std::lock_guard<std::mutex> lock (mStateLock);
-    if (! mPendingRestore.isValid())
+    if (! mPendingRestore.isValid() && mRestoreSequence.load() == restoresBefore)
     {
         mPublishedState = tree;
         mPublishedAt = builtAt;
@@ -481,6 +487,8 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
     RestoreQuality (tree);
     if (auto* queue = GetDeferredQueue())
         queue->DiscardValueActions();
+    if (whileRestoreWritesForTests)
+        whileRestoreWritesForTests();
 
     {
         const std::lock_guard<std::mutex> lock (mStateLock);
@@ -496,6 +504,7 @@ void KXCore::RestoreOnCallingThread (const juce::ValueTree& tree)
     TriggerStateUpdate();
 }
 
+std::function<void()> KXCore::whileRestoreWritesForTests;
 std::function<void()> KXCore::afterLiveValuesReadForTests;
 std::function<void()> KXCore::beforeParametersFollowControlsForTests;
 std::function<void (KXCore::ChangePhase)> KXCore::atChangePhaseForTests;

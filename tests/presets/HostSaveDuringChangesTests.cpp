@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -202,4 +203,39 @@ TEST_F (HostSaveDuringChanges, SavesBesideRestoresOfTwoStatesOnAnotherHostThread
     Deliver();
     const auto after = SaveOnAHostThread (*processor);
     EXPECT_TRUE (AlikeTrees (after.getChildWithName ("pt"), expected[(RESTORES - 1) % 2].getChildWithName ("pt")));
+}
+
+// The moment the test above meets now and then, pinned: a host thread's restore has written its values and not yet
+// left its state, the publisher's tick comes, and a save on a third thread, finding a restore under way at each try,
+// answers with the published state. It is one of the two whole.
+TEST_F (HostSaveDuringChanges, ASaveBesideARestoreBeingWrittenHoldsOneStateWhole)
+{
+    const juce::MemoryBlock chunks[] = { MakeOneOfTwoStates (0), MakeOneOfTwoStates (1) };
+    processor->setStateInformation (chunks[0].getData(), (int) chunks[0].getSize());
+    Deliver();
+    std::vector<juce::ValueTree> expected;
+    for (const auto& chunk : chunks)
+        expected.push_back (juce::ValueTree::readFromData (chunk.getData(), chunk.getSize()));
+
+    std::promise<void> writing, go;
+    auto goSignal = go.get_future().share();
+    KXCore::whileRestoreWritesForTests = [&writing, goSignal] {
+        writing.set_value();
+        goSignal.wait();
+    };
+    std::thread restorer ([&] { processor->setStateInformation (chunks[1].getData(), (int) chunks[1].getSize()); });
+    writing.get_future().wait();
+
+    Core().PublishPluginState();
+    const auto saved = SaveOnAHostThread (*processor);
+    go.set_value();
+    restorer.join();
+    KXCore::whileRestoreWritesForTests = nullptr;
+    Deliver();
+
+    const bool whole = std::any_of (expected.begin(), expected.end(), [&saved] (const juce::ValueTree& one) {
+        return AlikeTrees (saved.getChildWithName ("pt"), one.getChildWithName ("pt"))
+               && AlikeTrees (saved.getChildWithName ("curpreset"), one.getChildWithName ("curpreset"));
+    });
+    EXPECT_TRUE (whole) << saved.toXmlString();
 }
