@@ -369,22 +369,36 @@ float AutoParameter::ForHost (double normalized) const
     return value;
 }
 
-void AutoParameter::DeliverOwedHostReport()
+bool AutoParameter::DeliverOwedHostReport()
 {
     if (! mHostReportOwed.exchange (false))
-        return;
+        return true;
+    // Read only between two looks at the message thread's moves: a radio group it is switching would be told half
+    // switched (the member going off already off, the one coming on not yet on), and the parameter would hold
+    // that value when the message thread's own report compares with it.
+    const auto moving = mCounts != nullptr ? mCounts->valuesMoving.load() : 0u;
+    const auto stillOwed = [this] {
+        mHostReportOwed = true;
+        return false;
+    };
+    if ((moving & 1) != 0)
+        return stillOwed();
     // The instance's value now, not the one stored when the report was owed: a restore may have come between.
     double normalized = 0.0;
-    if (! ReadValueToTell (normalized))
-        return;
+    const bool readable = ReadValueToTell (normalized);
+    if (mCounts != nullptr && mCounts->valuesMoving.load() != moving)
+        return stillOwed();
+    if (! readable)
+        return true;
     mValue = ForHost (normalized);
     // A value a learnt controller gave the control last is not told, as its own moves are not: a host that hands a
     // report back (JUCE's VST3 hosting does as it saves) would set the knob, later, to this older position over the
     // controller's newer ones. A radio member it switched is told all the same.
     if (mMovedByControllerAt.load (std::memory_order_acquire) > mHostSetAt.load (std::memory_order_acquire)
         && mValue == ForHost (mControllerValue.load (std::memory_order_relaxed)) && ! BoundToRadioMember())
-        return;
+        return true;
     TellHost (mValue, MarkNow());
+    return true;
 }
 
 float AutoParameter::getDefaultValue() const

@@ -113,8 +113,9 @@ public:
 
     /** When a report is owed, takes the bound control's settled value and tells the host, without a gesture. A
         value posted to the control and not yet applied is the host's own newer one (or a controller's): the
-        report is dropped for it. Audio thread; allocates nothing. */
-    void DeliverOwedHostReport();
+        report is dropped for it. While the message thread moves values (`HostReportCounts::valuesMoving`) the
+        report stays owed, and false is returned: a later block tells it. Audio thread; allocates nothing. */
+    bool DeliverOwedHostReport();
 
     /** Tells the host `value`, which the instance holds, as the value that stands at `standsAt` in the one order
         (`MarkNow`): when the host hands it back in the blocks that follow (JUCE's VST3 hosting hands back every

@@ -37,6 +37,14 @@ bool MainDisplayIsHiDpi()
 }
 } // namespace
 
+void KXCore::SetHostReports (HostReports reports)
+{
+    const bool wasDirect = mHostReports == HostReports::direct;
+    mHostReports = reports;
+    if (mProcessor != nullptr && wasDirect != (reports == HostReports::direct))
+        mProcessor->ReportCounts().valuesMoving.fetch_add (1);
+}
+
 KXCore::KXCore (KxpluginAudioProcessor* processor)
     : mInstanceNumber (KXPrefs::InstanceCount()),
       mProcessor (processor),
@@ -52,7 +60,10 @@ KXCore::KXCore (KxpluginAudioProcessor* processor)
             || mMidiActivityPending.load (std::memory_order_acquire))
             TriggerStateUpdate();
         if (mProcessor != nullptr)
+        {
             mProcessor->TellReportsOwedToMessageThread();
+            mProcessor->ArmNoticeOfPublishedReports();
+        }
     };
 
     mStatePublisher.startTimer (StatePublisher::INTERVAL_MS);

@@ -442,7 +442,9 @@ public:
 
     /** Message thread. */
     HostReports GetHostReports() const { return mHostReports; }
-    void SetHostReports (HostReports reports) { mHostReports = reports; }
+    /** Leaving `direct` and coming back to it count as the message thread's moves begin and end
+        (`HostReportCounts::valuesMoving`). */
+    void SetHostReports (HostReports reports);
 
     /** Where the reports the message thread makes now stand in the one order of values (`AutoParameter::MarkNow`):
         while a wholesale change applies its own values, its capture point (a report of one that a value set since has

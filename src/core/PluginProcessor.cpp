@@ -1013,7 +1013,18 @@ void KxpluginAudioProcessor::PublishOwedHostReports()
         parameter->MarkHostReportOwed();
     mReportsToOwe.clear();
     // After the marks: a block that sees the new count finds every one of them.
-    mValuesChanged.Arm (mHostReportsPublished.fetch_add (1, std::memory_order_release) + 1);
+    mHostReportsPublished.fetch_add (1, std::memory_order_release);
+    ArmNoticeOfPublishedReports();
+}
+
+void KxpluginAudioProcessor::ArmNoticeOfPublishedReports()
+{
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
+    const auto published = mHostReportsPublished.load (std::memory_order_acquire);
+    if (published == mHostReportsArmed)
+        return;
+    mHostReportsArmed = published;
+    mValuesChanged.Arm (published);
 }
 
 void KxpluginAudioProcessor::DeliverOwedHostReports()
@@ -1022,11 +1033,16 @@ void KxpluginAudioProcessor::DeliverOwedHostReports()
     const auto owedElsewhere = mHostReportCounts.owedToBlocks.load (std::memory_order_acquire);
     if (published == mHostReportsDelivered && owedElsewhere == mReportsOwedElsewhereDelivered)
         return;
-    mReportsOwedElsewhereDelivered = owedElsewhere;
     // Published parameters stay with the processor for its life; the list itself changes only at start-up.
+    bool all = true;
     for (auto* parameter : getParameters())
         if (auto* bound = dynamic_cast<AutoParameter*> (parameter))
-            bound->DeliverOwedHostReport();
+            all = bound->DeliverOwedHostReport() && all;
+    // Some wait for the message thread to end its moves: the next block delivers them, and only then are the
+    // reports sent.
+    if (! all)
+        return;
+    mReportsOwedElsewhereDelivered = owedElsewhere;
     if (published == mHostReportsDelivered)
         return;
     mHostReportsDelivered = published;

@@ -142,6 +142,11 @@ public:
         the values that moved the controls are applied. */
     void PublishOwedHostReports();
 
+    /** A VST3 host is told that values changed once a block has sent the reports handed over so far, also those a
+        restore on a host's thread handed over (it cannot start the notice there). Message thread: from the hand-over
+        and from its tick. */
+    void ArmNoticeOfPublishedReports();
+
     /** What this instance counts for its parameters' reports, which its blocks and its message thread watch (see
         `AutoParameter`). */
     HostReportCounts& ReportCounts() { return mHostReportCounts; }
@@ -191,6 +196,8 @@ private:
         only). */
     std::atomic<std::uint64_t> mHostReportsPublished { 0 };
     std::uint64_t mHostReportsDelivered = 0;
+    /** The count the notice to a VST3 host last waited for (message thread only). */
+    std::uint64_t mHostReportsArmed = 0;
     /** Counts the reports this instance's parameters owe themselves, and its blocks; the count of the reports owed
         to blocks that the last delivery saw (audio thread only), and of those owed to the message thread that it
         told last (message thread only). */
