@@ -80,8 +80,6 @@ void AutoParameter::setValue (float newValue)
         return;
     }
 
-    mValue = newValue;
-
     // On the message thread the control is found under the container lock and served after it is released: the
     // widget reports to the host, which takes JUCE's parameter locks, and those come before the container lock.
     // There the value is the host's own, set inside its parameter call (a VST3 host whose thread serves the open
@@ -89,6 +87,7 @@ void AutoParameter::setValue (float newValue)
     // Elsewhere the value goes to the control's value model under the lock: atomics only, no allocation.
     if (ThreadRules::IsMessageThread())
     {
+        mValue = newValue;
         auto* container = mContainer.load();
         const auto handle = mControlHandle.load();
         if (container == nullptr || handle == 0)
@@ -105,6 +104,10 @@ void AutoParameter::setValue (float newValue)
     WithControl ([newValue] (KXComponent& control) {
         control.thread_safe_SetComponentNormalizedValue (newValue, true, true, false);
     });
+    // Stored once posted: a pass of the message thread's that makes the parameters follow their controls either
+    // sees the post and leaves the parameter alone, or stores what the control held before this store, which then
+    // comes after it (`StoreValueUnlessChangedFrom`).
+    mValue = newValue;
     OrderAfterCaptures (mHostSetAt, setAt);
     GiveLaterWordAfter (mHostSetAt);
 }

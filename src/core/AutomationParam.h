@@ -77,6 +77,9 @@ public:
 
     /** Stores a value without handing it to the control (the control's own reports, mapped MIDI). */
     void StoreValue (float newValue) { mValue = newValue; }
+    /** Stores a value unless the parameter no longer holds `seen`, read before the value was: one set on another
+        thread meanwhile is newer. */
+    void StoreValueUnlessChangedFrom (float seen, float newValue) { mValue.compare_exchange_strong (seen, newValue); }
 
     /** A learnt controller moved the bound control to `value` (numbered `movedAt` by `MarkNow` as the move began) and
         the value was only stored: a radio member it switched on is told to the host once the control holds it. Any

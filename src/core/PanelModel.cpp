@@ -389,10 +389,12 @@ void PanelModel::SyncParametersToControls()
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED
     // A control with a value waiting for it leaves its parameter alone: the parameter holds that newer value (the
     // host's, a controller's), and takes it again when the control does.
+    // The parameter's value is read first: a host's thread posts its value before storing it, so one posted after
+    // the look below stores itself after the control's older value is read, and the store gives way to it.
     for (auto* parameter : mPlaceholderParameters)
-        if (auto* control = parameter != nullptr ? parameter->GetComponent() : nullptr;
-            control != nullptr && ! control->valueModel.HasPosted())
-            parameter->StoreValue ((float) control->GetComponentNormalizedValue());
+        if (auto* control = parameter != nullptr ? parameter->GetComponent() : nullptr; control != nullptr)
+            if (const float seen = parameter->getValue(); ! control->valueModel.HasPosted())
+                parameter->StoreValueUnlessChangedFrom (seen, (float) control->GetComponentNormalizedValue());
 }
 
 bool PanelModel::ApplyValuesSetSince (std::uint64_t point)
