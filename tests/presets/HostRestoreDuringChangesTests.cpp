@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -395,6 +396,59 @@ TEST_F (HostRestoreDuringChanges, ARestoredMappingDrivesFromTheBlockAfterTheRest
     const auto mappings = SaveOnAHostThread (*processor).getChildWithName ("pt").getChildWithName ("mappings");
     EXPECT_TRUE (AlikeTrees (mappings, Read (restored).getChildWithName ("pt").getChildWithName ("mappings")))
         << mappings.toXmlString();
+}
+
+// A restore on a host's thread leaves every radio member's report to the next block. A block that comes while the
+// message thread moves values that came from elsewhere, where a radio group may be half switched, tells none of them;
+// the first block after the moves tells each member as the instance then holds it.
+TEST_F (HostRestoreDuringChanges, ABlockWhileTheMessageThreadMovesValuesLeavesTheRadioReportsToALaterOne)
+{
+    SetValue ("attack_slow", 1.0);
+    Deliver();
+    juce::MemoryBlock slowOn;
+    processor->getStateInformation (slowOn);
+    SetValue ("attack_fast", 1.0);
+    Deliver();
+    processor->prepareToPlay (48000.0, 512);
+    RestoringHostThread (*processor, slowOn).Join();
+    Deliver();
+
+    struct Reports : juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int index, float value) override { told[index] = value; }
+        void parameterGestureChanged (int, bool) override {}
+        std::map<int, float> told;
+    } reports;
+    const char* const members[] = { "attack_fast", "attack_medium", "attack_slow" };
+    std::vector<AutoParameter*> parameters;
+    for (const char* member : members)
+    {
+        parameters.push_back (Control (member)->autoParameter.load());
+        ASSERT_NE (parameters.back(), nullptr) << member;
+        parameters.back()->addListener (&reports);
+    }
+    const auto block = [this] {
+        std::thread ([this] {
+            juce::AudioBuffer<float> buffer (2, 512);
+            buffer.clear();
+            juce::MidiBuffer midi;
+            processor->processBlock (buffer, midi);
+        }).join();
+    };
+
+    Core().SetHostReports (KXCore::HostReports::atNextBlock);
+    block();
+    EXPECT_TRUE (reports.told.empty()) << reports.told.size() << " told while the message thread moved values";
+    Core().SetHostReports (KXCore::HostReports::direct);
+    block();
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        const auto told = reports.told.find (parameters[i]->getParameterIndex());
+        ASSERT_NE (told, reports.told.end()) << members[i] << " was not told";
+        EXPECT_EQ (told->second, i == 2 ? 1.0f : 0.0f) << members[i];
+    }
+    for (auto* parameter : parameters)
+        parameter->removeListener (&reports);
 }
 
 namespace
