@@ -5,7 +5,8 @@
 # meets: Ardour offers the current category's presets as programs (VST3); a live program change from Ardour's
 # keyboard loads program 1 (a sine bass) before each pass; the region's program change to program 0 (a bright lead an
 # octave up) changes the sound in the real-time pass, and in every export (EXPORTS of them, default 3) within one
-# block of its place. Exit 77 (skipped) without Ardour.
+# block of its place; the instrument's Gain follows its automation lane through the program change, whose preset has a
+# gain of its own: the lane's point at the program change is the last word. Exit 77 (skipped) without Ardour.
 set -uo pipefail
 format=$1 vst3=$2 lv2=$3 package=$4 presets=$5
 here=$(dirname "$(readlink -f "$0")")
@@ -51,6 +52,20 @@ fi
 failed=0
 if [ "$format" = VST3 ] && [ "$(grep -c '^preset .* true$' "$work/out.txt")" -ne 3 ]; then
     echo "FAILED: Ardour does not offer the three factory presets as the instrument's programs"
+    failed=1
+fi
+# Every 20 ms of the real-time pass the instrument holds the lane's value: before the program change, and from the
+# time the message thread has served it (the preset's own gain stands until Ardour's next block gives the lane's
+# value again; the real-time pass changes the sound 40-80 ms after the program change).
+tpc=$(awk '$1 == "TPC" { print $2 / 48000 }' "$work/out.txt")
+gains=$(awk -v tpc="$tpc" '$1 == "GAIN" && $2 > 0.1 && ($2 < tpc - 0.03 || $2 > tpc + 0.25) && $2 < 7 {
+    n++; want = $2 < tpc ? 0.3 : 0.6
+    if ($3 < want - 0.002 || $3 > want + 0.002 || $4 < want - 0.002 || $4 > want + 0.002) { bad++; if (bad == 1) first = $0 }
+} END { printf "%d %d %s", n, bad, first }' "$work/out.txt")
+read -r readings off firstoff <<< "$gains"
+echo "gain readings $readings, off the lane $off ${firstoff:+(first: $firstoff)}"
+if [ "${readings:-0}" -lt 50 ] || [ "${off:-1}" -ne 0 ]; then
+    echo "FAILED: the instrument's Gain did not follow its automation lane through the program change"
     failed=1
 fi
 switches=$(python3 "$here/program-switch.py" "$work/out.txt" "$work/session")

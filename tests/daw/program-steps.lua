@@ -4,7 +4,10 @@
 -- program 0 (a bright lead) and a second chord (the instance is deactivated meanwhile, so it hears none of it);
 -- program 1 (a sine bass an octave down) is chosen before each pass. The session is
 -- played in real time, recorded on an audio track, and exported EXPORTS times (Ardour renders faster than real
--- time). Prints "TPC <sample>" (the program change's place on the timeline), "REC region ..." and "DONE".
+-- time). The instrument's Gain has an automation lane with a point at the program change's very place: 0.3 of its
+-- range before, 0.6 from there on (the presets' own gains are 0.15 to 0.2). Prints "TPC <sample>" (the program
+-- change's place on the timeline), "GAIN <s> <lane> <instrument>" every 20 ms of the real-time pass (fractions of the
+-- range), "REC region ..." and "DONE".
 -- Env: FMT, SESSDIR, VST3ID, LV2URI, EXPORTS.
 io.stdout:setvbuf ("no")
 local FMT = os.getenv ("FMT")
@@ -106,7 +109,45 @@ local f2 = io.popen ("python3 '" .. os.getenv ("HERE") .. "/smf-events.py' '" ..
 local events = f2:read ("*a"); f2:close ()
 local pcs = tonumber (string.match (events, "c0 ([%d%.]+)"))
 assert (pcs, "the region holds no program change:\n" .. events)
-print ("TPC", rpos - rstart + math.floor (pcs * sr + 0.5))
+local TPC = rpos - rstart + math.floor (pcs * sr + 0.5)
+print ("TPC", TPC)
+
+-- The Gain lane, in Play mode: the VST3's Gain is a parameter, the LV2's a patch property.
+local automatable = proc:to_insert ():to_automatable ()
+local gain, gainIndex
+for i = 0, plug:parameter_count () - 1 do
+  if plug:parameter_is_input (i) and plug:parameter_is_control (i) then
+    local _, d = plug:get_parameter_descriptor (i, ARDOUR.ParameterDescriptor ())
+    if d[2].label == "Gain" then
+      gainIndex = i
+      gain = automatable:automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, i), false)
+    end
+  end
+end
+if not gain then
+  for p in automatable:all_automatable_params ():iter () do
+    -- Ardour's Lua bindings may not name the property type: it follows the plug-in parameter's.
+    if p:type () == (ARDOUR.AutomationType.PluginPropertyAutomation or ARDOUR.AutomationType.PluginAutomation + 1) then
+      local control = automatable:automation_control (p, false)
+      if control:desc ().label == "Gain" then gain = control end
+    end
+  end
+end
+assert (gain, "the instrument offers no Gain")
+local lower, upper = gain:desc ().lower, gain:desc ().upper
+local lane = gain:alist ()
+lane:clear_list ()
+local ms = math.floor (sr / 1000)
+for _, p in ipairs ({ { 0, 0.3 }, { TPC - ms, 0.3 }, { TPC, 0.6 }, { 8 * sr, 0.6 } }) do
+  lane:add (Temporal.timepos_t (p[1]), lower + p[2] * (upper - lower), false, true)
+end
+gain:set_automation_state (ARDOUR.AutoState.Play)
+local function fraction (v) return (v - lower) / (upper - lower) end
+-- What the instrument holds: the parameter's value (VST3), the property as Ardour last heard it (LV2).
+local function held ()
+  if gainIndex then return ARDOUR.LuaAPI.get_processor_param (proc, gainIndex, true) end
+  return gain:get_value ()
+end
 
 -- 3) Played in real time, recorded on an audio track.
 local rt = Session:new_audio_track (2, 2, nil, 1, "Rec", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal,
@@ -119,7 +160,12 @@ live_program (1)
 Session:maybe_enable_record (false)
 locate0 ()
 Session:request_roll (TRS)
-sleep (7.6)
+local tp = now ()
+while now () - tp < 7.6 do
+  sleep (0.02)
+  print (string.format ("GAIN %.3f %.4f %.4f", Session:transport_sample () / sr, fraction (gain:get_value ()),
+    fraction (held ())))
+end
 stop (); Session:disable_record (false, false)
 rt:to_track ():rec_enable_control ():set_value (0, NG)
 for r in rt:to_track ():playlist ():region_list ():iter () do
@@ -141,7 +187,7 @@ end
 Session:save_state ("", false, false, false, false, false)
 -- Ardour frees the session's objects when it closes: the script's references go first, or the Lua state's end
 -- destroys tracks whose session is gone.
-tracks, tr, rt, proc, plug, src, reg, t = nil, nil, nil, nil, nil, nil, nil, nil
+tracks, tr, rt, proc, plug, src, reg, t, gain, lane = nil, nil, nil, nil, nil, nil, nil, nil, nil, nil
 collectgarbage ()
 close_session ()
 print ("DONE")
