@@ -160,8 +160,9 @@ live_program (1)
 Session:maybe_enable_record (false)
 locate0 ()
 Session:request_roll (TRS)
-local tp = now ()
-while now () - tp < 7.6 do
+-- Until the transport has played the whole region, however long a busy machine takes (the run's time-out bounds a
+-- stalled engine), the Gain read every 20 ms.
+while Session:transport_sample () < 7.6 * sr do
   sleep (0.02)
   print (string.format ("GAIN %.3f %.4f %.4f", Session:transport_sample () / sr, fraction (gain:get_value ()),
     fraction (held ())))
